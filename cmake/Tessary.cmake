@@ -32,15 +32,22 @@ function(tessary_sdk_library name file_name)
     LIBRARY_OUTPUT_DIRECTORY ${TESSARY_SDK_DIR})
 endfunction()
 
-# tessary_test_suite(LABEL [DEPENDS target...]): one test program made of every
-# source in the calling folder; each case runs in its own process under LABEL.
+# tessary_test_suite(LABEL [NAME program] [DIRECTORY folder] [DEPENDS target...]):
+# one test program (default LABEL_tests) made of every source under the folder
+# (default the calling one); each case runs in its own process under LABEL.
 function(tessary_test_suite label)
-  cmake_parse_arguments(ARG "" "" "DEPENDS" ${ARGN})
-  file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  cmake_parse_arguments(ARG "" "NAME;DIRECTORY" "DEPENDS" ${ARGN})
+  if(NOT ARG_DIRECTORY)
+    set(ARG_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR})
+  endif()
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${ARG_DIRECTORY}/*.cpp)
   if(NOT sources)
     return()
   endif()
   set(name ${label}_tests)
+  if(ARG_NAME)
+    set(name ${ARG_NAME})
+  endif()
   add_executable(${name} ${sources})
   target_link_libraries(${name} PRIVATE tessary_test_support ${ARG_DEPENDS})
   gtest_discover_tests(${name}
@@ -55,6 +62,19 @@ function(tessary_add_child_folders)
   foreach(child ${children})
     if(IS_DIRECTORY ${child} AND EXISTS ${child}/CMakeLists.txt)
       add_subdirectory(${child})
+    endif()
+  endforeach()
+endfunction()
+
+# tessary_test_suite_per_child(LABEL [DEPENDS target...]): one test program per
+# child folder of the calling folder, named LABEL_CHILD_tests, all under LABEL,
+# so a half-written test in one folder never stops the others from building.
+function(tessary_test_suite_per_child label)
+  file(GLOB children LIST_DIRECTORIES true ${CMAKE_CURRENT_SOURCE_DIR}/*)
+  foreach(child ${children})
+    if(IS_DIRECTORY ${child})
+      get_filename_component(child_name ${child} NAME)
+      tessary_test_suite(${label} NAME ${label}_${child_name}_tests DIRECTORY ${child} ${ARGN})
     endif()
   endforeach()
 endfunction()
