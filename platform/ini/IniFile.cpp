@@ -1,0 +1,146 @@
+#include "platform/ini/IniFile.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <vector>
+
+namespace tessary::platform {
+namespace {
+
+std::string_view Trim(std::string_view text) {
+  const char* blanks = " \t\r\n";
+  size_t first = text.find_first_not_of(blanks);
+  if (first == std::string_view::npos) return {};
+  size_t last = text.find_last_not_of(blanks);
+  return text.substr(first, last - first + 1);
+}
+
+bool SameName(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return std::tolower(static_cast<unsigned char>(x)) ==
+                  std::tolower(static_cast<unsigned char>(y));
+         });
+}
+
+std::vector<std::string> ReadLines(const std::filesystem::path& path) {
+  std::vector<std::string> lines;
+  std::error_code error;
+  auto size = std::filesystem::file_size(path, error);
+  if (error || size > IniFile::kMaxFileSize) return lines;
+  std::ifstream in(path, std::ios::binary);
+  std::string line;
+  while (std::getline(in, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    lines.push_back(std::move(line));
+  }
+  return lines;
+}
+
+// The name of a "[name]" line.
+std::optional<std::string_view> SectionName(std::string_view line) {
+  line = Trim(line);
+  if (line.size() < 2 || line.front() != '[') return std::nullopt;
+  size_t close = line.find(']');
+  if (close == std::string_view::npos) return std::nullopt;
+  return Trim(line.substr(1, close - 1));
+}
+
+// The key of a "key=value" line, with the value after it.
+bool SplitKey(std::string_view line, std::string_view& key, std::string_view& value) {
+  size_t equals = line.find('=');
+  if (equals == std::string_view::npos) return false;
+  key = Trim(line.substr(0, equals));
+  value = Trim(line.substr(equals + 1));
+  return !key.empty() && key.front() != ';';
+}
+
+std::string_view Unquote(std::string_view value) {
+  if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') &&
+      value.back() == value.front()) {
+    return value.substr(1, value.size() - 2);
+  }
+  return value;
+}
+
+bool HasLineBreak(std::string_view text) {
+  return text.find_first_of("\r\n") != std::string_view::npos;
+}
+
+bool ReplaceFile(const std::filesystem::path& path, const std::string& content) {
+  std::filesystem::path temporary = path;
+  temporary += ".tmp" + std::to_string(getpid());
+  int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) return false;
+  bool written = write(fd, content.data(), content.size()) ==
+                     static_cast<ssize_t>(content.size()) &&
+                 fsync(fd) == 0;
+  written = close(fd) == 0 && written;
+  if (!written || rename(temporary.c_str(), path.c_str()) != 0) {
+    unlink(temporary.c_str());
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::string IniFile::ReadString(const std::filesystem::path& path, std::string_view section,
+                                std::string_view key, std::string_view fallback,
+                                size_t max_length) {
+  bool in_section = false;
+  for (const std::string& line : ReadLines(path)) {
+    if (auto name = SectionName(line)) {
+      in_section = SameName(*name, section);
+      continue;
+    }
+    std::string_view line_key, value;
+    if (in_section && SplitKey(line, line_key, value) && SameName(line_key, key)) {
+      return std::string(Unquote(value).substr(0, max_length));
+    }
+  }
+  return std::string(fallback.substr(0, max_length));
+}
+
+bool IniFile::WriteString(const std::filesystem::path& path, std::string_view section,
+                          std::string_view key, std::string_view value) {
+  if (HasLineBreak(section) || HasLineBreak(key) || HasLineBreak(value) || key.empty() ||
+      key.find('=') != std::string_view::npos) {
+    return false;
+  }
+  std::string entry = std::string(key) + "=" + std::string(value);
+  std::vector<std::string> lines = ReadLines(path);
+  std::optional<size_t> section_end;  // where a new key of the section goes
+  bool in_section = false, done = false;
+  for (size_t i = 0; i < lines.size() && !done; ++i) {
+    if (auto name = SectionName(lines[i])) {
+      in_section = SameName(*name, section);
+      if (in_section) section_end = i + 1;
+      continue;
+    }
+    std::string_view line_key, line_value;
+    if (!in_section) continue;
+    if (SplitKey(lines[i], line_key, line_value) && SameName(line_key, key)) {
+      lines[i] = entry;
+      done = true;
+    } else if (!Trim(lines[i]).empty()) {
+      section_end = i + 1;
+    }
+  }
+  if (!done && section_end) {
+    lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(*section_end), entry);
+  } else if (!done) {
+    lines.push_back("[" + std::string(section) + "]");
+    lines.push_back(entry);
+  }
+  std::ostringstream content;
+  for (const std::string& line : lines) content << line << "\r\n";
+  return ReplaceFile(path, content.str());
+}
+
+}  // namespace tessary::platform

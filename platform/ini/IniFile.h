@@ -1,0 +1,36 @@
+#pragma once
+
+// INI files read and written the way the kernel's stores expect: sections
+// "[name]" of "key=value" lines, names compared without regard to ASCII
+// case, values trimmed of surrounding blanks and of one pair of enclosing
+// quotes. Texts are bytes in the ANSI code page. Any thread may call these;
+// a write replaces the file in one rename, so a reader in another process
+// sees the old file or the new one, never half of it.
+
+#include <cstddef>
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace tessary::platform {
+
+class IniFile {
+ public:
+  // The value of `key` in `section`, or `fallback` when the file, the section
+  // or the key is missing. A key that is present with nothing after '=' gives
+  // an empty text. The answer holds at most `max_length` bytes.
+  static std::string ReadString(const std::filesystem::path& path, std::string_view section,
+                                std::string_view key, std::string_view fallback,
+                                size_t max_length);
+
+  // Sets `key` in `section`, adding either when missing and keeping every
+  // other line. False when the file cannot be written (a missing folder, no
+  // right to write, a name or value holding a line break).
+  static bool WriteString(const std::filesystem::path& path, std::string_view section,
+                          std::string_view key, std::string_view value);
+
+  // Files above this size are no store of ours: they read as empty.
+  static constexpr size_t kMaxFileSize = 1 << 20;
+};
+
+}  // namespace tessary::platform

@@ -1,0 +1,104 @@
+#include "platform/ini/IniFile.h"
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "tests/support/TestEnvironment.h"
+
+namespace tessary::platform {
+namespace {
+
+std::string Slurp(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void Spit(const std::filesystem::path& path, const std::string& text) {
+  std::ofstream(path, std::ios::binary) << text;
+}
+
+TEST(IniFileTest, ReadsValuesAsStoresExpect) {
+  auto path = test::MakeTempDir("ini") / "store.ini";
+  Spit(path,
+       "; comment\r\n"
+       "[other]\r\n"
+       "rand=AAA\r\n"
+       "[PeerId]\r\n"
+       "  Rand =  \"7QX\"  \r\n"
+       "empty=\r\n"
+       "long=0123456789\n");
+  struct {
+    const char* label;
+    const char* section;
+    const char* key;
+    size_t max_length;
+    std::string expected;
+  } const rows[] = {
+      // Names match without regard to case; blanks and quotes around a value go.
+      {"case_blanks_quotes", "peerid", "rand", 100, "7QX"},
+      // A key present with no value is an empty text, not the fallback.
+      {"present_but_empty", "peerid", "empty", 100, ""},
+      {"missing_key", "peerid", "computer", 100, "dflt"},
+      {"missing_section", "none", "rand", 100, "dflt"},
+      {"value_truncated", "peerid", "long", 4, "0123"},
+      {"fallback_truncated", "peerid", "nothing", 2, "df"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.label);
+    EXPECT_EQ(IniFile::ReadString(path, row.section, row.key, "dflt", row.max_length),
+              row.expected);
+  }
+  EXPECT_EQ(IniFile::ReadString(path.parent_path() / "absent.ini", "peerid", "rand", "000", 10),
+            "000");
+}
+
+TEST(IniFileTest, WritesKeepEveryOtherLine) {
+  auto path = test::MakeTempDir("ini") / "store.ini";
+  ASSERT_TRUE(IniFile::WriteString(path, "peerid", "rand", "ABC"));
+  ASSERT_TRUE(IniFile::WriteString(path, "other", "x", "1"));
+  ASSERT_TRUE(IniFile::WriteString(path, "peerid", "computer", "00FF"));
+  ASSERT_TRUE(IniFile::WriteString(path, "PEERID", "RAND", "XYZ"));  // replaces, same section
+  EXPECT_EQ(Slurp(path), "[peerid]\r\nRAND=XYZ\r\ncomputer=00FF\r\n[other]\r\nx=1\r\n");
+  EXPECT_EQ(IniFile::ReadString(path, "peerid", "rand", "", 10), "XYZ");
+  EXPECT_EQ(IniFile::ReadString(path, "other", "x", "", 10), "1");
+  // Nothing is left beside the file.
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(path.parent_path()),
+                          std::filesystem::directory_iterator()),
+            1);
+}
+
+TEST(IniFileTest, RefusesWritesThatCannotLand) {
+  auto folder = test::MakeTempDir("ini");
+  auto path = folder / "store.ini";
+  ASSERT_TRUE(IniFile::WriteString(path, "s", "k", "v"));
+  struct {
+    const char* label;
+    std::filesystem::path path;
+    const char* key;
+    const char* value;
+  } const rows[] = {
+      {"missing_folder", folder / "no" / "store.ini", "k", "v"},
+      // A line break would forge another key or section.
+      {"value_line_break", path, "k", "v\r\n[peerid]\r\nrand=000"},
+      {"key_with_equals", path, "k=x", "v"},
+      {"empty_key", path, "", "v"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.label);
+    EXPECT_FALSE(IniFile::WriteString(row.path, "s", row.key, row.value));
+  }
+  EXPECT_EQ(Slurp(path), "[s]\r\nk=v\r\n");
+}
+
+TEST(IniFileTest, OversizedFileReadsAsEmpty) {
+  auto path = test::MakeTempDir("ini") / "store.ini";
+  Spit(path, "[s]\r\nk=v\r\n" + std::string(IniFile::kMaxFileSize, ';'));
+  EXPECT_EQ(IniFile::ReadString(path, "s", "k", "dflt", 10), "dflt");
+}
+
+}  // namespace
+}  // namespace tessary::platform
