@@ -1,0 +1,35 @@
+#pragma once
+
+// A bounded reader of bencoded bytes for the torrent parser. Every length is
+// checked against the input that is left, integers against 64-bit overflow,
+// and nesting is capped, so any input ends in a value or a refusal.
+// Stateless; any thread. Nodes point into the input, which must outlive them.
+
+#include <cstdint>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace morvale {
+
+struct BencodeNode {
+  enum class Kind { kInteger, kBytes, kList, kDict };
+
+  // The child of `key` in a dictionary, or null.
+  const BencodeNode* Find(std::string_view key) const;
+
+  Kind kind = Kind::kInteger;
+  int64_t integer = 0;
+  std::string_view bytes;
+  std::vector<BencodeNode> list;
+  std::vector<std::pair<std::string_view, BencodeNode>> dict;  // in input order
+  std::string_view raw;  // the node's own encoded bytes
+};
+
+inline constexpr int kMaxBencodeDepth = 64;
+
+// Reads one value from the start of `input`; true when it is well formed.
+// Bytes after the value are left alone.
+bool ReadBencode(std::string_view input, BencodeNode& out);
+
+}  // namespace morvale

@@ -1,0 +1,36 @@
+#pragma once
+
+// Text helpers of the link parser. Stateless; any thread.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace morvale {
+
+// UTF-8 to UTF-16; a malformed sequence becomes U+FFFD.
+std::u16string Utf8ToUtf16(std::string_view text);
+
+// Undoes %XX escapes (a '%' without two hex digits stays); with
+// `plus_is_space`, '+' becomes ' ' as in query values.
+std::string PercentDecode(std::string_view text, bool plus_is_space);
+
+// ASCII case-insensitive prefix test.
+bool StartsWithIgnoreCase(std::string_view text, std::string_view prefix);
+
+// Value 0-15 of a hexadecimal digit, or -1.
+int HexValue(char c);
+
+// Exactly 2 * size hexadecimal digits into `out`.
+bool DecodeHex(std::string_view text, uint8_t* out, size_t size);
+
+// A non-negative decimal number without sign or blanks that fits 64 bits.
+std::optional<uint64_t> ParseDecimal(std::string_view text);
+
+// Makes one path component from outside text safe to join below a folder:
+// separators and code units below 0x20 become '_', and an empty or
+// dot-only component becomes "_".
+std::u16string SafeComponent(std::u16string component);
+
+}  // namespace morvale

@@ -1,0 +1,41 @@
+#pragma once
+
+// Keeps the records handed out by the parse entries until they are given
+// back, so a release of an unknown or already released record does nothing.
+// Any thread; guarded by `lock_`.
+
+#include <memory>
+#include <mutex>
+#include <unordered_map>
+
+namespace morvale {
+
+// `Holder` owns the texts of a record and has the record as its `record` member.
+template <typename Holder, typename Record>
+class RecordRegistry {
+ public:
+  Record* Adopt(std::unique_ptr<Holder> holder) {
+    Record* record = &holder->record;
+    std::lock_guard guard(lock_);
+    holders_.emplace(record, std::move(holder));
+    return record;
+  }
+
+  bool Release(Record* record) {
+    std::unique_ptr<Holder> holder;
+    {
+      std::lock_guard guard(lock_);
+      auto found = holders_.find(record);
+      if (found == holders_.end()) return false;
+      holder = std::move(found->second);
+      holders_.erase(found);
+    }
+    return true;
+  }
+
+ private:
+  std::mutex lock_;
+  std::unordered_map<Record*, std::unique_ptr<Holder>> holders_;
+};
+
+}  // namespace morvale
