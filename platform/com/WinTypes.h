@@ -35,6 +35,11 @@ using LPSTR = char*;
 using LPCSTR = const char*;
 using LPVOID = void*;
 using LPCVOID = const void*;
+using CHAR = char;
+using DOUBLE = double;
+using OLECHAR = WCHAR;
+using LPOLESTR = OLECHAR*;
+using LPCOLESTR = const OLECHAR*;
 
 // A window handle: an opaque identity, never dereferenced outside platform/.
 struct WindowHandle;
@@ -64,6 +69,8 @@ inline constexpr HRESULT E_INVALIDARG = MakeHresult(0x80070057);
 inline constexpr HRESULT CLASS_E_NOAGGREGATION = MakeHresult(0x80040110);
 inline constexpr HRESULT CLASS_E_CLASSNOTAVAILABLE = MakeHresult(0x80040111);
 inline constexpr HRESULT DISP_E_TYPEMISMATCH = MakeHresult(0x80020005);
+inline constexpr HRESULT DISP_E_BADVARTYPE = MakeHresult(0x80020008);
+inline constexpr HRESULT CO_E_CLASSSTRING = MakeHresult(0x800401F3);
 
 // Win32 error numbers the Parts test for.
 inline constexpr DWORD ERROR_SUCCESS = 0;
