@@ -1,0 +1,31 @@
+#pragma once
+
+// The file-system calls whose failures tests must be able to provoke
+// (deleting and renaming). The system's calls are in use unless a test
+// installs its own.
+
+#include <string>
+
+namespace tessary::platform {
+
+class FileCalls {
+ public:
+  virtual ~FileCalls() = default;
+
+  // Each returns 0, or the errno value of the failure. Paths are UTF-8.
+  virtual int Unlink(const std::string& path) = 0;
+  virtual int RemoveDirectory(const std::string& path) = 0;
+  virtual int Rename(const std::string& from, const std::string& to, bool replace) = 0;
+
+  // The calls in use; any thread may ask.
+  static FileCalls& Current();
+
+  // Puts `calls` in use (nullptr: the system's again). Call it while no other
+  // thread uses the file layer, and restore before `calls` is destroyed.
+  static void Install(FileCalls* calls);
+
+  // The system's calls, for a test double that fails only some of them.
+  static FileCalls& System();
+};
+
+}  // namespace tessary::platform
