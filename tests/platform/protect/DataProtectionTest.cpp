@@ -1,0 +1,135 @@
+#include "platform/protect/DataProtection.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <functional>
+#include <filesystem>
+#include <fstream>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/protect/ProtectionKey.h"
+#include "tests/support/TestEnvironment.h"
+
+namespace tessary::platform {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::vector<uint8_t> Bytes(std::string_view text) { return {text.begin(), text.end()}; }
+
+bool Contains(const std::vector<uint8_t>& haystack, const std::vector<uint8_t>& needle) {
+  return std::search(haystack.begin(), haystack.end(), needle.begin(), needle.end()) != haystack.end();
+}
+
+class DataProtectionTest : public testing::Test {
+ protected:
+  // Each case gets a user folder of its own, one level deeper than exists.
+  void SetUp() override {
+    user_folder_ = test::MakeTempDir("protect") / "user" / "data";
+    setenv("TESSARY_USER_DATA", user_folder_.c_str(), 1);
+  }
+
+  fs::path user_folder_;
+};
+
+TEST_F(DataProtectionTest, SecretsRoundTripAndAreNotStoredInTheClear) {
+  const std::vector<uint8_t> secrets[] = {
+      {},
+      Bytes("hunter2"),
+      Bytes(std::string("p\0ss\xE4\xB8\xAD", 7)),
+      std::vector<uint8_t>(10000, 'z'),
+  };
+  for (const auto& secret : secrets) {
+    auto blob = ProtectData(secret);
+    ASSERT_TRUE(blob.has_value()) << secret.size();
+    if (secret.size() >= 4) {
+      EXPECT_FALSE(Contains(*blob, secret)) << secret.size();
+    }
+    EXPECT_EQ(UnprotectData(*blob), secret) << secret.size();
+  }
+  auto once = ProtectData(Bytes("hunter2"));
+  auto twice = ProtectData(Bytes("hunter2"));
+  EXPECT_NE(once, twice) << "a fresh nonce for every blob";
+}
+
+TEST_F(DataProtectionTest, TheKeyFileIsTheUsersAloneAndIsKept) {
+  ASSERT_TRUE(ProtectData(Bytes("x")).has_value());
+  struct stat status;
+  ASSERT_EQ(stat(ProtectionKeyPath().c_str(), &status), 0);
+  EXPECT_EQ(status.st_mode & 07777, 0600u);
+  EXPECT_EQ(status.st_uid, geteuid());
+  EXPECT_EQ(status.st_size, 32);
+  auto first_key = LoadOrCreateProtectionKey();
+  EXPECT_EQ(LoadOrCreateProtectionKey(), first_key) << "created once, then read";
+}
+
+// Flipping any byte (header, nonce, ciphertext or tag) must be detected; a
+// blob that decrypted anyway would hand a forged password to the engine.
+TEST_F(DataProtectionTest, AChangedOrCutBlobFails) {
+  auto blob = ProtectData(Bytes("correct horse"));
+  ASSERT_TRUE(blob.has_value());
+  for (size_t i = 0; i < blob->size(); ++i) {
+    auto tampered = *blob;
+    tampered[i] ^= 0x01;
+    EXPECT_FALSE(UnprotectData(tampered).has_value()) << "byte " << i;
+  }
+  auto cut = *blob;
+  cut.pop_back();
+  EXPECT_FALSE(UnprotectData(cut).has_value());
+  EXPECT_FALSE(UnprotectData(std::vector<uint8_t>(blob->begin(), blob->begin() + 20)).has_value());
+  EXPECT_FALSE(UnprotectData(Bytes("correct horse")).has_value()) << "a clear value is not a blob";
+}
+
+TEST_F(DataProtectionTest, AnotherKeyCannotOpenTheBlob) {
+  auto blob = ProtectData(Bytes("secret"));
+  ASSERT_TRUE(blob.has_value());
+  setenv("TESSARY_USER_DATA", (user_folder_ / "other-user").c_str(), 1);
+  EXPECT_FALSE(UnprotectData(*blob).has_value());
+}
+
+struct RefusedKeyCase {
+  const char* label;
+  std::function<void(const std::string& key_path)> spoil;
+};
+
+// A key file others can read or swap would let them read every password.
+TEST_F(DataProtectionTest, AKeyFileOthersCouldReachIsRefused) {
+  const RefusedKeyCase cases[] = {
+      {"readable by the group", [](const std::string& p) { chmod(p.c_str(), 0640); }},
+      {"writable by others", [](const std::string& p) { chmod(p.c_str(), 0602); }},
+      {"executable", [](const std::string& p) { chmod(p.c_str(), 0700); }},
+      {"another owner", [](const std::string& p) { ASSERT_EQ(chown(p.c_str(), geteuid() + 1, -1), 0); }},
+      {"a symbolic link", [](const std::string& p) {
+         fs::rename(p, p + ".real");
+         fs::create_symlink(p + ".real", p);
+       }},
+      {"too short", [](const std::string& p) { fs::resize_file(p, 16); }},
+      {"a folder", [](const std::string& p) {
+         fs::remove(p);
+         fs::create_directory(p);
+       }},
+  };
+  for (const auto& c : cases) {
+    fs::remove_all(user_folder_);
+    auto blob = ProtectData(Bytes("secret"));
+    ASSERT_TRUE(blob.has_value()) << c.label;
+    if (geteuid() != 0 && std::string(c.label) == "another owner") continue;  // needs root
+    c.spoil(ProtectionKeyPath());
+    EXPECT_FALSE(UnprotectData(*blob).has_value()) << c.label;
+    EXPECT_FALSE(ProtectData(Bytes("secret")).has_value()) << c.label;
+    EXPECT_TRUE(fs::exists(fs::symlink_status(ProtectionKeyPath()))) << c.label << ": never replaced";
+  }
+}
+
+TEST_F(DataProtectionTest, AReadOnlyKeyFileIsAccepted) {
+  auto blob = ProtectData(Bytes("secret"));
+  ASSERT_TRUE(blob.has_value());
+  chmod(ProtectionKeyPath().c_str(), 0400);
+  EXPECT_EQ(UnprotectData(*blob), Bytes("secret"));
+}
+
+}  // namespace
+}  // namespace tessary::platform
