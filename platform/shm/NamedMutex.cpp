@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <ctime>
 #include <pthread.h>
+#include <unistd.h>
 
 #include "platform/file/Win32Error.h"
 #include "platform/shm/NamedObjectFile.h"
@@ -42,7 +43,13 @@ timespec DeadlineAfter(DWORD timeout_ms) {
 
 NamedMutex::NamedMutex(std::unique_ptr<NamedObjectFile> file) : file_(std::move(file)) {}
 
-NamedMutex::~NamedMutex() = default;
+NamedMutex::~NamedMutex() {
+  // The owner's robust list points into the mapping, and the system writes
+  // through it when the thread ends; so the mapping never goes while owned.
+  auto* mutex = static_cast<pthread_mutex_t*>(file_->view());
+  while (mutex->__data.__owner == gettid() && pthread_mutex_unlock(mutex) == 0) {
+  }
+}
 
 std::unique_ptr<NamedMutex> NamedMutex::Open(std::u16string_view name, DWORD& error) {
   auto path = NamedObjectPath(kKind, name);

@@ -5,7 +5,8 @@
 // process, an ended thread) is simply free for the next waiter.
 //
 // Any thread may wait; only the owning thread may release. One object may be
-// used by several threads of the process.
+// used by several threads of the process. Destroying it releases what the
+// destroying thread owns; no other thread may own it through this object then.
 
 #include <memory>
 #include <string_view>

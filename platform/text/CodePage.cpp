@@ -25,6 +25,7 @@ std::string IconvName(UINT code_page) {
     case 50220: return "ISO-2022-JP";
     case 50225: return "ISO-2022-KR";
     case 54936: return "GB18030";
+    case 10029: return "MAC-CENTRALEUROPE";
     default: break;
   }
   if (code_page >= 28591 && code_page <= 28605) return "ISO-8859-" + std::to_string(code_page - 28590);

@@ -31,7 +31,7 @@ UINT ResolveCodePage(UINT code_page);
 // The text of `bytes` in `code_page`; nothing when the code page is not
 // supported here (Windows answers ERROR_INVALID_PARAMETER then).
 // Supported: 0, 3, 936, 65001, 20127, 28591-28605 (ISO-8859), 20866 and 21866
-// (KOI8), 51932, 51949, 50220, 50225, 54936, and the "CPnnn" pages iconv
+// (KOI8), 51932, 51949, 50220, 50225, 54936, 10029, and the "CPnnn" pages iconv
 // knows (1250-1258, 874, 932, 949, 950, 866, ...).
 std::optional<std::u16string> MultiByteToWide(UINT code_page, std::string_view bytes);
 

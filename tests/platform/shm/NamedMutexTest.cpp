@@ -54,6 +54,21 @@ TEST(NamedMutexTest, TheOwnerMayWaitAgainAndReleasesAsOften) {
   EXPECT_FALSE(mutex->Release());
 }
 
+TEST(NamedMutexTest, DestroyingAnOwnedMutexFreesIt) {
+  auto owned = OpenMutex();
+  auto other = OpenMutex();
+  ASSERT_TRUE(owned && other);
+  EXPECT_EQ(owned->Wait(0), WAIT_OBJECT_0);
+  EXPECT_EQ(owned->Wait(0), WAIT_OBJECT_0);
+  owned.reset();
+  auto elsewhere = std::async(std::launch::async, [&] {
+    DWORD result = other->Wait(kGenerous);
+    if (result == WAIT_OBJECT_0) other->Release();
+    return result;
+  });
+  EXPECT_EQ(elsewhere.get(), WAIT_OBJECT_0);
+}
+
 // A kernel that crashed inside the guarded creation must not block every
 // later process forever.
 TEST(NamedMutexTest, AMutexHeldByACrashedProcessIsFree) {
