@@ -1,0 +1,31 @@
+#pragma once
+
+// An event: set or not set. A manual-reset event stays set, releasing every
+// wait, until Reset; an auto-reset event releases one wait and is reset by it.
+//
+// Threads: any thread (see WaitableObject).
+
+#include "platform/thread/WaitableObject.h"
+
+namespace tessary::platform {
+
+enum class EventReset { kManual, kAuto };
+
+class Event final : public WaitableObject {
+ public:
+  explicit Event(EventReset reset, bool initiallySet = false);
+
+  void Set();
+  void Reset();
+
+ private:
+  bool IsSignalled() const override;
+  void Consume() override;
+
+  // Immutable after construction.
+  const EventReset reset_;
+  // Guarded by StateLock().
+  bool set_;
+};
+
+}  // namespace tessary::platform

@@ -1,0 +1,20 @@
+#include "platform/thread/OwningThreadChecker.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "platform/thread/ThreadId.h"
+
+namespace tessary::platform {
+
+OwningThreadChecker::OwningThreadChecker() : owner_(GetCurrentThreadId()) {}
+
+bool OwningThreadChecker::CalledOnOwningThread() const { return GetCurrentThreadId() == owner_; }
+
+void OwningThreadChecker::FailWrongThread(const char* where) const {
+  std::fprintf(stderr, "%s called on thread %u; it belongs to thread %u\n", where,
+               static_cast<unsigned>(GetCurrentThreadId()), static_cast<unsigned>(owner_));
+  std::abort();
+}
+
+}  // namespace tessary::platform
