@@ -1,0 +1,174 @@
+#include "platform/message/MessageQueue.h"
+
+#include <algorithm>
+
+#include "platform/message/WindowRegistry.h"
+#include "platform/thread/ThreadId.h"
+#include "platform/time/TimeFunctions.h"
+
+namespace tessary::platform {
+namespace {
+
+// The shortest and longest timer periods, as window timers have them.
+constexpr UINT kMinimumTimerMs = 10;
+constexpr UINT kMaximumTimerMs = 0x7FFFFFFF;
+
+// Ends the thread's queue and forgets its windows when the thread ends.
+struct QueueOfThread {
+  std::shared_ptr<MessageQueue> queue;
+
+  ~QueueOfThread() {
+    if (queue != nullptr) {
+      WindowRegistry::RemoveWindowsOf(queue->ThreadId());
+      queue->Close();
+    }
+  }
+};
+
+}  // namespace
+
+std::shared_ptr<MessageQueue> MessageQueue::ForCurrentThread() {
+  thread_local QueueOfThread mine;
+  if (mine.queue == nullptr) {
+    mine.queue = std::make_shared<MessageQueue>(GetCurrentThreadId());
+  }
+  return mine.queue;
+}
+
+bool MessageQueue::Post(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  MSG msg{window, message, wParam, lParam, GetTickCount()};
+  {
+    std::lock_guard lock(lock_);
+    if (closed_ || !windows_.contains(window)) {
+      return false;
+    }
+    entries_.push_back({msg, false});
+  }
+  arrived_.notify_one();
+  return true;
+}
+
+void MessageQueue::AttachWindow(HWND window) {
+  std::lock_guard lock(lock_);
+  windows_.insert(window);
+}
+
+void MessageQueue::DetachWindow(HWND window) {
+  std::lock_guard lock(lock_);
+  windows_.erase(window);
+  std::erase_if(entries_, [&](const Entry& entry) { return entry.msg.hwnd == window; });
+  std::erase_if(timers_, [&](const Timer& timer) { return timer.window == window; });
+}
+
+void MessageQueue::SetTimer(HWND window, UINT_PTR id, UINT intervalMs) {
+  auto interval = std::chrono::milliseconds(std::clamp(intervalMs, kMinimumTimerMs, kMaximumTimerMs));
+  TimePoint due = std::chrono::steady_clock::now() + interval;
+  {
+    std::lock_guard lock(lock_);
+    DropTick(window, id);
+    auto same = [&](const Timer& timer) { return timer.window == window && timer.id == id; };
+    if (auto found = std::ranges::find_if(timers_, same); found != timers_.end()) {
+      *found = {window, id, interval, due, false};
+    } else {
+      timers_.push_back({window, id, interval, due, false});
+    }
+  }
+  // A loop already waiting must wake for the new timer's first tick.
+  arrived_.notify_one();
+}
+
+bool MessageQueue::KillTimer(HWND window, UINT_PTR id) {
+  std::lock_guard lock(lock_);
+  DropTick(window, id);
+  return std::erase_if(timers_, [&](const Timer& timer) {
+           return timer.window == window && timer.id == id;
+         }) > 0;
+}
+
+void MessageQueue::PostQuit(int exitCode) {
+  std::lock_guard lock(lock_);
+  quitRequested_ = true;
+  quitCode_ = exitCode;
+}
+
+bool MessageQueue::Take(MSG* msg, bool remove, bool includeQuit, TimePoint wakeBy) {
+  std::unique_lock lock(lock_);
+  for (;;) {
+    TimePoint now = std::chrono::steady_clock::now();
+    QueueDueTicks(now);
+    if (!entries_.empty()) {
+      Entry& head = entries_.front();
+      *msg = head.msg;
+      if (remove) {
+        if (head.timerTick) {
+          for (Timer& timer : timers_) {
+            if (timer.window == head.msg.hwnd && timer.id == head.msg.wParam) {
+              timer.tickQueued = false;
+            }
+          }
+        }
+        entries_.pop_front();
+      }
+      return true;
+    }
+    if (includeQuit && quitRequested_) {
+      *msg = MSG{nullptr, WM_QUIT, static_cast<WPARAM>(quitCode_), 0, GetTickCount()};
+      if (remove) {
+        quitRequested_ = false;
+      }
+      return true;
+    }
+    if (wakeBy == kNoWait || (wakeBy != kNoLimit && now >= wakeBy)) {
+      return false;
+    }
+    TimePoint wake = wakeBy;
+    for (const Timer& timer : timers_) {
+      if (!timer.tickQueued) {
+        wake = std::min(wake, timer.due);
+      }
+    }
+    if (wake == kNoLimit) {
+      arrived_.wait(lock);
+    } else {
+      arrived_.wait_until(lock, wake);
+    }
+  }
+}
+
+size_t MessageQueue::PendingCount() {
+  std::lock_guard lock(lock_);
+  QueueDueTicks(std::chrono::steady_clock::now());
+  return entries_.size();
+}
+
+void MessageQueue::Close() {
+  std::lock_guard lock(lock_);
+  closed_ = true;
+  entries_.clear();
+  timers_.clear();
+  windows_.clear();
+}
+
+void MessageQueue::QueueDueTicks(TimePoint now) {
+  std::vector<Timer*> due;
+  for (Timer& timer : timers_) {
+    if (!timer.tickQueued && timer.due <= now) {
+      due.push_back(&timer);
+    }
+  }
+  std::ranges::sort(due, {}, &Timer::due);
+  for (Timer* timer : due) {
+    entries_.push_back({MSG{timer->window, WM_TIMER, timer->id, 0, GetTickCount()}, true});
+    timer->tickQueued = true;
+    // Periodic from now: a tick missed while the owner was busy is not made up.
+    timer->due = now + timer->interval;
+  }
+}
+
+void MessageQueue::DropTick(HWND window, UINT_PTR id) {
+  std::erase_if(entries_, [&](const Entry& entry) {
+    return entry.timerTick && entry.msg.hwnd == window && entry.msg.wParam == id;
+  });
+}
+
+}  // namespace tessary::platform

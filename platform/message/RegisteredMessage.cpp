@@ -1,0 +1,46 @@
+#include "platform/message/RegisteredMessage.h"
+
+#include <map>
+#include <mutex>
+#include <string>
+
+namespace {
+
+constexpr UINT kFirstId = 0xC000;
+constexpr UINT kLastId = 0xFFFF;
+
+struct Table {
+  std::mutex lock;
+  // Guarded by `lock`: names folded to lower case.
+  std::map<std::u16string, UINT, std::less<>> ids;
+};
+
+Table& TheTable() {
+  static Table* table = new Table;  // never destroyed: late threads may still register
+  return *table;
+}
+
+}  // namespace
+
+UINT RegisterWindowMessage(std::u16string_view name) {
+  if (name.empty()) {
+    return 0;
+  }
+  std::u16string key(name);
+  for (char16_t& unit : key) {
+    if (unit >= u'A' && unit <= u'Z') {
+      unit = static_cast<char16_t>(unit - u'A' + u'a');
+    }
+  }
+  Table& table = TheTable();
+  std::lock_guard lock(table.lock);
+  if (auto found = table.ids.find(key); found != table.ids.end()) {
+    return found->second;
+  }
+  UINT id = kFirstId + static_cast<UINT>(table.ids.size());
+  if (id > kLastId) {
+    return 0;
+  }
+  table.ids.emplace(std::move(key), id);
+  return id;
+}

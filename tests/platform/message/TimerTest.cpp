@@ -1,0 +1,88 @@
+#include <gtest/gtest.h>
+
+#include "platform/message/MessageLoop.h"
+#include "platform/message/MessageWindow.h"
+#include "tests/platform/message/MessageRecorder.h"
+
+namespace tessary::platform {
+namespace {
+
+using test::Delivery;
+using test::MessageRecorder;
+using test::StayBusy;
+
+constexpr UINT kWork = WM_USER + 1;
+constexpr UINT_PTR kTimerId = 7;
+constexpr UINT kPeriodMs = 10;
+
+// Deadline checks of timer commands assume a tick follows the results
+// already queued, and that a busy owner gets one tick, not a burst.
+TEST(TimerTest, TickFollowsQueuedPostsAndNeverPilesUp) {
+  MessageRecorder recorder;
+  HWND window = recorder.MakeWindow();
+  ASSERT_EQ(SetTimer(window, kTimerId, kPeriodMs), kTimerId);
+  ASSERT_TRUE(PostMessage(window, kWork, 1, 0));
+  ASSERT_TRUE(PostMessage(window, kWork, 2, 0));
+  StayBusy(kPeriodMs * 6);
+  ASSERT_TRUE(PostMessage(window, kWork, 3, 0));
+
+  EXPECT_EQ(PumpPendingMessages(), 4u);
+  EXPECT_EQ(recorder.deliveries(), (std::vector<Delivery>{{window, kWork, 1},
+                                                          {window, kWork, 2},
+                                                          {window, kWork, 3},
+                                                          {window, WM_TIMER, kTimerId}}));
+  // Still periodic afterwards.
+  EXPECT_TRUE(RunUntil([&] { return recorder.CountOf(WM_TIMER) == 3; }, 10000));
+}
+
+// A handler that keeps posting (a busy result channel) must not starve the
+// kernel's timer.
+TEST(TimerTest, FloodOfPostsDoesNotStarveTheTimer) {
+  MessageRecorder recorder;
+  HWND window = recorder.MakeWindow([](HWND self, UINT message, WPARAM) {
+    if (message == kWork) {
+      PostMessage(self, kWork, 0, 0);
+    }
+  });
+  ASSERT_TRUE(PostMessage(window, kWork, 0, 0));
+  ASSERT_EQ(SetTimer(window, kTimerId, kPeriodMs), kTimerId);
+  EXPECT_TRUE(RunUntil([&] { return recorder.CountOf(WM_TIMER) > 0; }, 10000));
+}
+
+TEST(TimerTest, KillingOrReplacingDropsTheWaitingTick) {
+  struct {
+    const char* label;
+    // What the owner does once a tick waits.
+    bool (*act)(HWND window);
+  } const rows[] = {
+      {"kill", [](HWND window) { return KillTimer(window, kTimerId) == TRUE; }},
+      // Re-setting an id starts that timer over, with no second timer behind it.
+      {"replace", [](HWND window) { return SetTimer(window, kTimerId, 3'600'000) == kTimerId; }},
+      {"destroy", [](HWND window) { return DestroyWindow(window) == TRUE; }},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.label);
+    HWND window = CreateMessageWindow(u"Timer", DefWindowProc);
+    ASSERT_EQ(SetTimer(window, kTimerId, kPeriodMs), kTimerId);
+    StayBusy(kPeriodMs * 3);
+    MSG msg;
+    ASSERT_TRUE(PeekMessage(&msg, PM_NOREMOVE));
+    EXPECT_EQ(msg.message, WM_TIMER);
+    EXPECT_EQ(msg.wParam, kTimerId);
+    ASSERT_TRUE(row.act(window));
+    StayBusy(kPeriodMs * 3);
+    EXPECT_FALSE(PeekMessage(&msg, PM_NOREMOVE));
+    DestroyWindow(window);
+  }
+}
+
+TEST(TimerTest, RefusesWhatCannotBeATimer) {
+  HWND window = CreateMessageWindow(u"Timer", DefWindowProc);
+  EXPECT_EQ(SetTimer(window, 0, kPeriodMs), 0u);
+  EXPECT_FALSE(KillTimer(window, kTimerId));
+  ASSERT_TRUE(DestroyWindow(window));
+  EXPECT_EQ(SetTimer(window, kTimerId, kPeriodMs), 0u);
+}
+
+}  // namespace
+}  // namespace tessary::platform
