@@ -1,0 +1,39 @@
+#include "foundation/storage/StorageValueVector.h"
+
+namespace QzGlobal {
+
+CStorageValueVector::CStorageValueVector(const CStorageValueVector& other) { *this = other; }
+
+CStorageValueVector& CStorageValueVector::operator=(const CStorageValueVector& other) {
+  if (this == &other) return *this;
+  values_.clear();
+  for (const auto& value : other.values_)
+    values_.push_back(value ? std::make_unique<CStorageValue>(*value) : nullptr);
+  return *this;
+}
+
+void CStorageValueVector::Set(size_t index, CStorageValue value) {
+  if (values_.size() <= index) values_.resize(index + 1);
+  values_[index] = std::make_unique<CStorageValue>(std::move(value));
+}
+
+const CStorageValue* CStorageValueVector::Get(size_t index) const {
+  return index < values_.size() ? values_[index].get() : nullptr;
+}
+
+int32_t CStorageValueVector::GetInt32(size_t index) const {
+  const CStorageValue* value = Get(index);
+  return value != nullptr ? value->GetInt32() : 0;
+}
+
+int64_t CStorageValueVector::GetInt64(size_t index) const {
+  const CStorageValue* value = Get(index);
+  return value != nullptr ? value->GetInt64() : 0;
+}
+
+const char16_t* CStorageValueVector::GetString(size_t index) const {
+  const CStorageValue* value = Get(index);
+  return value != nullptr ? value->GetString() : nullptr;
+}
+
+}  // namespace QzGlobal

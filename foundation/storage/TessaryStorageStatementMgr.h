@@ -1,0 +1,22 @@
+#pragma once
+// The kernel's statement manager: verification runs the task database's
+// module table and maps every module that falls back to a versioned table
+// (TaskBase -> TaskBase11). Threads as CStorageStatementMgr.
+
+#include <atomic>
+
+#include "foundation/storage/StorageStatementMgr.h"
+
+namespace QzTessary {
+
+class CTessaryStorageStatementMgr : public QzGlobal::CStorageStatementMgr {
+ public:
+  BOOL VerifyTables() override;
+  // Any thread, after the verifying command has come back.
+  BOOL HasVerificationFailed() const { return verificationFailed_.load() ? TRUE : FALSE; }
+
+ private:
+  std::atomic<bool> verificationFailed_{false};
+};
+
+}  // namespace QzTessary
