@@ -103,7 +103,9 @@ bool MessageQueue::Take(MSG* msg, bool remove, bool includeQuit, TimePoint wakeB
         if (head.timerTick) {
           for (Timer& timer : timers_) {
             if (timer.window == head.msg.hwnd && timer.id == head.msg.wParam) {
+              // The next period starts now: a tick missed while busy is not made up.
               timer.tickQueued = false;
+              timer.due = now + timer.interval;
             }
           }
         }
@@ -160,8 +162,6 @@ void MessageQueue::QueueDueTicks(TimePoint now) {
   for (Timer* timer : due) {
     entries_.push_back({MSG{timer->window, WM_TIMER, timer->id, 0, GetTickCount()}, true});
     timer->tickQueued = true;
-    // Periodic from now: a tick missed while the owner was busy is not made up.
-    timer->due = now + timer->interval;
   }
 }
 

@@ -35,6 +35,24 @@ TEST(TimerTest, TickFollowsQueuedPostsAndNeverPilesUp) {
   EXPECT_TRUE(RunUntil([&] { return recorder.CountOf(WM_TIMER) == 3; }, 10000));
 }
 
+// However long the owner's handlers take, a timer has one tick waiting, not
+// one per period missed.
+TEST(TimerTest, SlowHandlersLeaveOneTickWaiting) {
+  MessageRecorder recorder;
+  HWND window = recorder.MakeWindow([](HWND, UINT message, WPARAM) {
+    if (message == kWork) {
+      StayBusy(kPeriodMs * 2);
+    }
+  });
+  ASSERT_EQ(SetTimer(window, kTimerId, kPeriodMs), kTimerId);
+  for (WPARAM i = 0; i < 5; ++i) {
+    ASSERT_TRUE(PostMessage(window, kWork, i, 0));
+  }
+  ASSERT_TRUE(RunUntil([&] { return recorder.CountOf(WM_TIMER) == 1; }, 10000));
+  EXPECT_EQ(recorder.CountOf(kWork), 5u);
+  EXPECT_LE(PumpPendingMessages(), 1u);
+}
+
 // A handler that keeps posting (a busy result channel) must not starve the
 // kernel's timer.
 TEST(TimerTest, FloodOfPostsDoesNotStarveTheTimer) {
