@@ -1,10 +1,10 @@
 #include "kernel/peerid/CPeerIdGenerator.h"
 
 #include <cstring>
-#include <random>
 
 #include "kernel/peerid/MacAddressText.h"
 #include "kernel/peerid/PeerIdText.h"
+#include "platform/random/SystemRandom.h"
 
 using tessary::platform::HardwareIdentity;
 using tessary::platform::NetworkAdapter;
@@ -40,10 +40,11 @@ std::string CPeerIdGenerator::Suffix(const std::string& serial) const {
   if (IsSuffixText(suffix) && suffix != "000") return suffix;
   suffix = DeriveSuffix(serial);
   if (!suffix.empty()) return suffix;  // derived again every time, never stored
-  // A generator of its own: the process's C generator keeps its state.
-  std::random_device source;
+  // The system generator: the process's C generator keeps its state.
   do {
-    suffix = Base36Suffix(source());
+    uint32_t value = 0;
+    if (!tessary::platform::FillRandomBytes(&value, sizeof value)) return kNoSuffix;
+    suffix = Base36Suffix(value);
   } while (suffix == "000");
   return store_.WriteRand(suffix) ? suffix : kNoSuffix;
 }
