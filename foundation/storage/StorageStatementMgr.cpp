@@ -6,6 +6,8 @@
 
 namespace QzGlobal {
 
+CStorageStatementMgr::CStorageStatementMgr() = default;
+
 CStorageStatementMgr::~CStorageStatementMgr() { Close(); }
 
 void CStorageStatementMgr::Open(sqlite3* db, BOOL ownsConnection, const StorageStatementDef* statements,
@@ -31,11 +33,19 @@ BOOL CStorageStatementMgr::Execute(CStorageStatementParameter* parameter) {
   if (id < 0 || static_cast<size_t>(id) >= statements_.size() || !statements_[id]) return FALSE;
   CStorageStatement& statement = *statements_[id];
   size_t rowsBefore = parameter->GetResultRowCount();
-  if (statement.Execute(parameter)) return TRUE;
-  if (GetVerificationState() != kNotVerified) return FALSE;
-  VerifyTablesOnce();
-  parameter->TruncateResultRows(rowsBefore);
-  return statement.Execute(parameter);
+  BOOL ok = statement.Execute(parameter);
+  if (!ok && GetVerificationState() == kNotVerified) {
+    VerifyTablesOnce();
+    parameter->TruncateResultRows(rowsBefore);
+    ok = statement.Execute(parameter);
+  }
+  CStorageStatementParameter* fallback = parameter->GetFallback();
+  if (ok && fallback != nullptr && parameter->GetChangedRows() == 0) {
+    ok = Execute(fallback);
+    parameter->SetSucceeded(ok);
+    *parameter->ChangedRowsSlot() = fallback->GetChangedRows();
+  }
+  return ok;
 }
 
 BOOL CStorageStatementMgr::VerifyTablesOnce() {

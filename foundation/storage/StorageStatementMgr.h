@@ -31,7 +31,7 @@ class CStorageStatementMgr {
  public:
   enum VerificationState { kNotVerified = 0, kVerified = 1, kVerificationFailed = 2 };
 
-  CStorageStatementMgr() = default;
+  CStorageStatementMgr();
   CStorageStatementMgr(const CStorageStatementMgr&) = delete;
   CStorageStatementMgr& operator=(const CStorageStatementMgr&) = delete;
   virtual ~CStorageStatementMgr();
@@ -46,7 +46,8 @@ class CStorageStatementMgr {
             const StorageConstantDef* constants);
   // Runs the statement the parameter names. FALSE for an unknown id. A
   // failure before verification ran verifies and tries once more, starting
-  // from the rows the parameter held before the first try.
+  // from the rows the parameter held before the first try. A manipulation
+  // that changed no row runs the parameter's fallback, if it has one.
   BOOL Execute(CStorageStatementParameter* parameter);
   // Runs VerifyTables once: state 1 when it passed, 2 when it failed.
   // Answers TRUE in both cases.

@@ -48,6 +48,12 @@ class CStorageStatementParameter {
   int32_t GetResultColumnCount() const { return resultColumnCount_; }
   void SetResultColumnCount(int32_t count) { resultColumnCount_ = count; }
 
+  // A statement run in this one's place when it succeeds but changes no row
+  // (an update of a row that is not there becomes its insert); its outcome
+  // becomes this parameter's.
+  void SetFallback(std::unique_ptr<CStorageStatementParameter> fallback) { fallback_ = std::move(fallback); }
+  CStorageStatementParameter* GetFallback() const { return fallback_.get(); }
+
  private:
   int32_t statementId_ = -1;
   CStorageValueVector values_;
@@ -56,6 +62,7 @@ class CStorageStatementParameter {
   uint32_t changedRows_ = 0;
   std::vector<std::unique_ptr<CStorageValueVector>> resultRows_;
   int32_t resultColumnCount_ = 0;
+  std::unique_ptr<CStorageStatementParameter> fallback_;
 };
 
 }  // namespace QzGlobal
