@@ -14,29 +14,11 @@
 #include <gtest/gtest.h>
 
 #include "sdk/include/Morvale.h"
+#include "tests/sdk/linkparser/TorrentBytes.h"
 #include "tests/support/TestEnvironment.h"
 
 namespace tessary::test {
 namespace {
-
-// Bencode writers for the fixtures; keys are written in the order given.
-std::string Str(const std::string& text) { return std::to_string(text.size()) + ":" + text; }
-std::string Int(long long value) { return "i" + std::to_string(value) + "e"; }
-std::string List(const std::vector<std::string>& items) {
-  std::string out = "l";
-  for (const auto& item : items) out += item;
-  return out + "e";
-}
-std::string Dict(const std::vector<std::pair<std::string, std::string>>& entries) {
-  std::string out = "d";
-  for (const auto& [key, value] : entries) out += Str(key) + value;
-  return out + "e";
-}
-std::string FileEntry(const std::vector<std::string>& path, long long length) {
-  std::vector<std::string> parts;
-  for (const auto& part : path) parts.push_back(Str(part));
-  return Dict({{"length", Int(length)}, {"path", List(parts)}});
-}
 
 std::vector<uint8_t> Sha1(const std::string& bytes) {
   std::vector<uint8_t> digest(20);

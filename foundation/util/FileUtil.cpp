@@ -1,0 +1,128 @@
+#include "foundation/util/FileUtil.h"
+
+#include <algorithm>
+
+#include "foundation/util/LastErrorCode.h"
+#include "foundation/util/PathText.h"
+#include "platform/file/FileAttributes.h"
+#include "platform/file/FileFinder.h"
+#include "platform/file/FileSystem.h"
+
+namespace tessary {
+
+namespace {
+
+constexpr size_t kMaxPathLength = 4096;
+constexpr uint64_t kNoSize = ~uint64_t{0};
+
+bool IsLink(const platform::FileEntry& entry) {
+  return (entry.attributes & platform::FileAttribute::kReparsePoint) != 0;
+}
+
+bool IsFolder(const platform::FileEntry& entry) {
+  return (entry.attributes & platform::FileAttribute::kDirectory) != 0 && !IsLink(entry);
+}
+
+std::u16string Join(const std::u16string& folder, const std::u16string& name) {
+  return EnsureTrailingBackslash(folder) + name;
+}
+
+bool EqualsIgnoreAsciiCase(const std::u16string& a, std::u16string_view b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char16_t x, char16_t y) {
+           auto lower = [](char16_t c) {
+             return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c - u'A' + u'a') : c;
+           };
+           return lower(x) == lower(y);
+         });
+}
+
+}  // namespace
+
+BOOL FileExists(const std::u16string& path) {
+  if (path.empty()) return FALSE;
+  return platform::PathExists(path) && !platform::IsDirectory(path) ? TRUE : FALSE;
+}
+
+BOOL DirectoryExists(const std::u16string& path) {
+  if (path.empty()) {
+    SetLastErrorCode(kUtilErrorBadArgument);
+    return FALSE;
+  }
+  return platform::IsDirectory(path) ? TRUE : FALSE;
+}
+
+BOOL CreateDirectoryRecursive(const std::u16string& path) {
+  if (path.empty()) return FALSE;
+  if (platform::IsDirectory(path)) return TRUE;
+  return platform::CreateFolders(path) == ERROR_SUCCESS ? TRUE : FALSE;
+}
+
+uint64_t GetFileSize64(const std::u16string& path) {
+  if (path.empty()) {
+    SetLastErrorCode(kUtilErrorBadArgument);
+    return kNoSize;
+  }
+  ULONGLONG size = 0;
+  if (platform::IsDirectory(path) || platform::ReadFileSize(path, size) != ERROR_SUCCESS) {
+    return kNoSize;
+  }
+  return size;
+}
+
+std::u16string EnsureTrailingBackslash(const std::u16string& path) {
+  const size_t last = path.find_last_not_of(u"\\/");
+  if (last == std::u16string::npos) return {};
+  return path.substr(0, last + 1) + kPathSeparator;
+}
+
+BOOL RemoveTaskFile(const std::u16string& path, uint32_t mode) {
+  if (mode == 0) return TRUE;
+  if (mode == 1 || mode == 3) platform::DeleteFile(path);
+  return platform::PathExists(path) ? FALSE : TRUE;
+}
+
+void SanitizeFileName(std::u16string& name) {
+  static const std::u16string_view kInvalid = u"\\/:*?\"<>|";
+  for (char16_t& c : name) {
+    if (c < 0x20 || kInvalid.find(c) != std::u16string_view::npos) c = u'_';
+  }
+  if (!name.empty() && name.find_first_not_of(u'.') == std::u16string::npos) name = u"_";
+}
+
+BOOL DeleteDirectoryRecursive(const std::u16string& path) {
+  if (path.size() >= kMaxPathLength) return FALSE;
+  platform::FileFinder finder(path);
+  platform::FileEntry entry;
+  while (finder.Next(entry)) {
+    const std::u16string child = Join(path, entry.name);
+    if (IsFolder(entry)) {
+      if (!DeleteDirectoryRecursive(child)) return FALSE;
+    } else if (platform::DeleteFile(child) != ERROR_SUCCESS &&
+               platform::RemoveFolder(child) != ERROR_SUCCESS) {
+      return FALSE;  // a link to a folder goes with RemoveFolder
+    }
+  }
+  return platform::RemoveFolder(path) == ERROR_SUCCESS ? TRUE : FALSE;
+}
+
+BOOL RemoveEmptyDirectoryTree(const std::u16string& directory, BOOL remove_self) {
+  platform::FileFinder finder(directory);
+  platform::FileEntry entry;
+  BOOL result = TRUE;
+  while (finder.Next(entry)) {
+    const std::u16string child = Join(directory, entry.name);
+    if (IsFolder(entry)) {
+      if (!RemoveEmptyDirectoryTree(child, TRUE)) result = FALSE;
+    } else if (!IsLink(entry) && EqualsIgnoreAsciiCase(entry.name, u"Thumbs.db")) {
+      platform::DeleteFile(child);
+    } else {
+      return FALSE;
+    }
+  }
+  if (result && remove_self) {
+    result = platform::RemoveFolder(directory) == ERROR_SUCCESS ? TRUE : FALSE;
+  }
+  return result;
+}
+
+}  // namespace tessary
