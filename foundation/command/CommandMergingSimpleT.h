@@ -1,0 +1,60 @@
+#pragma once
+// The absorbing layer: a command of this layer takes in a newly posted
+// command of its own kind, so that one run stands for both. Concrete commands
+// narrow the rule by overriding Merge and calling this one last:
+//   BOOL Merge(CCommand* command) override {
+//     return SameTask(command) ? CCommandMergingSimpleT::Merge(command) : FALSE;
+//   }
+// What the absorber reports to the callbacks of the absorbed is its own
+// business.
+//
+// Threads: Merge runs on the owning thread; with flag 32 it may run while this
+// command's Execute runs on the worker, so the absorbed list is guarded by a
+// lock of its own and Execute reads it through GetAbsorbed.
+
+#include <mutex>
+#include <vector>
+
+#include "foundation/command/Command.h"
+#include "foundation/command/CommandFlags.h"
+
+namespace QzGlobal {
+
+template <class Base>
+class CCommandMergingSimpleT : public Base {
+ public:
+  using Base::Base;
+
+  ~CCommandMergingSimpleT() override {
+    if (!ownsAbsorbed_) return;
+    for (CCommand* command : absorbed_) delete command;
+  }
+
+  BOOL Merge(CCommand* command) override {
+    if (command == nullptr || this->IsMerged() || !this->IsKindOf(*command->GetGUID())) return FALSE;
+    {
+      std::lock_guard lock(absorbedLock_);
+      absorbed_.push_back(command);
+      // Read here, where the dynamic type is complete; the destructor could
+      // not ask.
+      ownsAbsorbed_ = (this->GetFlags() & COMMAND_FLAG_OWNED_BY_ABSORBER) != 0;
+    }
+    CCommand::MarkMerged(command);
+    return TRUE;
+  }
+
+  // A copy of the absorbed commands, in order of absorption. Any thread.
+  std::vector<CCommand*> GetAbsorbed() const {
+    std::lock_guard lock(absorbedLock_);
+    return absorbed_;
+  }
+
+ private:
+  mutable std::mutex absorbedLock_;
+  // Guarded by absorbedLock_ while the command may run; the destructor runs
+  // when no other thread can reach it.
+  std::vector<CCommand*> absorbed_;
+  bool ownsAbsorbed_ = false;
+};
+
+}  // namespace QzGlobal

@@ -1,0 +1,72 @@
+#include "foundation/command/CommandMessage.h"
+
+#include "foundation/command/CommandMgr.h"
+#include "foundation/command/CommandProcessor.h"
+#include "foundation/command/NotifyWindow.h"
+#include "platform/message/MessageWindow.h"
+#include "platform/message/RegisteredMessage.h"
+
+namespace QzGlobal {
+
+HRESULT CCommandMessage::Register(std::u16string_view name) {
+  messageId_ = ::RegisterWindowMessage(name);
+  std::lock_guard lock(lock_);
+  pending_.clear();
+  draining_ = false;
+  messageInFlight_ = false;
+  open_ = messageId_ != 0;
+  return open_ ? S_OK : E_FAIL;
+}
+
+BOOL CCommandMessage::Post(CCommand* command, HRESULT result) {
+  {
+    std::lock_guard lock(lock_);
+    if (!open_) return FALSE;
+    pending_.emplace_back(command, result);
+    if (draining_ || messageInFlight_) return TRUE;  // the drain or the message on its way takes it
+    messageInFlight_ = true;
+  }
+  CNotifyWindow* window = processor_->GetCommandMgr()->GetNotifyWindow();
+  HWND handle = window != nullptr ? window->GetHandle() : nullptr;
+  if (handle != nullptr && ::PostMessage(handle, messageId_, 0, 0)) return TRUE;
+  std::lock_guard lock(lock_);
+  messageInFlight_ = false;
+  return FALSE;
+}
+
+LRESULT CCommandMessage::Drain() {
+  bool failed = false;
+  bool delivered = false;
+  std::vector<Pair> batch;
+  for (;;) {
+    {
+      std::lock_guard lock(lock_);
+      messageInFlight_ = false;  // this is the message; a later post needs a new one
+      draining_ = false;
+      if (!open_ || pending_.empty()) break;
+      batch.swap(pending_);
+      draining_ = true;
+    }
+    for (const Pair& pair : batch) {
+      delivered = true;
+      if (!Deliver(pair)) failed = true;
+    }
+    batch.clear();
+  }
+  return failed || !delivered ? -1 : 0;
+}
+
+void CCommandMessage::Teardown() {
+  std::lock_guard lock(lock_);
+  pending_.clear();
+  open_ = false;
+  draining_ = false;
+  messageInFlight_ = false;
+}
+
+BOOL CCommandMessage::Deliver(const Pair& pair) {
+  return kind_ == Kind::kResult ? processor_->ProcessCommandResult(pair.first, pair.second)
+                                : processor_->ProcessCommandError(pair.first);
+}
+
+}  // namespace QzGlobal

@@ -1,0 +1,73 @@
+#pragma once
+// One result channel (or error channel) of a processor: a registered window
+// message and the (command, HRESULT) pairs waiting for delivery. A post
+// appends a pair and, when no message is on its way, posts one message to
+// the notify window; the drain on the owning thread hands every pair to the
+// processor in posting order, so one message carries any number of pairs.
+//
+// Invariants:
+// 1. At most one message is in flight; a message that could not be posted
+//    is not in flight, so the next post tries again and no pair is stranded.
+// 2. A drain delivers its whole batch, also after one delivery failed, and
+//    goes on with pairs that arrive meanwhile without another message.
+// 3. After Teardown the pending pairs are forgotten (their processor deletes
+//    their commands), posts are refused and a drain does nothing, until the
+//    channel is registered again.
+//
+// Threads: Post from any thread; Register, Drain and Teardown on the owning
+// thread. The lock is never held while a command is delivered.
+
+#include <mutex>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "platform/com/WinTypes.h"
+
+namespace QzGlobal {
+
+class CCommand;
+class CCommandProcessor;
+
+class CCommandMessage {
+ public:
+  enum class Kind { kResult, kError };
+
+  CCommandMessage(CCommandProcessor* processor, Kind kind) : processor_(processor), kind_(kind) {}
+  CCommandMessage(const CCommandMessage&) = delete;
+  CCommandMessage& operator=(const CCommandMessage&) = delete;
+  virtual ~CCommandMessage() = default;
+
+  // Registers the message name and opens the channel; S_OK, or E_FAIL when
+  // no message id could be had.
+  HRESULT Register(std::u16string_view name);
+  // Queues the pair; FALSE when the channel is closed or no message could be
+  // posted for it (the pair then waits for the next post).
+  BOOL Post(CCommand* command, HRESULT result);
+  // Delivers the waiting pairs: 0, or -1 when there were none or a delivery failed.
+  LRESULT Drain();
+  void Teardown();
+
+  // 0 until registered.
+  UINT GetMessageId() const { return messageId_; }
+
+ private:
+  using Pair = std::pair<CCommand*, HRESULT>;
+
+  BOOL Deliver(const Pair& pair);
+
+  // Immutable after construction.
+  CCommandProcessor* const processor_;
+  const Kind kind_;
+  // Owning thread writes, before workers post.
+  UINT messageId_ = 0;
+
+  std::mutex lock_;
+  // Guarded by lock_.
+  std::vector<Pair> pending_;
+  bool open_ = false;
+  bool draining_ = false;
+  bool messageInFlight_ = false;
+};
+
+}  // namespace QzGlobal

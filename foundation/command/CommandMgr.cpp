@@ -1,0 +1,124 @@
+#include "foundation/command/CommandMgr.h"
+
+#include "foundation/command/Command.h"
+#include "foundation/command/CommandGuids.h"
+#include "foundation/command/CommandMgrDriver.h"
+#include "foundation/command/CommandMgrObserver.h"
+#include "foundation/command/SerialCommandProcessor.h"
+
+namespace QzGlobal {
+
+CCommandMgr::CCommandMgr(CCommandMgrDriver* driver) : driver_(driver), freeProcessor_(this) {}
+
+CCommandMgr::~CCommandMgr() {
+  Stop();
+  observer_ = nullptr;
+  for (CCommandProcessor* processor : processors_) {
+    auto* serial = dynamic_cast<CSerialCommandProcessor*>(processor);
+    if (serial != nullptr && serial->WorkerDetached()) continue;  // its worker may still use it
+    delete processor;
+  }
+}
+
+BOOL CCommandMgr::AddProcessor(CCommandProcessor* processor) {
+  for (CCommandProcessor* registered : processors_) {
+    if (*registered->GetGUID() == *processor->GetGUID()) return FALSE;
+  }
+  processor->SetObserver(this);
+  processors_.push_back(processor);
+  return TRUE;
+}
+
+BOOL CCommandMgr::Start() {
+  stopEvent_ = std::make_unique<tessary::platform::Event>(tessary::platform::EventReset::kManual);
+  for (CCommandProcessor* processor : processors_) {
+    if (!processor->Start()) {
+      Stop();
+      return FALSE;
+    }
+  }
+  freeProcessor_.SetObserver(this);
+  if (!freeProcessor_.Start()) {
+    Stop();
+    return FALSE;
+  }
+  if (observer_ != nullptr) observer_->OnStarted();
+  return TRUE;
+}
+
+void CCommandMgr::Stop() {
+  if (stopping_) return;
+  stopping_ = true;
+  if (observer_ != nullptr) observer_->OnStopping();
+  if (stopEvent_ != nullptr) stopEvent_->Set();
+  freeProcessor_.AbortThreadCommands();
+  for (CCommandProcessor* processor : processors_) processor->Stop();
+  freeProcessor_.Stop();
+  bool detached = false;
+  for (CCommandProcessor* processor : processors_) {
+    auto* serial = dynamic_cast<CSerialCommandProcessor*>(processor);
+    detached = detached || (serial != nullptr && serial->WorkerDetached());
+  }
+  // A worker that was let go may still wait on the event.
+  if (detached) {
+    static_cast<void>(stopEvent_.release());
+  } else {
+    stopEvent_.reset();
+  }
+  stopping_ = false;
+}
+
+HRESULT CCommandMgr::ExecuteCommand(CCommand* command) {
+  if (command->IsKindOf(FREE_COMMAND_GUID)) return freeProcessor_.PostCommand(command);
+  for (CCommandProcessor* processor : processors_) {
+    if (command->IsKindOf(*processor->GetGUID())) return processor->PostCommand(command);
+  }
+  return S_FALSE;
+}
+
+BOOL CCommandMgr::IsBusy() const {
+  for (CCommandProcessor* processor : processors_) {
+    auto* serial = dynamic_cast<CSerialCommandProcessor*>(processor);
+    if (serial != nullptr && !serial->IsIdle()) return TRUE;
+  }
+  return freeProcessor_.GetRunningCount() != 0 ? TRUE : FALSE;
+}
+
+BOOL CCommandMgr::IsCommandKindPending(REFGUID guid) const {
+  for (CCommandProcessor* processor : processors_) {
+    auto* serial = dynamic_cast<CSerialCommandProcessor*>(processor);
+    if (serial != nullptr && serial->HasCommandOfKind(guid)) return TRUE;
+  }
+  return freeProcessor_.HasRunningCommandOfKind(guid);
+}
+
+CNotifyWindow* CCommandMgr::GetNotifyWindow() const {
+  return driver_ != nullptr ? driver_->GetNotifyWindow() : nullptr;
+}
+
+BOOL CCommandMgr::ProcessWindowMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result,
+                                       DWORD mapId) {
+  if (mapId != 0) return FALSE;
+  for (CCommandProcessor* processor : processors_) {
+    if (processor->ProcessWindowMessage(window, message, wParam, lParam, result, mapId)) return TRUE;
+  }
+  return freeProcessor_.ProcessWindowMessage(window, message, wParam, lParam, result, mapId);
+}
+
+void CCommandMgr::OnProcessorStarted(CCommandProcessor*) {}
+
+void CCommandMgr::OnProcessorStopping(CCommandProcessor*) {}
+
+void CCommandMgr::OnCommandPosted(CCommandProcessor*, CCommand* command, BOOL merged) {
+  if (observer_ != nullptr) observer_->OnCommandPosted(command, merged);
+}
+
+void CCommandMgr::OnCommandResult(CCommandProcessor*, CCommand* command, HRESULT result) {
+  if (observer_ != nullptr) observer_->OnCommandResult(command, result);
+}
+
+void CCommandMgr::OnCommandError(CCommandProcessor*, CCommand* command) {
+  if (observer_ != nullptr) observer_->OnCommandError(command);
+}
+
+}  // namespace QzGlobal

@@ -1,0 +1,86 @@
+#pragma once
+// The one entry through which commands are posted, and the message map that
+// completes them. It owns the serial processors registered with it and one
+// embedded free processor, routes each command to the processor whose id the
+// command is a kind of, and starts and stops all of them around one
+// manual-reset stop event.
+//
+// ExecuteCommand answers:
+//   S_OK       a processor took the command;
+//   E_PENDING  a command already held absorbed it (treat as success);
+//   a failure  the processor refused it and has deleted it;
+//   S_FALSE    a serial command that no processor takes: it is still the
+//              caller's; a free command that finished at once: it has been
+//              deleted.
+//
+// Threads: owning thread only. Workers reach the manager only through the
+// stop event (GetStopEvent, any thread) and the driver's notify window.
+
+#include <memory>
+#include <vector>
+
+#include "foundation/command/CommandProcessorObserver.h"
+#include "foundation/command/FreeCommandProcessor.h"
+#include "platform/com/MessageMap.h"
+#include "platform/thread/Event.h"
+
+namespace QzGlobal {
+
+class CCommandMgrDriver;
+class CCommandMgrObserver;
+class CNotifyWindow;
+
+class CCommandMgr : public CMessageMap, public CCommandProcessorObserver {
+ public:
+  explicit CCommandMgr(CCommandMgrDriver* driver);
+  CCommandMgr(const CCommandMgr&) = delete;
+  CCommandMgr& operator=(const CCommandMgr&) = delete;
+  // Stops, then deletes the registered processors.
+  ~CCommandMgr() override;
+
+  void SetObserver(CCommandMgrObserver* observer) { observer_ = observer; }
+  // Registers and takes ownership of `processor`; FALSE, taking nothing, when
+  // a processor of the same id is registered already.
+  BOOL AddProcessor(CCommandProcessor* processor);
+
+  // Creates the stop event, starts every serial processor, then the free
+  // processor. On a failure everything is stopped again and FALSE answered.
+  BOOL Start();
+  // Signals the stop event, so the workers drain their queues (running only
+  // flag-64 commands) and end at once, then stops every processor. A nested
+  // call does nothing.
+  void Stop();
+
+  HRESULT ExecuteCommand(CCommand* command);
+  // TRUE while a command is queued, running or awaiting delivery.
+  BOOL IsBusy() const;
+  BOOL IsCommandKindPending(REFGUID guid) const;
+
+  // Null while stopped. Any thread.
+  tessary::platform::Event* GetStopEvent() const { return stopEvent_.get(); }
+  CFreeCommandProcessor* GetFreeCommandProcessor() { return &freeProcessor_; }
+  // Any thread: the driver's notify window.
+  CNotifyWindow* GetNotifyWindow() const;
+
+  BOOL ProcessWindowMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result,
+                            DWORD mapId) override;
+
+  void OnProcessorStarted(CCommandProcessor* processor) override;
+  void OnProcessorStopping(CCommandProcessor* processor) override;
+  void OnCommandPosted(CCommandProcessor* processor, CCommand* command, BOOL merged) override;
+  void OnCommandResult(CCommandProcessor* processor, CCommand* command, HRESULT result) override;
+  void OnCommandError(CCommandProcessor* processor, CCommand* command) override;
+
+ private:
+  // Immutable after construction.
+  CCommandMgrDriver* const driver_;
+  // Owning thread only.
+  CCommandMgrObserver* observer_ = nullptr;
+  std::vector<CCommandProcessor*> processors_;
+  bool stopping_ = false;
+  // Created by Start, read by workers until Stop has joined them.
+  std::unique_ptr<tessary::platform::Event> stopEvent_;
+  CFreeCommandProcessor freeProcessor_;
+};
+
+}  // namespace QzGlobal

@@ -1,0 +1,59 @@
+#pragma once
+// The free processor, embedded in the command manager: starts free
+// commands, keeps the set of running ones, shares window timers among the
+// timer commands and completes them on the owning thread. Thread commands
+// complete through the channels, timer commands through CompleteCommand.
+//
+// Threads: owning thread only; thread commands' threads reach it only
+// through PostResult and PostError.
+
+#include <set>
+
+#include "foundation/command/CommandGuids.h"
+#include "foundation/command/CommandProcessor.h"
+#include "foundation/command/FreeCommandTimerMgr.h"
+
+namespace QzGlobal {
+
+class CFreeCommand;
+
+class CFreeCommandProcessor : public CCommandProcessor {
+ public:
+  // How long deleting a thread command waits for its thread.
+  static constexpr DWORD kThreadWaitMs = 1000;
+
+  explicit CFreeCommandProcessor(CCommandMgr* manager) : CCommandProcessor(manager), timers_(this) {}
+
+  const GUID* GetGUID() const override { return &FREE_COMMAND_GUID; }
+  HRESULT Post(CCommand* command, BOOL* merged) override;
+  HRESULT OnAfterResult(CCommand* command, HRESULT result, HRESULT commandResult) override;
+  void OnCommandError(CCommand* command) override;
+  BOOL Start() override;
+  void Stop() override;
+  // Map id 0: a tick of a command timer, then the channel messages.
+  BOOL ProcessWindowMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result,
+                            DWORD mapId) override;
+
+  // Takes a running command out of the running set and tells the observer:
+  // E_UNEXPECTED as an error, 0xFFFFFFFF not at all, anything else as its
+  // result; deletes it when `deleteCommand`. FALSE when it was not running.
+  BOOL CompleteCommand(CFreeCommand* command, HRESULT result, BOOL deleteCommand);
+  // Asks every running thread command to stop.
+  void AbortThreadCommands();
+  BOOL HasRunningCommandOfKind(REFGUID guid) const;
+  size_t GetRunningCount() const { return running_.size(); }
+  CFreeCommandTimerMgr& GetTimerMgr() { return timers_; }
+
+ protected:
+  // A thread command is deleted only once its thread has ended; one whose
+  // thread does not end within kThreadWaitMs is let go with its thread.
+  void DeleteCommand(CCommand* command) override;
+
+ private:
+  void Forget(CCommand* command);
+
+  std::set<CFreeCommand*> running_;
+  CFreeCommandTimerMgr timers_;
+};
+
+}  // namespace QzGlobal

@@ -1,0 +1,92 @@
+#pragma once
+// A serial processor: runs serial commands one at a time, in posting order,
+// on a worker thread of its own, and returns each to the owning thread
+// through its result channel. Its queue merges a newly posted command into
+// one already there when both agree.
+//
+// Threads: construction, Post, Start, Stop and the deliveries on the owning
+// thread; WorkerLoop and the hooks below on the worker.
+//
+// Worker invariants:
+// 1. Every command that leaves the queue normally is delivered on the result
+//    channel with S_OK, whether it ran or not.
+// 2. A command runs when it is not absorbed (or has flag 8) and the stop
+//    event is not set (or it has flag 64).
+// 3. A command whose Execute answers FALSE goes to the error channel and the
+//    worker ends; from then on the processor refuses posts (E_FAIL), so no
+//    command waits for a worker that is gone. The same holds after any other
+//    end of the worker.
+// 4. Stop deletes every command still queued or awaiting delivery without
+//    delivery; a worker that does not end within 5000 + 5000 ms is let go
+//    with everything it may touch (see WorkerDetached).
+//
+// Extension points for a derived processor (the storage processor wraps runs
+// of commands in one savepoint):
+// - BeforeExecute (command, remaining): each command taken, before it runs
+//   or is passed over; `remaining` counts the commands still queued behind it.
+// - AfterExecute (command, ran, remaining): after a command that did not
+//   fail, before its delivery; remaining == 0 means the queue ran dry, as
+//   seen when the command was taken.
+// - OnWorkerEnd (failed): once, as the worker ends, before a failed command
+//   is posted to the error channel.
+// - WorkerLoop may be replaced whole, using GetQueue, IsAborting and RunsNow.
+
+#include <atomic>
+
+#include "foundation/command/CommandProcessor.h"
+#include "foundation/command/SerialCommandQueue.h"
+#include "foundation/command/ThreadRoutine.h"
+#include "foundation/command/ThreadT.h"
+
+namespace QzGlobal {
+
+class CSerialCommand;
+
+class CSerialCommandProcessor : public CCommandProcessor, public QzCommon::CThreadRoutine {
+ public:
+  static constexpr DWORD kStopWaitMs = 5000;
+
+  // `guid`: the id commands must be a kind of to be routed here.
+  CSerialCommandProcessor(CCommandMgr* manager, const GUID* guid);
+  ~CSerialCommandProcessor() override;
+
+  const GUID* GetGUID() const override { return guid_; }
+  HRESULT Post(CCommand* command, BOOL* merged) override;
+  HRESULT OnBeforeResult(CCommand* command, HRESULT result) override;
+  BOOL Start() override;
+  void Stop() override;
+
+  DWORD Run(DWORD parameter, DWORD kind) override;
+
+  // Owning thread.
+  BOOL IsIdle() const { return queue_.IsIdle(); }
+  BOOL HasCommandOfKind(REFGUID guid) const { return queue_.HasCommandOfKind(guid); }
+  // FALSE once the worker has ended (or before Start): posts are refused.
+  BOOL IsAcceptingCommands() const { return queue_.IsClosed() ? FALSE : TRUE; }
+  // TRUE when a Stop had to let the worker go; the processor must then live on.
+  BOOL WorkerDetached() const { return workerDetached_ ? TRUE : FALSE; }
+
+ protected:
+  // Worker thread. 0 after a stop or abort, 1 after a failure.
+  virtual DWORD WorkerLoop(DWORD parameter);
+  virtual void BeforeExecute(CSerialCommand* command, size_t remaining);
+  virtual void AfterExecute(CSerialCommand* command, BOOL ran, size_t remaining);
+  virtual void OnWorkerEnd(BOOL failed);
+
+  CSerialCommandQueue& GetQueue() { return queue_; }
+  BOOL IsAborting() const { return aborting_.load() ? TRUE : FALSE; }
+  static BOOL RunsNow(CSerialCommand* command, BOOL stopping);
+
+ private:
+  // Immutable after construction.
+  const GUID* const guid_;
+  // Shared with the worker (its own locks).
+  CSerialCommandQueue queue_;
+  // Owning thread writes, the worker reads.
+  std::atomic<bool> aborting_{false};
+  // Owning thread only.
+  QzCommon::CThreadT thread_;
+  bool workerDetached_ = false;
+};
+
+}  // namespace QzGlobal

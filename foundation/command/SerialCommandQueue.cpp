@@ -1,0 +1,222 @@
+#include "foundation/command/SerialCommandQueue.h"
+
+#include <algorithm>
+#include <new>
+
+#include "foundation/command/CommandFlags.h"
+#include "foundation/command/SerialCommand.h"
+#include "foundation/command/SerialCommandProcessor.h"
+#include "foundation/event/StatisticsMemory.h"
+#include "foundation/util/AssertionFailure.h"
+#include "platform/text/Utf8.h"
+#include "platform/thread/Event.h"
+#include "platform/thread/Semaphore.h"
+#include "platform/thread/WaitableObject.h"
+
+namespace QzGlobal {
+namespace {
+
+bool MayAbsorbQueued(CSerialCommand* held, bool first) {
+  DWORD flags = held->GetFlags();
+  return (flags & COMMAND_FLAG_MERGE_ANYWHERE) != 0 || (first && (flags & COMMAND_FLAG_MERGE_AT_HEAD) != 0);
+}
+
+bool MayAbsorbRan(CSerialCommand* held) { return (held->GetFlags() & COMMAND_FLAG_MERGE_ANYWHERE) != 0; }
+
+}  // namespace
+
+CSerialCommandQueue::CSerialCommandQueue(CSerialCommandProcessor* processor) : processor_(processor) {}
+
+CSerialCommandQueue::~CSerialCommandQueue() { Teardown(); }
+
+BOOL CSerialCommandQueue::Init() {
+  tessary::platform::Event* stopEvent = processor_->GetStopEvent();
+  if (stopEvent == nullptr) return FALSE;
+  std::scoped_lock lock(queuedLock_, deliveryLock_);
+  stopEvent_ = stopEvent;
+  semaphore_ = std::make_unique<tessary::platform::Semaphore>(0, kMaximumQueued);
+  closed_ = false;
+  return TRUE;
+}
+
+BOOL CSerialCommandQueue::Enqueue(CSerialCommand* command) {
+  {
+    std::unique_lock lock(queuedLock_);
+    if (closed_) return FALSE;
+    try {
+      RecordTaken(*command->GetGUID());
+      INT priority = command->GetPriority();
+      if (!queued_.empty() && queued_.back()->GetPriority() > priority) {
+        auto later = std::find_if(queued_.begin(), queued_.end(),
+                                  [priority](CSerialCommand* queued) { return queued->GetPriority() > priority; });
+        queued_.insert(later, command);
+      } else {
+        queued_.push_back(command);
+      }
+    } catch (const std::bad_alloc&) {
+      std::string detail = DescribeForAssertion();
+      lock.unlock();
+      RaiseAssertionFailure("corvane_break_ex", detail, ".\\SerialCommandQueue", 157);
+    }
+    if (!semaphore_->Release(1)) {
+      queued_.erase(std::find(queued_.begin(), queued_.end(), command));
+      return FALSE;
+    }
+  }
+  WriteStatistics();
+  return TRUE;
+}
+
+BOOL CSerialCommandQueue::TryMerge(CSerialCommand* command) {
+  if ((command->GetFlags() & COMMAND_FLAG_MERGE_WITH_RUNNING) == 0) {
+    std::lock_guard lock(queuedLock_);
+    if (closed_) return FALSE;
+    for (size_t i = 0; i < queued_.size(); ++i) {
+      if (MayAbsorbQueued(queued_[i], i == 0) && queued_[i]->Merge(command)) {
+        RecordTaken(*command->GetGUID());
+        return TRUE;
+      }
+    }
+    return FALSE;
+  }
+  std::vector<CSerialCommand*> queued;
+  std::vector<CSerialCommand*> delivered;
+  CSerialCommand* running = nullptr;
+  {
+    std::scoped_lock lock(queuedLock_, deliveryLock_);
+    if (closed_) return FALSE;
+    queued.assign(queued_.begin(), queued_.end());
+    running = current_;
+    delivered.assign(delivery_.begin(), delivery_.end());
+  }
+  bool merged = false;
+  for (size_t i = 0; i < queued.size() && !merged; ++i) {
+    merged = MayAbsorbQueued(queued[i], i == 0) && queued[i]->Merge(command);
+  }
+  if (!merged && running != nullptr) merged = MayAbsorbRan(running) && running->Merge(command);
+  for (size_t i = 0; i < delivered.size() && !merged; ++i) {
+    merged = MayAbsorbRan(delivered[i]) && delivered[i]->Merge(command);
+  }
+  if (!merged) return FALSE;
+  std::lock_guard lock(queuedLock_);
+  RecordTaken(*command->GetGUID());
+  return TRUE;
+}
+
+BOOL CSerialCommandQueue::Pop(BOOL* stopping, size_t* remaining) {
+  *stopping = FALSE;
+  tessary::platform::WaitableObject* handles[] = {stopEvent_, semaphore_.get()};
+  DWORD wait = tessary::platform::WaitForAny(handles, INFINITE);
+  if (wait == WAIT_OBJECT_0) {
+    *stopping = TRUE;
+  } else if (wait != WAIT_OBJECT_0 + 1) {
+    return FALSE;
+  }
+  std::lock_guard lock(queuedLock_);
+  if (queued_.empty()) return FALSE;
+  current_ = queued_.front();
+  queued_.pop_front();
+  *remaining = queued_.size();
+  return TRUE;
+}
+
+CSerialCommand* CSerialCommandQueue::GetCurrent() const {
+  std::lock_guard lock(queuedLock_);
+  return current_;
+}
+
+void CSerialCommandQueue::MoveCurrentToDelivered() {
+  std::lock_guard lock(deliveryLock_);
+  delivery_.push_back(current_);
+  current_ = nullptr;
+}
+
+BOOL CSerialCommandQueue::PopDelivered(CSerialCommand** command) {
+  {
+    std::lock_guard lock(deliveryLock_);
+    if (delivery_.empty()) return FALSE;
+    *command = delivery_.front();
+    delivery_.pop_front();
+  }
+  WriteStatistics();
+  return TRUE;
+}
+
+void CSerialCommandQueue::ClearCurrent() {
+  std::scoped_lock lock(queuedLock_, deliveryLock_);
+  current_ = nullptr;
+}
+
+void CSerialCommandQueue::Close() {
+  std::lock_guard lock(queuedLock_);
+  closed_ = true;
+}
+
+BOOL CSerialCommandQueue::IsClosed() const {
+  std::lock_guard lock(queuedLock_);
+  return closed_ ? TRUE : FALSE;
+}
+
+BOOL CSerialCommandQueue::HasCommandOfKind(REFGUID guid) const {
+  std::vector<CSerialCommand*> commands;
+  {
+    std::scoped_lock lock(queuedLock_, deliveryLock_);
+    commands.assign(queued_.begin(), queued_.end());
+    if (current_ != nullptr) commands.push_back(current_);
+    commands.insert(commands.end(), delivery_.begin(), delivery_.end());
+  }
+  for (CSerialCommand* command : commands) {
+    if (command->IsKindOf(guid)) return TRUE;
+  }
+  return FALSE;
+}
+
+BOOL CSerialCommandQueue::IsIdle() const {
+  std::scoped_lock lock(queuedLock_, deliveryLock_);
+  return queued_.empty() && delivery_.empty() && current_ == nullptr ? TRUE : FALSE;
+}
+
+void CSerialCommandQueue::Teardown() {
+  std::deque<CSerialCommand*> queued;
+  std::deque<CSerialCommand*> delivered;
+  {
+    std::scoped_lock lock(queuedLock_, deliveryLock_);
+    closed_ = true;
+    semaphore_.reset();
+    stopEvent_ = nullptr;
+    queued.swap(queued_);
+    delivered.swap(delivery_);
+  }
+  for (CSerialCommand* command : queued) delete command;
+  for (CSerialCommand* command : delivered) delete command;
+}
+
+void CSerialCommandQueue::RecordTaken(const GUID& guid) {
+  recent_[recentCount_ % recent_.size()] = guid;
+  ++recentCount_;
+}
+
+std::string CSerialCommandQueue::DescribeForAssertion() const {
+  std::string text = std::to_string(queued_.size());
+  size_t recorded = std::min(recentCount_, recent_.size());
+  for (size_t i = recentCount_ - recorded; i < recentCount_; ++i) {
+    char16_t guidText[64] = {};
+    StringFromGUID2(recent_[i % recent_.size()], guidText, 64);
+    text += ",";
+    text += tessary::platform::Utf16ToUtf8(guidText);
+  }
+  return text;
+}
+
+void CSerialCommandQueue::WriteStatistics() const {
+  size_t queued = 0;
+  size_t delivered = 0;
+  {
+    std::scoped_lock lock(queuedLock_, deliveryLock_);
+    queued = queued_.size();
+    delivered = delivery_.size();
+  }
+  RecordSerialQueue(queued, delivered, CSerialCommand::GetLiveCount());
+}
+
+}  // namespace QzGlobal

@@ -1,0 +1,103 @@
+#pragma once
+// The queue of a serial processor: commands waiting to run (in priority,
+// then posting, order), the one the worker runs, and those it finished with
+// whose results are posted but not yet delivered.
+//
+// Threads: Enqueue, TryMerge, PopDelivered, HasCommandOfKind, IsIdle, Init
+// and Teardown on the owning thread; Pop, GetCurrent, MoveCurrentToDelivered,
+// ClearCurrent and Close on the worker.
+//
+// Invariants:
+// 1. The semaphore counts queued commands; it is released inside the queued
+//    lock, so a command is never taken by the worker before its post is known
+//    to have succeeded.
+// 2. When both locks are taken, the queued lock is taken first.
+// 3. Once closed (the worker ended, or the queue was torn down), Enqueue
+//    refuses every command, so nothing waits for a worker that is gone.
+// 4. Commands are deleted only on the owning thread, so the copies taken for
+//    a merge with the running command or a kind test stay valid.
+
+#include <array>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "platform/com/Guid.h"
+#include "platform/com/WinTypes.h"
+
+namespace tessary::platform {
+class Event;
+class Semaphore;
+}  // namespace tessary::platform
+
+namespace QzGlobal {
+
+class CSerialCommand;
+class CSerialCommandProcessor;
+
+class CSerialCommandQueue {
+ public:
+  static constexpr LONG kMaximumQueued = 0x10000;
+
+  explicit CSerialCommandQueue(CSerialCommandProcessor* processor);
+  CSerialCommandQueue(const CSerialCommandQueue&) = delete;
+  CSerialCommandQueue& operator=(const CSerialCommandQueue&) = delete;
+  virtual ~CSerialCommandQueue();
+
+  // Makes the semaphore, takes the manager's stop event and opens the queue.
+  BOOL Init();
+  // FALSE when the queue is closed or full; the command is then not queued.
+  BOOL Enqueue(CSerialCommand* command);
+  // Offers `command` (flag 2 or 4) to the commands it may merge into; TRUE
+  // when one absorbed it.
+  BOOL TryMerge(CSerialCommand* command);
+  // Waits for the stop event or a queued command and makes the first queued
+  // command current. FALSE when the wait failed or nothing is queued.
+  // `stopping` is TRUE when the stop event was set; `remaining` is the number
+  // of commands still queued behind the one taken.
+  BOOL Pop(BOOL* stopping, size_t* remaining);
+  CSerialCommand* GetCurrent() const;
+  void MoveCurrentToDelivered();
+  // The oldest command awaiting delivery; FALSE when there is none.
+  BOOL PopDelivered(CSerialCommand** command);
+  void ClearCurrent();
+  // Refuses further commands (the worker is ending).
+  void Close();
+  BOOL IsClosed() const;
+  // TRUE when a queued, running or delivered command is a kind of `guid`.
+  BOOL HasCommandOfKind(REFGUID guid) const;
+  BOOL IsIdle() const;
+  // Closes the queue, drops the semaphore and deletes every queued and
+  // delivered command without delivery.
+  void Teardown();
+
+ private:
+  void RecordTaken(const GUID& guid);
+  std::string DescribeForAssertion() const;
+  void WriteStatistics() const;
+
+  // Immutable after construction.
+  CSerialCommandProcessor* const processor_;
+
+  mutable std::mutex queuedLock_;
+  // Guarded by queuedLock_.
+  std::deque<CSerialCommand*> queued_;
+  std::unique_ptr<tessary::platform::Semaphore> semaphore_;
+  bool closed_ = true;
+  std::array<GUID, 10> recent_{};
+  size_t recentCount_ = 0;
+
+  mutable std::mutex deliveryLock_;
+  // Guarded by deliveryLock_.
+  std::deque<CSerialCommand*> delivery_;
+  // Guarded by both locks for writes that race the owning thread; set by
+  // Pop under queuedLock_, cleared under deliveryLock_ or both.
+  CSerialCommand* current_ = nullptr;
+
+  // Set by Init before the worker starts.
+  tessary::platform::Event* stopEvent_ = nullptr;
+};
+
+}  // namespace QzGlobal

@@ -1,0 +1,44 @@
+#pragma once
+// A free command whose work runs on a thread of its own. Execute (owning
+// thread) prepares the abort event and starts the thread; RunThread runs on
+// that thread and reports through the processor's channels.
+//
+// Threads: Execute, Abort, WaitForThread and destruction on the owning
+// thread; RunThread on the command's thread, which may watch GetAbortEvent.
+// The processor waits for the thread before it deletes the command; a thread
+// that does not end in time is let go with its command.
+//
+// Extension points: RunThread (the thread's body), Prepare and Cleanup
+// (around the run), Abort (asks the work to stop).
+
+#include <memory>
+
+#include "foundation/command/FreeCommand.h"
+#include "foundation/command/ThreadT.h"
+#include "platform/thread/Event.h"
+
+namespace QzGlobal {
+
+class CThreadFreeCommand : public CCommandShimT<CFreeCommand, THREAD_FREE_COMMAND_GUID>,
+                           public QzCommon::CThreadRoutine {
+ public:
+  HRESULT Execute() override;
+  DWORD Run(DWORD parameter, DWORD kind) override;
+
+  virtual void Abort();
+  virtual BOOL Prepare();
+  virtual void Cleanup();
+  virtual void RunThread() = 0;
+
+  // TRUE when the thread has ended within `timeoutMs` (or never started).
+  BOOL WaitForThread(DWORD timeoutMs) { return thread_.Wait(timeoutMs); }
+  // Set once the work is asked to stop; null outside a run. Any thread.
+  tessary::platform::Event* GetAbortEvent() const { return abortEvent_.get(); }
+
+ private:
+  // Created by Prepare before the thread starts, freed after it ended.
+  std::unique_ptr<tessary::platform::Event> abortEvent_;
+  QzCommon::CThreadT thread_;
+};
+
+}  // namespace QzGlobal

@@ -1,0 +1,15 @@
+#pragma once
+// Removes a folder with everything in it. Stops at the first entry it cannot
+// remove and answers FALSE; what was removed before stays removed. A symbolic
+// link inside the tree is removed itself and never followed, so nothing
+// outside the tree is touched. Any thread.
+
+#include <string_view>
+
+#include "platform/com/WinTypes.h"
+
+namespace QzGlobal {
+
+BOOL RemoveFolderTree(std::u16string_view path);
+
+}  // namespace QzGlobal

@@ -1,0 +1,187 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "tests/foundation/command/CommandTestSupport.h"
+
+namespace command_test {
+namespace {
+
+using ::testing::ElementsAre;
+
+TEST_F(CommandMgrTest, CommandsRunInPostingOrderAndCompleteOnTheOwningThread) {
+  for (const char* name : {"a", "b", "c"}) EXPECT_EQ(manager->ExecuteCommand(NewCommand(name)), S_OK);
+
+  ASSERT_TRUE(PumpUntil([&] { return log.Count("deleted:c") == 1; }));
+  EXPECT_THAT(log.Starting("run:"), ElementsAre("run:a", "run:b", "run:c"));
+  EXPECT_THAT(log.Starting("done:"), ElementsAre("done:a", "done:b", "done:c"));
+  EXPECT_TRUE(log.Starting("wrong-thread:").empty());
+  // The observer hears the processor's value, 0, whatever the command answered.
+  EXPECT_THAT(observer.results, ElementsAre(S_OK, S_OK, S_OK));
+  EXPECT_FALSE(manager->IsBusy());
+}
+
+// A command absorbed with flags 84 is owned by its absorber: never run, never
+// delivered, deleted exactly once with the absorber.
+TEST_F(CommandMgrTest, AbsorbedCommandWithFlag16BelongsToItsAbsorber) {
+  TestSerialCommand* blocker = NewCommand("blocker");
+  blocker->gate = &gate;
+  ASSERT_EQ(manager->ExecuteCommand(blocker), S_OK);
+  ASSERT_EQ(manager->ExecuteCommand(NewCommand("absorber", COMMAND_FLAGS_ABSORB_AND_KEEP)), S_OK);
+  EXPECT_EQ(manager->ExecuteCommand(NewCommand("absorbed", COMMAND_FLAGS_ABSORB_AND_KEEP)), E_PENDING);
+  EXPECT_THAT(observer.posted, ElementsAre(FALSE, FALSE, TRUE));
+
+  gate.Set();
+  ASSERT_TRUE(PumpUntil([&] { return log.Has("deleted:absorber"); }));
+  EXPECT_TRUE(log.Has("run:absorber"));
+  EXPECT_FALSE(log.Has("run:absorbed"));
+  EXPECT_FALSE(log.Has("done:absorbed"));
+  EXPECT_EQ(log.Count("deleted:absorbed"), 1u);
+  EXPECT_EQ(observer.results.size(), 2u);
+}
+
+// Without flags 16 and 8 an absorbed command stays queued and is delivered in
+// its place without having run.
+TEST_F(CommandMgrTest, AbsorbedCommandWithoutFlag16IsDeliveredInPlaceUnrun) {
+  TestSerialCommand* blocker = NewCommand("blocker");
+  blocker->gate = &gate;
+  ASSERT_EQ(manager->ExecuteCommand(blocker), S_OK);
+  ASSERT_EQ(manager->ExecuteCommand(NewCommand("absorber", COMMAND_FLAG_MERGE_ANYWHERE)), S_OK);
+  ASSERT_EQ(manager->ExecuteCommand(NewCommand("absorbed", COMMAND_FLAG_MERGE_ANYWHERE)), E_PENDING);
+  ASSERT_EQ(manager->ExecuteCommand(NewCommand("after")), S_OK);
+
+  gate.Set();
+  ASSERT_TRUE(PumpUntil([&] { return log.Has("deleted:after"); }));
+  EXPECT_THAT(log.Starting("run:"), ElementsAre("run:blocker", "run:absorber", "run:after"));
+  EXPECT_THAT(log.Starting("done:"), ElementsAre("done:blocker", "done:absorber", "done:absorbed", "done:after"));
+}
+
+struct HeadMergeCase {
+  const char* label;
+  DWORD headFlags;   // the first queued command
+  DWORD behindFlags; // the command queued behind it
+  HRESULT expected;  // posting a new command with flag 2
+};
+
+class HeadMergeTest : public CommandMgrTest, public ::testing::WithParamInterface<HeadMergeCase> {};
+
+// Flag 2 lets a queued command absorb only while it is first in the queue.
+TEST_P(HeadMergeTest, FlagTwoMergesOnlyIntoTheHead) {
+  const HeadMergeCase& row = GetParam();
+  TestSerialCommand* blocker = NewCommand("blocker");
+  blocker->gate = &gate;
+  ASSERT_EQ(manager->ExecuteCommand(blocker), S_OK);
+  ASSERT_TRUE(PumpUntil([&] { return blocker->running.load(); }));
+  ASSERT_EQ(manager->ExecuteCommand(NewCommand("head", row.headFlags)), S_OK);
+  ASSERT_EQ(manager->ExecuteCommand(NewCommand("behind", row.behindFlags)), S_OK);
+  EXPECT_EQ(manager->ExecuteCommand(NewCommand("new", COMMAND_FLAG_MERGE_AT_HEAD)), row.expected);
+  gate.Set();
+  ASSERT_TRUE(PumpUntil([&] { return !manager->IsBusy(); }));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, HeadMergeTest,
+    ::testing::Values(HeadMergeCase{"head_accepts", COMMAND_FLAG_MERGE_AT_HEAD, 0, E_PENDING},
+                      HeadMergeCase{"only_second_would_accept", 0, COMMAND_FLAG_MERGE_AT_HEAD, S_OK},
+                      HeadMergeCase{"second_accepts_anywhere", 0, COMMAND_FLAG_MERGE_ANYWHERE, E_PENDING}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+// Flag 32 also offers the new command to the running command and to one that
+// ran and awaits delivery. The running command reads its absorbed list while
+// the owning thread merges into it.
+TEST_F(CommandMgrTest, FlagThirtyTwoMergesIntoTheRunningCommand) {
+  constexpr size_t kMerged = 50;
+  TestSerialCommand* running = NewCommand("running", COMMAND_FLAGS_MERGE_RUNNING);
+  running->gate = &gate;
+  std::atomic<size_t> seen{0};
+  running->whileRunning = [&](TestSerialCommand* self) {
+    while (seen.load() < kMerged) seen = self->GetAbsorbed().size();
+  };
+  ASSERT_EQ(manager->ExecuteCommand(running), S_OK);
+  ASSERT_TRUE(PumpUntil([&] { return running->running.load(); }));
+  gate.Set();  // now it spins over its absorbed list
+  for (size_t i = 0; i < kMerged; ++i) {
+    EXPECT_EQ(manager->ExecuteCommand(NewCommand("m" + std::to_string(i), COMMAND_FLAGS_MERGE_RUNNING)), E_PENDING);
+  }
+  ASSERT_TRUE(PumpUntil([&] { return log.Has("deleted:m49"); }));
+  EXPECT_EQ(seen.load(), kMerged);
+  EXPECT_EQ(log.Starting("run:").size(), 1u);  // the absorbed ones were passed over
+}
+
+TEST_F(CommandMgrTest, FlagThirtyTwoMergesIntoACommandAwaitingDelivery) {
+  TestSerialCommand* ran = NewCommand("ran", COMMAND_FLAGS_MERGE_RUNNING);
+  ASSERT_EQ(manager->ExecuteCommand(ran), S_OK);
+  // Its result message has been posted, so it waits in the delivery list.
+  ASSERT_TRUE(WaitWithoutPumping(MessageWaiting));
+  EXPECT_EQ(manager->ExecuteCommand(NewCommand("late", COMMAND_FLAGS_MERGE_RUNNING)), E_PENDING);
+  EXPECT_EQ(ran->GetAbsorbed().size(), 1u);
+  ASSERT_TRUE(PumpUntil([&] { return log.Has("deleted:late"); }));
+  EXPECT_FALSE(log.Has("run:late"));
+  EXPECT_THAT(log.Starting("done:"), ElementsAre("done:ran", "done:late"));
+}
+
+// After the stop event, a command without flag 64 is delivered unrun and one
+// with flag 64 still runs.
+TEST_F(CommandMgrTest, StopEventPassesOverCommandsWithoutFlag64) {
+  TestSerialCommand* blocker = NewCommand("blocker");
+  blocker->gate = &gate;
+  ASSERT_EQ(manager->ExecuteCommand(blocker), S_OK);
+  ASSERT_EQ(manager->ExecuteCommand(NewCommand("plain")), S_OK);
+  ASSERT_EQ(manager->ExecuteCommand(NewCommand("keeper", COMMAND_FLAG_RUN_AT_STOP)), S_OK);
+  ASSERT_TRUE(WaitWithoutPumping([&] { return blocker->running.load(); }));
+  manager->GetStopEvent()->Set();
+
+  ASSERT_TRUE(PumpUntil([&] { return log.Has("deleted:keeper"); }));
+  EXPECT_THAT(log.Starting("run:"), ElementsAre("run:blocker", "run:keeper"));
+  EXPECT_THAT(log.Starting("done:"), ElementsAre("done:blocker", "done:plain", "done:keeper"));
+  // The worker has ended: the processor takes nothing more.
+  ASSERT_TRUE(WaitWithoutPumping([&] { return !serial->IsAcceptingCommands(); }));
+  EXPECT_EQ(manager->ExecuteCommand(NewCommand("refused")), E_FAIL);
+  EXPECT_TRUE(log.Has("deleted:refused"));
+}
+
+// Stop signals the stop event itself, so a worker ends at once, and releases
+// what it still holds without calling back.
+TEST_F(CommandMgrTest, StopReleasesHeldCommandsWithoutCompletion) {
+  TestSerialCommand* blocker = NewCommand("blocker");
+  blocker->gate = &gate;  // ends when the stop event is set
+  ASSERT_EQ(manager->ExecuteCommand(blocker), S_OK);
+  ASSERT_EQ(manager->ExecuteCommand(NewCommand("queued")), S_OK);
+  ASSERT_TRUE(PumpUntil([&] { return blocker->running.load(); }));
+
+  manager->Stop();
+  EXPECT_TRUE(log.Has("deleted:blocker"));
+  EXPECT_TRUE(log.Has("deleted:queued"));
+  EXPECT_TRUE(log.Starting("done:").empty());
+  EXPECT_FALSE(log.Has("run:queued"));
+  EXPECT_EQ(manager->GetStopEvent(), nullptr);
+}
+
+// An Execute answering FALSE ends the worker: the command goes to the error
+// channel, and later posts are refused instead of waiting for ever.
+TEST_F(CommandMgrTest, FailedExecuteEndsTheWorkerAndLaterPostsFail) {
+  TestSerialCommand* failing = NewCommand("failing");
+  failing->executeResult = FALSE;
+  ASSERT_EQ(manager->ExecuteCommand(failing), S_OK);
+  ASSERT_TRUE(PumpUntil([&] { return log.Has("deleted:failing"); }));
+  EXPECT_EQ(observer.errors, 1);
+  EXPECT_FALSE(log.Has("done:failing"));
+  EXPECT_EQ(manager->ExecuteCommand(NewCommand("later")), E_FAIL);
+  EXPECT_TRUE(log.Has("deleted:later"));
+}
+
+TEST_F(CommandMgrTest, BusyAndKindPendingUntilDelivery) {
+  TestSerialCommand* command = NewCommand("a");
+  ASSERT_EQ(manager->ExecuteCommand(command), S_OK);
+  EXPECT_TRUE(manager->IsBusy());
+  EXPECT_TRUE(manager->IsCommandKindPending(TEST_SERIAL_COMMAND_GUID));
+  EXPECT_FALSE(manager->IsCommandKindPending(OTHER_SERIAL_COMMAND_GUID));
+  // Ran but not delivered still counts.
+  ASSERT_TRUE(WaitWithoutPumping(MessageWaiting));
+  EXPECT_TRUE(manager->IsBusy());
+  ASSERT_TRUE(PumpUntil([&] { return log.Has("deleted:a"); }));
+  EXPECT_FALSE(manager->IsBusy());
+  EXPECT_FALSE(manager->IsCommandKindPending(TEST_SERIAL_COMMAND_GUID));
+}
+
+}  // namespace
+}  // namespace command_test
