@@ -1,0 +1,247 @@
+#include "sdk/engine/Engine.h"
+
+#include <chrono>
+#include <cstring>
+
+#include "sdk/include/DownloadEngineControl.h"
+
+namespace brevix {
+namespace {
+
+bool ParseHex(std::string_view hex, uint8_t* bytes, size_t count) {
+  if (hex.size() != count * 2) return false;
+  for (size_t i = 0; i < count; ++i) {
+    unsigned value = 0;
+    for (char digit : hex.substr(i * 2, 2)) {
+      value <<= 4;
+      if (digit >= '0' && digit <= '9') {
+        value |= static_cast<unsigned>(digit - '0');
+      } else if (digit >= 'A' && digit <= 'F') {
+        value |= static_cast<unsigned>(digit - 'A' + 10);
+      } else if (digit >= 'a' && digit <= 'f') {
+        value |= static_cast<unsigned>(digit - 'a' + 10);
+      } else {
+        return false;
+      }
+    }
+    bytes[i] = static_cast<uint8_t>(value);
+  }
+  return true;
+}
+
+}  // namespace
+
+Engine& Engine::Get() {
+  static Engine engine;
+  return engine;
+}
+
+Engine::~Engine() { StopPace(); }
+
+int Engine::Call(const char* entry, std::string arguments, const std::function<int()>& body) {
+  log_.Record(entry, std::move(arguments));
+  gate_.Pass(entry);
+  std::lock_guard guard(lock_);
+  if (goneOnCall_ && (!*goneOnCall_ || **goneOnCall_ == entry)) {
+    goneOnCall_.reset();
+    gone_ = true;
+  }
+  if (gone_) return kEngineResultGone;
+  if (!initialised_) return kBrevixErrorNotInitialised;
+  return body();
+}
+
+int Engine::Init(const char* initString, const QZInitParam* block) {
+  std::string arguments = initString == nullptr ? std::string() : std::string(initString);
+  if (block != nullptr) {
+    arguments += "|" + std::to_string(block->cbSize) + "|" + std::to_string(block->flags) + "|" +
+                 std::to_string(block->listenPort) + "|" +
+                 std::string(block->productVersion,
+                             strnlen(block->productVersion, sizeof(block->productVersion)));
+  }
+  log_.Record("QZ_Init", std::move(arguments));
+  gate_.Pass("QZ_Init");
+  if (initString == nullptr || block == nullptr || block->cbSize != sizeof(QZInitParam)) {
+    return kBrevixErrorBadArgument;
+  }
+  bool pace = false;
+  {
+    // A new instance: the tasks of the one before are gone with it.
+    std::lock_guard guard(lock_);
+    tasks_.clear();
+    uploads_.clear();
+    totalDownloaded_ = 0;
+    gone_ = false;
+    initialised_ = true;
+    pace = !scripted_;
+  }
+  if (pace) StartPace();
+  return 0;
+}
+
+int Engine::UnInit() {
+  log_.Record("QZ_UnInit", "");
+  gate_.Pass("QZ_UnInit");
+  StopPace();
+  std::lock_guard guard(lock_);
+  tasks_.clear();
+  uploads_.clear();
+  initialised_ = false;
+  gone_ = false;
+  return 0;
+}
+
+int Engine::FreeRecord(const char* entry, const void* record) {
+  log_.Record(entry, "");
+  return records_.Free(record) ? 0 : kBrevixErrorBadArgument;
+}
+
+EngineTask* Engine::Find(uint32_t handle) {
+  auto found = tasks_.find(handle);
+  return found == tasks_.end() ? nullptr : found->second.get();
+}
+
+int Engine::Create(uint32_t* handle,
+                   const std::function<std::unique_ptr<EngineTask>(uint32_t, int&)>& make) {
+  if (handle == nullptr) return kBrevixErrorBadArgument;
+  if (refuseCreate_) {
+    int code = *refuseCreate_;
+    refuseCreate_.reset();
+    return code;
+  }
+  uint32_t next = ++lastHandle_;
+  int error = 0;
+  auto task = make(next, error);
+  if (!task) return error;
+  tasks_[next] = std::move(task);
+  *handle = next;
+  return 0;
+}
+
+int Engine::Delete(uint32_t handle) {
+  return tasks_.erase(handle) == 1 ? 0 : kBrevixErrorUnknownTask;
+}
+
+void Engine::FillGlobalStat(QZGlobalStat& stat) const {
+  stat.totalDownloaded = totalDownloaded_;
+  stat.totalUploaded = 0;
+}
+
+int Engine::Move(EngineTask& task, const std::function<int(EngineTask&)>& step) {
+  uint64_t before = task.Received();
+  int result = step(task);
+  totalDownloaded_ += task.Received() - before;
+  return result;
+}
+
+int64_t Engine::Control(uint32_t operation, uint32_t handle, int64_t value, const char* text,
+                        char* out, uint32_t outSize) {
+  bool stopPace = false;
+  {
+    std::lock_guard guard(lock_);
+    stopPace = !scripted_;
+    scripted_ = true;
+  }
+  if (stopPace) StopPace();
+  std::optional<std::string> entry;
+  if (text != nullptr) entry = text;
+  switch (operation) {
+    case kBrevixScripted:
+      return 0;
+    case kBrevixHoldCalls:
+      gate_.Arm(entry);
+      return 0;
+    case kBrevixWaitHeld:
+      return gate_.WaitHeld(value) ? 1 : 0;
+    case kBrevixReleaseCalls:
+      gate_.Release();
+      return 0;
+    case kBrevixCallCount:
+      return entry ? log_.Count(*entry) : kBrevixControlFailed;
+    case kBrevixLastCall: {
+      auto last = entry ? log_.Last(*entry) : std::nullopt;
+      if (!last || out == nullptr || outSize <= last->size()) return kBrevixControlFailed;
+      std::memcpy(out, last->c_str(), last->size() + 1);
+      return static_cast<int64_t>(last->size());
+    }
+    case kBrevixLiveRecords:
+      return records_.Live();
+    case kBrevixBadFrees:
+      return records_.BadFrees();
+    default:
+      break;
+  }
+  std::lock_guard guard(lock_);
+  switch (operation) {
+    case kBrevixRefuseNextCreate:
+      refuseCreate_ = static_cast<int>(value);
+      return 0;
+    case kBrevixGoneOnNextCall:
+      goneOnCall_ = entry;
+      return 0;
+    case kBrevixIsGone:
+      return gone_ ? 1 : 0;
+    default:
+      break;
+  }
+  EngineTask* task = Find(handle);
+  if (task == nullptr) return kBrevixControlFailed;
+  switch (operation) {
+    case kBrevixAdvance:
+      if (value < 0) return kBrevixControlFailed;
+      return Move(*task, [value](EngineTask& t) { return t.Advance(static_cast<uint64_t>(value)); });
+    case kBrevixComplete:
+      return Move(*task, [](EngineTask& t) { return t.Complete(); });
+    case kBrevixFail:
+      task->Fail(static_cast<uint32_t>(value));
+      return 0;
+    case kBrevixTaskState:
+      return task->state();
+    case kBrevixSetIndexHashes: {
+      std::array<uint8_t, 20> cid{};
+      std::array<uint8_t, 20> gcid{};
+      std::string_view hex = text == nullptr ? std::string_view() : std::string_view(text);
+      if (hex.size() != 80 || !ParseHex(hex.substr(0, 40), cid.data(), cid.size()) ||
+          !ParseHex(hex.substr(40), gcid.data(), gcid.size())) {
+        return kBrevixControlFailed;
+      }
+      task->SetHashes(cid, gcid);
+      return 0;
+    }
+    default:
+      return kBrevixControlFailed;
+  }
+}
+
+void Engine::StartPace() {
+  std::lock_guard guard(lock_);
+  if (pace_.joinable()) return;
+  paceStop_ = false;
+  pace_ = std::thread([this] { PaceLoop(); });
+}
+
+void Engine::StopPace() {
+  std::thread pace;
+  {
+    std::lock_guard guard(lock_);
+    paceStop_ = true;
+    pace = std::move(pace_);
+  }
+  paceWake_.notify_all();
+  if (pace.joinable()) pace.join();
+}
+
+void Engine::PaceLoop() {
+  std::unique_lock guard(lock_);
+  while (!paceStop_) {
+    paceWake_.wait_for(guard, std::chrono::milliseconds(kBrevixAutonomousTickMs),
+                       [this] { return paceStop_; });
+    if (paceStop_ || scripted_ || gone_ || !initialised_) continue;
+    for (auto& [handle, task] : tasks_) {
+      if (task->state() != kEngineStateDownloading) continue;
+      Move(*task, [](EngineTask& t) { return t.Advance(kBrevixAutonomousBytesPerTick); });
+    }
+  }
+}
+
+}  // namespace brevix

@@ -1,0 +1,88 @@
+#pragma once
+
+// The state of the engine stand-in: the instance brought up by QZ_Init, its
+// tasks, the scripted controls and the autonomous pace. One per library.
+//
+// Threads: every entry may come from any thread; one lock guards the
+// instance, and the pace thread takes it for each tick. Entries wait in the
+// call gate before they take the lock, so a held call blocks nobody else.
+// Handles are never given twice in a process, also across instances.
+
+#include <array>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <string>
+#include <thread>
+
+#include "sdk/engine/CallGate.h"
+#include "sdk/engine/CallLog.h"
+#include "sdk/engine/EngineTask.h"
+#include "sdk/engine/RecordRegistry.h"
+#include "sdk/include/DownloadEngine.h"
+
+namespace brevix {
+
+class Engine {
+ public:
+  static Engine& Get();
+  ~Engine();
+
+  // Runs one entry: records the call, passes the gate, answers 26001 while
+  // the instance is gone (or when this call was scripted to make it gone),
+  // kBrevixErrorNotInitialised before QZ_Init, else `body` under the lock.
+  int Call(const char* entry, std::string arguments, const std::function<int()>& body);
+
+  int Init(const char* initString, const QZInitParam* block);
+  int UnInit();
+  // Records and gates a free entry; no other rule applies to it.
+  int FreeRecord(const char* entry, const void* record);
+
+  // Under the lock, from a body:
+  EngineTask* Find(uint32_t handle);
+  // Adds the task built by `make` (given the new handle), unless a refusal
+  // was scripted; writes the handle.
+  int Create(uint32_t* handle,
+             const std::function<std::unique_ptr<EngineTask>(uint32_t, int&)>& make);
+  int Delete(uint32_t handle);
+  void FillGlobalStat(QZGlobalStat& stat) const;
+  std::set<std::array<uint8_t, 20>>& uploads() { return uploads_; }
+  RecordRegistry& records() { return records_; }
+
+  int64_t Control(uint32_t operation, uint32_t handle, int64_t value, const char* text, char* out,
+                  uint32_t outSize);
+
+ private:
+  Engine() = default;
+  void StartPace();
+  void StopPace();
+  void PaceLoop();
+  // Moves a task forward and counts its bytes into the engine's totals.
+  int Move(EngineTask& task, const std::function<int(EngineTask&)>& step);
+
+  CallLog log_;
+  CallGate gate_;
+  RecordRegistry records_;
+
+  std::mutex lock_;
+  bool initialised_ = false;                              // guarded by lock_
+  bool gone_ = false;                                     // guarded by lock_
+  std::optional<std::optional<std::string>> goneOnCall_;  // guarded by lock_
+  std::optional<int> refuseCreate_;                       // guarded by lock_
+  bool scripted_ = false;                                 // guarded by lock_
+  uint32_t lastHandle_ = 0;                               // guarded by lock_
+  std::map<uint32_t, std::unique_ptr<EngineTask>> tasks_; // guarded by lock_
+  std::set<std::array<uint8_t, 20>> uploads_;             // guarded by lock_
+  uint64_t totalDownloaded_ = 0;                          // guarded by lock_
+
+  std::condition_variable paceWake_;
+  bool paceStop_ = false;  // guarded by lock_
+  std::thread pace_;       // started and joined by Init, UnInit and the destructor
+};
+
+}  // namespace brevix

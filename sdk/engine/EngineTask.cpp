@@ -1,0 +1,228 @@
+#include "sdk/engine/EngineTask.h"
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <system_error>
+
+#include "sdk/include/DownloadEngineControl.h"
+
+namespace brevix {
+namespace {
+
+constexpr size_t kChunk = 64 * 1024;
+
+bool EnsureParent(const std::string& path) {
+  std::error_code error;
+  std::filesystem::create_directories(std::filesystem::path(path).parent_path(), error);
+  return !error;
+}
+
+void CopyText(char* field, size_t capacity, const std::string& text) {
+  size_t length = std::min(text.size(), capacity - 1);
+  std::memcpy(field, text.data(), length);
+  field[length] = '\0';
+}
+
+}  // namespace
+
+EngineTask::EngineTask(uint32_t handle, Channel channel, std::string displayName,
+                       std::vector<TaskFile> files, ContentSource content)
+    : handle_(handle),
+      channel_(channel),
+      displayName_(std::move(displayName)),
+      files_(std::move(files)),
+      content_(std::move(content)) {}
+
+void EngineTask::SetConfigFile(std::string path, ConfigValues values) {
+  configPath_ = std::move(path);
+  config_ = std::move(values);
+}
+
+void EngineTask::SetResumeFile(std::string path, ConfigValues values) {
+  resumePath_ = std::move(path);
+  resume_ = std::move(values);
+}
+
+void EngineTask::SetHashes(const std::array<uint8_t, 20>& cid, const std::array<uint8_t, 20>& gcid) {
+  cid_ = cid;
+  gcid_ = gcid;
+}
+
+bool EngineTask::Running() const { return state_ == kEngineStateDownloading; }
+
+int EngineTask::Start() {
+  if (state_ == kEngineStateFinished || Running()) return 0;
+  bool written = true;
+  for (const TaskFile& file : files_) {
+    if (!file.selected || file.data.empty()) continue;
+    written = written && EnsureParent(file.data) &&
+              static_cast<bool>(std::ofstream(file.data, std::ios::binary | std::ios::app));
+  }
+  if (!configPath_.empty()) written = written && WriteConfigFile(configPath_, config_);
+  if (!resumePath_.empty()) written = written && WriteConfigFile(resumePath_, resume_);
+  if (!written) {
+    Fail(filesCreated_ ? kBrevixErrorFile : kEngineErrorFileNotCreated);
+    return 0;
+  }
+  filesCreated_ = true;
+  state_ = kEngineStateDownloading;
+  errorCode_ = 0;
+  if (Received() == Size()) return Finish();
+  return 0;
+}
+
+int EngineTask::Stop() {
+  if (state_ != kEngineStateFinished) state_ = kEngineStateStopped;
+  return 0;
+}
+
+int EngineTask::Advance(uint64_t bytes) {
+  if (!Running()) return kBrevixErrorNotRunning;
+  for (TaskFile& file : files_) {
+    if (bytes == 0) break;
+    if (!file.selected || file.received == file.size) continue;
+    uint64_t step = std::min(bytes, file.size - file.received);
+    if (int result = WriteFile(file, step); result != 0) {
+      Fail(result);
+      return 0;
+    }
+    bytes -= step;
+  }
+  return Received() == Size() ? Finish() : 0;
+}
+
+int EngineTask::Complete() {
+  if (!Running()) return kBrevixErrorNotRunning;
+  return Advance(Size() - Received());
+}
+
+void EngineTask::Fail(uint32_t errorCode) {
+  state_ = kEngineStateFailed;
+  errorCode_ = errorCode;
+}
+
+int EngineTask::Rename(const std::string& name) {
+  if (files_.size() != 1 || name.empty() || name.find('/') != std::string::npos) {
+    return kBrevixErrorBadArgument;
+  }
+  TaskFile& file = files_.front();
+  auto folder = std::filesystem::path(file.target).parent_path();
+  std::string target = (folder / name).string();
+  std::error_code error;
+  if (!file.data.empty()) {
+    std::string suffix = file.data.substr(file.target.size());
+    std::string data = target + suffix;
+    if (filesCreated_) std::filesystem::rename(file.data, data, error);
+    if (error) return kBrevixErrorFile;
+    if (!configPath_.empty() && configPath_.compare(0, file.target.size(), file.target) == 0) {
+      std::string config = target + configPath_.substr(file.target.size());
+      if (filesCreated_) std::filesystem::rename(configPath_, config, error);
+      configPath_ = config;
+    }
+    file.data = data;
+  }
+  file.target = target;
+  file.name = name;
+  displayName_ = name;
+  return 0;
+}
+
+int EngineTask::WriteFile(TaskFile& file, uint64_t bytes) {
+  std::ofstream out;
+  if (!file.data.empty()) {
+    out.open(file.data, std::ios::binary | std::ios::app);
+    if (!out) return kBrevixErrorFile;
+  }
+  char buffer[kChunk];
+  while (bytes > 0) {
+    size_t length = static_cast<size_t>(std::min<uint64_t>(bytes, kChunk));
+    if (!content_(file.contentOffset + file.received, buffer, length)) return kBrevixErrorFile;
+    if (out.is_open() && !out.write(buffer, static_cast<std::streamsize>(length))) {
+      return kBrevixErrorFile;
+    }
+    file.received += length;
+    bytes -= length;
+  }
+  return 0;
+}
+
+int EngineTask::Finish() {
+  for (TaskFile& file : files_) {
+    if (!file.selected) continue;
+    if (!EnsureParent(file.target)) {
+      Fail(kBrevixErrorFile);
+      return 0;
+    }
+    std::error_code error;
+    if (file.data.empty()) {
+      // Written whole: the content is small and only exists complete.
+      std::string bytes(static_cast<size_t>(file.size), '\0');
+      std::ofstream out(file.target, std::ios::binary | std::ios::trunc);
+      if (!content_(file.contentOffset, bytes.data(), bytes.size()) ||
+          !out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()))) {
+        Fail(kBrevixErrorFile);
+        return 0;
+      }
+    } else {
+      std::filesystem::rename(file.data, file.target, error);
+      if (error) {
+        Fail(kBrevixErrorFile);
+        return 0;
+      }
+    }
+  }
+  std::error_code ignored;
+  if (!configPath_.empty()) std::filesystem::remove(configPath_, ignored);
+  if (!resumePath_.empty()) std::filesystem::remove(resumePath_, ignored);
+  state_ = kEngineStateFinished;
+  return 0;
+}
+
+void EngineTask::FillInfo(QZTaskInfo& info) const {
+  info.state = state_;
+  info.errorCode = errorCode_;
+  info.fileSize = Size();
+  info.received = Received();
+  info.verifiedReceived = info.received;
+  info.commonP2sServerCount = Running() ? 1 : 0;
+  info.commonP2sServerFirst = info.commonP2sServerCount;
+  if (channel_ == Channel::Origin) {
+    info.originReceived = info.received;
+  } else {
+    info.commonP2pReceived = info.received;
+  }
+  CopyText(info.fileName, sizeof(info.fileName), displayName_);
+  CopyText(info.originFileName, sizeof(info.originFileName), displayName_);
+}
+
+bool EngineTask::FillIndex(int index, QZTaskIndex& record) const {
+  if (index == kEngineWholeTask) {
+    record.fileSize = Size();
+    std::memcpy(record.cid, cid_.data(), cid_.size());
+    std::memcpy(record.gcid, gcid_.data(), gcid_.size());
+    return true;
+  }
+  for (const TaskFile& file : files_) {
+    if (static_cast<int>(file.index) == index) {
+      record.fileSize = file.size;
+      return true;
+    }
+  }
+  return false;
+}
+
+uint64_t EngineTask::Size() const {
+  uint64_t size = 0;
+  for (const TaskFile& file : files_) size += file.selected ? file.size : 0;
+  return size;
+}
+
+uint64_t EngineTask::Received() const {
+  uint64_t received = 0;
+  for (const TaskFile& file : files_) received += file.selected ? file.received : 0;
+  return received;
+}
+
+}  // namespace brevix

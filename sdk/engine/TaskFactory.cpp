@@ -1,0 +1,224 @@
+#include "sdk/engine/TaskFactory.h"
+
+#include <cctype>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <vector>
+
+#include "sdk/engine/TempFiles.h"
+#include "sdk/engine/Torrent.h"
+#include "sdk/include/DownloadEngineControl.h"
+
+namespace brevix {
+namespace {
+
+std::string Join(const std::string& folder, const std::string& name) {
+  if (folder.empty() || folder.back() == '/') return folder + name;
+  return folder + "/" + name;
+}
+
+bool SafeName(const std::string& name) {
+  return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos;
+}
+
+EngineTask::ContentSource Simulated() {
+  return [](uint64_t offset, char* bytes, size_t length) {
+    for (size_t i = 0; i < length; ++i) bytes[i] = static_cast<char>(ContentByte(offset + i));
+    return true;
+  };
+}
+
+EngineTask::ContentSource FromFile(std::string path) {
+  auto stream = std::make_shared<std::ifstream>(path, std::ios::binary);
+  return [stream](uint64_t offset, char* bytes, size_t length) {
+    if (!*stream) return false;
+    stream->seekg(static_cast<std::streamoff>(offset));
+    return static_cast<bool>(stream->read(bytes, static_cast<std::streamsize>(length)));
+  };
+}
+
+EngineTask::ContentSource FromBytes(std::string content) {
+  return [content = std::move(content)](uint64_t offset, char* bytes, size_t length) {
+    if (offset > content.size() || length > content.size() - offset) return false;
+    content.copy(bytes, length, static_cast<size_t>(offset));
+    return true;
+  };
+}
+
+// The value of `key` in a query text "a=1&b=2", or "".
+std::string QueryValue(const std::string& query, const std::string& key) {
+  size_t start = 0;
+  while (start <= query.size()) {
+    size_t end = query.find('&', start);
+    if (end == std::string::npos) end = query.size();
+    std::string pair = query.substr(start, end - start);
+    if (pair.compare(0, key.size() + 1, key + "=") == 0) {
+      return PercentDecode(pair.substr(key.size() + 1));
+    }
+    start = end + 1;
+  }
+  return "";
+}
+
+bool ParseSize(const std::string& text, uint64_t& size) {
+  if (text.empty() || text.size() > 19 || text.find_first_not_of("0123456789") != std::string::npos) {
+    return false;
+  }
+  size = std::stoull(text);
+  return true;
+}
+
+}  // namespace
+
+std::string PercentDecode(const std::string& text) {
+  std::string out;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '%' && i + 2 < text.size() && std::isxdigit(static_cast<unsigned char>(text[i + 1])) &&
+        std::isxdigit(static_cast<unsigned char>(text[i + 2]))) {
+      out += static_cast<char>(std::stoi(text.substr(i + 1, 2), nullptr, 16));
+      i += 2;
+    } else {
+      out += text[i];
+    }
+  }
+  return out;
+}
+
+std::unique_ptr<EngineTask> MakeP2spTask(uint32_t handle, const std::string& url,
+                                         const std::string& savePath, std::string fileName,
+                                         int& error) {
+  static constexpr std::string_view kFileScheme = "file://";
+  if (url.empty() || savePath.empty()) {
+    error = kBrevixErrorBadArgument;
+    return nullptr;
+  }
+  std::string source;
+  if (url.compare(0, kFileScheme.size(), kFileScheme) == 0) {
+    source = PercentDecode(url.substr(kFileScheme.size()));
+    if (source.compare(0, 10, "localhost/") == 0) source = source.substr(9);
+  }
+  if (fileName.empty()) {
+    std::string path = url.substr(0, url.find_first_of("?#"));
+    fileName = PercentDecode(path.substr(path.find_last_of('/') + 1));
+    if (!SafeName(fileName)) fileName = "download";
+  }
+  if (!SafeName(fileName)) {
+    error = kBrevixErrorBadArgument;
+    return nullptr;
+  }
+  TaskFile file;
+  file.name = fileName;
+  file.target = Join(savePath, fileName);
+  file.data = file.target + std::string(kP2spDataSuffix);
+  file.size = kBrevixSimulatedSize;
+  std::error_code ignored;
+  if (!source.empty()) {
+    // A missing source keeps the simulated size and fails at its first read.
+    auto size = std::filesystem::file_size(source, ignored);
+    if (!ignored) file.size = size;
+  }
+  std::string config = file.target + std::string(kP2spConfigSuffix);
+  ConfigValues values{{std::string(kKeyUrl), url}, {std::string(kKeySize), std::to_string(file.size)}};
+  auto task = std::make_unique<EngineTask>(handle, EngineTask::Channel::Origin, fileName,
+                                           std::vector<TaskFile>{file},
+                                           source.empty() ? Simulated() : FromFile(source));
+  task->SetConfigFile(config, std::move(values));
+  return task;
+}
+
+std::unique_ptr<EngineTask> MakeEmuleTask(uint32_t handle, const std::string& link,
+                                          const std::string& savePath, std::string fileName,
+                                          int& error) {
+  // ed2k://|file|NAME|SIZE|HASH|/
+  std::vector<std::string> parts;
+  size_t start = 0;
+  for (size_t bar = link.find('|'); bar != std::string::npos; bar = link.find('|', start)) {
+    parts.push_back(link.substr(start, bar - start));
+    start = bar + 1;
+  }
+  uint64_t size = 0;
+  if (parts.size() < 5 || parts[0] != "ed2k://" || parts[1] != "file" ||
+      !ParseSize(parts[3], size) || savePath.empty()) {
+    error = kBrevixErrorBadArgument;
+    return nullptr;
+  }
+  if (fileName.empty()) fileName = PercentDecode(parts[2]);
+  if (!SafeName(fileName)) {
+    error = kBrevixErrorBadArgument;
+    return nullptr;
+  }
+  TaskFile file;
+  file.name = fileName;
+  file.target = Join(savePath, fileName);
+  file.data = file.target + std::string(kEmuleDataSuffix);
+  file.size = size;
+  auto task = std::make_unique<EngineTask>(handle, EngineTask::Channel::CommonP2p, fileName,
+                                           std::vector<TaskFile>{file}, Simulated());
+  task->SetConfigFile(file.target + std::string(kEmuleConfigSuffix),
+                      {{std::string(kKeyEd2k), link}});
+  return task;
+}
+
+std::unique_ptr<EngineTask> MakeBtTask(uint32_t handle, const std::string& seedPath,
+                                       const std::string& folder, const std::string& selection,
+                                       int& error) {
+  auto torrent = ReadTorrentFile(seedPath);
+  if (!torrent || folder.empty()) {
+    error = kBrevixErrorBadArgument;
+    return nullptr;
+  }
+  std::vector<TaskFile> files;
+  uint64_t offset = 0;
+  for (size_t i = 0; i < torrent->files.size(); ++i) {
+    const TorrentFile& entry = torrent->files[i];
+    TaskFile file;
+    file.index = static_cast<uint32_t>(i);
+    file.relativePath = entry.relativePath;
+    file.name = entry.name;
+    std::string root = torrent->multiFile ? Join(folder, torrent->name) : folder;
+    file.target = Join(root, entry.relativePath + entry.name);
+    file.data = file.target + std::string(kBtDataSuffix);
+    file.contentOffset = offset;
+    file.size = entry.size;
+    file.selected = i < selection.size() && selection[i] == '1';
+    offset += entry.size;
+    files.push_back(std::move(file));
+  }
+  std::string hex = HexUpper(torrent->infoHash);
+  std::string configFolder = std::filesystem::path(seedPath).parent_path().string();
+  auto task = std::make_unique<EngineTask>(handle, EngineTask::Channel::CommonP2p, torrent->name,
+                                           std::move(files), Simulated());
+  task->SetConfigFile(Join(configFolder, hex + std::string(kBtConfigSuffix)),
+                      {{std::string(kKeySeed), seedPath}, {std::string(kKeyFolder), folder}});
+  task->SetResumeFile(Join(configFolder, hex + std::string(kBtResumeSuffix)),
+                      {{std::string(kKeySelection), selection}});
+  return task;
+}
+
+std::unique_ptr<EngineTask> MakeMagnetTask(uint32_t handle, const std::string& link,
+                                           const std::string& torrentPath, int& error) {
+  static constexpr std::string_view kPrefix = "magnet:?";
+  static constexpr std::string_view kTopic = "urn:btih:";
+  std::string query = link.compare(0, kPrefix.size(), kPrefix) == 0 ? link.substr(kPrefix.size()) : "";
+  std::string topic = QueryValue(query, "xt");
+  auto name = std::filesystem::path(torrentPath).filename().string();
+  if (topic.compare(0, kTopic.size(), kTopic) != 0 || topic.size() == kTopic.size() ||
+      !SafeName(name)) {
+    error = kBrevixErrorBadArgument;
+    return nullptr;
+  }
+  std::string title = QueryValue(query, "dn");
+  if (!SafeName(title)) title = topic.substr(kTopic.size());
+  uint64_t size = kBrevixSimulatedSize;
+  ParseSize(QueryValue(query, "xl"), size);
+  std::string torrent = MakeSingleFileTorrent(title, size);
+  TaskFile file;
+  file.name = name;
+  file.target = torrentPath;
+  file.size = torrent.size();
+  return std::make_unique<EngineTask>(handle, EngineTask::Channel::CommonP2p, name,
+                                      std::vector<TaskFile>{file}, FromBytes(std::move(torrent)));
+}
+
+}  // namespace brevix

@@ -1,0 +1,20 @@
+#pragma once
+
+// Text conversions of the stand-in libraries: UTF-16 at their entries, UTF-8
+// at the file system, ANSI (code page 936) where an entry hands out ANSI text.
+// Any thread may call these.
+
+#include <string>
+#include <string_view>
+
+namespace brevix {
+
+// A null text converts as "". Unpaired surrogates become U+FFFD.
+std::string ToUtf8(const char16_t* text);
+std::string ToUtf8(std::u16string_view text);
+std::u16string FromUtf8(std::string_view text);
+
+// UTF-8 to code page 936; characters the page lacks become '?'.
+std::string Utf8ToAnsi(std::string_view text);
+
+}  // namespace brevix

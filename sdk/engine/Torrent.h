@@ -1,0 +1,42 @@
+#pragma once
+
+// The torrent files the engine stand-in reads (a Bt task's seed file) and
+// writes (the result of a magnet task). Only what the engine uses is read:
+// the name, the files and the info hash. Any thread may call these.
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace brevix {
+
+struct TorrentFile {
+  std::string relativePath;  // "" or folder components joined and ended with '/'
+  std::string name;          // one component
+  uint64_t size = 0;
+};
+
+struct TorrentInfo {
+  std::string name;  // one component
+  std::array<uint8_t, 20> infoHash{};  // SHA-1 of the info dictionary's bytes
+  bool multiFile = false;
+  std::vector<TorrentFile> files;
+};
+
+// Nothing for bytes that are not a torrent, or whose names could leave the
+// download folder (an empty, "." or ".." component, or one holding '/' or '\').
+std::optional<TorrentInfo> ParseTorrent(std::string_view bytes);
+std::optional<TorrentInfo> ReadTorrentFile(const std::string& path);
+
+// A valid single-file torrent whose pieces hash the content ContentByte gives.
+std::string MakeSingleFileTorrent(std::string_view name, uint64_t size);
+
+// The simulated content of a download at `offset`.
+uint8_t ContentByte(uint64_t offset);
+
+std::string HexUpper(const std::array<uint8_t, 20>& bytes);
+
+}  // namespace brevix

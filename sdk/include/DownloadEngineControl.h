@@ -1,0 +1,61 @@
+#pragma once
+
+// The control entry of the stand-in download engine SDK/Brevix.dll, used by
+// tests and never by the kernel. It is not one of the engine's 56 entries.
+//
+// Without a control call the engine moves its running tasks forward on its
+// own at a steady pace, so a host program sees downloads progress and end.
+// The first control call switches the library to scripted mode for the rest
+// of the process: from then on only kBrevixAdvance, kBrevixComplete and
+// kBrevixFail move tasks. Any thread may call it.
+
+#include <cstdint>
+
+extern "C" {
+// Runs one operation. `handle` names a task, `value` and `text` are the
+// operation's arguments; operations that read back text write it to `out`
+// (at most outSize bytes including the ending 0). Answers the operation's
+// value, or kBrevixControlFailed.
+typedef int64_t (*BrevixControlFunction)(uint32_t operation, uint32_t handle, int64_t value,
+                                         const char* text, char* out, uint32_t outSize);
+}
+
+inline constexpr char kBrevixControlEntry[] = "BrevixControl";
+inline constexpr int64_t kBrevixControlFailed = -1;
+
+enum BrevixControlOperation : uint32_t {
+  kBrevixScripted = 1,         // only switches to scripted mode; answers 0
+  kBrevixAdvance = 2,          // a started task receives `value` more bytes (up to its size)
+  kBrevixComplete = 3,         // a started task receives the rest and finishes
+  kBrevixFail = 4,             // a task fails with error code `value`
+  kBrevixRefuseNextCreate = 5, // the next create entry answers `value` and makes no task
+  kBrevixGoneOnNextCall = 6,   // the next call of entry `text` (any entry when null) answers
+                               // 26001, and so does every call until the next QZ_Init
+  kBrevixLiveRecords = 7,      // answers how many handed-out records are not yet freed
+  kBrevixBadFrees = 8,         // answers how many frees named no live record
+  kBrevixHoldCalls = 9,        // the next call of entry `text` (any when null) waits inside
+                               // the library until kBrevixReleaseCalls
+  kBrevixWaitHeld = 10,        // answers 1 once a call waits, 0 after `value` ms without one
+  kBrevixReleaseCalls = 11,    // lets a held call go on and holds no further ones
+  kBrevixCallCount = 12,       // answers how often entry `text` has been called
+  kBrevixLastCall = 13,        // writes the arguments of entry `text`'s last call, joined by
+                               // '|', to `out`; answers their length, -1 when never called
+  kBrevixTaskState = 14,       // answers the task's engine state, -1 for an unknown handle
+  kBrevixSetIndexHashes = 15,  // `text`: cid and gcid as 80 hex digits, reported from now on
+  kBrevixIsGone = 16,          // answers 1 while the instance is gone
+};
+
+// The pace of the autonomous mode: bytes per running task and tick.
+inline constexpr uint64_t kBrevixAutonomousBytesPerTick = 256 * 1024;
+inline constexpr uint32_t kBrevixAutonomousTickMs = 100;
+
+// The size of a download that the engine cannot read for real (a URL other
+// than file://, a torrent file it cannot parse, a magnet link without "xl").
+inline constexpr uint64_t kBrevixSimulatedSize = 1024 * 1024;
+
+// Answers of the engine's own, besides 0 and 26001.
+inline constexpr int kBrevixErrorNotInitialised = 1;
+inline constexpr int kBrevixErrorUnknownTask = 3;
+inline constexpr int kBrevixErrorBadArgument = 4;
+inline constexpr int kBrevixErrorFile = 5;
+inline constexpr int kBrevixErrorNotRunning = 6;

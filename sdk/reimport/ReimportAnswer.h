@@ -1,0 +1,22 @@
+#pragma once
+
+// What a temporary file of an unfinished download says about it, read from
+// the configuration file that the engine wrote beside it. Paths are UTF-8.
+// Any thread.
+
+#include <optional>
+#include <string>
+
+namespace sarnic {
+
+struct ReimportAnswer {
+  std::string answer;  // URL, ed2k link or seed-file path
+  std::string detail;  // the data file, or the Bt download folder
+};
+
+// `tempFile` may name the data file or the configuration file of the
+// download. A Bt download is named by its ".qzbt.cfg" or ".qzbt.dat" file.
+// Nothing for a file the engine did not write.
+std::optional<ReimportAnswer> ReadReimportAnswer(const std::string& tempFile);
+
+}  // namespace sarnic

@@ -1,0 +1,362 @@
+// The engine stand-in as the adapter drives it: real files for P2sp, eMule,
+// Bt and magnet tasks, the states the kernel reads, the "gone" instance, the
+// records it hands out and the control entry that scripts it.
+
+#include <atomic>
+#include <cstring>
+#include <filesystem>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "tests/sdk/engine/BrevixLibrary.h"
+#include "tests/sdk/engine/EngineFiles.h"
+#include "tests/support/TestEnvironment.h"
+
+namespace tessary::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+class BrevixTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    folder_ = MakeTempDir("brevix");
+    if (scripted_) {
+      ASSERT_EQ(engine_.Control(kBrevixScripted), 0);
+    }
+    QZInitParam block{};
+    block.cbSize = sizeof(block);
+    block.flags = kEngineChannelAll;
+    ASSERT_EQ(BREVIX_ENTRY(engine_, QZ_Init)("partner", &block), 0);
+  }
+  void TearDown() override { EXPECT_EQ(BREVIX_ENTRY(engine_, QZ_UnInit)(), 0); }
+
+  uint32_t CreateP2sp(const std::string& url, const std::string& name) {
+    uint32_t handle = 0;
+    EXPECT_EQ(BREVIX_ENTRY(engine_, QZ_CreateP2spTask)(Wide(url).c_str(), u"", u"",
+                                                     Wide(folder_.string()).c_str(),
+                                                     Wide(name).c_str(), &handle),
+              0);
+    EXPECT_NE(handle, 0u);
+    return handle;
+  }
+
+  QZTaskInfo Info(uint32_t handle, int expected = 0) {
+    QZTaskInfo info{};
+    info.cbSize = sizeof(info);
+    EXPECT_EQ(BREVIX_ENTRY(engine_, QZ_QueryTaskInfo)(handle, &info), expected);
+    return info;
+  }
+
+  bool scripted_ = true;
+  BrevixLibrary engine_;
+  fs::path folder_;
+};
+
+TEST_F(BrevixTest, FileUrlIsCopiedThroughTheTemporaryFiles) {
+  std::string content(300000, '\0');
+  for (size_t i = 0; i < content.size(); ++i) content[i] = static_cast<char>(i * 7);
+  WriteFileBytes(folder_ / "source.bin", content);
+  std::string url = "file://" + (folder_ / "source.bin").string();
+  uint32_t task = CreateP2sp(url, "copy.bin");
+  fs::path target = folder_ / "copy.bin";
+
+  EXPECT_EQ(Info(task).state, kEngineStateCreated);
+  ASSERT_EQ(BREVIX_ENTRY(engine_, QZ_StartTask)(task), 0);
+  ASSERT_EQ(engine_.Control(kBrevixAdvance, task, 1000), 0);
+  QZTaskInfo info = Info(task);
+  EXPECT_EQ(info.state, kEngineStateDownloading);
+  EXPECT_EQ(uint64_t{info.fileSize}, content.size());
+  EXPECT_EQ(uint64_t{info.received}, 1000u);
+  EXPECT_EQ(uint64_t{info.originReceived}, 1000u);
+  EXPECT_STREQ(info.fileName, "copy.bin");
+  EXPECT_EQ(ReadFileBytes(target.string() + ".qznq"), content.substr(0, 1000));
+  EXPECT_NE(ReadFileBytes(target.string() + ".qznq.cfg").find("url=" + url), std::string::npos);
+  EXPECT_FALSE(fs::exists(target));
+
+  ASSERT_EQ(engine_.Control(kBrevixComplete, task), 0);
+  info = Info(task);
+  EXPECT_EQ(info.state, kEngineStateFinished);
+  EXPECT_EQ(uint64_t{info.received}, content.size());
+  EXPECT_EQ(ReadFileBytes(target), content);
+  EXPECT_FALSE(fs::exists(target.string() + ".qznq"));
+  EXPECT_FALSE(fs::exists(target.string() + ".qznq.cfg"));
+
+  QZGlobalStat stat{};
+  stat.cbSize = sizeof(stat);
+  ASSERT_EQ(BREVIX_ENTRY(engine_, QZ_QueryGlobalStat)(&stat), 0);
+  EXPECT_EQ(uint64_t{stat.totalDownloaded}, content.size());
+}
+
+TEST_F(BrevixTest, MissingSourceFailsTheTaskAtItsFirstRead) {
+  uint32_t task = CreateP2sp("file://" + (folder_ / "absent.bin").string(), "absent.bin");
+  ASSERT_EQ(BREVIX_ENTRY(engine_, QZ_StartTask)(task), 0);
+  ASSERT_EQ(engine_.Control(kBrevixAdvance, task, 10), 0);
+  QZTaskInfo info = Info(task);
+  EXPECT_EQ(info.state, kEngineStateFailed);
+  EXPECT_EQ(info.errorCode, static_cast<uint32_t>(kBrevixErrorFile));
+}
+
+TEST_F(BrevixTest, ScriptedFailureStopAndRestart) {
+  uint32_t task = CreateP2sp("http://example.test/a.zip", "");
+  EXPECT_STREQ(Info(task).fileName, "a.zip");
+  EXPECT_EQ(uint64_t{Info(task).fileSize}, kBrevixSimulatedSize);
+  ASSERT_EQ(BREVIX_ENTRY(engine_, QZ_StartTask)(task), 0);
+  EXPECT_EQ(engine_.Control(kBrevixFail, task, 404), 0);
+  EXPECT_EQ(Info(task).state, kEngineStateFailed);
+  EXPECT_EQ(Info(task).errorCode, 404u);
+  EXPECT_NE(engine_.Control(kBrevixAdvance, task, 10), 0) << "a failed task does not move";
+  ASSERT_EQ(BREVIX_ENTRY(engine_, QZ_StartTask)(task), 0);
+  EXPECT_EQ(Info(task).state, kEngineStateDownloading);
+  ASSERT_EQ(BREVIX_ENTRY(engine_, QZ_StopTask)(task), 0);
+  EXPECT_EQ(Info(task).state, kEngineStateStopped);
+}
+
+TEST_F(BrevixTest, RenameMovesTheTemporaryFiles) {
+  uint32_t task = CreateP2sp("http://example.test/a.zip", "a.zip");
+  ASSERT_EQ(BREVIX_ENTRY(engine_, QZ_StartTask)(task), 0);
+  ASSERT_EQ(engine_.Control(kBrevixAdvance, task, 10), 0);
+  ASSERT_EQ(BREVIX_ENTRY(engine_, QZ_RenameP2spTaskFile)(task, u"b.zip"), 0);
+  EXPECT_STREQ(Info(task).fileName, "b.zip");
+  EXPECT_TRUE(fs::exists(folder_ / "b.zip.qznq"));
+  EXPECT_TRUE(fs::exists(folder_ / "b.zip.qznq.cfg"));
+  EXPECT_FALSE(fs::exists(folder_ / "a.zip.qznq"));
+  ASSERT_EQ(engine_.Control(kBrevixComplete, task), 0);
+  EXPECT_EQ(fs::file_size(folder_ / "b.zip"), kBrevixSimulatedSize);
+}
+
+TEST_F(BrevixTest, EmuleTaskTakesItsSizeFromTheLink) {
+  std::string link = "ed2k://|file|movie.avi|5000|0123456789ABCDEF0123456789ABCDEF|/";
+  uint32_t task = 0;
+  ASSERT_EQ(BREVIX_ENTRY(engine_, QZ_CreateEmuleTask)(Wide(link).c_str(),
+                                                      Wide(folder_.string()).c_str(), u"", &task),
+            0);
+  ASSERT_EQ(BREVIX_ENTRY(engine_, QZ_StartTask)(task), 0);
+  EXPECT_EQ(uint64_t{Info(task).fileSize}, 5000u);
+  EXPECT_EQ(uint64_t{Info(task).commonP2pReceived}, 0u);
+  ASSERT_EQ(engine_.Control(kBrevixAdvance, task, 100), 0);
+  EXPECT_EQ(uint64_t{Info(task).commonP2pReceived}, 100u);
+  EXPECT_EQ(fs::file_size(folder_ / "movie.avi.emule.qznq"), 100u);
+  EXPECT_NE(ReadFileBytes(folder_ / "movie.avi.qzemule.cfg").find(link), std::string::npos);
+  ASSERT_EQ(engine_.Control(kBrevixComplete, task), 0);
+  EXPECT_EQ(fs::file_size(folder_ / "movie.avi"), 5000u);
+
+  uint32_t refused = 0;
+  EXPECT_NE(BREVIX_ENTRY(engine_, QZ_CreateEmuleTask)(u"ed2k://|file|x|notasize|h|/",
+                                                      Wide(folder_.string()).c_str(), u"",
+                                                      &refused),
+            0);
+  EXPECT_EQ(refused, 0u);
+}
+
+std::string MultiFileTorrent() {
+  auto file = [](const std::string& folder, const std::string& name, int size) {
+    std::string path = folder.empty() ? "l" + Bencoded(name) + "e"
+                                      : "l" + Bencoded(folder) + Bencoded(name) + "e";
+    return "d6:lengthi" + std::to_string(size) + "e4:path" + path + "e";
+  };
+  return "d4:infod5:filesl" + file("", "a.txt", 100) + file("sub", "b.txt", 200) +
+         file("", "c.txt", 300) + "e4:name" + Bencoded("album") +
+         "12:piece lengthi16384e6:pieces20:01234567890123456789ee";
+}
+
+TEST_F(BrevixTest, BtTaskWritesTheSelectedFilesAndReportsEach) {
+  fs::path seed = folder_ / "config" / "seed.torrent";
+  WriteFileBytes(seed, MultiFileTorrent());
+  uint32_t task = 0;
+  ASSERT_EQ(BREVIX_ENTRY(engine_, QZ_CreateBTTask)(Wide(seed.string()).c_str(),
+                                                   Wide((folder_ / "data").string()).c_str(),
+                                                   "10", &task),
+            0);
+  ASSERT_EQ(BREVIX_ENTRY(engine_, QZ_StartTask)(task), 0);
+  EXPECT_EQ(uint64_t{Info(task).fileSize}, 100u) << "only a.txt is selected; a short text means 0";
+  ASSERT_EQ(engine_.Control(kBrevixComplete, task), 0);
+  EXPECT_EQ(fs::file_size(folder_ / "data" / "album" / "a.txt"), 100u);
+  EXPECT_FALSE(fs::exists(folder_ / "data" / "album" / "sub" / "b.txt"));
+
+  QZBTSubFileInfoList* list = nullptr;
+  ASSERT_EQ(BREVIX_ENTRY(engine_, QZ_QueryBTSubFileInfo)(task, &list), 0);
+  ASSERT_EQ(list->count, 3u);
+  EXPECT_EQ(list->entries[0].cbSize, sizeof(QZBTSubFileInfo));
+  EXPECT_EQ(uint32_t{list->entries[0].status}, kBtSubFileComplete);
+  EXPECT_EQ(list->entries[1].status, kBtSubFileSkipped);
+  EXPECT_STREQ(list->entries[1].relativePath, "sub/");
+  EXPECT_STREQ(list->entries[1].fileName, "b.txt");
+  EXPECT_EQ(list->entries[2].fileIndex, 2u);
+  EXPECT_EQ(engine_.Control(kBrevixLiveRecords), 1);
+  EXPECT_EQ(BREVIX_ENTRY(engine_, QZ_FreeBTSubFileInfo)(list), 0);
+  EXPECT_EQ(engine_.Control(kBrevixLiveRecords), 0);
+
+  // Seeding is keyed by the info hash of the torrent's info dictionary.
+  ASSERT_EQ(BREVIX_ENTRY(engine_, QZ_BTStartUpload)(Wide(seed.string()).c_str(),
+                                                    Wide(folder_.string()).c_str()),
+            0);
+  std::string hex = engine_.LastCall("QZ_BTStartUpload");
+  uint8_t wrongHash[20] = {};
+  EXPECT_NE(BREVIX_ENTRY(engine_, QZ_BTStopUpload)(wrongHash, 20), 0);
+}
+
+TEST_F(BrevixTest, MagnetTaskEndsWithATorrentABtTaskCanUse) {
+  fs::path torrent = folder_ / "fetched.torrent";
+  uint32_t task = 0;
+  ASSERT_EQ(BREVIX_ENTRY(engine_, QZ_CreateMagnetTask)(
+                u"magnet:?xt=urn:btih:0123456789abcdef0123456789abcdef01234567&dn=clip%20one.mp4&xl=4096",
+                Wide(torrent.string()).c_str(), &task),
+            0);
+  ASSERT_EQ(BREVIX_ENTRY(engine_, QZ_StartTask)(task), 0);
+  ASSERT_EQ(engine_.Control(kBrevixComplete, task), 0);
+  ASSERT_TRUE(fs::exists(torrent));
+  EXPECT_NE(ReadFileBytes(torrent).find("4:name12:clip one.mp4"), std::string::npos);
+
+  uint32_t bt = 0;
+  ASSERT_EQ(BREVIX_ENTRY(engine_, QZ_CreateBTTask)(Wide(torrent.string()).c_str(),
+                                                   Wide(folder_.string()).c_str(), "1", &bt),
+            0);
+  EXPECT_EQ(uint64_t{Info(bt).fileSize}, 4096u);
+}
+
+TEST_F(BrevixTest, HandlesStayUniqueAcrossInstances) {
+  uint32_t first = CreateP2sp("http://example.test/1", "one");
+  QZInitParam block{};
+  block.cbSize = sizeof(block);
+  ASSERT_EQ(BREVIX_ENTRY(engine_, QZ_Init)("", &block), 0);
+  Info(first, kBrevixErrorUnknownTask);
+  uint32_t second = CreateP2sp("http://example.test/2", "two");
+  EXPECT_GT(second, first);
+  EXPECT_EQ(BREVIX_ENTRY(engine_, QZ_DeleteTask)(first), kBrevixErrorUnknownTask);
+  EXPECT_EQ(BREVIX_ENTRY(engine_, QZ_DeleteTask)(second), 0);
+}
+
+TEST_F(BrevixTest, GoneInstanceAnswersGoneUntilTheNextInit) {
+  uint32_t task = CreateP2sp("http://example.test/1", "one");
+  QZTaskFlow* flow = nullptr;
+  ASSERT_EQ(BREVIX_ENTRY(engine_, QZ_QueryTaskFlow)(task, kEngineWholeTask, &flow), 0);
+  ASSERT_EQ(engine_.Control(kBrevixGoneOnNextCall, 0, 0, "QZ_StartTask"), 0);
+  EXPECT_EQ(Info(task).state, kEngineStateCreated) << "another entry is not the scripted one";
+  EXPECT_EQ(BREVIX_ENTRY(engine_, QZ_StartTask)(task), kEngineResultGone);
+  Info(task, kEngineResultGone);
+  EXPECT_EQ(BREVIX_ENTRY(engine_, QZ_SetCacheSize)(10), kEngineResultGone);
+  EXPECT_EQ(engine_.Control(kBrevixIsGone), 1);
+  EXPECT_EQ(BREVIX_ENTRY(engine_, QZ_FreeTaskFlow)(flow), 0) << "frees always work";
+
+  QZInitParam block{};
+  block.cbSize = sizeof(block);
+  ASSERT_EQ(BREVIX_ENTRY(engine_, QZ_Init)("", &block), 0);
+  EXPECT_EQ(engine_.Control(kBrevixIsGone), 0);
+  Info(task, kBrevixErrorUnknownTask);
+}
+
+TEST_F(BrevixTest, RefusedCreateWritesNoHandle) {
+  ASSERT_EQ(engine_.Control(kBrevixRefuseNextCreate, 0, 77), 0);
+  uint32_t handle = 0;
+  EXPECT_EQ(BREVIX_ENTRY(engine_, QZ_CreateP2spTask)(u"http://x/y", u"", u"",
+                                                     Wide(folder_.string()).c_str(), u"y", &handle),
+            77);
+  EXPECT_EQ(handle, 0u);
+  EXPECT_NE(CreateP2sp("http://x/y", "y"), 0u) << "only the next create is refused";
+}
+
+TEST_F(BrevixTest, HandedOutRecordsAreCountedAndFreedOnce) {
+  uint32_t task = CreateP2sp("http://example.test/1", "one");
+  ASSERT_EQ(BREVIX_ENTRY(engine_, QZ_StartTask)(task), 0);
+  ASSERT_EQ(engine_.Control(kBrevixAdvance, task, 100), 0);
+  QZTaskFlow* flow = nullptr;
+  QZPlayInfo* play = nullptr;
+  QZPlayInfo* filePlay = nullptr;
+  QZRangeArrayInfo* ranges = nullptr;
+  ASSERT_EQ(BREVIX_ENTRY(engine_, QZ_QueryTaskFlow)(task, kEngineWholeTask, &flow), 0);
+  ASSERT_EQ(BREVIX_ENTRY(engine_, QZ_QueryPlayInfo)(task, kEngineWholeTask, &play), 0);
+  std::u16string path = Wide((folder_ / "one.qznq").string());
+  ASSERT_EQ(BREVIX_ENTRY(engine_, QZ_GetFilePlayInfo)(path.c_str(), path.size(), &filePlay), 0);
+  ASSERT_EQ(BREVIX_ENTRY(engine_, QZ_GetUnRecvdRangeArray)(task, kEngineWholeTask, &ranges), 0);
+  EXPECT_EQ(engine_.Control(kBrevixLiveRecords), 4);
+
+  EXPECT_EQ(uint64_t{flow->entries[0].origins[0].received}, 100u);
+  EXPECT_EQ(play->value, 1u);
+  EXPECT_EQ(std::u16string(play->text), path);
+  EXPECT_EQ(filePlay->fileFlag, 1);
+  EXPECT_EQ(ranges->count, 1u);
+  EXPECT_EQ(uint64_t{ranges->ranges[0].begin}, 100u);
+  EXPECT_EQ(uint64_t{ranges->ranges[0].length}, kBrevixSimulatedSize - 100);
+
+  EXPECT_EQ(BREVIX_ENTRY(engine_, QZ_FreeTaskFlow)(flow), 0);
+  EXPECT_EQ(BREVIX_ENTRY(engine_, QZ_FreePlayInfo)(play), 0);
+  EXPECT_EQ(BREVIX_ENTRY(engine_, QZ_FreePlayInfo)(filePlay), 0);
+  EXPECT_EQ(BREVIX_ENTRY(engine_, QZ_FreeUnRecvdRangeArray)(ranges), 0);
+  EXPECT_EQ(engine_.Control(kBrevixLiveRecords), 0);
+  EXPECT_NE(BREVIX_ENTRY(engine_, QZ_FreeTaskFlow)(flow), 0) << "a second free names nothing";
+  EXPECT_EQ(engine_.Control(kBrevixBadFrees), 1);
+}
+
+TEST_F(BrevixTest, FreesAreSafeWhileAnotherCallIsInside) {
+  uint32_t task = CreateP2sp("http://example.test/1", "one");
+  std::vector<QZTaskFlow*> flows(200);
+  for (auto& flow : flows) {
+    ASSERT_EQ(BREVIX_ENTRY(engine_, QZ_QueryTaskFlow)(task, kEngineWholeTask, &flow), 0);
+  }
+  auto query = BREVIX_ENTRY(engine_, QZ_QueryTaskFlow);
+  auto free = BREVIX_ENTRY(engine_, QZ_FreeTaskFlow);
+  std::thread querying([&] {
+    for (int i = 0; i < 200; ++i) {
+      QZTaskFlow* flow = nullptr;
+      query(task, kEngineWholeTask, &flow);
+      free(flow);
+    }
+  });
+  for (QZTaskFlow* flow : flows) EXPECT_EQ(free(flow), 0);
+  querying.join();
+  EXPECT_EQ(engine_.Control(kBrevixLiveRecords), 0);
+}
+
+TEST_F(BrevixTest, HeldCallWaitsUntilReleased) {
+  ASSERT_EQ(engine_.Control(kBrevixHoldCalls, 0, 0, "QZ_SetCacheSize"), 0);
+  std::atomic<int> answer{-1};
+  auto setCacheSize = BREVIX_ENTRY(engine_, QZ_SetCacheSize);
+  std::thread caller([&] { answer = setCacheSize(5); });
+  ASSERT_EQ(engine_.Control(kBrevixWaitHeld, 0, 10000), 1);
+  EXPECT_EQ(answer.load(), -1);
+  EXPECT_EQ(BREVIX_ENTRY(engine_, QZ_SetUploadSpeedLimit)(1), 0) << "other calls go on";
+  EXPECT_EQ(engine_.Control(kBrevixReleaseCalls), 0);
+  caller.join();
+  EXPECT_EQ(answer.load(), 0);
+  EXPECT_EQ(engine_.Control(kBrevixCallCount, 0, 0, "QZ_SetCacheSize"), 1);
+  EXPECT_EQ(engine_.LastCall("QZ_SetCacheSize"), "5");
+}
+
+TEST_F(BrevixTest, CallsAreRecordedWithTheirArguments) {
+  EXPECT_EQ(engine_.LastCall("QZ_Init"), "partner|40|4294967295|0|");
+  ASSERT_EQ(BREVIX_ENTRY(engine_, QZ_SetProxy)(2, u"proxy.test", 8080, u"user", u"secret"), 0);
+  EXPECT_EQ(engine_.LastCall("QZ_SetProxy"), "2|proxy.test|8080|user|secret");
+  EXPECT_EQ(engine_.LastCall("QZ_SetUserAgent"), "<never>");
+  uint32_t task = CreateP2sp("http://example.test/1", "one");
+  ASSERT_EQ(BREVIX_ENTRY(engine_, QZ_SetP2SPTaskIdxURL)(task, u"http://idx", 10), 0);
+  EXPECT_EQ(engine_.LastCall("QZ_SetP2SPTaskIdxURL"), std::to_string(task) + "|http://idx|10");
+  EXPECT_EQ(BREVIX_ENTRY(engine_, QZ_SetTaskStrategy)(task + 100, 1), kBrevixErrorUnknownTask);
+}
+
+class BrevixAutonomousTest : public BrevixTest {
+ protected:
+  BrevixAutonomousTest() { scripted_ = false; }
+};
+
+TEST_F(BrevixAutonomousTest, TasksFinishOnTheirOwnWithoutControls) {
+  uint32_t task = CreateP2sp("http://example.test/big", "big");
+  ASSERT_EQ(BREVIX_ENTRY(engine_, QZ_StartTask)(task), 0);
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  uint64_t seen = 0;
+  bool progressed = false;
+  while (Info(task).state != kEngineStateFinished && std::chrono::steady_clock::now() < deadline) {
+    uint64_t received = Info(task).received;
+    progressed = progressed || (received > 0 && received < kBrevixSimulatedSize);
+    EXPECT_GE(received, seen);
+    seen = received;
+    std::this_thread::yield();
+  }
+  EXPECT_EQ(Info(task).state, kEngineStateFinished);
+  EXPECT_TRUE(progressed) << "the download moves by steps, not at once";
+  EXPECT_EQ(fs::file_size(folder_ / "big"), kBrevixSimulatedSize);
+}
+
+}  // namespace
+}  // namespace tessary::test
