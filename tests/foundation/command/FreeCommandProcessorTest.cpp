@@ -1,0 +1,261 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "foundation/command/SimpleSingleThreadFreeCommandT.h"
+#include "foundation/command/SimpleTimerFreeCommandT.h"
+#include "platform/time/ManualClock.h"
+#include "platform/time/ScopedClock.h"
+#include "tests/foundation/command/CommandTestSupport.h"
+
+namespace command_test {
+namespace {
+
+using ::testing::ElementsAre;
+
+inline constexpr IID IID_ITestDoneCallback = tessary::platform::MakeGuid("{0D7C5E61-9B2A-4C3D-8E1F-2A3B4C5D6E7F}");
+
+struct ITestDoneCallback : IUnknown {
+  virtual HRESULT OnDone(IUnknown* source, HRESULT result, DWORD cookie) = 0;
+
+ protected:
+  ~ITestDoneCallback() = default;
+};
+
+constexpr IID InterfaceIdOf(std::type_identity<ITestDoneCallback>) { return IID_ITestDoneCallback; }
+
+// A callback on the test's stack that records each completion and the thread
+// it arrived on.
+class RecordingCallback final : public ITestDoneCallback {
+ public:
+  HRESULT QueryInterface(REFIID iid, void** object) override {
+    if (iid != IID_IUnknown && iid != IID_ITestDoneCallback) {
+      *object = nullptr;
+      return E_NOINTERFACE;
+    }
+    *object = static_cast<ITestDoneCallback*>(this);
+    AddRef();
+    return S_OK;
+  }
+  ULONG AddRef() override { return ++references; }
+  ULONG Release() override { return --references; }
+  HRESULT OnDone(IUnknown*, HRESULT result, DWORD cookie) override {
+    results.push_back(result);
+    cookies.push_back(cookie);
+    onOwningThread = onOwningThread && GetCurrentThreadId() == owner;
+    return S_OK;
+  }
+
+  ULONG references = 0;
+  std::vector<HRESULT> results;
+  std::vector<DWORD> cookies;
+  bool onOwningThread = true;
+  const DWORD owner = GetCurrentThreadId();
+};
+
+inline constexpr GUID POLL_COMMAND_GUID = tessary::platform::MakeGuid("{3F1B2C4D-5E6F-4A8B-9C0D-1E2F3A4B5C6D}");
+inline constexpr GUID WORK_COMMAND_GUID = tessary::platform::MakeGuid("{3F1B2C4D-5E6F-4A8B-9C0D-1E2F3A4B5C6E}");
+inline constexpr HRESULT kTimedOut = MakeHresult(0x84000015);
+
+// Polls `answer` (E_PENDING: not yet) every `interval` ms; `ticks` counts the
+// checks made by its timer.
+using PollCommandBase =
+    CSimpleTimerFreeCommandCallbackT<POLL_COMMAND_GUID, ITestDoneCallback, &ITestDoneCallback::OnDone>;
+
+class PollCommand final : public PollCommandBase {
+ public:
+  PollCommand(std::string name, Log* log, UINT interval, DWORD timeout, HRESULT first = E_PENDING)
+      : PollCommandBase(interval, timeout), name_(std::move(name)), log_(log), first_(first) {}
+  ~PollCommand() override { log_->Add("deleted:" + name_); }
+
+  HRESULT FirstCheck() override { return first_; }
+  HRESULT Check() override {
+    ++ticks;
+    if (duringCheck) duringCheck();
+    return answer;
+  }
+  HRESULT GetTimeoutResult() override { return kTimedOut; }
+
+  HRESULT answer = E_PENDING;
+  int ticks = 0;
+  std::function<void()> duringCheck;
+
+ private:
+  const std::string name_;
+  Log* const log_;
+  const HRESULT first_;
+};
+
+// Runs `work` on a thread of its own.
+class WorkCommand final : public CSimpleSingleThreadFreeCommandCallbackT<WORK_COMMAND_GUID, ITestDoneCallback,
+                                                                          &ITestDoneCallback::OnDone> {
+ public:
+  WorkCommand(std::string name, Log* log, std::function<HRESULT(WorkCommand*)> work)
+      : name_(std::move(name)), log_(log), work_(std::move(work)) {}
+  ~WorkCommand() override { log_->Add("deleted:" + name_); }
+
+  HRESULT DoWork() override { return work_(this); }
+
+ private:
+  const std::string name_;
+  Log* const log_;
+  std::function<HRESULT(WorkCommand*)> work_;
+};
+
+class FreeCommandTest : public CommandMgrTest {
+ protected:
+  CFreeCommandProcessor& free() { return *manager->GetFreeCommandProcessor(); }
+
+  template <class Command>
+  Command* Post(Command* command, HRESULT expected = S_OK) {
+    EXPECT_TRUE(command->SetCallback(&callback, nullptr, 7));
+    EXPECT_EQ(manager->ExecuteCommand(command), expected);
+    return command;
+  }
+
+  RecordingCallback callback;
+};
+
+// One window timer per distinct interval, shared, and killed with its last user.
+TEST_F(FreeCommandTest, TimerCommandsShareOneWindowTimerPerInterval) {
+  PollCommand* first = Post(new PollCommand("first", &log, 20, 0));
+  PollCommand* second = Post(new PollCommand("second", &log, 20, 0));
+  EXPECT_EQ(free().GetTimerMgr().GetWindowTimerCount(), 1u);
+  PollCommand* third = Post(new PollCommand("third", &log, 10, 0));
+  EXPECT_EQ(free().GetTimerMgr().GetWindowTimerCount(), 2u);
+  EXPECT_EQ(free().GetRunningCount(), 3u);
+
+  first->answer = S_OK;
+  ASSERT_TRUE(PumpUntil([&] { return log.Has("deleted:first"); }));
+  EXPECT_EQ(free().GetTimerMgr().GetWindowTimerCount(), 2u);
+  second->answer = S_FALSE;
+  ASSERT_TRUE(PumpUntil([&] { return log.Has("deleted:second"); }));
+  EXPECT_EQ(free().GetTimerMgr().GetWindowTimerCount(), 1u);
+  third->answer = E_ABORT;
+  ASSERT_TRUE(PumpUntil([&] { return log.Has("deleted:third"); }));
+  EXPECT_EQ(free().GetTimerMgr().GetWindowTimerCount(), 0u);
+  EXPECT_THAT(callback.results, ElementsAre(S_OK, S_FALSE, E_ABORT));
+  EXPECT_THAT(callback.cookies, ElementsAre(7u, 7u, 7u));
+  EXPECT_THAT(observer.results, ElementsAre(S_OK, S_FALSE, E_ABORT));
+  EXPECT_TRUE(callback.onOwningThread);
+  EXPECT_EQ(callback.references, 0u);
+}
+
+struct TimeoutCase {
+  const char* label;
+  ULONGLONG startTick;
+};
+
+class TimeoutTest : public FreeCommandTest, public ::testing::WithParamInterface<TimeoutCase> {};
+
+// The deadline passes exactly once, also when the 32-bit tick wraps on the
+// way (an unsigned compare would time out at once there).
+TEST_P(TimeoutTest, TimesOutOnceWhenTheDeadlinePasses) {
+  tessary::platform::ManualClock clock(GetParam().startTick);
+  tessary::platform::ScopedClock installed(clock);
+  int ticks = 0;
+  PollCommand* command = new PollCommand("poll", &log, 10, 30000);
+  command->duringCheck = [&] { ++ticks; };
+  Post(command);
+  ASSERT_TRUE(PumpUntil([&] { return ticks >= 3 || !callback.results.empty(); }));
+  EXPECT_TRUE(callback.results.empty());
+
+  clock.Advance(30000);
+  ASSERT_TRUE(PumpUntil([&] { return log.Has("deleted:poll"); }));
+  EXPECT_THAT(callback.results, ElementsAre(kTimedOut));
+  EXPECT_EQ(free().GetTimerMgr().GetWindowTimerCount(), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, TimeoutTest,
+                         ::testing::Values(TimeoutCase{"ordinary", 1000},
+                                           TimeoutCase{"tick_wraps", 0xFFFFFFFFull - 5000}),
+                         [](const auto& info) { return std::string(info.param.label); });
+
+// A first check that decides calls back inside ExecuteCommand, which answers
+// S_FALSE: the command has already been deleted. A failing one calls nobody.
+TEST_F(FreeCommandTest, FirstCheckDecidesAtPosting) {
+  Post(new PollCommand("done", &log, 10, 0, S_OK), S_FALSE);
+  EXPECT_TRUE(log.Has("deleted:done"));
+  EXPECT_THAT(callback.results, ElementsAre(S_OK));
+
+  Post(new PollCommand("failed", &log, 10, 0, E_ACCESSDENIED), E_ACCESSDENIED);
+  EXPECT_TRUE(log.Has("deleted:failed"));
+  EXPECT_EQ(callback.results.size(), 1u);
+  EXPECT_EQ(free().GetRunningCount(), 0u);
+  EXPECT_EQ(free().GetTimerMgr().GetWindowTimerCount(), 0u);
+}
+
+// A command completed during the tick of an earlier command of the same
+// timer is not ticked itself.
+TEST_F(FreeCommandTest, CommandCompletedEarlierInATickIsNotTicked) {
+  PollCommand* earlier = Post(new PollCommand("earlier", &log, 10, 0));
+  PollCommand* later = Post(new PollCommand("later", &log, 10, 0));
+  earlier->duringCheck = [&] {
+    if (later != nullptr) EXPECT_TRUE(later->Complete(S_OK));
+    later = nullptr;
+  };
+  earlier->answer = S_OK;
+  ASSERT_TRUE(PumpUntil([&] { return log.Has("deleted:earlier"); }));
+  EXPECT_TRUE(log.Has("deleted:later"));
+  EXPECT_EQ(log.Entries().front(), "deleted:later");
+}
+
+TEST_F(FreeCommandTest, CompletingWithAllOnesTellsTheObserverNothing) {
+  PollCommand* command = Post(new PollCommand("quiet", &log, 10, 0));
+  EXPECT_TRUE(free().CompleteCommand(command, MakeHresult(0xFFFFFFFF), TRUE));
+  EXPECT_TRUE(log.Has("deleted:quiet"));
+  EXPECT_TRUE(observer.results.empty());
+  EXPECT_EQ(observer.errors, 0);
+}
+
+TEST_F(FreeCommandTest, WindowTimerIsSetAgainAfterStopAll) {
+  PollCommand* before = Post(new PollCommand("before", &log, 10, 0));
+  free().GetTimerMgr().StopAll();
+  EXPECT_EQ(free().GetTimerMgr().GetWindowTimerCount(), 0u);
+  PollCommand* after = Post(new PollCommand("after", &log, 10, 0));
+  EXPECT_EQ(free().GetTimerMgr().GetWindowTimerCount(), 1u);
+  ASSERT_TRUE(PumpUntil([&] { return after->ticks >= 2; }));
+  EXPECT_EQ(before->ticks, 0);
+}
+
+TEST_F(FreeCommandTest, ThreadCommandResultArrivesOnTheOwningThread) {
+  DWORD workThread = 0;
+  Post(new WorkCommand("work", &log, [&](WorkCommand*) {
+    workThread = GetCurrentThreadId();
+    return MakeHresult(0x84000031);
+  }));
+  EXPECT_TRUE(manager->IsCommandKindPending(THREAD_FREE_COMMAND_GUID));
+  ASSERT_TRUE(PumpUntil([&] { return log.Has("deleted:work"); }));
+  EXPECT_THAT(callback.results, ElementsAre(MakeHresult(0x84000031)));
+  EXPECT_TRUE(callback.onOwningThread);
+  EXPECT_NE(workThread, GetCurrentThreadId());
+  EXPECT_EQ(free().GetRunningCount(), 0u);
+}
+
+TEST_F(FreeCommandTest, UnexpectedResultGoesToTheErrorChannelWithoutCallback) {
+  Post(new WorkCommand("broken", &log, [](WorkCommand*) { return E_UNEXPECTED; }));
+  ASSERT_TRUE(PumpUntil([&] { return log.Has("deleted:broken"); }));
+  EXPECT_TRUE(callback.results.empty());
+  EXPECT_EQ(observer.errors, 1);
+}
+
+// Stop aborts the running thread commands and deletes them without calling back.
+TEST_F(FreeCommandTest, AbortedThreadCommandNeverCallsBack) {
+  std::atomic<bool> started{false};
+  std::atomic<bool> sawAbort{false};
+  Post(new WorkCommand("long", &log, [&](WorkCommand* self) {
+    started = true;
+    sawAbort = self->GetAbortEvent()->Wait(kPumpTimeoutMs) == WAIT_OBJECT_0;
+    return S_OK;
+  }));
+  ASSERT_TRUE(WaitWithoutPumping([&] { return started.load(); }));
+  manager->Stop();
+  EXPECT_TRUE(sawAbort.load());
+  EXPECT_TRUE(log.Has("deleted:long"));
+  tessary::platform::PumpPendingMessages();
+  EXPECT_TRUE(callback.results.empty());
+}
+
+}  // namespace
+}  // namespace command_test
