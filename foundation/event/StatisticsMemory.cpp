@@ -54,7 +54,9 @@ void RecordCallbackTiming(DWORD callbackNumber, ULONGLONG ticks) {
 }
 
 void RecordStatementTiming(LONG statementId, ULONGLONG ticks) {
-  if (statementId < 0) return;
+  if (statementId < 0 || static_cast<DWORD>(statementId) + 1 >= kStatisticsSections[STAT_STATEMENT_COUNTS].elementCount) {
+    return;
+  }
   Count(STAT_STATEMENT_COUNTS, STAT_STATEMENT_TOTAL_TICKS, STAT_STATEMENT_LAST_TICKS, 0, ticks);
   Count(STAT_STATEMENT_COUNTS, STAT_STATEMENT_TOTAL_TICKS, STAT_STATEMENT_LAST_TICKS,
         static_cast<DWORD>(statementId) + 1, ticks);
