@@ -35,6 +35,7 @@ BOOL CStorageManipulation::Prepare() {
 }
 
 BOOL CStorageManipulation::Run(CStorageStatementParameter* parameter) {
+  if (manager_->AreWritesRefused()) return FALSE;
   if (parts_.size() == 1) return parts_[0]->Step(parameter->ChangedRowsSlot());
   QzCommon::CSqliteDb db(manager_->GetConnection());
   if (!db.Savepoint(0)) return FALSE;

@@ -65,6 +65,11 @@ class CStorageStatementMgr {
   BOOL SetTableName(const char16_t* logical, const char16_t* physical);
   const StorageConstantDef* FindConstant(std::u16string_view name) const;
 
+  // While set, every manipulation fails without running (the storage worker
+  // sets it while the transaction state is unknown). Storage worker only.
+  void SetWritesRefused(BOOL refused) { writesRefused_ = refused; }
+  BOOL AreWritesRefused() const { return writesRefused_; }
+
   // Deletes the statement objects, then closes the connection when owned.
   void Close();
 
@@ -81,6 +86,7 @@ class CStorageStatementMgr {
   const StorageConstantDef* constants_ = nullptr;
   std::vector<std::unique_ptr<CStorageStatement>> statements_;
   std::map<std::u16string, std::u16string> tableNames_;
+  BOOL writesRefused_ = FALSE;
 
   // Written by the worker, read on the owning thread after a hand-over.
   std::atomic<int> verificationState_{kNotVerified};

@@ -1,0 +1,113 @@
+#include "foundation/storage/StorageSerialCommandProcessor.h"
+
+#include "foundation/storage/SqliteDb.h"
+#include "foundation/storage/StorageSerialCommand.h"
+#include "foundation/storage/StorageStatementMgr.h"
+
+namespace QzGlobal {
+
+CStorageSerialCommandProcessor::CStorageSerialCommandProcessor(CCommandMgr* manager, CStorageStatementMgr* statements)
+    : CSerialCommandProcessor(manager, &STORAGE_SERIAL_COMMAND_GUID),
+      statements_(statements),
+      batchNumber_(statements != nullptr ? statements->NewTransactionId() : 0) {}
+
+CStorageSerialCommandProcessor::~CStorageSerialCommandProcessor() {
+  if (statements_ != nullptr) statements_->FreeTransactionId(batchNumber_);
+}
+
+void CStorageSerialCommandProcessor::SetStateUnknown(bool unknown) {
+  stateUnknown_ = unknown;
+  statements_->SetWritesRefused(unknown ? TRUE : FALSE);
+}
+
+void CStorageSerialCommandProcessor::BeforeExecute(CSerialCommand* command, size_t remaining) {
+  if (statements_ == nullptr) return;
+  if (stateUnknown_) CheckTransactionState(nullptr);
+  // Outside every savepoint: see contract 2.
+  if (statements_->GetVerificationState() == CStorageStatementMgr::kNotVerified) statements_->VerifyTablesOnce();
+  auto* storage = dynamic_cast<CStorageSerialCommand*>(command);
+  if (storage != nullptr && storage->IsTransactionCommand()) {
+    if (batchOpen_) ReleaseBatch(nullptr);
+    return;
+  }
+  if (!batchOpen_ && remaining > 0 && clientDepth_ == 0 && !stateUnknown_) OpenBatch();
+}
+
+void CStorageSerialCommandProcessor::OpenBatch() {
+  runCount_ = 0;
+  batchOpen_ = QzCommon::CSqliteDb(statements_->GetConnection()).Savepoint(batchNumber_) != FALSE;
+}
+
+void CStorageSerialCommandProcessor::AfterExecute(CSerialCommand* command, BOOL ran, size_t remaining) {
+  if (statements_ == nullptr) return;
+  auto* storage = dynamic_cast<CStorageSerialCommand*>(command);
+  if (ran) {
+    ++runCount_;
+    if (storage != nullptr) clientDepth_ = std::max(0, clientDepth_ + storage->GetTransactionDepthChange());
+  }
+  if (batchOpen_ && (remaining == 0 || runCount_ >= kBatchLimit)) ReleaseBatch(storage);
+  CheckTransactionState(storage);
+}
+
+void CStorageSerialCommandProcessor::OnWorkerEnd(BOOL) {
+  if (statements_ != nullptr && batchOpen_) ReleaseBatch(nullptr);
+}
+
+void CStorageSerialCommandProcessor::ReleaseBatch(CStorageSerialCommand* closing) {
+  QzCommon::CSqliteDb db(statements_->GetConnection());
+  batchOpen_ = false;
+  if (db.Release(batchNumber_)) return;
+  // A commit that failed on I/O cannot be trusted when retried (SQLite may
+  // answer OK over a rolled-back pager): the batch is given up instead, and
+  // never left open.
+  if (!db.IsAutocommit() && !db.RollbackTo(batchNumber_) && !RollbackEverything()) SetStateUnknown(true);
+  ++lostBatches_;
+  if (closing != nullptr) closing->MarkStatementsFailed();
+}
+
+BOOL CStorageSerialCommandProcessor::RollbackEverything() {
+  QzCommon::CSqliteDb db(statements_->GetConnection());
+  if (db.IsAutocommit()) return TRUE;
+  db.Exec(u"ROLLBACK");
+  return db.IsAutocommit();
+}
+
+void CStorageSerialCommandProcessor::CheckTransactionState(CStorageSerialCommand* current) {
+  QzCommon::CSqliteDb db(statements_->GetConnection());
+  bool expectAutocommit = !batchOpen_ && clientDepth_ == 0;
+  bool autocommit = db.IsAutocommit() != FALSE;
+  if (expectAutocommit && !autocommit) {
+    // Left open by a savepoint that failed to close: nothing in it was
+    // meant to be kept.
+    SetStateUnknown(!RollbackEverything());
+    if (current != nullptr) current->MarkStatementsFailed();
+    return;
+  }
+  if (!expectAutocommit && autocommit) {
+    // SQLite ended the transaction itself: the batch and any client
+    // savepoints are gone.
+    if (batchOpen_) ++lostBatches_;
+    batchOpen_ = false;
+    clientDepth_ = 0;
+    if (current != nullptr) current->MarkStatementsFailed();
+  }
+  // Known again only once nothing is open that the worker cannot vouch for.
+  if (stateUnknown_ && expectAutocommit && autocommit) SetStateUnknown(false);
+}
+
+void CStorageSerialCommandProcessor::OnSavepointLost(CStorageSerialCommand* command) {
+  command->MarkStatementsFailed();
+  if (batchOpen_) {
+    // The command's half-undone work sits inside the batch: give the batch
+    // up rather than commit it.
+    QzCommon::CSqliteDb db(statements_->GetConnection());
+    batchOpen_ = false;
+    ++lostBatches_;
+    if (!db.RollbackTo(batchNumber_) && !RollbackEverything()) SetStateUnknown(true);
+  } else if (clientDepth_ > 0) {
+    SetStateUnknown(true);
+  }
+  // Outside any savepoint the check after the command rolls back what is left.
+}
+
+}  // namespace QzGlobal

@@ -1,0 +1,93 @@
+#pragma once
+// The storage serial processor: the one thread that runs SQL. Its worker
+// wraps runs of queued storage commands in one batch savepoint, so a burst of
+// small changes is written in one transaction.
+//
+// Threads: construction, destruction, posting and delivery on the owning
+// thread; the hooks below and everything they call on the storage worker.
+// The counters are atomic and may be read from any thread.
+//
+// Worker contract:
+// 1. A change counts as saved once the transaction that holds it ends in
+//    autocommit: at once for a command that ran outside any savepoint, when
+//    its batch is released for one inside a batch, at the client's commit
+//    for one inside a client transaction. A batch is released after the
+//    command that leaves the queue empty (as seen when it was taken) or after
+//    100 commands that ran, so a result delivered inside a batch is saved at
+//    the latest when the queue runs dry; a batch never spans a wait for work.
+// 2. Table verification runs before the first command, outside every
+//    savepoint, so no rollback can undo the schema it made.
+// 3. A batch is never open while a client savepoint is: a transaction
+//    command first ends the batch, and no batch opens while a client
+//    savepoint is open, so a batch release can never commit a client's work.
+// 4. A failed batch release is never retried (after an I/O error SQLite may
+//    answer a retried commit with OK over work it dropped): the batch is
+//    rolled back if it still stands, the command that closed it reports
+//    E_FAIL and GetLostBatchCount grows; nothing is left open for the next
+//    batch to nest into. Commands of that batch delivered before it have
+//    reported success already: contract 1 is the whole promise.
+// 5. After every command the connection is checked against what the worker
+//    holds open. A transaction SQLite rolled back on its own, or one left
+//    open by a failed savepoint close, is rolled back and reported on the
+//    command that ran; when the state cannot be brought back (a rollback
+//    fails, or a client savepoint is damaged) writes are refused, and every
+//    change fails, until a later check finds the connection back in a known
+//    state.
+// 6. At a stop, commands without flag 64 are delivered unrun (their
+//    parameters report E_FAIL); an open batch is released as the worker
+//    ends; commands still queued after an abort are deleted unrun.
+
+#include <atomic>
+
+#include "foundation/command/SerialCommandProcessor.h"
+
+namespace QzGlobal {
+
+class CStorageSerialCommand;
+class CStorageStatementMgr;
+
+class CStorageSerialCommandProcessor : public CSerialCommandProcessor {
+ public:
+  static constexpr int kBatchLimit = 100;
+
+  CStorageSerialCommandProcessor(CCommandMgr* manager, CStorageStatementMgr* statements);
+  ~CStorageSerialCommandProcessor() override;
+
+  CStorageStatementMgr* GetStatementMgr() const { return statements_; }
+
+  // Batches given up because their release failed. Any thread.
+  LONG GetLostBatchCount() const { return lostBatches_.load(); }
+  // FALSE while writes are refused (contract 5). Any thread.
+  BOOL IsTransactionStateKnown() const { return stateUnknown_.load() ? FALSE : TRUE; }
+
+  // Storage worker: a command whose own savepoint could not be closed.
+  void OnSavepointLost(CStorageSerialCommand* command);
+
+ protected:
+  void BeforeExecute(CSerialCommand* command, size_t remaining) override;
+  void AfterExecute(CSerialCommand* command, BOOL ran, size_t remaining) override;
+  void OnWorkerEnd(BOOL failed) override;
+
+ private:
+  void OpenBatch();
+  void ReleaseBatch(CStorageSerialCommand* closing);
+  // Ends every transaction when none should be open; FALSE if that fails.
+  BOOL RollbackEverything();
+  void CheckTransactionState(CStorageSerialCommand* current);
+  void SetStateUnknown(bool unknown);
+
+  // Immutable after construction.
+  CStorageStatementMgr* const statements_;
+  const DWORD batchNumber_;
+
+  // Storage worker only.
+  bool batchOpen_ = false;
+  int runCount_ = 0;
+  int clientDepth_ = 0;
+
+  // Written by the worker, read anywhere.
+  std::atomic<bool> stateUnknown_{false};
+  std::atomic<LONG> lostBatches_{0};
+};
+
+}  // namespace QzGlobal

@@ -1,0 +1,23 @@
+#pragma once
+// An SQLite VFS over the default one whose writes and syncs can be made to
+// fail, so disk-full and I/O-error paths are ordinary tests. Register once
+// per process; arm from any thread.
+
+#include <atomic>
+
+namespace tessary::test {
+
+class FaultVfs {
+ public:
+  static constexpr const char* kName = "tessary-fault";
+
+  // Registers the VFS (idempotent).
+  static void Register();
+  // While armed, every write and sync answers `error` (SQLITE_FULL ...).
+  static void Arm(int error);
+  static void Disarm();
+  // Failures handed out since the last Arm.
+  static int FailureCount();
+};
+
+}  // namespace tessary::test

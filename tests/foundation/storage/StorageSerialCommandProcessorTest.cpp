@@ -1,0 +1,168 @@
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include "foundation/command/CommandFlags.h"
+#include "foundation/command/CommandMergingSimpleT.h"
+#include "tests/foundation/storage/FaultVfs.h"
+#include "tests/foundation/storage/StorageProcessorFixture.h"
+
+namespace storage_test {
+namespace {
+
+// Text of the batch savepoint's statements.
+std::string BatchSql(const char* verb, DWORD number) { return std::string(verb) + "Transaction" + std::to_string(number); }
+
+TEST_F(StorageProcessorTest, SingleStatementOnVerifiedTablesUsesNoSavepoint) {
+  ASSERT_EQ(Run({"a1"}), S_OK);
+  file_.ClearTrace();
+  ASSERT_EQ(Run({"b1"}), S_OK);
+  EXPECT_EQ(file_.TraceStartingWith("SAVEPOINT").size(), 0u);
+  EXPECT_EQ(file_.TraceStartingWith("INSERT").size(), 1u);
+}
+
+TEST_F(StorageProcessorTest, TwoStatementsCommitOrRollBackAsOne) {
+  ASSERT_EQ(Run({"a1"}), S_OK);
+  file_.ClearTrace();
+  ASSERT_EQ(Run({"b1", "b2"}), S_OK);
+  EXPECT_EQ(file_.TraceStartingWith("SAVEPOINT"), std::vector<std::string>{"SAVEPOINT Transaction0"});
+  EXPECT_EQ(file_.TraceStartingWith("RELEASE"), std::vector<std::string>{"RELEASE Transaction0"});
+
+  file_.ClearTrace();
+  // The second insert hits the key the first just wrote.
+  EXPECT_EQ(Run({"c1", "c1"}), E_FAIL);
+  EXPECT_EQ(Rows("c"), 0);
+  EXPECT_EQ(file_.TraceStartingWith("ROLLBACK"), std::vector<std::string>{"ROLLBACK TO Transaction0"});
+  EXPECT_EQ(file_.TraceStartingWith("RELEASE"), std::vector<std::string>{"RELEASE Transaction0"});
+  EXPECT_EQ(Rows("b"), 2);
+}
+
+// The first command on a fresh file fails and rolls back; the tables that
+// verification made before it must stay.
+TEST_F(StorageProcessorTest, FailingFirstCommandKeepsTheNewSchema) {
+  EXPECT_EQ(Run({"a1", "a1"}), E_FAIL);
+  EXPECT_EQ(file_.QueryInt("SELECT COUNT(*) FROM Module"), 11);
+  EXPECT_EQ(Run({"b1"}), S_OK);
+  EXPECT_EQ(Rows("b"), 1);
+}
+
+TEST_F(StorageProcessorTest, QueuedCommandsRunInBatchesOfAHundred) {
+  ASSERT_EQ(Run({"warm"}), S_OK);
+  HRESULT* blocker = Post({"gate"}, &gate_);
+  std::vector<HRESULT*> slots;
+  for (int i = 0; i < 250; ++i) slots.push_back(Post({"k" + std::to_string(i)}));
+  file_.ClearTrace();
+  gate_.Set();
+  ASSERT_TRUE(PumpUntilIdle());
+  EXPECT_EQ(*blocker, S_OK);
+  for (HRESULT* slot : slots) ASSERT_EQ(*slot, S_OK);
+
+  // Count the inserts inside each batch savepoint.
+  std::vector<int> batches;
+  int inside = -1;
+  for (const std::string& line : file_.Trace()) {
+    if (line.rfind("SAVEPOINT Transaction", 0) == 0 && line != "SAVEPOINT Transaction0") inside = 0;
+    if (line.rfind("INSERT", 0) == 0 && inside >= 0) ++inside;
+    if (line.rfind("RELEASE Transaction", 0) == 0 && line != "RELEASE Transaction0") {
+      batches.push_back(inside);
+      inside = -1;
+    }
+  }
+  EXPECT_EQ(batches, (std::vector<int>{100, 100, 50}));
+  EXPECT_TRUE(sqlite3_get_autocommit(file_.Handle()));
+  EXPECT_EQ(file_.QueryInt("SELECT COUNT(*) FROM Configuration"), 252);
+}
+
+TEST_F(StorageProcessorTest, FailedVerificationEndsTheWorker) {
+  manager_.reset();
+  // Rows that cannot move into a rebuilt table fail verification.
+  file_.Exec("CREATE TABLE Configuration(KeyName NVARCHAR, ValueBigint TEXT, ValueString NVARCHAR)");
+  file_.Exec("INSERT INTO Configuration VALUES('x', 1, ''), ('x', 2, '')");
+  SetUp();
+  HRESULT* slot = Post({"a1"});
+  ASSERT_TRUE(PumpUntilIdle());
+  EXPECT_EQ(*slot, kPending);  // went to the error channel: no callback
+  EXPECT_TRUE(statements_.HasVerificationFailed());
+  HRESULT later = kPending;
+  EXPECT_TRUE(FAILED(manager_->ExecuteCommand(new InsertCommand({"b1"}, &later))));
+  EXPECT_EQ(later, kPending);
+}
+
+// An absorbed command that stayed queued hears what its absorber reported.
+class MergingInsert : public CCommandMergingSimpleT<InsertCommand> {
+ public:
+  using CCommandMergingSimpleT::CCommandMergingSimpleT;
+  DWORD GetFlags() const override { return COMMAND_FLAG_MERGE_ANYWHERE; }
+};
+
+TEST_F(StorageProcessorTest, AbsorbedCommandReportsTheAbsorbersOutcome) {
+  ASSERT_EQ(Run({"dup"}), S_OK);
+  Post({"gate"}, &gate_);
+  HRESULT absorber = kPending;
+  HRESULT absorbed = kPending;
+  ASSERT_EQ(manager_->ExecuteCommand(new MergingInsert(std::vector<std::string>{"dup"}, &absorber)), S_OK);
+  ASSERT_EQ(manager_->ExecuteCommand(new MergingInsert(std::vector<std::string>{"other1"}, &absorbed)), E_PENDING);
+  gate_.Set();
+  ASSERT_TRUE(PumpUntil([&] { return absorbed != kPending; }));
+  EXPECT_EQ(absorber, E_FAIL);
+  EXPECT_EQ(absorbed, E_FAIL);
+  EXPECT_EQ(Rows("other"), 0);
+}
+
+class StorageProcessorFaultTest : public StorageProcessorTest {
+ protected:
+  StorageProcessorFaultTest() : StorageProcessorTest((tessary::test::FaultVfs::Register(), tessary::test::FaultVfs::kName)) {}
+  void TearDown() override {
+    tessary::test::FaultVfs::Disarm();
+    StorageProcessorTest::TearDown();
+  }
+};
+
+// The disk fills while a batch is being committed: the batch is given up and
+// reported, never left open for the next batch to nest into.
+TEST_F(StorageProcessorFaultTest, FailedBatchReleaseIsRolledBackAndReported) {
+  ASSERT_EQ(Run({"warm"}), S_OK);
+  Post({"gate"}, &gate_);
+  HRESULT* first = Post({"a1"});
+  // The last command of the batch arms the fault before the batch release.
+  HRESULT last = kPending;
+  class ArmingInsert : public InsertCommand {
+   public:
+    using InsertCommand::InsertCommand;
+    BOOL Execute() override {
+      BOOL ok = InsertCommand::Execute();
+      tessary::test::FaultVfs::Arm(SQLITE_FULL);
+      return ok;
+    }
+  };
+  ASSERT_EQ(manager_->ExecuteCommand(new ArmingInsert({"a2"}, &last)), S_OK);
+  gate_.Set();
+  ASSERT_TRUE(PumpUntil([&] { return last != kPending; }));
+  EXPECT_GT(tessary::test::FaultVfs::FailureCount(), 0);
+  tessary::test::FaultVfs::Disarm();
+  EXPECT_EQ(*first, S_OK);  // delivered before the batch ended
+  EXPECT_EQ(last, E_FAIL);
+  EXPECT_EQ(processor_->GetLostBatchCount(), 1);
+  EXPECT_TRUE(processor_->IsTransactionStateKnown());
+  EXPECT_TRUE(sqlite3_get_autocommit(file_.Handle()));
+  EXPECT_EQ(Rows("a"), 0);
+
+  // Work after the fault is stored normally.
+  EXPECT_EQ(Run({"b1"}), S_OK);
+  file_.Reopen();
+  EXPECT_EQ(Rows("b"), 1);
+}
+
+// An I/O error inside a lone command leaves nothing open behind it.
+TEST_F(StorageProcessorFaultTest, WriteErrorOutsideABatchFailsOnlyThatCommand) {
+  ASSERT_EQ(Run({"warm"}), S_OK);
+  tessary::test::FaultVfs::Arm(SQLITE_IOERR_WRITE);
+  EXPECT_EQ(Run({"a1", "a2"}), E_FAIL);
+  tessary::test::FaultVfs::Disarm();
+  EXPECT_TRUE(sqlite3_get_autocommit(file_.Handle()));
+  EXPECT_EQ(Run({"b1"}), S_OK);
+  EXPECT_EQ(Rows("a"), 0);
+  EXPECT_EQ(Rows("b"), 1);
+}
+
+}  // namespace
+}  // namespace storage_test

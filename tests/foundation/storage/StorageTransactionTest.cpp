@@ -1,0 +1,120 @@
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include "foundation/storage/StorageTransaction.h"
+#include "platform/com/ComModule.h"
+#include "platform/com/ComPtr.h"
+#include "tests/foundation/storage/StorageProcessorFixture.h"
+
+namespace storage_test {
+namespace {
+
+using QzTessary::CStorageTransaction;
+using tessary::platform::ComPtr;
+
+class StorageTransactionTest : public StorageProcessorTest {
+ protected:
+  ComPtr<IStorageTransaction> NewTransaction() {
+    IStorageTransaction* raw = nullptr;
+    EXPECT_EQ(CStorageTransaction::CreateInstance(manager_.get(), &statements_, &raw), S_OK);
+    ComPtr<IStorageTransaction> transaction;
+    transaction.Attach(raw);
+    return transaction;
+  }
+  HRESULT LastResult(IStorageTransaction* transaction) {
+    void* self = nullptr;
+    transaction->QueryInterface(GUID_NULL, &self);
+    return static_cast<CStorageTransaction*>(self)->GetLastResult();
+  }
+};
+
+TEST_F(StorageTransactionTest, StateRules) {
+  ComPtr<IStorageTransaction> transaction = NewTransaction();
+  EXPECT_EQ(transaction->IsBegun(), S_FALSE);
+  EXPECT_EQ(transaction->Commit(), E_FAIL);
+  EXPECT_EQ(transaction->Rollback(), E_FAIL);
+  EXPECT_EQ(transaction->Begin(), S_OK);
+  EXPECT_EQ(transaction->IsBegun(), S_OK);
+  EXPECT_EQ(transaction->Begin(), E_FAIL);
+  EXPECT_EQ(transaction->Commit(), S_OK);
+  EXPECT_EQ(transaction->IsBegun(), S_FALSE);
+  ASSERT_TRUE(PumpUntilIdle());
+  EXPECT_EQ(LastResult(transaction.Get()), S_OK);
+
+  IStorageTransaction* held = transaction.Get();
+  EXPECT_EQ(CStorageTransaction::CreateInstance(manager_.get(), &statements_, &held), E_INVALIDARG);
+  IStorageTransaction* none = nullptr;
+  EXPECT_EQ(CStorageTransaction::CreateInstance(nullptr, &statements_, &none), E_INVALIDARG);
+}
+
+// Other commands keep the queue busy around the transaction, so the worker
+// batches them, and the queue runs dry (ending a batch) before the rollback
+// arrives: no batch release may commit the client's savepoint.
+TEST_F(StorageTransactionTest, RollbackUndoesItsWorkWhileOtherCommandsAreQueued) {
+  ASSERT_EQ(Run({"warm"}), S_OK);
+  ComPtr<IStorageTransaction> transaction = NewTransaction();
+  Post({"gate"}, &gate_);
+  HRESULT* before = Post({"x1"});
+  ASSERT_EQ(transaction->Begin(), S_OK);
+  HRESULT* inside = Post({"a1", "a2"});
+  HRESULT* alsoInside = Post({"a3"});
+  gate_.Set();
+  ASSERT_TRUE(PumpUntil([&] { return *alsoInside != kPending; }));
+  ASSERT_EQ(transaction->Rollback(), S_OK);
+  HRESULT* after = Post({"y1"});
+  ASSERT_TRUE(PumpUntilIdle());
+  for (HRESULT* slot : {before, inside, alsoInside, after}) EXPECT_EQ(*slot, S_OK);
+  EXPECT_EQ(LastResult(transaction.Get()), S_OK);
+  EXPECT_TRUE(sqlite3_get_autocommit(file_.Handle()));
+  EXPECT_EQ(Rows("a"), 0);
+  EXPECT_EQ(Rows("x"), 1);
+  EXPECT_EQ(Rows("y"), 1);
+}
+
+TEST_F(StorageTransactionTest, CommitKeepsItsWorkAndLastReleaseCommits) {
+  ASSERT_EQ(Run({"warm"}), S_OK);
+  {
+    ComPtr<IStorageTransaction> transaction = NewTransaction();
+    ASSERT_EQ(transaction->Begin(), S_OK);
+    Post({"a1"});
+  }  // released while begun
+  ASSERT_TRUE(PumpUntilIdle());
+  EXPECT_TRUE(sqlite3_get_autocommit(file_.Handle()));
+  file_.Reopen();
+  EXPECT_EQ(Rows("a"), 1);
+}
+
+TEST_F(StorageTransactionTest, TwoTransactionsNestInRunOrder) {
+  ASSERT_EQ(Run({"warm"}), S_OK);
+  ComPtr<IStorageTransaction> outer = NewTransaction();
+  ComPtr<IStorageTransaction> inner = NewTransaction();
+  file_.ClearTrace();
+  ASSERT_EQ(outer->Begin(), S_OK);
+  ASSERT_EQ(inner->Begin(), S_OK);
+  Post({"a1"});
+  ASSERT_EQ(inner->Rollback(), S_OK);
+  Post({"b1"});
+  ASSERT_EQ(outer->Commit(), S_OK);
+  ASSERT_TRUE(PumpUntilIdle());
+  std::vector<std::string> savepoints = file_.TraceStartingWith("SAVEPOINT");
+  ASSERT_EQ(savepoints.size(), 2u);
+  EXPECT_NE(savepoints[0], savepoints[1]);
+  EXPECT_EQ(file_.TraceStartingWith("ROLLBACK TO")[0], "ROLLBACK TO " + savepoints[1].substr(10));
+  EXPECT_EQ(Rows("a"), 0);
+  EXPECT_EQ(Rows("b"), 1);
+}
+
+// A command that no processor takes must not leave the object believing it
+// has begun.
+TEST_F(StorageTransactionTest, BeginThatCannotBePostedLeavesItFree) {
+  ComPtr<IStorageTransaction> transaction = NewTransaction();
+  manager_->Stop();
+  EXPECT_TRUE(FAILED(transaction->Begin()));
+  EXPECT_EQ(transaction->IsBegun(), S_FALSE);
+  DWORD next = statements_.NewTransactionId();
+  EXPECT_NE(next, 0u);
+  statements_.FreeTransactionId(next);
+}
+
+}  // namespace
+}  // namespace storage_test
