@@ -185,3 +185,38 @@ TEST_F(CommandMgrTest, BusyAndKindPendingUntilDelivery) {
 
 }  // namespace
 }  // namespace command_test
+
+namespace command_test {
+namespace {
+
+// A bare serial command that counts its deletion.
+class CountedCommand final : public CCommandShimT<CSerialCommand, TEST_SERIAL_COMMAND_GUID> {
+ public:
+  explicit CountedCommand(int* deleted) : deleted_(deleted) {}
+  ~CountedCommand() override { ++*deleted_; }
+  BOOL Execute() override { return TRUE; }
+  HRESULT OnResult(HRESULT result) override { return result; }
+
+ private:
+  int* deleted_;
+};
+
+// Past the queue's maximum a post fails and its command is deleted at once;
+// it is not left in the queue for the worker to take.
+TEST_F(CommandMgrTest, PostBeyondTheQueueMaximumFailsAndIsNotQueued) {
+  TestSerialCommand* blocker = NewCommand("blocker");
+  blocker->gate = &gate;
+  ASSERT_EQ(manager->ExecuteCommand(blocker), S_OK);
+  ASSERT_TRUE(WaitWithoutPumping([&] { return blocker->running.load(); }));
+  int deleted = 0;
+  for (LONG i = 0; i < CSerialCommandQueue::kMaximumQueued; ++i) {
+    ASSERT_EQ(manager->ExecuteCommand(new CountedCommand(&deleted)), S_OK) << i;
+  }
+  EXPECT_EQ(manager->ExecuteCommand(new CountedCommand(&deleted)), E_FAIL);
+  EXPECT_EQ(deleted, 1);
+  manager->Stop();
+  EXPECT_EQ(deleted, CSerialCommandQueue::kMaximumQueued + 1);
+}
+
+}  // namespace
+}  // namespace command_test

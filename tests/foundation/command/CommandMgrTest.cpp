@@ -1,0 +1,69 @@
+#include <gtest/gtest.h>
+
+#include "foundation/command/SimpleTimerFreeCommandT.h"
+#include "tests/foundation/command/CommandTestSupport.h"
+
+namespace command_test {
+namespace {
+
+inline constexpr GUID UNROUTED_COMMAND_GUID = tessary::platform::MakeGuid("{1B2C3D4E-5F60-4172-8394-A5B6C7D8E9F0}");
+inline constexpr GUID NOW_COMMAND_GUID = tessary::platform::MakeGuid("{1B2C3D4E-5F60-4172-8394-A5B6C7D8E9F1}");
+
+// A timer command whose first check decides at once.
+class ImmediateCommand final : public CSimpleTimerFreeCommandT<NOW_COMMAND_GUID> {
+ public:
+  explicit ImmediateCommand(bool* deleted) : CCommandShimT(10, 0), deleted_(deleted) {}
+  ~ImmediateCommand() override { *deleted_ = true; }
+  HRESULT Check() override { return S_OK; }
+  HRESULT GetTimeoutResult() override { return E_FAIL; }
+
+ private:
+  bool* deleted_;
+};
+
+// A command that no processor takes stays the caller's (S_FALSE), and a
+// free command goes to the free processor even when a serial processor
+// carries the free branch's id.
+TEST_F(CommandMgrTest, RoutesByKindAndLeavesUnroutedCommandsWithTheCaller) {
+  ASSERT_TRUE(manager->AddProcessor(new CSerialCommandProcessor(manager.get(), &FREE_COMMAND_GUID)));
+  bool deleted = false;
+  EXPECT_EQ(manager->ExecuteCommand(new ImmediateCommand(&deleted)), S_FALSE);
+  EXPECT_TRUE(deleted);  // finished at once inside the free processor
+
+  // A manager with only its free processor takes no serial command.
+  auto* orphan = new TestSerialCommandT<UNROUTED_COMMAND_GUID>("orphan", &log);
+  CCommandMgr bare(&driver);
+  EXPECT_EQ(bare.ExecuteCommand(orphan), S_FALSE);
+  EXPECT_FALSE(log.Has("deleted:orphan"));
+  delete orphan;
+  EXPECT_TRUE(log.Has("deleted:orphan"));
+}
+
+// A second processor of an id already registered is refused and stays the
+// caller's.
+TEST_F(CommandMgrTest, DuplicateProcessorIsRefused) {
+  CSerialCommandProcessor duplicate(manager.get(), &SERIAL_COMMAND_GUID);
+  EXPECT_FALSE(manager->AddProcessor(&duplicate));
+  EXPECT_EQ(duplicate.GetObserver(), nullptr);
+}
+
+TEST_F(CommandMgrTest, StopFromTheObserversStoppingDoesNothing) {
+  CCommandMgr* self = manager.get();
+  observer.onStopping = [self] { self->Stop(); };
+  manager->Stop();
+  observer.onStopping = nullptr;
+  EXPECT_EQ(observer.stopping, 1);
+  EXPECT_EQ(manager->GetStopEvent(), nullptr);
+}
+
+TEST_F(CommandMgrTest, StartedAgainAfterAStopRunsCommands) {
+  manager->Stop();
+  ASSERT_TRUE(manager->Start());
+  EXPECT_EQ(observer.started, 2);
+  ASSERT_EQ(manager->ExecuteCommand(NewCommand("again")), S_OK);
+  ASSERT_TRUE(PumpUntil([&] { return log.Has("deleted:again"); }));
+  EXPECT_TRUE(log.Has("done:again"));
+}
+
+}  // namespace
+}  // namespace command_test
