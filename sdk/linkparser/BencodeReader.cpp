@@ -79,8 +79,9 @@ class Reader {
     while (pos_ < input_.size() && input_[pos_] != 'e') {
       std::string_view key;
       if (input_[pos_] < '0' || input_[pos_] > '9' || !Bytes(key)) return false;
-      out.dict.emplace_back(key, BencodeNode{});
-      if (!Value(out.dict.back().second, depth + 1)) return false;
+      out.keys.push_back(key);
+      out.values.emplace_back();
+      if (!Value(out.values.back(), depth + 1)) return false;
     }
     return Close();
   }
@@ -99,8 +100,8 @@ class Reader {
 
 const BencodeNode* BencodeNode::Find(std::string_view key) const {
   if (kind != Kind::kDict) return nullptr;
-  for (const auto& [name, value] : dict) {
-    if (name == key) return &value;
+  for (size_t i = 0; i < keys.size(); ++i) {
+    if (keys[i] == key) return &values[i];
   }
   return nullptr;
 }

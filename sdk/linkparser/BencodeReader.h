@@ -7,7 +7,6 @@
 
 #include <cstdint>
 #include <string_view>
-#include <utility>
 #include <vector>
 
 namespace morvale {
@@ -22,7 +21,10 @@ struct BencodeNode {
   int64_t integer = 0;
   std::string_view bytes;
   std::vector<BencodeNode> list;
-  std::vector<std::pair<std::string_view, BencodeNode>> dict;  // in input order
+  // A dictionary's keys and values in input order, as two lists of one
+  // length: a pair would need the node complete here.
+  std::vector<std::string_view> keys;
+  std::vector<BencodeNode> values;
   std::string_view raw;  // the node's own encoded bytes
 };
 
