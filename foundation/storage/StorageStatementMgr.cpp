@@ -3,6 +3,8 @@
 #include "foundation/storage/SqliteDb.h"
 #include "foundation/storage/StorageManipulation.h"
 #include "foundation/storage/StorageQuery.h"
+#include "foundation/event/StatisticsMemory.h"
+#include "platform/time/TimeFunctions.h"
 
 namespace QzGlobal {
 
@@ -94,15 +96,10 @@ void CStorageStatementMgr::Close() {
 
 }  // namespace QzGlobal
 
-#include "platform/time/TimeFunctions.h"
-
 namespace QzGlobal {
 
 uint64_t CStorageStatementMgr::ReadTimestamp() const { return ReadTimeStampCounter(); }
 
-void CStorageStatementMgr::RecordExecution(int32_t id, uint64_t ticks) {
-  (void)id;
-  (void)ticks;
-}
+void CStorageStatementMgr::RecordExecution(int32_t id, uint64_t ticks) { RecordStatementTiming(id, ticks); }
 
 }  // namespace QzGlobal

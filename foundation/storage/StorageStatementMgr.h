@@ -75,7 +75,8 @@ class CStorageStatementMgr {
 
   sqlite3* GetConnection() const { return db_; }
 
-  // Timing of one execution, in time-stamp ticks.
+  // Timing of one execution, in time-stamp ticks, recorded in the shared
+  // statistics section (sections 7-9 and the last id) when it is open.
   uint64_t ReadTimestamp() const;
   void RecordExecution(int32_t id, uint64_t ticks);
 

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include "foundation/event/SectionMemory.h"
+#include "foundation/event/StatisticsLayout.h"
+#include "foundation/event/StatisticsMemory.h"
 #include "foundation/storage/StorageManipulation.h"
 #include "foundation/storage/StorageStatementMgr.h"
 #include "foundation/storage/StorageStatementTable.h"
@@ -173,6 +176,22 @@ TEST_F(StorageStatementMgrTest, TwoStatementEntryAppliesBothOrNeither) {
   EXPECT_FALSE(mgr_.Execute(&broken));
   EXPECT_EQ(file_.QueryInt("SELECT W FROM T"), 5);
   EXPECT_TRUE(sqlite3_get_autocommit(file_.Handle()));
+}
+
+TEST_F(StorageStatementMgrTest, ExecutionsAreCountedInTheStatisticsSection) {
+  QzGlobal::CSectionMemory memory(u"StorageStatementMgrTestStatistics");
+  ASSERT_TRUE(QzGlobal::CreateStatisticsSection(memory));
+  QzGlobal::SetStatisticsMemory(&memory);
+  ASSERT_TRUE(Insert({1, 2}));
+  ASSERT_TRUE(Insert({3, 4}));
+  CStorageStatementParameter unprepared(kSelectIn);  // fails before running: not counted
+  EXPECT_FALSE(mgr_.Execute(&unprepared));
+  auto* counts = static_cast<DWORD*>(memory.GetSection(QzGlobal::STAT_STATEMENT_COUNTS));
+  auto* queue = static_cast<ULONGLONG*>(memory.GetSection(QzGlobal::STAT_QUEUE));
+  EXPECT_EQ(counts[kInsert + 1], 2u);
+  EXPECT_EQ(counts[0], 2u);
+  EXPECT_EQ(queue[0], static_cast<ULONGLONG>(kInsert));
+  QzGlobal::SetStatisticsMemory(nullptr);
 }
 
 TEST_F(StorageStatementMgrTest, TransactionIdsAreNeverZeroAndFreedOnce) {
