@@ -4,6 +4,7 @@
 
 #include "foundation/util/LastErrorCode.h"
 #include "foundation/util/PathText.h"
+#include "foundation/util/RemoveFolderTree.h"
 #include "platform/file/FileAttributes.h"
 #include "platform/file/FileFinder.h"
 #include "platform/file/FileSystem.h"
@@ -91,18 +92,7 @@ void SanitizeFileName(std::u16string& name) {
 
 BOOL DeleteDirectoryRecursive(const std::u16string& path) {
   if (path.size() >= kMaxPathLength) return FALSE;
-  platform::FileFinder finder(path);
-  platform::FileEntry entry;
-  while (finder.Next(entry)) {
-    const std::u16string child = Join(path, entry.name);
-    if (IsFolder(entry)) {
-      if (!DeleteDirectoryRecursive(child)) return FALSE;
-    } else if (platform::DeleteFile(child) != ERROR_SUCCESS &&
-               platform::RemoveFolder(child) != ERROR_SUCCESS) {
-      return FALSE;  // a link to a folder goes with RemoveFolder
-    }
-  }
-  return platform::RemoveFolder(path) == ERROR_SUCCESS ? TRUE : FALSE;
+  return QzGlobal::RemoveFolderTree(path);
 }
 
 BOOL RemoveEmptyDirectoryTree(const std::u16string& directory, BOOL remove_self) {

@@ -1,5 +1,6 @@
 #include "foundation/util/PathText.h"
 
+#include "foundation/util/FormatUInt64Decimal.h"
 #include "foundation/util/LastErrorCode.h"
 
 namespace tessary {
@@ -50,6 +51,6 @@ std::u16string GetParentDirectory(const std::u16string& path) {
   return GetDirectoryPart(trimmed);
 }
 
-std::string UInt64ToString(uint64_t value) { return std::to_string(value); }
+std::string UInt64ToString(uint64_t value) { return QzGlobal::FormatUInt64Decimal(value); }
 
 }  // namespace tessary
