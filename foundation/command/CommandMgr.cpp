@@ -30,6 +30,7 @@ BOOL CCommandMgr::AddProcessor(CCommandProcessor* processor) {
 }
 
 BOOL CCommandMgr::Start() {
+  owningThread_.emplace();
   stopEvent_ = std::make_unique<tessary::platform::Event>(tessary::platform::EventReset::kManual);
   for (CCommandProcessor* processor : processors_) {
     if (!processor->Start()) {
@@ -47,6 +48,7 @@ BOOL CCommandMgr::Start() {
 }
 
 void CCommandMgr::Stop() {
+  CheckOwningThread("CCommandMgr::Stop");
   if (stopping_) return;
   stopping_ = true;
   if (observer_ != nullptr) observer_->OnStopping();
@@ -69,6 +71,7 @@ void CCommandMgr::Stop() {
 }
 
 HRESULT CCommandMgr::ExecuteCommand(CCommand* command) {
+  CheckOwningThread("CCommandMgr::ExecuteCommand");
   if (command->IsKindOf(FREE_COMMAND_GUID)) return freeProcessor_.PostCommand(command);
   for (CCommandProcessor* processor : processors_) {
     if (command->IsKindOf(*processor->GetGUID())) return processor->PostCommand(command);
@@ -77,6 +80,7 @@ HRESULT CCommandMgr::ExecuteCommand(CCommand* command) {
 }
 
 BOOL CCommandMgr::IsBusy() const {
+  CheckOwningThread("CCommandMgr::IsBusy");
   for (CCommandProcessor* processor : processors_) {
     auto* serial = dynamic_cast<CSerialCommandProcessor*>(processor);
     if (serial != nullptr && !serial->IsIdle()) return TRUE;
@@ -85,6 +89,7 @@ BOOL CCommandMgr::IsBusy() const {
 }
 
 BOOL CCommandMgr::IsCommandKindPending(REFGUID guid) const {
+  CheckOwningThread("CCommandMgr::IsCommandKindPending");
   for (CCommandProcessor* processor : processors_) {
     auto* serial = dynamic_cast<CSerialCommandProcessor*>(processor);
     if (serial != nullptr && serial->HasCommandOfKind(guid)) return TRUE;

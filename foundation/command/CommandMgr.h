@@ -13,16 +13,19 @@
 //              caller's; a free command that finished at once: it has been
 //              deleted.
 //
-// Threads: owning thread only. Workers reach the manager only through the
+// Threads: owning thread only (the thread that calls Start; debug builds check
+// the entries from then on). Workers reach the manager only through the
 // stop event (GetStopEvent, any thread) and the driver's notify window.
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "foundation/command/CommandProcessorObserver.h"
 #include "foundation/command/FreeCommandProcessor.h"
 #include "platform/com/MessageMap.h"
 #include "platform/thread/Event.h"
+#include "platform/thread/OwningThreadChecker.h"
 
 namespace QzGlobal {
 
@@ -74,10 +77,16 @@ class CCommandMgr : public CMessageMap, public CCommandProcessorObserver {
  private:
   // Immutable after construction.
   CCommandMgrDriver* const driver_;
+  // The thread that started the manager; debug builds check each entry.
+  std::optional<tessary::platform::OwningThreadChecker> owningThread_;
   // Owning thread only.
   CCommandMgrObserver* observer_ = nullptr;
   std::vector<CCommandProcessor*> processors_;
   bool stopping_ = false;
+
+  void CheckOwningThread(const char* where) const {
+    if (owningThread_) owningThread_->DCheckCalledOnOwningThread(where);
+  }
   // Created by Start, read by workers until Stop has joined them.
   std::unique_ptr<tessary::platform::Event> stopEvent_;
   CFreeCommandProcessor freeProcessor_;
