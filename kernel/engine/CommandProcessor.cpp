@@ -1,0 +1,56 @@
+#include "kernel/engine/CommandProcessor.h"
+
+#include "platform/thread/CriticalSectionLock.h"
+
+namespace QzTessary {
+
+using tessary::platform::CriticalSectionLock;
+using tessary::platform::EventReset;
+
+CommandProcessor::CommandProcessor() : posted_(EventReset::kAuto) {}
+
+CommandProcessor::~CommandProcessor() {
+  for (Command* command : pending_) delete command;
+}
+
+void CommandProcessor::PostCommand(Command* command) {
+  CriticalSectionLock guard(lock_);
+  if (closed_ || !command->CanEnqueue(pending_)) {
+    OnCommandDone(command, 1);
+  } else {
+    pending_.push_back(command);
+  }
+  posted_.Set();
+}
+
+void CommandProcessor::DiscardAll() {
+  CriticalSectionLock guard(lock_);
+  DiscardAllLocked();
+}
+
+void CommandProcessor::Close() {
+  CriticalSectionLock guard(lock_);
+  closed_ = true;
+  DiscardAllLocked();
+}
+
+void CommandProcessor::DiscardAllLocked() {
+  for (Command* command : pending_) OnCommandDone(command, 1);
+  pending_.clear();
+}
+
+Command* CommandProcessor::PopCommand() {
+  for (;;) {
+    {
+      CriticalSectionLock guard(lock_);
+      if (!pending_.empty()) {
+        Command* command = pending_.front();
+        pending_.pop_front();
+        return command;
+      }
+    }
+    if (posted_.Wait(INFINITE) != WAIT_OBJECT_0) return nullptr;
+  }
+}
+
+}  // namespace QzTessary

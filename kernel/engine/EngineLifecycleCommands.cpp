@@ -1,0 +1,161 @@
+#include "kernel/engine/EngineLifecycleCommands.h"
+
+#include <cstring>
+
+#include "foundation/util/ModuleFile.h"
+#include "kernel/engine/AQDLCommandProcessor.h"
+#include "kernel/engine/EngineCallCommands.h"
+#include "kernel/engine/ReimportBinding.h"
+
+namespace QzTessary {
+namespace {
+
+constexpr char16_t kEngineLibrary[] = u"SDK/Brevix.dll";
+constexpr char16_t kReimportLibrary[] = u"SDK/Sarnic.dll";
+
+std::u16string Wide(const char16_t* text) { return KeptArgument<const char16_t*>::Keep(text); }
+
+}  // namespace
+
+void Command_AQDL_Null::DeliverResult(uint32_t) {
+  if (callback_ != nullptr) callback_(user_);
+}
+
+Command_AQDL_Init::Command_AQDL_Init(const char* initString, const QZInitParam* block,
+                                     AQDLInitCallback callback, void* user)
+    : AQDLCallback(callback, user), initString_(KeptArgument<const char*>::Keep(initString)) {
+  if (block != nullptr) {
+    std::memcpy(&block_, block, sizeof(block_));
+  } else {
+    block_.cbSize = sizeof(block_);
+    block_.flags = kEngineChannelAll;
+  }
+}
+
+int Command_AQDL_Init::DoExecute() {
+  std::u16string folder = tessary::GetModuleDirectory();
+  SetReimportLibraryPath(folder + kReimportLibrary);
+  if (EngineEntries().library == nullptr) {
+    uint32_t bound = AQDL_BindEngine(folder + kEngineLibrary);
+    if (bound != 0) return static_cast<int>(bound);
+  }
+  auto init = EngineEntries().QZ_Init;
+  return init == nullptr ? kEngineCoreUnbound : init(initString_.c_str(), &block_);
+}
+
+void Command_AQDL_Init::DeliverResult(uint32_t skipped) {
+  if (callback_ != nullptr) callback_(result_, skipped, user_);
+}
+
+int Command_AQDL_Uninit::DoExecute() {
+  auto uninit = EngineEntries().QZ_UnInit;
+  int result = uninit == nullptr ? kEngineCoreUnbound : uninit();
+  AQDL_UnbindEngine();
+  return result;
+}
+
+void Command_AQDL_Uninit::DeliverResult(uint32_t skipped) {
+  if (callback_ != nullptr) callback_(result_, skipped, user_);
+}
+
+Command_AQDL_CreateP2spTask::Command_AQDL_CreateP2spTask(const char16_t* url,
+                                                         const char16_t* referenceUrl,
+                                                         const char16_t* cookie,
+                                                         const char16_t* savePath,
+                                                         const char16_t* fileName, uint32_t* id)
+    : CreateTaskCommand(id),
+      url_(Wide(url)),
+      referenceUrl_(Wide(referenceUrl)),
+      cookie_(Wide(cookie)),
+      savePath_(Wide(savePath)),
+      fileName_(Wide(fileName)) {}
+
+int Command_AQDL_CreateP2spTask::DoExecute() {
+  return Create(EngineEntries().QZ_CreateP2spTask, [this](auto entry, uint32_t* handle) {
+    return entry(url_.c_str(), referenceUrl_.c_str(), cookie_.c_str(), savePath_.c_str(),
+                 fileName_.c_str(), handle);
+  });
+}
+
+Command_AQDL_CreateEmuleTask::Command_AQDL_CreateEmuleTask(const char16_t* ed2kLink,
+                                                           const char16_t* savePath,
+                                                           const char16_t* fileName, uint32_t* id)
+    : CreateTaskCommand(id), ed2kLink_(Wide(ed2kLink)), savePath_(Wide(savePath)), fileName_(Wide(fileName)) {}
+
+int Command_AQDL_CreateEmuleTask::DoExecute() {
+  return Create(EngineEntries().QZ_CreateEmuleTask, [this](auto entry, uint32_t* handle) {
+    return entry(ed2kLink_.c_str(), savePath_.c_str(), fileName_.c_str(), handle);
+  });
+}
+
+Command_AQDL_CreateBTTask::Command_AQDL_CreateBTTask(const char16_t* seedPath,
+                                                     const char16_t* downloadFolder,
+                                                     const char* selection, uint32_t* id)
+    : CreateTaskCommand(id),
+      seedPath_(Wide(seedPath)),
+      downloadFolder_(Wide(downloadFolder)),
+      selection_(KeptArgument<const char*>::Keep(selection)) {}
+
+int Command_AQDL_CreateBTTask::DoExecute() {
+  return Create(EngineEntries().QZ_CreateBTTask, [this](auto entry, uint32_t* handle) {
+    return entry(seedPath_.c_str(), downloadFolder_.c_str(), selection_.c_str(), handle);
+  });
+}
+
+Command_AQDL_CreateMagnetTask::Command_AQDL_CreateMagnetTask(const char16_t* magnetLink,
+                                                             const char16_t* torrentPath,
+                                                             uint32_t* id)
+    : CreateTaskCommand(id), magnetLink_(Wide(magnetLink)), torrentPath_(Wide(torrentPath)) {}
+
+int Command_AQDL_CreateMagnetTask::DoExecute() {
+  return Create(EngineEntries().QZ_CreateMagnetTask, [this](auto entry, uint32_t* handle) {
+    return entry(magnetLink_.c_str(), torrentPath_.c_str(), handle);
+  });
+}
+
+int Command_AQDL_DeleteTask::DoExecute() {
+  uint32_t handle = AQDLTaskManager::Instance().GetHandle(id_);
+  AQDLTaskManager::Instance().Remove(id_);
+  if (handle == 0) return kEngineNoHandle;
+  auto entry = EngineEntries().QZ_DeleteTask;
+  return entry == nullptr ? kEngineEntryUnbound : entry(handle);
+}
+
+void AQDL_Null(AQDLNullCallback callback, void* user) {
+  AQDL_PostCommand(new Command_AQDL_Null(callback, user));
+}
+
+void AQDL_Init(const char* initString, const QZInitParam* block, AQDLInitCallback callback,
+               void* user) {
+  AQDLCommandProcessor::Instance().DiscardAll();
+  AQDL_PostCommand(new Command_AQDL_Init(initString, block, callback, user));
+}
+
+void AQDL_Uninit(AQDLInitCallback callback, void* user) {
+  AQDL_PostCommand(new Command_AQDL_Uninit(callback, user));
+}
+
+void AQDL_CreateP2spTask(const char16_t* url, const char16_t* referenceUrl,
+                         const char16_t* cookie, const char16_t* savePath,
+                         const char16_t* fileName, uint32_t* id) {
+  AQDL_PostCommand(new Command_AQDL_CreateP2spTask(url, referenceUrl, cookie, savePath, fileName, id));
+}
+
+void AQDL_CreateEmuleTask(const char16_t* ed2kLink, const char16_t* savePath,
+                          const char16_t* fileName, uint32_t* id) {
+  AQDL_PostCommand(new Command_AQDL_CreateEmuleTask(ed2kLink, savePath, fileName, id));
+}
+
+void AQDL_CreateBTTask(const char16_t* seedPath, const char16_t* downloadFolder,
+                       const char* selection, uint32_t* id) {
+  AQDL_PostCommand(new Command_AQDL_CreateBTTask(seedPath, downloadFolder, selection, id));
+}
+
+void AQDL_CreateMagnetTask(const char16_t* magnetLink, const char16_t* torrentPath,
+                           uint32_t* id) {
+  AQDL_PostCommand(new Command_AQDL_CreateMagnetTask(magnetLink, torrentPath, id));
+}
+
+void AQDL_DeleteTask(uint32_t id) { AQDL_PostCommand(new Command_AQDL_DeleteTask(id)); }
+
+}  // namespace QzTessary
