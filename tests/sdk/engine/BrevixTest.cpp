@@ -257,6 +257,25 @@ TEST_F(BrevixTest, RefusedCreateWritesNoHandle) {
   EXPECT_NE(CreateP2sp("http://x/y", "y"), 0u) << "only the next create is refused";
 }
 
+TEST_F(BrevixTest, ContentIdsAreReportedOnceScripted) {
+  uint32_t task = CreateP2sp("http://example.test/1", "one");
+  QZTaskIndex index{};
+  index.cbSize = sizeof(index);
+  ASSERT_EQ(BREVIX_ENTRY(engine_, QZ_QueryTaskIndex)(task, kEngineWholeTask, &index), 0);
+  EXPECT_EQ(index.cid[0], 0) << "zero until known, so the kernel computes them";
+  std::string hex = std::string(38, '0') + "AB" + "CD" + std::string(38, '1');
+  ASSERT_EQ(engine_.Control(kBrevixSetIndexHashes, task, 0, hex.c_str()), 0);
+  ASSERT_EQ(BREVIX_ENTRY(engine_, QZ_QueryTaskIndex)(task, kEngineWholeTask, &index), 0);
+  EXPECT_EQ(index.cid[19], 0xAB);
+  EXPECT_EQ(index.gcid[0], 0xCD);
+  EXPECT_EQ(index.gcid[19], 0x11);
+  EXPECT_EQ(engine_.Control(kBrevixSetIndexHashes, task, 0, "12"), kBrevixControlFailed);
+  index.cbSize = 20;
+  EXPECT_EQ(BREVIX_ENTRY(engine_, QZ_QueryTaskIndex)(task, kEngineWholeTask, &index),
+            kBrevixErrorBadArgument)
+      << "a record not preset to its size";
+}
+
 TEST_F(BrevixTest, HandedOutRecordsAreCountedAndFreedOnce) {
   uint32_t task = CreateP2sp("http://example.test/1", "one");
   ASSERT_EQ(BREVIX_ENTRY(engine_, QZ_StartTask)(task), 0);
