@@ -172,6 +172,27 @@ INSTANTIATE_TEST_SUITE_P(Rows, TimeoutTest,
                                            TimeoutCase{"tick_wraps", 0xFFFFFFFFull - 5000}),
                          [](const auto& info) { return std::string(info.param.label); });
 
+// A check that pumps messages may see its own deadline pass in a nested
+// tick; the outer tick then completes the command, which must not stay
+// running without a timer.
+TEST_F(FreeCommandTest, DeadlinePassedInANestedTickCompletesTheCommand) {
+  tessary::platform::ManualClock clock(1000);
+  tessary::platform::ScopedClock installed(clock);
+  PollCommand* command = new PollCommand("nested", &log, 10, 30000);
+  bool nested = false;
+  command->duringCheck = [&] {
+    if (nested) return;
+    nested = true;
+    clock.Advance(30000);
+    PumpUntil([&] { return !callback.results.empty(); });
+  };
+  Post(command);
+  ASSERT_TRUE(PumpUntil([&] { return log.Has("deleted:nested"); }));
+  EXPECT_THAT(callback.results, ElementsAre(kTimedOut));
+  EXPECT_EQ(free().GetRunningCount(), 0u);
+  EXPECT_THAT(observer.results, ElementsAre(kTimedOut));
+}
+
 // A first check that decides calls back inside ExecuteCommand, which answers
 // S_FALSE: the command has already been deleted. A failing one calls nobody.
 TEST_F(FreeCommandTest, FirstCheckDecidesAtPosting) {
