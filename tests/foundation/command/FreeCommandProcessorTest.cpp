@@ -213,7 +213,9 @@ TEST_F(FreeCommandTest, CommandCompletedEarlierInATickIsNotTicked) {
   PollCommand* earlier = Post(new PollCommand("earlier", &log, 10, 0));
   PollCommand* later = Post(new PollCommand("later", &log, 10, 0));
   earlier->duringCheck = [&] {
-    if (later != nullptr) EXPECT_TRUE(later->Complete(S_OK));
+    if (later != nullptr) {
+      EXPECT_TRUE(later->Complete(S_OK));
+    }
     later = nullptr;
   };
   earlier->answer = S_OK;
