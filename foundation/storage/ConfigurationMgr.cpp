@@ -31,6 +31,7 @@ BOOL CConfigurationMgr::Load() {
 }
 
 BOOL CConfigurationMgr::GetValue(const char16_t* key, int64_t* value) const {
+  owner_.DCheckCalledOnOwningThread("CConfigurationMgr::GetValue");
   auto found = values_.find(key != nullptr ? key : u"");
   if (found == values_.end()) return FALSE;
   *value = found->second.value;
@@ -48,6 +49,7 @@ std::unique_ptr<CStorageStatementParameter> CConfigurationMgr::MakeInsert(const 
 
 std::unique_ptr<CStorageStatementParameter> CConfigurationMgr::SetValue(const char16_t* key, int64_t value,
                                                                        const std::u16string& text) {
+  owner_.DCheckCalledOnOwningThread("CConfigurationMgr::SetValue");
   std::u16string name(key != nullptr ? key : u"");
   auto found = values_.find(name);
   if (found == values_.end()) {

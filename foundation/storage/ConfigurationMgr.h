@@ -14,6 +14,7 @@
 #include <string>
 
 #include "foundation/storage/StorageStatementParameter.h"
+#include "platform/thread/OwningThreadChecker.h"
 
 namespace QzGlobal {
 
@@ -49,6 +50,7 @@ class CConfigurationMgr {
   std::unique_ptr<CStorageStatementParameter> MakeInsert(const std::u16string& key, int64_t value,
                                                          const std::u16string& text) const;
 
+  tessary::platform::OwningThreadChecker owner_;
   CStorageStatementMgr* manager_ = nullptr;
   int32_t selectId_ = -1;
   int32_t insertId_ = -1;

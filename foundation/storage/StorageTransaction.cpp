@@ -40,6 +40,7 @@ HRESULT CStorageTransaction::Post(QzGlobal::CSerialCommand* command) {
 }
 
 HRESULT CStorageTransaction::Begin() {
+  owner_.DCheckCalledOnOwningThread("CStorageTransaction::Begin");
   if (state_->begun || commands_ == nullptr || state_->id != 0) return E_FAIL;
   DWORD id = statements_->NewTransactionId();
   if (id == 0) return E_FAIL;
@@ -53,9 +54,13 @@ HRESULT CStorageTransaction::Begin() {
   return S_OK;
 }
 
-HRESULT CStorageTransaction::IsBegun() { return state_->begun ? S_OK : S_FALSE; }
+HRESULT CStorageTransaction::IsBegun() {
+  owner_.DCheckCalledOnOwningThread("CStorageTransaction::IsBegun");
+  return state_->begun ? S_OK : S_FALSE;
+}
 
 HRESULT CStorageTransaction::End(bool commit) {
+  owner_.DCheckCalledOnOwningThread(commit ? "CStorageTransaction::Commit" : "CStorageTransaction::Rollback");
   if (!state_->begun || commands_ == nullptr) return E_FAIL;
   if (state_->id == 0) return E_INVALIDARG;
   QzGlobal::CSerialCommand* command = nullptr;

@@ -13,6 +13,7 @@
 #include "foundation/storage/StorageTransactionState.h"
 #include "platform/com/InterfaceEntry.h"
 #include "platform/com/ObjectRoot.h"
+#include "platform/thread/OwningThreadChecker.h"
 
 namespace QzGlobal {
 class CCommandMgr;
@@ -55,8 +56,11 @@ class CStorageTransaction : public tessary::platform::ObjectRoot, public IStorag
   HRESULT Post(QzGlobal::CSerialCommand* command);
   HRESULT End(bool commit);
 
+  // Immutable after construction.
   QzGlobal::CCommandMgr* const commands_;
   QzGlobal::CStorageStatementMgr* const statements_;
+  tessary::platform::OwningThreadChecker owner_;
+  // Owning thread (shared with the posted commands' deliveries).
   StorageTransactionStatePtr state_;
 };
 

@@ -40,11 +40,13 @@ class Driver : public CCommandMgrDriver, public CMessageMap {
 };
 
 // Inserts Configuration rows (statement 204), one parameter per key; may
-// wait for a gate before it runs. Its outcome lands in `outcome`.
+// wait for a gate before it runs, setting `reached` once it waits. Its
+// outcome lands in `outcome`.
 class InsertCommand : public CSimpleStorageStatementSerialCommand {
  public:
-  InsertCommand(std::vector<std::string> keys, HRESULT* outcome, tessary::platform::Event* gate = nullptr)
-      : outcome_(outcome), gate_(gate) {
+  InsertCommand(std::vector<std::string> keys, HRESULT* outcome, tessary::platform::Event* gate = nullptr,
+                tessary::platform::Event* reached = nullptr)
+      : outcome_(outcome), gate_(gate), reached_(reached) {
     for (const std::string& key : keys) {
       auto parameter = std::make_unique<CStorageStatementParameter>(204);
       parameter->Values().SetString(0, std::u16string(key.begin(), key.end()));
@@ -54,6 +56,7 @@ class InsertCommand : public CSimpleStorageStatementSerialCommand {
     }
   }
   BOOL Execute() override {
+    if (reached_ != nullptr) reached_->Set();
     if (gate_ != nullptr) gate_->Wait(INFINITE);
     return CSimpleStorageStatementSerialCommand::Execute();
   }
@@ -66,6 +69,7 @@ class InsertCommand : public CSimpleStorageStatementSerialCommand {
  private:
   HRESULT* const outcome_;
   tessary::platform::Event* const gate_;
+  tessary::platform::Event* const reached_;
 };
 
 inline constexpr HRESULT kPending = static_cast<HRESULT>(0x7FFFFFFF);
@@ -90,10 +94,12 @@ class StorageProcessorTest : public ::testing::Test {
   }
 
   // Posts an insert of `keys`; its outcome is written to the returned slot.
+  // With `gate`, the command holds the worker until the gate is set.
   HRESULT* Post(std::vector<std::string> keys, tessary::platform::Event* gate = nullptr) {
     outcomes_.push_back(std::make_unique<HRESULT>(kPending));
     HRESULT* slot = outcomes_.back().get();
-    EXPECT_EQ(manager_->ExecuteCommand(new InsertCommand(std::move(keys), slot, gate)), S_OK);
+    EXPECT_EQ(manager_->ExecuteCommand(new InsertCommand(std::move(keys), slot, gate, gate ? &reached_ : nullptr)),
+              S_OK);
     return slot;
   }
   // Posts and pumps until it is delivered.
@@ -103,6 +109,9 @@ class StorageProcessorTest : public ::testing::Test {
     return *slot;
   }
   bool PumpUntil(const std::function<bool()>& done) { return tessary::platform::RunUntil(done, kPumpTimeoutMs); }
+  // Waits (without delivering anything) until the gated command holds the
+  // worker, so the commands posted next all queue behind it.
+  bool WaitForGate() { return reached_.Wait(kPumpTimeoutMs) == WAIT_OBJECT_0; }
   bool PumpUntilIdle() {
     return PumpUntil([&] { return !manager_->IsBusy(); });
   }
@@ -116,6 +125,7 @@ class StorageProcessorTest : public ::testing::Test {
   std::unique_ptr<CCommandMgr> manager_;
   CStorageSerialCommandProcessor* processor_ = nullptr;
   tessary::platform::Event gate_{tessary::platform::EventReset::kManual};
+  tessary::platform::Event reached_{tessary::platform::EventReset::kManual};
   std::vector<std::unique_ptr<HRESULT>> outcomes_;
 };
 

@@ -3,6 +3,7 @@
 
 #include "foundation/command/CommandFlags.h"
 #include "foundation/command/CommandMergingSimpleT.h"
+#include "foundation/storage/SqliteDb.h"
 #include "tests/foundation/storage/FaultVfs.h"
 #include "tests/foundation/storage/StorageProcessorFixture.h"
 
@@ -48,6 +49,7 @@ TEST_F(StorageProcessorTest, FailingFirstCommandKeepsTheNewSchema) {
 TEST_F(StorageProcessorTest, QueuedCommandsRunInBatchesOfAHundred) {
   ASSERT_EQ(Run({"warm"}), S_OK);
   HRESULT* blocker = Post({"gate"}, &gate_);
+  ASSERT_TRUE(WaitForGate());
   std::vector<HRESULT*> slots;
   for (int i = 0; i < 250; ++i) slots.push_back(Post({"k" + std::to_string(i)}));
   file_.ClearTrace();
@@ -97,6 +99,7 @@ class MergingInsert : public CCommandMergingSimpleT<InsertCommand> {
 TEST_F(StorageProcessorTest, AbsorbedCommandReportsTheAbsorbersOutcome) {
   ASSERT_EQ(Run({"dup"}), S_OK);
   Post({"gate"}, &gate_);
+  ASSERT_TRUE(WaitForGate());
   HRESULT absorber = kPending;
   HRESULT absorbed = kPending;
   ASSERT_EQ(manager_->ExecuteCommand(new MergingInsert(std::vector<std::string>{"dup"}, &absorber)), S_OK);
@@ -106,6 +109,31 @@ TEST_F(StorageProcessorTest, AbsorbedCommandReportsTheAbsorbersOutcome) {
   EXPECT_EQ(absorber, E_FAIL);
   EXPECT_EQ(absorbed, E_FAIL);
   EXPECT_EQ(Rows("other"), 0);
+}
+
+// A command that leaves a transaction open behind it (as a savepoint that
+// failed to close would): its work is rolled back and reported, and nothing
+// after it nests into that transaction.
+TEST_F(StorageProcessorTest, TransactionLeftOpenIsRolledBackAndReported) {
+  ASSERT_EQ(Run({"warm"}), S_OK);
+  class StrayInsert : public InsertCommand {
+   public:
+    using InsertCommand::InsertCommand;
+    BOOL Execute() override {
+      QzCommon::CSqliteDb(GetStatementMgr()->GetConnection()).Exec(u"BEGIN");
+      return InsertCommand::Execute();
+    }
+  };
+  HRESULT stray = kPending;
+  ASSERT_EQ(manager_->ExecuteCommand(new StrayInsert({"a1"}, &stray)), S_OK);
+  ASSERT_TRUE(PumpUntil([&] { return stray != kPending; }));
+  EXPECT_EQ(stray, E_FAIL);
+  EXPECT_TRUE(sqlite3_get_autocommit(file_.Handle()));
+  EXPECT_TRUE(processor_->IsTransactionStateKnown());
+  EXPECT_EQ(Run({"b1"}), S_OK);
+  file_.Reopen();
+  EXPECT_EQ(Rows("a"), 0);
+  EXPECT_EQ(Rows("b"), 1);
 }
 
 class StorageProcessorFaultTest : public StorageProcessorTest {
@@ -122,6 +150,7 @@ class StorageProcessorFaultTest : public StorageProcessorTest {
 TEST_F(StorageProcessorFaultTest, FailedBatchReleaseIsRolledBackAndReported) {
   ASSERT_EQ(Run({"warm"}), S_OK);
   Post({"gate"}, &gate_);
+  ASSERT_TRUE(WaitForGate());
   HRESULT* first = Post({"a1"});
   // The last command of the batch arms the fault before the batch release.
   HRESULT last = kPending;

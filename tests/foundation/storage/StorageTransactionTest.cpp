@@ -54,6 +54,7 @@ TEST_F(StorageTransactionTest, RollbackUndoesItsWorkWhileOtherCommandsAreQueued)
   ASSERT_EQ(Run({"warm"}), S_OK);
   ComPtr<IStorageTransaction> transaction = NewTransaction();
   Post({"gate"}, &gate_);
+  ASSERT_TRUE(WaitForGate());
   HRESULT* before = Post({"x1"});
   ASSERT_EQ(transaction->Begin(), S_OK);
   HRESULT* inside = Post({"a1", "a2"});
