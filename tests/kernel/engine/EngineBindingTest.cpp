@@ -12,6 +12,8 @@
 
 #include "kernel/engine/EngineEntryTable.h"
 #include "tests/kernel/engine/EngineTestSupport.h"
+#include "tests/sdk/engine/EngineFiles.h"
+#include "tests/support/TestEnvironment.h"
 
 namespace tessary::test {
 namespace {
@@ -152,8 +154,10 @@ TEST(EngineUnloadTest, UninitUnloadsTheLibraryAndAnswersStayReadable) {
     QzTessary::AQDL_StartWorker();
     ASSERT_EQ(InitEngine(), 0);
   }
+  std::string folder = MakeTempDir("unload").string();
   uint32_t id = 0;
-  QzTessary::AQDL_CreateP2spTask(u"http://example.test/a.bin", u"", u"", u"/tmp", u"a.bin", &id);
+  QzTessary::AQDL_CreateP2spTask(u"http://example.test/a.bin", u"", u"", Wide(folder).c_str(),
+                                 u"a.bin", &id);
   QzTessary::AQDL_StartTask(id);
   struct Answer {
     bool delivered = false;

@@ -74,7 +74,8 @@ class EngineQueueTest : public EngineTest {
 
   uint32_t CreateTask(const char16_t* name) {
     uint32_t id = 0;
-    adapter::AQDL_CreateP2spTask(u"http://example.test/file", u"", u"", u"/tmp", name, &id);
+    // Never started, so nothing is written below the folder.
+    adapter::AQDL_CreateP2spTask(u"http://example.test/file", u"", u"", u"/nonexistent", name, &id);
     return id;
   }
 };

@@ -117,5 +117,14 @@ TEST(EngineRecordCopiesTest, PlayInfoAndRangesAreCopiedWhole) {
   EXPECT_FALSE(rangeCopy.Assign(&info));
 }
 
+TEST(EngineRecordCopiesTest, TaskFileNameIsReadWithinItsField) {
+  QZTaskInfo info{};
+  std::memcpy(info.fileName, "name", 4);
+  EXPECT_EQ(QZTaskInfoFileNameLength(info), 4u);
+  std::memset(info.fileName, 'x', sizeof(info.fileName));  // no ending 0
+  info.originFileName[0] = 'y';
+  EXPECT_EQ(QZTaskInfoFileNameLength(info), sizeof(info.fileName));
+}
+
 }  // namespace
 }  // namespace tessary::test
