@@ -2,7 +2,7 @@
 #include <sqlite3.h>
 
 #include "foundation/command/CommandFlags.h"
-#include "foundation/command/CommandMergingSimpleT.h"
+#include "foundation/storage/SimpleStorageManipulationSerialCommandMergingT.h"
 #include "foundation/storage/SqliteDb.h"
 #include "tests/foundation/storage/FaultVfs.h"
 #include "tests/foundation/storage/StorageProcessorFixture.h"
@@ -90,10 +90,25 @@ TEST_F(StorageProcessorTest, FailedVerificationEndsTheWorker) {
 }
 
 // An absorbed command that stayed queued hears what its absorber reported.
-class MergingInsert : public CCommandMergingSimpleT<InsertCommand> {
+inline constexpr GUID MERGING_INSERT_COMMAND_GUID = tessary::platform::MakeGuid("{3C1B2A4D-5E6F-4A7B-8C9D-0E1F2A3B4C5D}");
+
+class MergingInsert
+    : public CSimpleStorageManipulationSerialCommandMergingT<MergingInsert, MERGING_INSERT_COMMAND_GUID> {
  public:
-  using CCommandMergingSimpleT::CCommandMergingSimpleT;
+  MergingInsert(const std::string& key, HRESULT* outcome) : outcome_(outcome) {
+    auto parameter = std::make_unique<CStorageStatementParameter>(204);
+    parameter->Values().SetString(0, std::u16string(key.begin(), key.end()));
+    parameter->Values().SetInt64(1, 1);
+    parameter->Values().SetString(2, u"");
+    AppendStatementParameter(std::move(parameter));
+  }
   DWORD GetFlags() const override { return COMMAND_FLAG_MERGE_ANYWHERE; }
+
+ protected:
+  void OnComplete(HRESULT result) override { *outcome_ = result; }
+
+ private:
+  HRESULT* const outcome_;
 };
 
 TEST_F(StorageProcessorTest, AbsorbedCommandReportsTheAbsorbersOutcome) {
@@ -102,8 +117,8 @@ TEST_F(StorageProcessorTest, AbsorbedCommandReportsTheAbsorbersOutcome) {
   ASSERT_TRUE(WaitForGate());
   HRESULT absorber = kPending;
   HRESULT absorbed = kPending;
-  ASSERT_EQ(manager_->ExecuteCommand(new MergingInsert(std::vector<std::string>{"dup"}, &absorber)), S_OK);
-  ASSERT_EQ(manager_->ExecuteCommand(new MergingInsert(std::vector<std::string>{"other1"}, &absorbed)), E_PENDING);
+  ASSERT_EQ(manager_->ExecuteCommand(new MergingInsert("dup", &absorber)), S_OK);
+  ASSERT_EQ(manager_->ExecuteCommand(new MergingInsert("other1", &absorbed)), E_PENDING);
   gate_.Set();
   ASSERT_TRUE(PumpUntil([&] { return absorbed != kPending; }));
   EXPECT_EQ(absorber, E_FAIL);
