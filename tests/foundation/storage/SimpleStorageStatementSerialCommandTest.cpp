@@ -49,7 +49,9 @@ TEST(SimpleStorageStatementSerialCommandTest, DeliveryOutcomes) {
     }
     EXPECT_EQ(command.OnResult(S_OK), c.result) << c.label;
     ASSERT_EQ(command.completions.size(), c.completions) << c.label;
-    if (c.completions == 1) EXPECT_EQ(command.completions[0], c.result) << c.label;
+    if (c.completions == 1) {
+      EXPECT_EQ(command.completions[0], c.result) << c.label;
+    }
   }
 }
 

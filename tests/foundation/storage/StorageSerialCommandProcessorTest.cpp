@@ -10,9 +10,6 @@
 namespace storage_test {
 namespace {
 
-// Text of the batch savepoint's statements.
-std::string BatchSql(const char* verb, DWORD number) { return std::string(verb) + "Transaction" + std::to_string(number); }
-
 TEST_F(StorageProcessorTest, SingleStatementOnVerifiedTablesUsesNoSavepoint) {
   ASSERT_EQ(Run({"a1"}), S_OK);
   file_.ClearTrace();
