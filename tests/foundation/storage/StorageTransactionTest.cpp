@@ -105,6 +105,38 @@ TEST_F(StorageTransactionTest, TwoTransactionsNestInRunOrder) {
   EXPECT_EQ(Rows("b"), 1);
 }
 
+// A command whose own savepoint cannot be closed inside a client transaction
+// leaves work nobody can vouch for: writes are refused, the client's commit
+// rolls back and reports it, and writing works again afterwards.
+TEST_F(StorageTransactionTest, DamagedClientTransactionIsNeverCommitted) {
+  ASSERT_EQ(Run({"warm"}), S_OK);
+  class LosingInsert : public InsertCommand {
+   public:
+    using InsertCommand::InsertCommand;
+    BOOL Execute() override {
+      BOOL ok = InsertCommand::Execute();
+      static_cast<CStorageSerialCommandProcessor*>(GetProcessor())->OnSavepointLost(this);
+      return ok;
+    }
+  };
+  ComPtr<IStorageTransaction> transaction = NewTransaction();
+  ASSERT_EQ(transaction->Begin(), S_OK);
+  HRESULT lost = kPending;
+  ASSERT_EQ(manager_->ExecuteCommand(new LosingInsert({"a1"}, &lost)), S_OK);
+  ASSERT_TRUE(PumpUntil([&] { return lost != kPending; }));
+  EXPECT_EQ(lost, E_FAIL);
+  EXPECT_FALSE(processor_->IsTransactionStateKnown());
+  EXPECT_EQ(Run({"a2"}), E_FAIL);  // refused
+  ASSERT_EQ(transaction->Commit(), S_OK);
+  ASSERT_TRUE(PumpUntilIdle());
+  EXPECT_EQ(LastResult(transaction.Get()), E_FAIL);
+  EXPECT_TRUE(processor_->IsTransactionStateKnown());
+  EXPECT_EQ(Run({"b1"}), S_OK);
+  file_.Reopen();
+  EXPECT_EQ(Rows("a"), 0);
+  EXPECT_EQ(Rows("b"), 1);
+}
+
 // A command that no processor takes must not leave the object believing it
 // has begun.
 TEST_F(StorageTransactionTest, BeginThatCannotBePostedLeavesItFree) {
