@@ -30,7 +30,9 @@ void CStorageSerialCommandProcessor::BeforeExecute(CSerialCommand* command, size
     if (batchOpen_) ReleaseBatch(nullptr);
     return;
   }
-  if (!batchOpen_ && remaining > 0 && clientDepth_ == 0 && !stateUnknown_) OpenBatch();
+  if (!batchOpen_ && remaining > 0 && clientDepth_ == 0 && !stateUnknown_ &&
+      statements_->GetVerificationState() == CStorageStatementMgr::kVerified)
+    OpenBatch();
 }
 
 void CStorageSerialCommandProcessor::OpenBatch() {

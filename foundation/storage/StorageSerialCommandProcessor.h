@@ -33,9 +33,10 @@
 //    fails, or a client savepoint is damaged) writes are refused, and every
 //    change fails, until a later check finds the connection back in a known
 //    state.
-// 6. At a stop, commands without flag 64 are delivered unrun (their
-//    parameters report E_FAIL); an open batch is released as the worker
-//    ends; commands still queued after an abort are deleted unrun.
+// 6. Once the stop event is set, commands without flag 64 are passed over
+//    unrun; the open batch is released as the worker ends, so what ran
+//    before the stop is saved; the stop then deletes every command still
+//    queued or awaiting delivery without delivering it (no callback runs).
 
 #include <atomic>
 
