@@ -15,6 +15,7 @@
 #include "sdk/engine/Torrent.h"
 #include "sdk/include/DownloadEngine.h"
 #include "sdk/include/DownloadEngineControl.h"
+#include "sdk/linkparser/LinkText.h"
 
 #define BREVIX_EXPORT extern "C" __attribute__((visibility("default")))
 
@@ -424,7 +425,7 @@ BREVIX_EXPORT int QZ_QueryPlayInfo(uint32_t handle, int index, QZPlayInfo** info
       if (file == nullptr) return kBrevixErrorBadArgument;
       auto holder = std::make_unique<brevix::PlayHolder>();
       bool finished = file->received == file->size;
-      holder->text = brevix::FromUtf8(finished || file->data.empty() ? file->target : file->data);
+      holder->text = morvale::Utf8ToUtf16(finished || file->data.empty() ? file->target : file->data);
       holder->info.cbSize = sizeof(QZPlayInfo);
       holder->info.value = file->received > 0 ? 1 : 0;
       holder->info.text = holder->text.c_str();

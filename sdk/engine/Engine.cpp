@@ -4,33 +4,9 @@
 #include <cstring>
 
 #include "sdk/include/DownloadEngineControl.h"
+#include "sdk/linkparser/LinkText.h"
 
 namespace brevix {
-namespace {
-
-bool ParseHex(std::string_view hex, uint8_t* bytes, size_t count) {
-  if (hex.size() != count * 2) return false;
-  for (size_t i = 0; i < count; ++i) {
-    unsigned value = 0;
-    for (char digit : hex.substr(i * 2, 2)) {
-      value <<= 4;
-      if (digit >= '0' && digit <= '9') {
-        value |= static_cast<unsigned>(digit - '0');
-      } else if (digit >= 'A' && digit <= 'F') {
-        value |= static_cast<unsigned>(digit - 'A' + 10);
-      } else if (digit >= 'a' && digit <= 'f') {
-        value |= static_cast<unsigned>(digit - 'a' + 10);
-      } else {
-        return false;
-      }
-    }
-    bytes[i] = static_cast<uint8_t>(value);
-  }
-  return true;
-}
-
-}  // namespace
-
 Engine& Engine::Get() {
   static Engine engine;
   return engine;
@@ -201,8 +177,8 @@ int64_t Engine::Control(uint32_t operation, uint32_t handle, int64_t value, cons
       std::array<uint8_t, 20> cid{};
       std::array<uint8_t, 20> gcid{};
       std::string_view hex = text == nullptr ? std::string_view() : std::string_view(text);
-      if (hex.size() != 80 || !ParseHex(hex.substr(0, 40), cid.data(), cid.size()) ||
-          !ParseHex(hex.substr(40), gcid.data(), gcid.size())) {
+      if (hex.size() != 80 || !morvale::DecodeHex(hex.substr(0, 40), cid.data(), cid.size()) ||
+          !morvale::DecodeHex(hex.substr(40), gcid.data(), gcid.size())) {
         return kBrevixControlFailed;
       }
       task->SetHashes(cid, gcid);

@@ -1,6 +1,5 @@
 #include "sdk/engine/TaskFactory.h"
 
-#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -9,6 +8,7 @@
 #include "sdk/engine/TempFiles.h"
 #include "sdk/engine/Torrent.h"
 #include "sdk/include/DownloadEngineControl.h"
+#include "sdk/linkparser/LinkText.h"
 
 namespace brevix {
 namespace {
@@ -54,36 +54,14 @@ std::string QueryValue(const std::string& query, const std::string& key) {
     if (end == std::string::npos) end = query.size();
     std::string pair = query.substr(start, end - start);
     if (pair.compare(0, key.size() + 1, key + "=") == 0) {
-      return PercentDecode(pair.substr(key.size() + 1));
+      return morvale::PercentDecode(pair.substr(key.size() + 1), true);
     }
     start = end + 1;
   }
   return "";
 }
 
-bool ParseSize(const std::string& text, uint64_t& size) {
-  if (text.empty() || text.size() > 19 || text.find_first_not_of("0123456789") != std::string::npos) {
-    return false;
-  }
-  size = std::stoull(text);
-  return true;
-}
-
 }  // namespace
-
-std::string PercentDecode(const std::string& text) {
-  std::string out;
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '%' && i + 2 < text.size() && std::isxdigit(static_cast<unsigned char>(text[i + 1])) &&
-        std::isxdigit(static_cast<unsigned char>(text[i + 2]))) {
-      out += static_cast<char>(std::stoi(text.substr(i + 1, 2), nullptr, 16));
-      i += 2;
-    } else {
-      out += text[i];
-    }
-  }
-  return out;
-}
 
 std::unique_ptr<EngineTask> MakeP2spTask(uint32_t handle, const std::string& url,
                                          const std::string& savePath, std::string fileName,
@@ -95,12 +73,12 @@ std::unique_ptr<EngineTask> MakeP2spTask(uint32_t handle, const std::string& url
   }
   std::string source;
   if (url.compare(0, kFileScheme.size(), kFileScheme) == 0) {
-    source = PercentDecode(url.substr(kFileScheme.size()));
+    source = morvale::PercentDecode(url.substr(kFileScheme.size()), false);
     if (source.compare(0, 10, "localhost/") == 0) source = source.substr(9);
   }
   if (fileName.empty()) {
     std::string path = url.substr(0, url.find_first_of("?#"));
-    fileName = PercentDecode(path.substr(path.find_last_of('/') + 1));
+    fileName = morvale::PercentDecode(path.substr(path.find_last_of('/') + 1), false);
     if (!SafeName(fileName)) fileName = "download";
   }
   if (!SafeName(fileName)) {
@@ -137,13 +115,12 @@ std::unique_ptr<EngineTask> MakeEmuleTask(uint32_t handle, const std::string& li
     parts.push_back(link.substr(start, bar - start));
     start = bar + 1;
   }
-  uint64_t size = 0;
-  if (parts.size() < 5 || parts[0] != "ed2k://" || parts[1] != "file" ||
-      !ParseSize(parts[3], size) || savePath.empty()) {
+  auto size = parts.size() < 5 ? std::nullopt : morvale::ParseDecimal(parts[3]);
+  if (!size || parts[0] != "ed2k://" || parts[1] != "file" || savePath.empty()) {
     error = kBrevixErrorBadArgument;
     return nullptr;
   }
-  if (fileName.empty()) fileName = PercentDecode(parts[2]);
+  if (fileName.empty()) fileName = morvale::PercentDecode(parts[2], false);
   if (!SafeName(fileName)) {
     error = kBrevixErrorBadArgument;
     return nullptr;
@@ -152,7 +129,7 @@ std::unique_ptr<EngineTask> MakeEmuleTask(uint32_t handle, const std::string& li
   file.name = fileName;
   file.target = Join(savePath, fileName);
   file.data = file.target + std::string(kEmuleDataSuffix);
-  file.size = size;
+  file.size = *size;
   auto task = std::make_unique<EngineTask>(handle, EngineTask::Channel::CommonP2p, fileName,
                                            std::vector<TaskFile>{file}, Simulated());
   task->SetConfigFile(file.target + std::string(kEmuleConfigSuffix),
@@ -210,8 +187,7 @@ std::unique_ptr<EngineTask> MakeMagnetTask(uint32_t handle, const std::string& l
   }
   std::string title = QueryValue(query, "dn");
   if (!SafeName(title)) title = topic.substr(kTopic.size());
-  uint64_t size = kBrevixSimulatedSize;
-  ParseSize(QueryValue(query, "xl"), size);
+  uint64_t size = morvale::ParseDecimal(QueryValue(query, "xl")).value_or(kBrevixSimulatedSize);
   std::string torrent = MakeSingleFileTorrent(title, size);
   TaskFile file;
   file.name = name;

@@ -28,6 +28,4 @@ std::unique_ptr<EngineTask> MakeBtTask(uint32_t handle, const std::string& seedP
 std::unique_ptr<EngineTask> MakeMagnetTask(uint32_t handle, const std::string& link,
                                            const std::string& torrentPath, int& error);
 
-std::string PercentDecode(const std::string& text);
-
 }  // namespace brevix

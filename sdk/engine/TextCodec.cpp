@@ -25,16 +25,6 @@ void AppendUtf8(std::string& out, uint32_t code) {
   }
 }
 
-void AppendUtf16(std::u16string& out, uint32_t code) {
-  if (code < 0x10000) {
-    out += static_cast<char16_t>(code);
-  } else {
-    code -= 0x10000;
-    out += static_cast<char16_t>(0xD800 | (code >> 10));
-    out += static_cast<char16_t>(0xDC00 | (code & 0x3FF));
-  }
-}
-
 constexpr uint32_t kReplacement = 0xFFFD;
 
 }  // namespace
@@ -57,43 +47,6 @@ std::string ToUtf8(std::u16string_view text) {
     } else {
       AppendUtf8(out, unit);
     }
-  }
-  return out;
-}
-
-std::u16string FromUtf8(std::string_view text) {
-  std::u16string out;
-  out.reserve(text.size());
-  size_t i = 0;
-  while (i < text.size()) {
-    auto byte = static_cast<unsigned char>(text[i]);
-    int extra = byte < 0x80           ? 0
-                : (byte >> 5) == 6    ? 1
-                : (byte >> 4) == 14   ? 2
-                : (byte >> 3) == 30   ? 3
-                                      : -1;
-    if (extra < 0 || (extra > 0 && i + extra >= text.size())) {
-      AppendUtf16(out, kReplacement);
-      ++i;
-      continue;
-    }
-    uint32_t code = extra == 0 ? byte : byte & (0x3F >> extra);
-    bool valid = true;
-    for (int k = 1; k <= extra; ++k) {
-      auto next = static_cast<unsigned char>(text[i + k]);
-      if ((next & 0xC0) != 0x80) {
-        valid = false;
-        break;
-      }
-      code = (code << 6) | (next & 0x3F);
-    }
-    if (!valid || code > 0x10FFFF || (code >= 0xD800 && code < 0xE000)) {
-      AppendUtf16(out, kReplacement);
-      ++i;
-      continue;
-    }
-    AppendUtf16(out, code);
-    i += extra + 1;
   }
   return out;
 }

@@ -9,10 +9,10 @@
 
 namespace brevix {
 
-// A null text converts as "". Unpaired surrogates become U+FFFD.
+// A null text converts as "". Unpaired surrogates become U+FFFD. The other
+// way is morvale::Utf8ToUtf16 (sdk/linkparser/LinkText.h).
 std::string ToUtf8(const char16_t* text);
 std::string ToUtf8(std::u16string_view text);
-std::u16string FromUtf8(std::string_view text);
 
 // UTF-8 to code page 936; characters the page lacks become '?'.
 std::string Utf8ToAnsi(std::string_view text);

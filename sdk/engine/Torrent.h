@@ -1,8 +1,9 @@
 #pragma once
 
 // The torrent files the engine stand-in reads (a Bt task's seed file) and
-// writes (the result of a magnet task). Only what the engine uses is read:
-// the name, the files and the info hash. Any thread may call these.
+// writes (the result of a magnet task). Reading goes through the link
+// parser's torrent reader, so the engine numbers, names and sanitizes the
+// files exactly as the kernel sees them. Any thread may call these.
 
 #include <array>
 #include <cstdint>
@@ -26,9 +27,7 @@ struct TorrentInfo {
   std::vector<TorrentFile> files;
 };
 
-// Nothing for bytes that are not a torrent, or whose names could leave the
-// download folder (an empty, "." or ".." component, or one holding '/' or '\').
-std::optional<TorrentInfo> ParseTorrent(std::string_view bytes);
+// Nothing for a file that is not a torrent.
 std::optional<TorrentInfo> ReadTorrentFile(const std::string& path);
 
 // A valid single-file torrent whose pieces hash the content ContentByte gives.

@@ -6,13 +6,14 @@
 
 #include "sdk/engine/TextCodec.h"
 #include "sdk/include/ReimportLibrary.h"
+#include "sdk/linkparser/LinkText.h"
 #include "sdk/reimport/ReimportAnswer.h"
 
 namespace {
 
 // Writes `text` with its ending 0; false when the buffer cannot hold it.
 bool Put(const std::string& utf8, char16_t* buffer, uint32_t* length) {
-  std::u16string text = brevix::FromUtf8(utf8);
+  std::u16string text = morvale::Utf8ToUtf16(utf8);
   if (text.size() >= *length) return false;
   std::copy(text.begin(), text.end(), buffer);
   buffer[text.size()] = u'\0';
