@@ -1,6 +1,7 @@
 #include "kernel/vip/CVipAccelerateTaskMapMgr.h"
 
 #include <algorithm>
+#include <functional>
 
 #include "kernel/vip/VipAccelerateTaskMapCommands.h"
 #include "kernel/vip/VipAccelerateTaskMapTable.h"
@@ -55,6 +56,7 @@ HRESULT CVipAccelerateTaskMapMgr::SetCurrentUserId(ULONGLONG user_id) {
   userId_ = user_id;
   serverMap_.clear();
   localMap_.clear();
+  changesWhileLoading_.clear();
   status_ = VIP_MAP_NOT_LOADED;
   return S_OK;
 }
@@ -75,8 +77,8 @@ HRESULT CVipAccelerateTaskMapMgr::CreateAccelerateTaskMap(ULONGLONG server_task_
   HRESULT hr = CAccelerateTaskMap::Create(server_task_id, local_task_id, local_sub_file_index,
                                           CopyBytes(user_data, size), record);
   if (FAILED(hr)) return hr;
-  serverMap_[server_task_id].push_back(record);
-  localMap_[local_task_id].push_back(record);
+  AddToMaps(record);
+  if (status_ == VIP_MAP_LOADING) changesWhileLoading_.push_back([this, record] { AddToMaps(record); });
   CVipAccelerateTaskMapMgrCreateTaskMapCommand::Post(
       commands_, VipAccelerateTaskMapTable(userId_, moduleName_), local_task_id, server_task_id,
       local_sub_file_index, record->user_data());
@@ -90,6 +92,7 @@ HRESULT CVipAccelerateTaskMapMgr::LoadAccelerateTaskMapAsync() {
       commands_, this, VipAccelerateTaskMapTable(userId_, moduleName_));
   if (FAILED(hr)) {
     status_ = VIP_MAP_NOT_LOADED;  // nothing will deliver; a later call may try again
+    changesWhileLoading_.clear();
     return hr;
   }
   return E_PENDING;
@@ -191,27 +194,38 @@ HRESULT CVipAccelerateTaskMapMgr::SetAccelerateTaskMapServerTaskId(IAccelerateTa
   return S_OK;
 }
 
+void CVipAccelerateTaskMapMgr::AddToMaps(const CAccelerateTaskMap::Ptr& record) {
+  serverMap_[record->server_task_id()].push_back(record);
+  localMap_[record->local_task_id()].push_back(record);
+}
+
+void CVipAccelerateTaskMapMgr::RemoveFromMaps(ULONGLONG local_task_id,
+                                              ULONGLONG local_sub_file_index) {
+  auto entry = localMap_.find(local_task_id);
+  if (entry == localMap_.end()) return;
+  RecordList& list = entry->second;
+  RecordList removed;
+  if (local_sub_file_index == ALL_SUB_FILES) {
+    removed.swap(list);
+  } else if (auto found = std::find_if(list.begin(), list.end(),
+                                       [&](const CAccelerateTaskMap::Ptr& record) {
+                                         return record->local_sub_file_index() ==
+                                                local_sub_file_index;
+                                       });
+             found != list.end()) {
+    removed.push_back(*found);
+    list.erase(found);
+  }
+  // The server map holds the same records; it stays consistent at once.
+  for (const auto& record : removed) DropRecord(serverMap_, record->server_task_id(), record.Get());
+  if (list.empty()) localMap_.erase(entry);
+}
+
 HRESULT CVipAccelerateTaskMapMgr::RemoveAccelerateTaskMapByLocalTaskId(
     ULONGLONG local_task_id, ULONGLONG local_sub_file_index, BOOL every_user) {
-  if (auto entry = localMap_.find(local_task_id); entry != localMap_.end()) {
-    RecordList& list = entry->second;
-    RecordList removed;
-    if (local_sub_file_index == ALL_SUB_FILES) {
-      removed.swap(list);
-    } else if (auto found = std::find_if(list.begin(), list.end(),
-                                         [&](const CAccelerateTaskMap::Ptr& record) {
-                                           return record->local_sub_file_index() ==
-                                                  local_sub_file_index;
-                                         });
-               found != list.end()) {
-      removed.push_back(*found);
-      list.erase(found);
-    }
-    // The server map holds the same records; it stays consistent at once.
-    for (const auto& record : removed) {
-      DropRecord(serverMap_, record->server_task_id(), record.Get());
-    }
-    if (list.empty()) localMap_.erase(entry);
+  RemoveFromMaps(local_task_id, local_sub_file_index);
+  if (status_ == VIP_MAP_LOADING) {
+    changesWhileLoading_.push_back([=, this] { RemoveFromMaps(local_task_id, local_sub_file_index); });
   }
   CVipAccelerateTaskMapMgrRemoveTaskMapCommand::Post(
       commands_, VipAccelerateTaskMapTable(userId_, moduleName_), local_task_id,
@@ -234,6 +248,10 @@ void CVipAccelerateTaskMapMgr::OnLoadCompleted(ULONGLONG user_id, RecordMap serv
   if (user_id != userId_ || status_ == VIP_MAP_LOADED) return;
   serverMap_ = std::move(server_map);
   localMap_ = std::move(local_map);
+  // The load read the table before the changes made meanwhile reached it.
+  std::vector<std::function<void()>> changes;
+  changes.swap(changesWhileLoading_);
+  for (const auto& change : changes) change();
   status_ = VIP_MAP_LOADED;
   firer_.FireLoaded(this);
 }

@@ -8,6 +8,7 @@
 // keep the change). Owning thread only; the commands touch only their own
 // copies and the database.
 
+#include <functional>
 #include <map>
 #include <span>
 #include <string>
@@ -77,6 +78,8 @@ class CVipAccelerateTaskMapMgr : public tessary::platform::ObjectRoot,
     }
   };
 
+  void AddToMaps(const CAccelerateTaskMap::Ptr& record);
+  void RemoveFromMaps(ULONGLONG local_task_id, ULONGLONG local_sub_file_index);
   static HRESULT ListKeys(const RecordMap& map, ULONGLONG* ids, ULONG* count);
   static HRESULT CopyRecords(const RecordList& records, ULONGLONG local_sub_file_index,
                              IAccelerateTaskMap** maps, ULONG* count);
@@ -90,4 +93,7 @@ class CVipAccelerateTaskMapMgr : public tessary::platform::ObjectRoot,
   ULONG status_ = VIP_MAP_CREATED;
   RecordMap serverMap_;
   RecordMap localMap_;
+  // Creates and removes made while a load is under way, replayed on the
+  // loaded maps: their commands run after the load's select.
+  std::vector<std::function<void()>> changesWhileLoading_;
 };

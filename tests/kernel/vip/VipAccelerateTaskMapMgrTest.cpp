@@ -183,6 +183,29 @@ TEST_F(VipAccelerateTaskMapMgrTest, LoadForAnEarlierUserIsIgnored) {
   EXPECT_EQ(reader->GetAllAccelerateServerTaskId(nullptr, &count), E_FAIL);
 }
 
+TEST_F(VipAccelerateTaskMapMgrTest, LoadKeepsChangesMadeWhileItRuns) {
+  auto writer = NewManager(u"Client", 5);
+  AddRecord(writer.Get(), 100, 10, 0);
+  AddRecord(writer.Get(), 200, 20, 0);
+  Idle();
+  auto reader = NewManager(u"Client", 5);
+  ASSERT_EQ(reader->LoadAccelerateTaskMapAsync(), E_PENDING);
+  // Both reach the table after the load has read it.
+  ASSERT_EQ(AddRecord(reader.Get(), 300, 30, 0), S_OK);
+  ASSERT_EQ(reader->RemoveAccelerateTaskMapByLocalTaskId(10, ALL_SUB_FILES, FALSE), S_OK);
+  ULONG status = 0;
+  ASSERT_TRUE(CommandHarness::PumpUntil([&] {
+    reader->GetLoadStatus(&status);
+    return status == VIP_MAP_LOADED;
+  }));
+  ULONGLONG ids[3] = {};
+  ULONG count = 3;
+  ASSERT_EQ(reader->GetAllAccelerateServerTaskId(ids, &count), S_OK);
+  EXPECT_EQ(std::vector<ULONGLONG>(ids, ids + count), (std::vector<ULONGLONG>{200, 300}));
+  EXPECT_EQ(Rows("AccelerateTaskMap5_Client"),
+            (std::vector<StoredRow>{{20, 200, 0, ""}, {30, 300, 0, ""}}));
+}
+
 TEST_F(VipAccelerateTaskMapMgrTest, ListingAndLookupAnswerTheArrayRules) {
   auto manager = NewManager(u"Client", 5);
   AddRecord(manager.Get(), 30, 1, 0);
