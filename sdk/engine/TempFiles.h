@@ -6,6 +6,8 @@
 //
 //   P2sp:  base + ".qznq" (data), base + ".qznq.cfg" (keys url, size)
 //   eMule: base + ".emule.qznq" (data), base + ".qzemule.cfg" (key ed2k)
+//   Older installations named the data files base + ".nq" and
+//   base + ".emule.nq", with the configuration file beside them likewise.
 //   Bt:    each file + ".bt.qznq" (data); beside the seed file, HEX +
 //          ".qzbt.cfg" (keys seed, folder) and HEX + ".qzbt.dat" (key
 //          selection), HEX being the info hash in 40 upper-case hex digits.
@@ -21,6 +23,8 @@ inline constexpr std::string_view kP2spDataSuffix = ".qznq";
 inline constexpr std::string_view kP2spConfigSuffix = ".qznq.cfg";
 inline constexpr std::string_view kEmuleDataSuffix = ".emule.qznq";
 inline constexpr std::string_view kEmuleConfigSuffix = ".qzemule.cfg";
+inline constexpr std::string_view kOldP2spDataSuffix = ".nq";
+inline constexpr std::string_view kOldEmuleDataSuffix = ".emule.nq";
 inline constexpr std::string_view kBtDataSuffix = ".bt.qznq";
 inline constexpr std::string_view kBtConfigSuffix = ".qzbt.cfg";
 inline constexpr std::string_view kBtResumeSuffix = ".qzbt.dat";

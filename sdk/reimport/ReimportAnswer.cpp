@@ -27,15 +27,17 @@ std::optional<ReimportAnswer> Answer(const std::string& config, std::string_view
 std::optional<ReimportAnswer> ReadReimportAnswer(const std::string& tempFile) {
   using namespace brevix;
   // The eMule suffixes end like the P2sp ones, so they are tried first.
-  if (EndsWith(tempFile, kEmuleDataSuffix)) {
-    std::string base = Strip(tempFile, kEmuleDataSuffix);
-    return Answer(base + std::string(kEmuleConfigSuffix), kKeyEd2k, base);
+  for (std::string_view suffix : {kEmuleDataSuffix, kOldEmuleDataSuffix}) {
+    if (EndsWith(tempFile, suffix)) {
+      std::string base = Strip(tempFile, suffix);
+      return Answer(base + std::string(kEmuleConfigSuffix), kKeyEd2k, base);
+    }
   }
   if (EndsWith(tempFile, kEmuleConfigSuffix)) {
     return Answer(tempFile, kKeyEd2k, Strip(tempFile, kEmuleConfigSuffix));
   }
-  if (EndsWith(tempFile, kP2spDataSuffix)) {
-    return Answer(tempFile + ".cfg", kKeyUrl, Strip(tempFile, kP2spDataSuffix));
+  for (std::string_view suffix : {kP2spDataSuffix, kOldP2spDataSuffix}) {
+    if (EndsWith(tempFile, suffix)) return Answer(tempFile + ".cfg", kKeyUrl, Strip(tempFile, suffix));
   }
   if (EndsWith(tempFile, kP2spConfigSuffix)) {
     return Answer(tempFile, kKeyUrl, Strip(tempFile, kP2spConfigSuffix));

@@ -14,8 +14,8 @@ struct ReimportAnswer {
   std::string detail;  // the data file, or the Bt download folder
 };
 
-// `tempFile` may name the data file or the configuration file of the
-// download. A Bt download is named by its ".qzbt.cfg" or ".qzbt.dat" file.
+// `tempFile` may name the data file (also of the older ".nq" names) or the
+// configuration file of the download. A Bt download is named by its ".qzbt.cfg" or ".qzbt.dat" file.
 // Nothing for a file the engine did not write.
 std::optional<ReimportAnswer> ReadReimportAnswer(const std::string& tempFile);
 

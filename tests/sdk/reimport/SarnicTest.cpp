@@ -93,6 +93,9 @@ TEST_F(SarnicTest, AnswersWhatTheEngineWroteForEachKind) {
   }
   ASSERT_FALSE(btConfig.empty());
   std::string btResume = btConfig.string().substr(0, btConfig.string().size() - 4) + ".dat";
+  // What an older installation left: its own data-file names, the same formats.
+  WriteFileBytes(folder_ / "old.bin.nq.cfg", "url=ftp://host.test/old.bin\n");
+  WriteFileBytes(folder_ / "old.avi.qzemule.cfg", "ed2k=" + link + "\n");
 
   struct Case {
     const char* label;
@@ -111,6 +114,10 @@ TEST_F(SarnicTest, AnswersWhatTheEngineWroteForEachKind) {
        Wide((folder_ / "e.avi").string())},
       {"emule configuration file", folder_ / "e.avi.qzemule.cfg", u"", Wide(link),
        Wide((folder_ / "e.avi").string())},
+      {"older p2sp data file", folder_ / "old.bin.nq", u"", u"ftp://host.test/old.bin",
+       Wide((folder_ / "old.bin").string())},
+      {"older emule data file", folder_ / "old.avi.emule.nq", u"", Wide(link),
+       Wide((folder_ / "old.avi").string())},
       {"bt configuration file", btConfig, Wide((folder_ / "bt").string()), Wide(seed.string()),
        save},
       {"bt resume file", btResume, u"", Wide(seed.string()), save},
