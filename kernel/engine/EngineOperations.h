@@ -8,7 +8,10 @@
 // point into the command and are valid only during the call. A command that
 // was rejected (an equal query waits), discarded (by AQDL_Init) or posted
 // after the worker ended is delivered with skipped = 1, result 0, zero-filled
-// records and null pointers.
+// records and null pointers. Lists in delivered records hold their entries at
+// their own size (cbSize = sizeof), so they may be indexed as arrays; a list
+// the engine handed out with a stride short of its fields, or too long, is
+// delivered as no list.
 //
 // Results: 0 done; 1 the re-import entry failed; 2 no engine handle for the
 // id (unknown, not yet created, failed or deleted) or an empty peer list;
