@@ -225,12 +225,27 @@ TEST_F(EngineOperationsTest, ArgumentsReachTheEngineAsCopies) {
     peer.ip = ip.c_str();
     peer.tcpPort = 80;
     uint8_t infoHash[20] = {0xAB};
+    uint8_t aich[20] = {0xEE};
+    uint8_t parts[2] = {7, 8};
+    QZEmuleTaskIndexInfo emule{};
+    emule.head.fileSize = 5;
+    emule.aichHashLength = sizeof(aich);
+    emule.aichHash = aich;
+    emule.partHashLength = sizeof(parts);
+    emule.partHashes = parts;
+    QZP2spTaskIndexInfo p2sp{};
+    p2sp.head.fileSize = 6;
+    p2sp.head.blockHashLength = sizeof(hashes);
+    p2sp.head.blockHashes = hashes;
+    std::memcpy(p2sp.extensionName, "iso", 3);
 
     adapter::AQDL_SetProxy(2, server.c_str(), 8080, u"u", nullptr);
     adapter::AQDL_SetUserInfo(userId.c_str(), nullptr);
     adapter::AQDL_SetP2spTaskIdxURL(id, url.c_str());
     adapter::AQDL_SetGlobalExtInfo("ext", true);
     adapter::AQDL_SetBTSubTaskIndex(id, 3, &index);
+    adapter::AQDL_SetEmuleTaskIndex(id, &emule);
+    adapter::AQDL_SetP2spTaskIndex(id, &p2sp);
     adapter::AQDL_BatchAddPeer(id, kEngineWholeTask, &peer, 1);
     adapter::AQDL_BatchDiscardPeer(id, kEngineWholeTask, discard, 1);
     adapter::AQDL_BTStopUpload(infoHash);
@@ -241,6 +256,9 @@ TEST_F(EngineOperationsTest, ArgumentsReachTheEngineAsCopies) {
     peerId.assign(peerId.size(), '#');
     ip.assign(ip.size(), '#');
     std::memset(hashes, 0, sizeof(hashes));
+    std::memset(aich, 0, sizeof(aich));
+    std::memset(parts, 0, sizeof(parts));
+    std::memset(p2sp.extensionName, 0, sizeof(p2sp.extensionName));
     std::memset(infoHash, 0, sizeof(infoHash));
   }
   Drain();
@@ -257,6 +275,10 @@ TEST_F(EngineOperationsTest, ArgumentsReachTheEngineAsCopies) {
       {"QZ_SetGlobalExtInfo", "ext|1"},
       {"QZ_SetBTSubTaskIndex",
        handle + "|3|99|" + std::string(40, '0') + "|" + std::string(40, '0') + "|0|01020304"},
+      {"QZ_SetEmuleTaskIndex", handle + "|5|" + std::string(40, '0') + "|" +
+                                   std::string(40, '0') + "|0||EE" + std::string(38, '0') + "|0708"},
+      {"QZ_SetP2spTaskIndex", handle + "|6|" + std::string(40, '0') + "|" + std::string(40, '0') +
+                                  "|0|01020304|iso"},
       {"QZ_BatchAddPeer", handle + "|-1|1|ABCDEFGHIJKLMNOP|10.0.0.1|80|0||0"},
       {"QZ_BatchDiscardPeer", handle + "|-1|1|ABCDEFGHIJKLMNOP"},
       {"QZ_BTStopUpload", "AB" + std::string(38, '0') + "|20"},
