@@ -10,6 +10,7 @@ namespace QzGlobal {
 
 HRESULT CCommandMessage::Register(std::u16string_view name) {
   messageId_ = ::RegisterWindowMessage(name);
+  ++generation_;
   std::lock_guard lock(lock_);
   pending_.clear();
   draining_ = false;
@@ -35,19 +36,26 @@ BOOL CCommandMessage::Post(CCommand* command, HRESULT result) {
 }
 
 LRESULT CCommandMessage::Drain() {
+  {
+    std::lock_guard lock(lock_);
+    if (draining_) return -1;  // reached from a nested pump: the running drain takes the pairs
+  }
+  const unsigned generation = generation_;
   bool failed = false;
   bool delivered = false;
   std::vector<Pair> batch;
   for (;;) {
     {
       std::lock_guard lock(lock_);
-      messageInFlight_ = false;  // this is the message; a later post needs a new one
+      if (generation_ != generation) break;  // torn down by a delivery: its state is not ours
+      messageInFlight_ = false;              // this is the message; a later post needs a new one
       draining_ = false;
       if (!open_ || pending_.empty()) break;
       batch.swap(pending_);
       draining_ = true;
     }
     for (const Pair& pair : batch) {
+      if (generation_ != generation) break;  // the rest of the batch went with the teardown
       delivered = true;
       if (!Deliver(pair)) failed = true;
     }
@@ -57,6 +65,7 @@ LRESULT CCommandMessage::Drain() {
 }
 
 void CCommandMessage::Teardown() {
+  ++generation_;
   std::lock_guard lock(lock_);
   pending_.clear();
   open_ = false;

@@ -12,7 +12,11 @@
 //    goes on with pairs that arrive meanwhile without another message.
 // 3. After Teardown the pending pairs are forgotten (their processor deletes
 //    their commands), posts are refused and a drain does nothing, until the
-//    channel is registered again.
+//    channel is registered again. A teardown from inside a delivery also ends
+//    the batch the drain took: those commands are gone with their processor.
+// 4. One drain at a time: a drain reached from a nested pump (a message left
+//    over from before a restart) leaves the pairs to the running one, so
+//    pairs are delivered in posting order.
 //
 // Threads: Post from any thread; Register, Drain and Teardown on the owning
 // thread. The lock is never held while a command is delivered.
@@ -61,6 +65,9 @@ class CCommandMessage {
   const Kind kind_;
   // Owning thread writes, before workers post.
   UINT messageId_ = 0;
+  // Owning thread only: counts registrations and teardowns, so a drain sees
+  // that its batch went with a teardown made by one of its deliveries.
+  unsigned generation_ = 0;
 
   std::mutex lock_;
   // Guarded by lock_.

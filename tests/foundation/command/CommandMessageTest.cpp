@@ -145,6 +145,41 @@ TEST_F(ChannelTest, TornDownChannelDrainsNothingAndStartsCleanAgain) {
   ASSERT_TRUE(PumpUntil([&] { return log.Has("deleted:restarted"); }));
 }
 
+// A delivery may stop the processor (a callback that uninitialises): the
+// processor deletes the commands it still holds, so the drain must hand out
+// nothing more of the batch it took.
+TEST_F(ChannelTest, TeardownDuringTheDrainEndsTheBatch) {
+  TestSerialCommand* first = NewCommand("first");
+  TestSerialCommand* held = NewCommand("held");
+  first->onResult = [&](TestSerialCommand*) { processor->Stop(); };
+  processor->PostResult(first, S_OK);
+  processor->PostResult(held, S_OK);
+  ASSERT_TRUE(PumpUntil([&] { return log.Has("deleted:first"); }));
+  tessary::platform::PumpPendingMessages();
+  EXPECT_THAT(log.Starting("done:"), ElementsAre("done:first"));
+  EXPECT_FALSE(log.Has("deleted:held"));
+  delete held;  // its processor's to free
+}
+
+// A message left over from before a restart may reach a nested pump inside a
+// delivery; it must not start a second drain that overtakes the batch.
+TEST_F(ChannelTest, NestedDrainDoesNotOvertakeTheRunningOne) {
+  TestSerialCommand* forgotten = NewCommand("forgotten");
+  processor->PostResult(forgotten, S_OK);  // its message stays queued
+  processor->Stop();
+  delete forgotten;
+  ASSERT_TRUE(processor->Start());
+  TestSerialCommand* first = NewCommand("first");
+  first->onResult = [&](TestSerialCommand*) {
+    processor->PostResult(NewCommand("posted-during"), S_OK);
+    tessary::platform::PumpPendingMessages();
+  };
+  processor->PostResult(first, S_OK);
+  processor->PostResult(NewCommand("second"), S_OK);
+  ASSERT_TRUE(PumpUntil([&] { return log.Has("deleted:posted-during"); }));
+  EXPECT_THAT(log.Starting("done:"), ElementsAre("done:first", "done:second", "done:posted-during"));
+}
+
 TEST_F(ChannelTest, ErrorChannelNeverCallsOnResult) {
   processor->PostError(NewCommand("failed"));
   ASSERT_TRUE(PumpUntil([&] { return log.Has("deleted:failed"); }));
