@@ -34,7 +34,6 @@ std::span<const InterfaceEntry> CProxyInfoSetting::InterfaceMap() {
   static constexpr InterfaceEntry kMap[] = {
       tessary::platform::InterfaceEntryFor<CProxyInfoSetting, IProxyInfoSetting>(),
       tessary::platform::InterfaceEntryFor<CProxyInfoSetting, IProxyInfo>(),
-      tessary::platform::ImplementationEntry<CProxyInfoSetting>(),
   };
   return kMap;
 }

@@ -31,16 +31,16 @@ std::string PercentDecode(std::string_view text) {
   return decoded;
 }
 
-std::string_view Trim(std::string_view text) {
+}  // namespace
+
+std::string_view TrimSpaces(std::string_view text) {
   while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front()))) text.remove_prefix(1);
   while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back()))) text.remove_suffix(1);
   return text;
 }
 
-}  // namespace
-
 std::optional<ProxyUrl> ParseProxyUrl(std::string_view value) {
-  value = Trim(value);
+  value = TrimSpaces(value);
   if (value.empty()) return std::nullopt;
   for (char c : value) {
     if (std::isspace(static_cast<unsigned char>(c))) return std::nullopt;

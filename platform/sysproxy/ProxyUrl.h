@@ -16,6 +16,9 @@ struct ProxyUrl {
   std::string hostPort;  // "host:port" as written, the path cut off
 };
 
+// `text` without the white space around it.
+std::string_view TrimSpaces(std::string_view text);
+
 // Nothing for an empty value or one with spaces inside (it could not stand
 // in a space-separated proxy list).
 std::optional<ProxyUrl> ParseProxyUrl(std::string_view value);

@@ -46,9 +46,7 @@ std::u16string BypassList() {
   std::string_view rest(value);
   while (!rest.empty()) {
     size_t comma = rest.find(',');
-    std::string_view entry = rest.substr(0, comma);
-    while (!entry.empty() && entry.front() == ' ') entry.remove_prefix(1);
-    while (!entry.empty() && entry.back() == ' ') entry.remove_suffix(1);
+    std::string_view entry = TrimSpaces(rest.substr(0, comma));
     if (!entry.empty()) {
       if (!list.empty()) list += u';';
       list += Utf8ToUtf16(entry);

@@ -62,6 +62,7 @@ TEST(ProxyInfoSettingTest, AnswersExactlyItsTwoInterfaces) {
   EXPECT_EQ(proxy.QueryInterface(unknown), S_OK);
   void* other = nullptr;
   EXPECT_EQ(proxy->QueryInterface(IID_IClassFactory, &other), E_NOINTERFACE);
+  EXPECT_EQ(proxy->QueryInterface(IID_NULL, &other), E_NOINTERFACE);
 }
 
 TEST(ProxyInfoSettingTest, TypesAboveThreeAreRefusedOnlyWhenConverted) {
