@@ -1,5 +1,8 @@
 #include "foundation/storage/StorageValue.h"
 
+#include <cmath>
+#include <limits>
+
 #include "platform/com/Bstr.h"
 
 namespace QzGlobal {
@@ -11,6 +14,17 @@ CStorageValue CStorageValue::FromText(const char16_t* text, int length, BOOL isB
   return CStorageValue(std::u16string(text));
 }
 
+namespace {
+// A double outside the 64-bit range has no integer value; casting it is
+// undefined. It saturates as SQLite's own conversion does.
+int64_t SaturatingInt64(double value) {
+  if (std::isnan(value)) return 0;
+  if (value >= 9223372036854775808.0) return std::numeric_limits<int64_t>::max();
+  if (value < -9223372036854775808.0) return std::numeric_limits<int64_t>::min();
+  return static_cast<int64_t>(value);
+}
+}  // namespace
+
 CStorageValue CStorageValue::FromBytes(const void* data, size_t length) {
   if (data == nullptr) return CStorageValue();
   const auto* bytes = static_cast<const uint8_t*>(data);
@@ -21,7 +35,7 @@ int64_t CStorageValue::GetInt64() const {
   switch (GetType()) {
     case Int32: return std::get<int32_t>(data_);
     case Int64: return std::get<int64_t>(data_);
-    case Double: return static_cast<int64_t>(std::get<double>(data_));
+    case Double: return SaturatingInt64(std::get<double>(data_));
     default: return 0;
   }
 }

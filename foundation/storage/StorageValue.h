@@ -32,7 +32,8 @@ class CStorageValue {
   static CStorageValue FromBytes(const void* data, size_t length);
 
   Type GetType() const { return static_cast<Type>(data_.index()); }
-  // Integers and doubles convert by value; null, text and blob give 0.
+  // Integers and doubles convert by value (a double past the 64-bit range
+  // saturates, NaN gives 0); null, text and blob give 0.
   int32_t GetInt32() const { return static_cast<int32_t>(GetInt64()); }
   int64_t GetInt64() const;
   double GetDouble() const;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 
 #include "foundation/storage/BatchStorageStatementParameterBase.h"
@@ -58,6 +59,9 @@ TEST(StorageValueTest, NumbersConvertByTypeOrGiveZero) {
   } cases[] = {
       {"low half of 2^32+5", CStorageValue(int64_t{0x100000005}), 5, 0x100000005},
       {"double", CStorageValue(7.9), 7, 7},
+      {"double past the 64-bit range", CStorageValue(1e300), -1, INT64_MAX},
+      {"double below the 64-bit range", CStorageValue(-1e300), 0, INT64_MIN},
+      {"not a number", CStorageValue(std::nan("")), 0, 0},
       {"string", CStorageValue(std::u16string(u"12")), 0, 0},
       {"blob", CStorageValue(std::vector<uint8_t>{1, 2}), 0, 0},
       {"null", CStorageValue(), 0, 0},
