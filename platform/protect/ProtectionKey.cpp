@@ -11,6 +11,7 @@
 #include "platform/random/SystemRandom.h"
 #include "platform/settings/Settings.h"
 #include "platform/text/Utf8.h"
+#include "platform/thread/ThreadId.h"
 
 namespace tessary::platform {
 namespace {
@@ -55,11 +56,14 @@ Read ReadKey(const std::string& path, ProtectionKey& key) {
 }
 
 // Writes a new key beside the final name and links it in place, so a reader
-// never sees a half-written key and two first users agree on one key.
+// never sees a half-written key and two first users agree on one key. The
+// draft is named after the thread, since threads of one process may create
+// at once; a draft of that name can only be left by a dead thread.
 bool CreateKey(const std::string& path) {
   ProtectionKey key;
   if (!FillRandomBytes(key.data(), key.size())) return false;
-  std::string draft = path + ".new-" + std::to_string(getpid());
+  std::string draft = path + ".new-" + std::to_string(getpid()) + "-" + std::to_string(GetCurrentThreadId());
+  unlink(draft.c_str());
   int fd = open(draft.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
   bool written = fd >= 0 && fchmod(fd, 0600) == 0 && WriteWhole(fd, key.data(), key.size()) && fsync(fd) == 0;
   mbedtls_platform_zeroize(key.data(), key.size());

@@ -7,7 +7,9 @@
 #include <functional>
 #include <filesystem>
 #include <fstream>
+#include <latch>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 #include "platform/protect/ProtectionKey.h"
@@ -81,6 +83,28 @@ TEST_F(DataProtectionTest, AChangedOrCutBlobFails) {
   EXPECT_FALSE(UnprotectData(cut).has_value());
   EXPECT_FALSE(UnprotectData(std::vector<uint8_t>(blob->begin(), blob->begin() + 20)).has_value());
   EXPECT_FALSE(UnprotectData(Bytes("correct horse")).has_value()) << "a clear value is not a blob";
+}
+
+// The first passwords may be stored from several threads at once; each of
+// them must get the one key, not a failure because another is creating it.
+TEST_F(DataProtectionTest, FirstUsesOnSeveralThreadsAgreeOnOneKey) {
+  constexpr int kThreads = 8;
+  std::latch start(kThreads);
+  std::vector<std::optional<std::vector<uint8_t>>> blobs(kThreads);
+  std::vector<std::thread> threads;
+  for (int i = 0; i < kThreads; ++i) {
+    threads.emplace_back([&, i] {
+      start.arrive_and_wait();
+      blobs[i] = ProtectData(Bytes("secret"));
+    });
+  }
+  for (auto& thread : threads) thread.join();
+  for (int i = 0; i < kThreads; ++i) {
+    ASSERT_TRUE(blobs[i].has_value()) << "thread " << i;
+    EXPECT_EQ(UnprotectData(*blobs[i]), Bytes("secret")) << "thread " << i;
+  }
+  EXPECT_EQ(std::distance(fs::directory_iterator(user_folder_), fs::directory_iterator()), 1)
+      << "no draft key left behind";
 }
 
 TEST_F(DataProtectionTest, AnotherKeyCannotOpenTheBlob) {
