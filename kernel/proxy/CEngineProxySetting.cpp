@@ -21,6 +21,7 @@ CEngineProxySetting& CEngineProxySetting::Instance() {
 }
 
 HRESULT CEngineProxySetting::Apply(int32_t engineTaskId, const ie_proxy_info& proxy) {
+  owner_.DCheckCalledOnOwningThread("CEngineProxySetting::Apply");
   holders_.erase(engineTaskId);
   if (!holders_.empty() && !SameEngineProxy(current_, proxy)) return KRN_E_INVALID_STATE;
   holders_.insert(engineTaskId);
@@ -30,8 +31,14 @@ HRESULT CEngineProxySetting::Apply(int32_t engineTaskId, const ie_proxy_info& pr
   return S_OK;
 }
 
-void CEngineProxySetting::Release(int32_t engineTaskId) { holders_.erase(engineTaskId); }
+void CEngineProxySetting::Release(int32_t engineTaskId) {
+  owner_.DCheckCalledOnOwningThread("CEngineProxySetting::Release");
+  holders_.erase(engineTaskId);
+}
 
-void CEngineProxySetting::Reset() { holders_.clear(); }
+void CEngineProxySetting::Reset() {
+  owner_.DCheckCalledOnOwningThread("CEngineProxySetting::Reset");
+  holders_.clear();
+}
 
 }  // namespace QzTessary

@@ -22,6 +22,7 @@
 
 #include "kernel/proxy/ProxyInfoRecord.h"
 #include "platform/com/WinTypes.h"
+#include "platform/thread/OwningThreadChecker.h"
 
 namespace QzTessary {
 
@@ -47,6 +48,7 @@ class CEngineProxySetting {
  private:
   // Immutable after construction.
   const Poster poster_;
+  const tessary::platform::OwningThreadChecker owner_;
   // Owning thread.
   ie_proxy_info current_;
   std::set<int32_t> holders_;

@@ -22,6 +22,7 @@
 #include "foundation/command/HandleTableT.h"
 #include "kernel/speedlimit/SpeedLimitEngine.h"
 #include "platform/com/WinTypes.h"
+#include "platform/thread/OwningThreadChecker.h"
 
 namespace QzTessary {
 
@@ -83,6 +84,7 @@ class CSpeedLimitArbiter {
 
   // Immutable after construction.
   CSpeedLimitEngine& engine_;
+  const tessary::platform::OwningThreadChecker owner_;
   // Owning thread.
   std::array<std::list<Request>, kListCount> lists_;
   Request permanent_;
