@@ -1,6 +1,6 @@
 #include "foundation/command/FreeCommandProcessor.h"
 
-#include <vector>
+#include <algorithm>
 
 #include "foundation/command/CommandFlags.h"
 #include "foundation/command/CommandProcessorObserver.h"
@@ -34,7 +34,13 @@ HRESULT CFreeCommandProcessor::Post(CCommand* command, BOOL* merged) {
   return S_OK;
 }
 
+HRESULT CFreeCommandProcessor::OnBeforeResult(CCommand* command, HRESULT) {
+  delivering_.push_back(command);
+  return S_OK;
+}
+
 HRESULT CFreeCommandProcessor::OnAfterResult(CCommand* command, HRESULT, HRESULT) {
+  delivering_.pop_back();
   Forget(command);
   return S_OK;
 }
@@ -55,7 +61,14 @@ void CFreeCommandProcessor::Stop() {
   timers_.StopAll();
   std::set<CFreeCommand*> running;
   running.swap(running_);
-  for (CFreeCommand* command : running) DeleteCommand(command);
+  for (CFreeCommand* command : running) {
+    bool delivering = std::find(delivering_.begin(), delivering_.end(), command) != delivering_.end();
+    if (delivering || timers_.IsTicking(command)) {
+      spared_.insert(command);
+    } else {
+      DeleteCommand(command);
+    }
+  }
   TeardownChannels();
 }
 
@@ -70,7 +83,12 @@ BOOL CFreeCommandProcessor::ProcessWindowMessage(HWND window, UINT message, WPAR
 
 BOOL CFreeCommandProcessor::CompleteCommand(CFreeCommand* command, HRESULT result, BOOL deleteCommand) {
   timers_.RemoveTimer(command);
-  if (running_.erase(command) == 0) return FALSE;
+  if (running_.erase(command) == 0) {
+    // Stopped during its own tick: nobody is told any more, but it goes now.
+    if (spared_.erase(command) == 0) return FALSE;
+    if (deleteCommand) DeleteCommand(command);
+    return TRUE;
+  }
   if (CCommandProcessorObserver* observer = GetObserver()) {
     if (result == E_UNEXPECTED) {
       observer->OnCommandError(this, command);
@@ -106,6 +124,7 @@ void CFreeCommandProcessor::Forget(CCommand* command) {
   if (free == nullptr) return;
   timers_.RemoveTimer(free);
   running_.erase(free);
+  spared_.erase(free);
 }
 
 }  // namespace QzGlobal

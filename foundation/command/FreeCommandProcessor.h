@@ -6,8 +6,14 @@
 //
 // Threads: owning thread only; thread commands' threads reach it only
 // through PostResult and PostError.
+//
+// Stop may come from inside a command (a callback that uninitialises the
+// kernel): a command that a delivery or a tick is still inside is not
+// deleted by it. The delivery deletes its command as it ends; a ticked
+// command goes when it completes.
 
 #include <set>
+#include <vector>
 
 #include "foundation/command/CommandGuids.h"
 #include "foundation/command/CommandProcessor.h"
@@ -26,6 +32,7 @@ class CFreeCommandProcessor : public CCommandProcessor {
 
   const GUID* GetGUID() const override { return &FREE_COMMAND_GUID; }
   HRESULT Post(CCommand* command, BOOL* merged) override;
+  HRESULT OnBeforeResult(CCommand* command, HRESULT result) override;
   HRESULT OnAfterResult(CCommand* command, HRESULT result, HRESULT commandResult) override;
   void OnCommandError(CCommand* command) override;
   BOOL Start() override;
@@ -52,7 +59,12 @@ class CFreeCommandProcessor : public CCommandProcessor {
  private:
   void Forget(CCommand* command);
 
+  // Owning thread only.
   std::set<CFreeCommand*> running_;
+  // The commands whose delivery is in progress, innermost last.
+  std::vector<CCommand*> delivering_;
+  // Running commands a Stop found in a delivery or a tick.
+  std::set<CFreeCommand*> spared_;
   CFreeCommandTimerMgr timers_;
 };
 

@@ -29,9 +29,9 @@ BOOL CFreeCommandTimerMgr::RemoveTimer(CFreeCommand* command) {
   if (entry == timers_.end()) return FALSE;
   UINT_PTR id = entry->first;
   timers_.erase(entry);
-  for (auto& batch : firing_) {
-    auto found = std::find(batch.begin(), batch.end(), command);
-    if (found != batch.end()) batch.erase(found);
+  for (Batch& batch : firing_) {
+    auto found = std::find(batch.waiting.begin(), batch.waiting.end(), command);
+    if (found != batch.waiting.end()) batch.waiting.erase(found);
   }
   if (timers_.count(id) != 0) return TRUE;
   for (auto it = intervals_.begin(); it != intervals_.end(); ++it) {
@@ -47,11 +47,13 @@ BOOL CFreeCommandTimerMgr::OnTimer(UINT_PTR id) {
   auto range = timers_.equal_range(id);
   if (range.first == range.second) return FALSE;
   auto batch = firing_.emplace(firing_.end());
-  for (auto it = range.first; it != range.second; ++it) batch->push_back(it->second);
-  while (!batch->empty()) {
-    CFreeCommand* command = batch->front();
-    batch->pop_front();
+  for (auto it = range.first; it != range.second; ++it) batch->waiting.push_back(it->second);
+  while (!batch->waiting.empty()) {
+    CFreeCommand* command = batch->waiting.front();
+    batch->waiting.pop_front();
+    batch->ticking = command;
     if (command->IsTimerEnabled()) command->OnTimer();
+    batch->ticking = nullptr;
   }
   firing_.erase(batch);
   return TRUE;
@@ -62,7 +64,16 @@ void CFreeCommandTimerMgr::StopAll() {
   for (const auto& entry : timers_) ids.insert(entry.first);
   timers_.clear();
   intervals_.clear();
+  // A stop from inside a tick deletes the commands the tick has still to call.
+  for (Batch& batch : firing_) batch.waiting.clear();
   for (UINT_PTR id : ids) KillWindowTimer(id);
+}
+
+BOOL CFreeCommandTimerMgr::IsTicking(const CFreeCommand* command) const {
+  for (const Batch& batch : firing_) {
+    if (batch.ticking == command) return TRUE;
+  }
+  return FALSE;
 }
 
 UINT_PTR CFreeCommandTimerMgr::SetWindowTimer(UINT intervalMs) {

@@ -31,8 +31,11 @@ class CFreeCommandTimerMgr {
   BOOL RemoveTimer(CFreeCommand* command);
   // FALSE when no command uses `id` (the message is someone else's).
   BOOL OnTimer(UINT_PTR id);
-  // Kills every window timer and forgets every command.
+  // Kills every window timer and forgets every command, also those a tick in
+  // progress has still to call.
   void StopAll();
+  // TRUE while `command` is being ticked.
+  BOOL IsTicking(const CFreeCommand* command) const;
 
   // The number of window timers set.
   size_t GetWindowTimerCount() const { return intervals_.size(); }
@@ -45,7 +48,13 @@ class CFreeCommandTimerMgr {
   CFreeCommandProcessor* const processor_;
   std::multimap<UINT_PTR, CFreeCommand*> timers_;
   std::map<UINT, UINT_PTR> intervals_;
-  std::list<std::list<CFreeCommand*>> firing_;
+  // The ticks in progress (nested when a command pumps messages): the command
+  // each is calling and those it has still to call.
+  struct Batch {
+    CFreeCommand* ticking = nullptr;
+    std::list<CFreeCommand*> waiting;
+  };
+  std::list<Batch> firing_;
 };
 
 }  // namespace QzGlobal

@@ -44,6 +44,7 @@ class RecordingCallback final : public ITestDoneCallback {
     results.push_back(result);
     cookies.push_back(cookie);
     onOwningThread = onOwningThread && GetCurrentThreadId() == owner;
+    if (onDone) onDone();
     return S_OK;
   }
 
@@ -52,6 +53,7 @@ class RecordingCallback final : public ITestDoneCallback {
   std::vector<DWORD> cookies;
   bool onOwningThread = true;
   const DWORD owner = GetCurrentThreadId();
+  std::function<void()> onDone;
 };
 
 inline constexpr GUID POLL_COMMAND_GUID = tessary::platform::MakeGuid("{3F1B2C4D-5E6F-4A8B-9C0D-1E2F3A4B5C6D}");
@@ -278,6 +280,41 @@ TEST_F(FreeCommandTest, AbortedThreadCommandNeverCallsBack) {
   EXPECT_TRUE(log.Has("deleted:long"));
   tessary::platform::PumpPendingMessages();
   EXPECT_TRUE(callback.results.empty());
+}
+
+// A callback may stop the manager (a client that uninitialises when its
+// operation completes). The command being delivered is deleted once, by its
+// delivery; the other running commands by the stop.
+TEST_F(FreeCommandTest, StopFromAThreadCommandsCallbackDeletesEachCommandOnce) {
+  std::atomic<bool> otherStarted{false};
+  Post(new WorkCommand("other", &log, [&](WorkCommand* self) {
+    otherStarted = true;
+    self->GetAbortEvent()->Wait(kPumpTimeoutMs);
+    return S_OK;
+  }));
+  ASSERT_TRUE(WaitWithoutPumping([&] { return otherStarted.load(); }));
+  callback.onDone = [&] { manager->Stop(); };
+  Post(new WorkCommand("stopper", &log, [](WorkCommand*) { return S_OK; }));
+  ASSERT_TRUE(PumpUntil([&] { return log.Has("deleted:stopper"); }));
+  EXPECT_EQ(log.Count("deleted:stopper"), 1u);
+  EXPECT_EQ(log.Count("deleted:other"), 1u);
+  EXPECT_THAT(callback.results, ElementsAre(S_OK));
+}
+
+// The same from a timer command's callback, during a tick that still has
+// another command of the shared timer to call: the ticking command completes
+// after the stop, and the other, deleted by the stop, is not ticked.
+TEST_F(FreeCommandTest, StopFromATimerCommandsCallbackEndsTheTick) {
+  PollCommand* stopper = Post(new PollCommand("stopper", &log, 10, 0));
+  PollCommand* waiting = Post(new PollCommand("waiting", &log, 10, 0));
+  callback.onDone = [&] { manager->Stop(); };
+  stopper->answer = S_OK;
+  waiting->answer = S_FALSE;
+  ASSERT_TRUE(PumpUntil([&] { return log.Has("deleted:stopper"); }));
+  EXPECT_EQ(log.Count("deleted:stopper"), 1u);
+  EXPECT_EQ(log.Count("deleted:waiting"), 1u);
+  EXPECT_THAT(callback.results, ElementsAre(S_OK));
+  EXPECT_EQ(free().GetRunningCount(), 0u);
 }
 
 }  // namespace
