@@ -26,6 +26,10 @@ BOOL CSimpleStorageStatementSerialCommand::Execute() {
       break;
     }
     status = AfterStatement(position);
+    if (status == 2) {
+      // The command called it a failure: the delivery must not hear success.
+      parameter->SetSucceeded(FALSE);
+    }
     if (status != 0) break;
   }
   if (own) {

@@ -34,6 +34,22 @@ TEST_F(StorageProcessorTest, TwoStatementsCommitOrRollBackAsOne) {
   EXPECT_EQ(Rows("b"), 2);
 }
 
+// AfterStatement answering 2 fails the command: its work is rolled back, so
+// the delivery must not report success even when every statement ran.
+TEST_F(StorageProcessorTest, AfterStatementFailureIsReportedAndRolledBack) {
+  class FailingAfterLast : public InsertCommand {
+   public:
+    using InsertCommand::InsertCommand;
+    DWORD AfterStatement(size_t position) override { return position + 1 == GetStatementParameterCount() ? 2 : 0; }
+  };
+  ASSERT_EQ(Run({"warm"}), S_OK);
+  HRESULT outcome = kPending;
+  ASSERT_EQ(manager_->ExecuteCommand(new FailingAfterLast({"a1", "a2"}, &outcome)), S_OK);
+  ASSERT_TRUE(PumpUntil([&] { return outcome != kPending; }));
+  EXPECT_EQ(outcome, E_FAIL);
+  EXPECT_EQ(Rows("a"), 0);
+}
+
 // The first command on a fresh file fails and rolls back; the tables that
 // verification made before it must stay.
 TEST_F(StorageProcessorTest, FailingFirstCommandKeepsTheNewSchema) {
