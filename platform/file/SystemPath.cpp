@@ -6,7 +6,9 @@
 namespace tessary::platform {
 
 std::optional<std::string> ToSystemPath(std::u16string_view path) {
-  if (path.empty() || path.find(u'\0') != std::u16string_view::npos) return std::nullopt;
+  if (path.empty() || path.find(u'\0') != std::u16string_view::npos || !IsWellFormedUtf16(path)) {
+    return std::nullopt;
+  }
   return Utf16ToUtf8(path);
 }
 

@@ -10,12 +10,13 @@
 
 namespace tessary::platform {
 
-// The UTF-8 form of `path`; nothing for an empty path or one holding a NUL,
-// which the system call would cut short and so name another file. The error
-// for such a path is InvalidPathError(path).
+// The UTF-8 form of `path`; nothing for an empty path, one holding a NUL
+// (the system call would cut it short) or a lone surrogate (it has no UTF-8
+// form): either would name another file. The error for such a path is
+// InvalidPathError(path).
 std::optional<std::string> ToSystemPath(std::u16string_view path);
 
-// ERROR_PATH_NOT_FOUND for an empty path, ERROR_INVALID_NAME for one with a NUL.
+// ERROR_PATH_NOT_FOUND for an empty path, ERROR_INVALID_NAME for the others.
 DWORD InvalidPathError(std::u16string_view path);
 
 }  // namespace tessary::platform

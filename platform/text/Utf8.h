@@ -19,4 +19,8 @@ std::u16string Utf8ToUtf16(std::string_view bytes);
 // code points above U+10FFFF, no truncated sequence).
 bool IsWellFormedUtf8(std::string_view bytes);
 
+// True when every surrogate in `text` is half of a pair, so that the text has
+// a UTF-8 form that gives it back.
+bool IsWellFormedUtf16(std::u16string_view text);
+
 }  // namespace tessary::platform

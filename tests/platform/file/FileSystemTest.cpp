@@ -33,6 +33,7 @@ struct OperationCase {
 TEST_F(FileSystemTest, OperationsAnswerTheWindowsErrorNumbers) {
   folder_.Write(u"file", "abc");
   folder_.Write(u"other", "other");
+  folder_.Write(u"file\uFFFD", "replacement");
   folder_.Folder(u"full/inner");
   folder_.Folder(u"empty");
   const OperationCase cases[] = {
@@ -43,6 +44,12 @@ TEST_F(FileSystemTest, OperationsAnswerTheWindowsErrorNumbers) {
       {"delete with an empty path", [](auto&) { return DeleteFile(u""); }, ERROR_PATH_NOT_FOUND},
       {"delete with a NUL in the path",
        [](auto& f) { return DeleteFile(f.Path(u"file") + std::u16string(1, u'\0') + u"x"); }, ERROR_INVALID_NAME},
+      // A lone surrogate has no UTF-8 form; written as U+FFFD it would name another file.
+      {"delete with a lone surrogate", [](auto& f) { return DeleteFile(f.Path(u"file") + char16_t(0xD800)); },
+       ERROR_INVALID_NAME},
+      {"move from a lone surrogate",
+       [](auto& f) { return MovePath(f.Path(u"file") + char16_t(0xDC00), f.Path(u"moved"), false); },
+       ERROR_INVALID_NAME},
       {"remove a folder with entries", [](auto& f) { return RemoveFolder(f.Path(u"full")); }, ERROR_DIR_NOT_EMPTY},
       {"remove a file as a folder", [](auto& f) { return RemoveFolder(f.Path(u"file")); }, ERROR_DIRECTORY},
       {"remove a missing folder", [](auto& f) { return RemoveFolder(f.Path(u"gone")); }, ERROR_FILE_NOT_FOUND},
@@ -69,6 +76,7 @@ TEST_F(FileSystemTest, OperationsAnswerTheWindowsErrorNumbers) {
   }
   // None of the refused operations touched anything.
   EXPECT_TRUE(folder_.Exists(u"file"));
+  EXPECT_TRUE(folder_.Exists(u"file\uFFFD"));
   EXPECT_TRUE(folder_.Exists(u"full/inner"));
   EXPECT_TRUE(folder_.Exists(u"empty"));
   EXPECT_EQ(fs::file_size(folder_.Native(u"other")), 5u);

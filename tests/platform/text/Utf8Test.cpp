@@ -62,21 +62,25 @@ struct EncodeCase {
   const char* label;
   std::u16string text;
   std::string expected;
+  bool well_formed;
 };
 
 // Guards against lone surrogates producing CESU-style bytes that no UTF-8
-// reader accepts, and against pairs being encoded as two characters.
+// reader accepts, against pairs being encoded as two characters, and against
+// a text that cannot survive the trip being taken for one that can.
 TEST(Utf8Test, EncodesPairsAndReplacesLoneSurrogates) {
   const EncodeCase cases[] = {
-      {"U+4E2D", u"\u4E2D", "\xE4\xB8\xAD"},
-      {"surrogate pair gives four bytes", u"\U0001F600", "\xF0\x9F\x98\x80"},
-      {"lone high surrogate at the end", std::u16string(u"a") + char16_t(0xD83D), "a\xEF\xBF\xBD"},
-      {"lone low surrogate", std::u16string(1, char16_t(0xDE00)) + u"b", "\xEF\xBF\xBD" "b"},
-      {"two high surrogates", std::u16string{char16_t(0xD83D), char16_t(0xD83D)}, "\xEF\xBF\xBD\xEF\xBF\xBD"},
-      {"U+FFFF", u"\uFFFF", "\xEF\xBF\xBF"},
+      {"U+4E2D", u"\u4E2D", "\xE4\xB8\xAD", true},
+      {"surrogate pair gives four bytes", u"\U0001F600", "\xF0\x9F\x98\x80", true},
+      {"lone high surrogate at the end", std::u16string(u"a") + char16_t(0xD83D), "a\xEF\xBF\xBD", false},
+      {"lone low surrogate", std::u16string(1, char16_t(0xDE00)) + u"b", "\xEF\xBF\xBD" "b", false},
+      {"two high surrogates", std::u16string{char16_t(0xD83D), char16_t(0xD83D)}, "\xEF\xBF\xBD\xEF\xBF\xBD", false},
+      {"pair in the wrong order", std::u16string{char16_t(0xDE00), char16_t(0xD83D)}, "\xEF\xBF\xBD\xEF\xBF\xBD", false},
+      {"U+FFFF", u"\uFFFF", "\xEF\xBF\xBF", true},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(Utf16ToUtf8(c.text), c.expected) << c.label;
+    EXPECT_EQ(IsWellFormedUtf16(c.text), c.well_formed) << c.label;
   }
 }
 
