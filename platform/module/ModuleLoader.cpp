@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include "platform/file/SystemPath.h"
+#include "platform/thread/LastError.h"
 
 namespace tessary::platform {
 namespace {
@@ -43,8 +44,9 @@ ModuleLoad LoadModule(std::u16string_view path) {
 }
 
 void* FindSymbol(ModuleHandle module, const char* name) {
-  if (module == nullptr || name == nullptr) return nullptr;
-  return dlsym(module, name);
+  void* symbol = module != nullptr && name != nullptr ? dlsym(module, name) : nullptr;
+  if (symbol == nullptr) SetLastError(ERROR_PROC_NOT_FOUND);
+  return symbol;
 }
 
 bool FreeModule(ModuleHandle module) { return module != nullptr && dlclose(module) == 0; }

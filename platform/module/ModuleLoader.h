@@ -24,7 +24,8 @@ struct ModuleLoad {
 // without '/' is searched for as the system searches for libraries.
 ModuleLoad LoadModule(std::u16string_view path);
 
-// The address of the exported symbol, or null (ERROR_PROC_NOT_FOUND).
+// The address of the exported symbol, or null with the thread's last error
+// ERROR_PROC_NOT_FOUND.
 void* FindSymbol(ModuleHandle module, const char* name);
 
 // Drops one load of the module; false when the system refuses.

@@ -9,6 +9,7 @@
 
 #include "platform/module/ModulePath.h"
 #include "platform/text/Utf8.h"
+#include "platform/thread/LastError.h"
 #include "tests/support/TestEnvironment.h"
 
 namespace tessary::platform {
@@ -78,7 +79,9 @@ TEST(ModuleLoaderTest, ALoadedLibraryKeepsItsSymbolsToItself) {
   EXPECT_EQ(load.error, ERROR_SUCCESS);
   void* version = FindSymbol(load.handle, "zlibVersion");
   ASSERT_NE(version, nullptr);
+  SetLastError(ERROR_SUCCESS);
   EXPECT_EQ(FindSymbol(load.handle, "NoSuchEntry"), nullptr);
+  EXPECT_EQ(GetLastError(), ERROR_PROC_NOT_FOUND);
   EXPECT_EQ(dlsym(RTLD_DEFAULT, "zlibVersion"), nullptr) << "loaded without making its symbols global";
 
   EXPECT_EQ(ModuleFilePathOf(version), Wide(fs::canonical(folder / "zlib1.dll")));
