@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <new>
+#include <utility>
 
 #include "foundation/command/CommandFlags.h"
 #include "foundation/command/SerialCommand.h"
@@ -186,6 +187,8 @@ void CSerialCommandQueue::Teardown() {
     stopEvent_ = nullptr;
     queued.swap(queued_);
     delivered.swap(delivery_);
+    // A worker that ended on the abort flag leaves the command it had taken.
+    if (current_ != nullptr) queued.push_front(std::exchange(current_, nullptr));
   }
   for (CSerialCommand* command : queued) delete command;
   for (CSerialCommand* command : delivered) delete command;

@@ -70,7 +70,8 @@ class CSerialCommandQueue {
   BOOL HasCommandOfKind(REFGUID guid) const;
   BOOL IsIdle() const;
   // Closes the queue, drops the semaphore and deletes every queued and
-  // delivered command without delivery.
+  // delivered command, and one left current, without delivery. Only once the
+  // worker has ended.
   void Teardown();
 
  private:

@@ -218,5 +218,34 @@ TEST_F(CommandMgrTest, PostBeyondTheQueueMaximumFailsAndIsNotQueued) {
   EXPECT_EQ(deleted, CSerialCommandQueue::kMaximumQueued + 1);
 }
 
+// Shows when Stop has given up waiting and told the worker to abort.
+class AbortWatchedProcessor final : public CSerialCommandProcessor {
+ public:
+  using CSerialCommandProcessor::CSerialCommandProcessor;
+  using CSerialCommandProcessor::IsAborting;
+};
+
+// A worker that ends on the abort flag leaves the command it had just taken;
+// Stop frees it, and the processor is idle again for a restart. (Slow: Stop
+// waits its full 5000 ms before it aborts.)
+TEST_F(CommandMgrTest, AbortedWorkerLeavesNothingBehind) {
+  CCommandMgr own(&driver);
+  auto* watched = new AbortWatchedProcessor(&own, &SERIAL_COMMAND_GUID);
+  ASSERT_TRUE(own.AddProcessor(watched));
+  ASSERT_TRUE(own.Start());
+  TestSerialCommand* stubborn = NewCommand("stubborn");
+  stubborn->whileRunning = [&](TestSerialCommand*) {
+    while (!watched->IsAborting()) std::this_thread::yield();  // deaf to the stop event
+  };
+  ASSERT_EQ(own.ExecuteCommand(stubborn), S_OK);
+  ASSERT_EQ(own.ExecuteCommand(NewCommand("next")), S_OK);
+  ASSERT_TRUE(WaitWithoutPumping([&] { return stubborn->running.load(); }));
+  own.Stop();
+  EXPECT_TRUE(log.Has("deleted:stubborn"));
+  EXPECT_TRUE(log.Has("deleted:next"));
+  EXPECT_FALSE(log.Has("run:next"));
+  EXPECT_TRUE(watched->IsIdle());
+}
+
 }  // namespace
 }  // namespace command_test
