@@ -51,20 +51,71 @@ void CStorageSerialCommandProcessor::AfterExecute(CSerialCommand* command, BOOL 
   CheckTransactionState(storage);
 }
 
+DWORD CStorageSerialCommandProcessor::WorkerLoop(DWORD) {
+  // The serial loop, except that a result is posted only once the batch that
+  // holds the command's work has ended (contract 1).
+  CSerialCommandQueue& queue = GetQueue();
+  BOOL stopping = FALSE;
+  size_t remaining = 0;
+  bool popped = queue.Pop(&stopping, &remaining) != FALSE;
+  while (popped && !IsAborting()) {
+    CSerialCommand* command = queue.GetCurrent();
+    BeforeExecute(command, remaining);
+    BOOL runs = RunsNow(command, stopping);
+    if (runs && !command->Execute()) {
+      OnWorkerEnd(TRUE);
+      queue.Close();
+      queue.ClearCurrent();
+      PostError(command);
+      return 1;
+    }
+    AfterExecute(command, runs, remaining);
+    queue.MoveCurrentToDelivered();
+    held_.push_back(command);
+    if (!batchOpen_) CloseBatch(true);
+    remaining = 0;
+    popped = queue.Pop(&stopping, &remaining) != FALSE;
+  }
+  OnWorkerEnd(FALSE);
+  queue.Close();
+  if (stopping || IsAborting()) return 0;
+  queue.ClearCurrent();
+  return 1;
+}
+
 void CStorageSerialCommandProcessor::OnWorkerEnd(BOOL) {
-  if (statements_ != nullptr && batchOpen_) ReleaseBatch(nullptr);
+  if (statements_ == nullptr) return;
+  if (batchOpen_) ReleaseBatch(nullptr);
+  // A client transaction still open has lost its commit (passed over at the
+  // stop): only that commit could have kept its work.
+  if (clientDepth_ > 0) {
+    clientDepth_ = 0;
+    if (!RollbackEverything()) SetStateUnknown(true);
+  }
 }
 
 void CStorageSerialCommandProcessor::ReleaseBatch(CStorageSerialCommand* closing) {
   QzCommon::CSqliteDb db(statements_->GetConnection());
+  bool kept = db.Release(batchNumber_) != FALSE;
+  if (!kept) {
+    // A commit that failed on I/O cannot be trusted when retried (SQLite may
+    // answer OK over a rolled-back pager): the batch is given up instead, and
+    // never left open.
+    if (!db.IsAutocommit() && !db.RollbackTo(batchNumber_) && !RollbackEverything()) SetStateUnknown(true);
+    if (closing != nullptr) closing->MarkStatementsFailed();
+  }
+  CloseBatch(kept);
+}
+
+void CStorageSerialCommandProcessor::CloseBatch(bool kept) {
   batchOpen_ = false;
-  if (db.Release(batchNumber_)) return;
-  // A commit that failed on I/O cannot be trusted when retried (SQLite may
-  // answer OK over a rolled-back pager): the batch is given up instead, and
-  // never left open.
-  if (!db.IsAutocommit() && !db.RollbackTo(batchNumber_) && !RollbackEverything()) SetStateUnknown(true);
-  ++lostBatches_;
-  if (closing != nullptr) closing->MarkStatementsFailed();
+  if (!kept) ++lostBatches_;
+  for (CSerialCommand* command : held_) {
+    auto* storage = dynamic_cast<CStorageSerialCommand*>(command);
+    if (!kept && storage != nullptr) storage->MarkStatementsFailed();
+    PostResult(command, S_OK);
+  }
+  held_.clear();
 }
 
 BOOL CStorageSerialCommandProcessor::RollbackEverything() {
@@ -88,8 +139,7 @@ void CStorageSerialCommandProcessor::CheckTransactionState(CStorageSerialCommand
   if (!expectAutocommit && autocommit) {
     // SQLite ended the transaction itself: the batch and any client
     // savepoints are gone.
-    if (batchOpen_) ++lostBatches_;
-    batchOpen_ = false;
+    if (batchOpen_) CloseBatch(false);
     clientDepth_ = 0;
     if (current != nullptr) current->MarkStatementsFailed();
   }
@@ -103,9 +153,8 @@ void CStorageSerialCommandProcessor::OnSavepointLost(CStorageSerialCommand* comm
     // The command's half-undone work sits inside the batch: give the batch
     // up rather than commit it.
     QzCommon::CSqliteDb db(statements_->GetConnection());
-    batchOpen_ = false;
-    ++lostBatches_;
     if (!db.RollbackTo(batchNumber_) && !RollbackEverything()) SetStateUnknown(true);
+    CloseBatch(false);
   } else if (clientDepth_ > 0) {
     SetStateUnknown(true);
   }

@@ -13,8 +13,9 @@
 //    its batch is released for one inside a batch, at the client's commit
 //    for one inside a client transaction. A batch is released after the
 //    command that leaves the queue empty (as seen when it was taken) or after
-//    100 commands that ran, so a result delivered inside a batch is saved at
-//    the latest when the queue runs dry; a batch never spans a wait for work.
+//    100 commands that ran; a batch never spans a wait for work. The results
+//    of a batch's commands are held until the batch ends, so a command
+//    inside a batch never reports success before its work is saved.
 // 2. Table verification runs before the first command, outside every
 //    savepoint, so no rollback can undo the schema it made.
 // 3. A batch is never open while a client savepoint is: a transaction
@@ -22,10 +23,10 @@
 //    savepoint is open, so a batch release can never commit a client's work.
 // 4. A failed batch release is never retried (after an I/O error SQLite may
 //    answer a retried commit with OK over work it dropped): the batch is
-//    rolled back if it still stands, the command that closed it reports
-//    E_FAIL and GetLostBatchCount grows; nothing is left open for the next
-//    batch to nest into. Commands of that batch delivered before it have
-//    reported success already: contract 1 is the whole promise.
+//    rolled back if it still stands, every command of it reports E_FAIL and
+//    GetLostBatchCount grows; nothing is left open for the next batch to
+//    nest into. A batch given up for any other reason (a command's savepoint
+//    lost inside it, SQLite ending the transaction) reports the same way.
 // 5. After every command the connection is checked against what the worker
 //    holds open. A transaction SQLite rolled back on its own, or one left
 //    open by a failed savepoint close, is rolled back and reported on the
@@ -35,10 +36,13 @@
 //    state.
 // 6. Once the stop event is set, commands without flag 64 are passed over
 //    unrun; the open batch is released as the worker ends, so what ran
-//    before the stop is saved; the stop then deletes every command still
-//    queued or awaiting delivery without delivering it (no callback runs).
+//    before the stop is saved, except work inside a client transaction whose
+//    commit did not run: that transaction is rolled back. The stop then
+//    deletes every command still queued or awaiting delivery without
+//    delivering it (no callback runs).
 
 #include <atomic>
+#include <vector>
 
 #include "foundation/command/SerialCommandProcessor.h"
 
@@ -65,6 +69,7 @@ class CStorageSerialCommandProcessor : public CSerialCommandProcessor {
   void OnSavepointLost(CStorageSerialCommand* command);
 
  protected:
+  DWORD WorkerLoop(DWORD parameter) override;
   void BeforeExecute(CSerialCommand* command, size_t remaining) override;
   void AfterExecute(CSerialCommand* command, BOOL ran, size_t remaining) override;
   void OnWorkerEnd(BOOL failed) override;
@@ -72,6 +77,9 @@ class CStorageSerialCommandProcessor : public CSerialCommandProcessor {
  private:
   void OpenBatch();
   void ReleaseBatch(CStorageSerialCommand* closing);
+  // Ends the batch and posts the results it held; when the batch was not
+  // kept, its commands report failure.
+  void CloseBatch(bool kept);
   // Ends every transaction when none should be open; FALSE if that fails.
   BOOL RollbackEverything();
   void CheckTransactionState(CStorageSerialCommand* current);
@@ -85,6 +93,8 @@ class CStorageSerialCommandProcessor : public CSerialCommandProcessor {
   bool batchOpen_ = false;
   int runCount_ = 0;
   int clientDepth_ = 0;
+  // Finished commands whose results wait for the batch to end, in run order.
+  std::vector<CSerialCommand*> held_;
 
   // Written by the worker, read anywhere.
   std::atomic<bool> stateUnknown_{false};

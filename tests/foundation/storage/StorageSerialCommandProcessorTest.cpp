@@ -174,7 +174,8 @@ class StorageProcessorFaultTest : public StorageProcessorTest {
 };
 
 // The disk fills while a batch is being committed: the batch is given up and
-// reported, never left open for the next batch to nest into.
+// reported by each of its commands, never left open for the next batch to
+// nest into.
 TEST_F(StorageProcessorFaultTest, FailedBatchReleaseIsRolledBackAndReported) {
   ASSERT_EQ(Run({"warm"}), S_OK);
   Post({"gate"}, &gate_);
@@ -196,7 +197,8 @@ TEST_F(StorageProcessorFaultTest, FailedBatchReleaseIsRolledBackAndReported) {
   ASSERT_TRUE(PumpUntil([&] { return last != kPending; }));
   EXPECT_GT(tessary::test::FaultVfs::FailureCount(), 0);
   tessary::test::FaultVfs::Disarm();
-  EXPECT_EQ(*first, S_OK);  // delivered before the batch ended
+  // Every command of the lost batch hears it, not only the one that closed it.
+  EXPECT_EQ(*first, E_FAIL);
   EXPECT_EQ(last, E_FAIL);
   EXPECT_EQ(processor_->GetLostBatchCount(), 1);
   EXPECT_TRUE(processor_->IsTransactionStateKnown());

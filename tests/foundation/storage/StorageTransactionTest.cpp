@@ -137,6 +137,24 @@ TEST_F(StorageTransactionTest, DamagedClientTransactionIsNeverCommitted) {
   EXPECT_EQ(Rows("b"), 1);
 }
 
+// The stop passes over a queued commit; the transaction's work, which only
+// that commit could keep, is rolled back instead of staying open on the
+// connection.
+TEST_F(StorageTransactionTest, StopBeforeTheCommitRunsRollsTheTransactionBack) {
+  ASSERT_EQ(Run({"warm"}), S_OK);
+  ComPtr<IStorageTransaction> transaction = NewTransaction();
+  ASSERT_EQ(transaction->Begin(), S_OK);
+  ASSERT_EQ(Run({"a1"}), S_OK);
+  Post({"h1"}, manager_->GetStopEvent());  // holds the worker until the stop
+  ASSERT_TRUE(WaitForGate());
+  ASSERT_EQ(transaction->Commit(), S_OK);
+  manager_->Stop();
+  EXPECT_TRUE(sqlite3_get_autocommit(file_.Handle()));
+  EXPECT_EQ(Rows("a"), 0);
+  EXPECT_EQ(Rows("h"), 0);
+  EXPECT_EQ(Rows("war"), 1);
+}
+
 // A command that no processor takes must not leave the object believing it
 // has begun.
 TEST_F(StorageTransactionTest, BeginThatCannotBePostedLeavesItFree) {
