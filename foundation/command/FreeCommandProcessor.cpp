@@ -114,8 +114,10 @@ BOOL CFreeCommandProcessor::HasRunningCommandOfKind(REFGUID guid) const {
 }
 
 void CFreeCommandProcessor::DeleteCommand(CCommand* command) {
-  auto* threaded = dynamic_cast<CThreadFreeCommand*>(command);
-  if (threaded != nullptr && !threaded->WaitForThread(kThreadWaitMs)) return;  // its thread still uses it
+  if (auto* threaded = dynamic_cast<CThreadFreeCommand*>(command)) {
+    if (!threaded->WaitForThread(kThreadWaitMs)) return;  // its thread still uses it
+    threaded->Cleanup();
+  }
   delete command;
 }
 

@@ -52,8 +52,9 @@ class CFreeCommandProcessor : public CCommandProcessor {
   CFreeCommandTimerMgr& GetTimerMgr() { return timers_; }
 
  protected:
-  // A thread command is deleted only once its thread has ended; one whose
-  // thread does not end within kThreadWaitMs is let go with its thread.
+  // A thread command is deleted only once its thread has ended, after its
+  // Cleanup; one whose thread does not end within kThreadWaitMs is let go
+  // with its thread.
   void DeleteCommand(CCommand* command) override;
 
  private:

@@ -8,8 +8,9 @@
 // The processor waits for the thread before it deletes the command; a thread
 // that does not end in time is let go with its command.
 //
-// Extension points: RunThread (the thread's body), Prepare and Cleanup
-// (around the run), Abort (asks the work to stop).
+// Extension points: RunThread (the thread's body), Prepare (before the
+// thread starts) and Cleanup (once it has ended, before the command is
+// deleted), Abort (asks the work to stop).
 
 #include <memory>
 

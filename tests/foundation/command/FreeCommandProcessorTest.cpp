@@ -98,6 +98,10 @@ class WorkCommand final : public CSimpleSingleThreadFreeCommandCallbackT<WORK_CO
   ~WorkCommand() override { log_->Add("deleted:" + name_); }
 
   HRESULT DoWork() override { return work_(this); }
+  void Cleanup() override {
+    log_->Add("cleanup:" + name_);
+    WorkCommand::CCommandCompletionT::Cleanup();
+  }
 
  private:
   const std::string name_;
@@ -256,6 +260,8 @@ TEST_F(FreeCommandTest, ThreadCommandResultArrivesOnTheOwningThread) {
   EXPECT_TRUE(callback.onOwningThread);
   EXPECT_NE(workThread, GetCurrentThreadId());
   EXPECT_EQ(free().GetRunningCount(), 0u);
+  // Cleanup runs once the thread has ended, before the command goes.
+  EXPECT_THAT(log.Entries(), ElementsAre("cleanup:work", "deleted:work"));
 }
 
 TEST_F(FreeCommandTest, UnexpectedResultGoesToTheErrorChannelWithoutCallback) {
