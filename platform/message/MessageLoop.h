@@ -16,7 +16,7 @@
 #include "platform/message/Msg.h"
 
 // Asks the thread's loop to end: once nothing posted is waiting, GetMessage
-// hands out WM_QUIT with wParam = exitCode.
+// hands out WM_QUIT with wParam = exitCode, ahead of waiting timer ticks.
 void PostQuitMessage(int exitCode);
 // Waits for the next message; FALSE when it is WM_QUIT.
 BOOL GetMessage(MSG* msg);

@@ -96,6 +96,14 @@ bool MessageQueue::Take(MSG* msg, bool remove, bool includeQuit, TimePoint wakeB
   for (;;) {
     TimePoint now = std::chrono::steady_clock::now();
     QueueDueTicks(now);
+    // Timer ticks are not posted: a quit request goes before them.
+    if (includeQuit && quitRequested_ && std::ranges::all_of(entries_, &Entry::timerTick)) {
+      *msg = MSG{nullptr, WM_QUIT, static_cast<WPARAM>(quitCode_), 0, GetTickCount()};
+      if (remove) {
+        quitRequested_ = false;
+      }
+      return true;
+    }
     if (!entries_.empty()) {
       Entry& head = entries_.front();
       *msg = head.msg;
@@ -110,13 +118,6 @@ bool MessageQueue::Take(MSG* msg, bool remove, bool includeQuit, TimePoint wakeB
           }
         }
         entries_.pop_front();
-      }
-      return true;
-    }
-    if (includeQuit && quitRequested_) {
-      *msg = MSG{nullptr, WM_QUIT, static_cast<WPARAM>(quitCode_), 0, GetTickCount()};
-      if (remove) {
-        quitRequested_ = false;
       }
       return true;
     }

@@ -6,7 +6,7 @@
 // one first-in first-out order. A due window timer adds one WM_TIMER to the
 // tail when the owner next looks at the queue, so a tick follows the posts
 // already queued, and a timer never has more than one tick waiting. A quit
-// request is handed out once nothing posted is waiting.
+// request is handed out once nothing posted is waiting, before the ticks.
 //
 // Threads: Post from any thread; every other call on the owning thread only.
 

@@ -65,6 +65,26 @@ TEST(MessageLoopTest, QuitComesAfterPostedMessagesAndOnlyToGetMessage) {
   EXPECT_EQ(recorder.CountOf(kWork), 3u);
 }
 
+// A host ends its loop on the quit request; timers that keep coming due (a
+// tick handler slower than its period) must not hold it back.
+TEST(MessageLoopTest, QuitComesBeforeWaitingTimerTicks) {
+  MessageRecorder recorder;
+  HWND window = recorder.MakeWindow();
+  ASSERT_EQ(SetTimer(window, 4, 10), 4u);
+  test::StayBusy(30);
+  ASSERT_TRUE(PostMessage(window, kWork, 1, 0));
+  PostQuitMessage(3);
+
+  MSG msg;
+  ASSERT_TRUE(GetMessage(&msg));
+  EXPECT_EQ(msg.message, kWork) << "posted messages still come first";
+  EXPECT_FALSE(GetMessage(&msg));
+  EXPECT_EQ(msg.message, WM_QUIT);
+  EXPECT_EQ(msg.wParam, 3u);
+  ASSERT_TRUE(GetMessage(&msg));
+  EXPECT_EQ(msg.message, WM_TIMER);
+}
+
 TEST(MessageLoopTest, PeekLeavesOrTakesTheMessage) {
   HWND window = CreateMessageWindow(u"Peek", DefWindowProc);
   MSG msg;
