@@ -137,6 +137,40 @@ TEST_F(StorageTransactionTest, DamagedClientTransactionIsNeverCommitted) {
   EXPECT_EQ(Rows("b"), 1);
 }
 
+// A savepoint the worker could not open is reported at delivery, and the
+// object is free to begin again instead of holding a savepoint that is not
+// there.
+TEST_F(StorageTransactionTest, BeginRefusedOnTheWorkerIsReportedAndLeavesItFree) {
+  class SetRefused : public InsertCommand {
+   public:
+    SetRefused(BOOL refused, HRESULT* outcome) : InsertCommand({}, outcome), refused_(refused) {}
+    BOOL Execute() override {
+      GetStatementMgr()->SetWritesRefused(refused_);
+      return InsertCommand::Execute();
+    }
+
+   private:
+    const BOOL refused_;
+  };
+  ASSERT_EQ(Run({"warm"}), S_OK);
+  HRESULT refused = kPending;
+  ASSERT_EQ(manager_->ExecuteCommand(new SetRefused(TRUE, &refused)), S_OK);
+  ComPtr<IStorageTransaction> transaction = NewTransaction();
+  ASSERT_EQ(transaction->Begin(), S_OK);
+  ASSERT_TRUE(PumpUntilIdle());
+  EXPECT_EQ(LastResult(transaction.Get()), E_FAIL);
+  EXPECT_EQ(transaction->IsBegun(), S_FALSE);
+
+  HRESULT allowed = kPending;
+  ASSERT_EQ(manager_->ExecuteCommand(new SetRefused(FALSE, &allowed)), S_OK);
+  ASSERT_EQ(transaction->Begin(), S_OK);
+  Post({"a1"});
+  ASSERT_EQ(transaction->Rollback(), S_OK);
+  ASSERT_TRUE(PumpUntilIdle());
+  EXPECT_EQ(LastResult(transaction.Get()), S_OK);
+  EXPECT_EQ(Rows("a"), 0);
+}
+
 // The stop passes over a queued commit; the transaction's work, which only
 // that commit could keep, is rolled back instead of staying open on the
 // connection.
