@@ -104,7 +104,9 @@ BOOL RemoveEmptyDirectoryTree(const std::u16string& directory, BOOL remove_self)
     if (IsFolder(entry)) {
       if (!RemoveEmptyDirectoryTree(child, TRUE)) result = FALSE;
     } else if (!IsLink(entry) && EqualsIgnoreAsciiCase(entry.name, u"Thumbs.db")) {
-      platform::DeleteFile(child);
+      // One that stays keeps the tree from being empty, removed or not.
+      const DWORD error = platform::DeleteFile(child);
+      if (error != ERROR_SUCCESS && error != ERROR_FILE_NOT_FOUND) result = FALSE;
     } else {
       return FALSE;
     }

@@ -232,6 +232,19 @@ TEST(FileUtilTest, RemoveEmptyDirectoryTreeKeepsEveryFolderAboveAFile) {
   EXPECT_TRUE(fs::exists(dir / "self"));
 }
 
+// A "Thumbs.db" that cannot be deleted stays, so the tree is not empty,
+// even where the folder itself was not to be removed.
+TEST(FileUtilTest, RemoveEmptyDirectoryTreeReportsAThumbsFileThatStays) {
+  const fs::path dir = test::MakeTempDir("thumbs");
+  WriteFile(dir / "Thumbs.db", "t");
+  RefusingCalls refusing((dir / "Thumbs.db").string());
+  platform::FileCalls::Install(&refusing);
+  const BOOL removed = RemoveEmptyDirectoryTree(Wide(dir), FALSE);
+  platform::FileCalls::Install(nullptr);
+  EXPECT_FALSE(removed);
+  EXPECT_TRUE(fs::exists(dir / "Thumbs.db"));
+}
+
 TEST(FileUtilTest, DeleteDirectoryRecursiveNeverFollowsLinks) {
   const fs::path dir = test::MakeTempDir("tree");
   WriteFile(dir / "outside" / "precious.txt", "p");
