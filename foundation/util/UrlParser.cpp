@@ -14,6 +14,8 @@ namespace {
 
 constexpr uint32_t kMaxPort = 65535;
 
+// Port 0 is refused: a URL with it could not be built back (its text
+// would be empty) nor downloaded.
 bool ParsePort(const std::u16string& text, uint32_t& port) {
   port = 0;
   for (char16_t c : text) {
@@ -21,7 +23,7 @@ bool ParsePort(const std::u16string& text, uint32_t& port) {
     port = port * 10 + (c - u'0');
     if (port > kMaxPort) return false;
   }
-  return true;
+  return text.empty() || port != 0;
 }
 
 bool CopyField(const std::u16string& text, char16_t* field, uint32_t capacity, uint32_t& length) {

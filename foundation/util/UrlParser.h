@@ -15,7 +15,8 @@ namespace tessary {
 inline constexpr uint32_t kCodePageUnknown = 0xFFFFFFFF;
 
 // FALSE when there is no scheme, the authority is empty, or the port is not
-// decimal or above 65535; an empty text gives an empty result and TRUE.
+// decimal or outside 1..65535 (an empty port text names the scheme's
+// default); an empty text gives an empty result and TRUE.
 // User and password are percent-decoded (DecodeUrlPart).
 bool ParseUrlParts(const std::u16string& text, uint32_t code_page, CParsedUrl& out);
 

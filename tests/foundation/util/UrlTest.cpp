@@ -79,6 +79,7 @@ TEST(UrlParserTest, FailureTable) {
       {"unknown scheme", u"gopher://host/", kUrlUnknownScheme},
       {"empty text", u"", kUrlUnknownScheme},
       {"letters in the port", u"http://host:8a/", kUrlMalformed},
+      {"port 0, which no URL can be built back with", u"http://host:0/x", kUrlMalformed},
       {"port above 65535", u"http://host:65536/", kUrlMalformed},
       {"port beyond 32 bits", u"http://host:99999999999/", kUrlMalformed},
       {"host of 257 characters", u"http://" + std::u16string(257, u'h') + u"/", kUrlDoesNotFit},
