@@ -31,6 +31,7 @@ HRESULT CSerialCommandProcessor::OnBeforeResult(CCommand*, HRESULT) {
 }
 
 BOOL CSerialCommandProcessor::Start() {
+  if (workerDetached_) return FALSE;  // a new worker would share the queue with the one let go
   char16_t guidText[63] = {};
   StringFromGUID2(*guid_, guidText, 63);
   if (FAILED(RegisterChannels(u"OmbRel.Tessary.SerialCommandProcessor.ResultMessage" + std::u16string(guidText),
@@ -49,6 +50,7 @@ BOOL CSerialCommandProcessor::Start() {
 
 void CSerialCommandProcessor::Stop() {
   if (GetObserver() != nullptr) GetObserver()->OnProcessorStopping(this);
+  if (workerDetached_) return;  // the worker let go may still use all of it
   if (thread_.IsStarted() && !thread_.Wait(kStopWaitMs)) {
     aborting_ = true;
     if (!thread_.Wait(kStopWaitMs)) {

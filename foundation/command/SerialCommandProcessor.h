@@ -18,7 +18,8 @@
 //    end of the worker.
 // 4. Stop deletes every command still queued or awaiting delivery without
 //    delivery; a worker that does not end within 5000 + 5000 ms is let go
-//    with everything it may touch (see WorkerDetached).
+//    with everything it may touch (see WorkerDetached): from then on Stop
+//    does nothing and Start answers FALSE.
 //
 // Extension points for a derived processor (the storage processor wraps runs
 // of commands in one savepoint):
@@ -63,7 +64,8 @@ class CSerialCommandProcessor : public CCommandProcessor, public QzCommon::CThre
   BOOL HasCommandOfKind(REFGUID guid) const { return queue_.HasCommandOfKind(guid); }
   // FALSE once the worker has ended (or before Start): posts are refused.
   BOOL IsAcceptingCommands() const { return queue_.IsClosed() ? FALSE : TRUE; }
-  // TRUE when a Stop had to let the worker go; the processor must then live on.
+  // TRUE when a Stop had to let the worker go; the processor must then live
+  // on and is not started again.
   BOOL WorkerDetached() const { return workerDetached_ ? TRUE : FALSE; }
 
  protected:

@@ -3,6 +3,10 @@
 
 #include "tests/foundation/command/CommandTestSupport.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
 namespace command_test {
 namespace {
 
@@ -245,6 +249,33 @@ TEST_F(CommandMgrTest, AbortedWorkerLeavesNothingBehind) {
   EXPECT_TRUE(log.Has("deleted:next"));
   EXPECT_FALSE(log.Has("run:next"));
   EXPECT_TRUE(watched->IsIdle());
+}
+
+// A worker that Stop had to let go may still use its queue and channels:
+// neither a later Stop nor a restart may free or replace them under it.
+// (Slow: Stop waits 5000 + 5000 ms. What the let-go worker holds is leaked on
+// purpose, so leak detection is off for this case.)
+TEST_F(CommandMgrTest, ProcessorWhoseWorkerWasLetGoIsNotRestarted) {
+#if defined(__SANITIZE_ADDRESS__)
+  __lsan_disable();
+#endif
+  CCommandMgr own(&driver);
+  auto* processor = new CSerialCommandProcessor(&own, &SERIAL_COMMAND_GUID);
+  ASSERT_TRUE(own.AddProcessor(processor));
+  ASSERT_TRUE(own.Start());
+  tessary::platform::Event release(tessary::platform::EventReset::kManual);
+  TestSerialCommand* hung = NewCommand("hung");
+  hung->whileRunning = [&](TestSerialCommand*) { release.Wait(INFINITE); };
+  ASSERT_EQ(own.ExecuteCommand(hung), S_OK);
+  ASSERT_TRUE(WaitWithoutPumping([&] { return hung->running.load(); }));
+  own.Stop();
+  ASSERT_TRUE(processor->WorkerDetached());
+  EXPECT_FALSE(own.Start());
+  own.Stop();
+  EXPECT_FALSE(log.Has("deleted:hung"));  // still the worker's
+  release.Set();
+  // The worker finishes its command and ends on the stop event it knew.
+  EXPECT_TRUE(WaitWithoutPumping([] { return tessary::platform::Thread::DetachedRunningCount() == 0; }));
 }
 
 }  // namespace
