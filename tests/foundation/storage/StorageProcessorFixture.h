@@ -72,6 +72,18 @@ class InsertCommand : public CSimpleStorageStatementSerialCommand {
   tessary::platform::Event* const reached_;
 };
 
+// An insert that then reports its own savepoint as lost to the processor,
+// as a command whose savepoint failed to close would.
+class LosingInsert : public InsertCommand {
+ public:
+  using InsertCommand::InsertCommand;
+  BOOL Execute() override {
+    BOOL ok = InsertCommand::Execute();
+    static_cast<CStorageSerialCommandProcessor*>(GetProcessor())->OnSavepointLost(this);
+    return ok;
+  }
+};
+
 inline constexpr HRESULT kPending = static_cast<HRESULT>(0x7FFFFFFF);
 
 class StorageProcessorTest : public ::testing::Test {

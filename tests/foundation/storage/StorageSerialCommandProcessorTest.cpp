@@ -164,6 +164,24 @@ TEST_F(StorageProcessorTest, TransactionLeftOpenIsRolledBackAndReported) {
   EXPECT_EQ(Rows("b"), 1);
 }
 
+// A command's savepoint lost inside a batch takes the batch's earlier work
+// with it: the commands that did that work must not have heard success.
+TEST_F(StorageProcessorTest, BatchGivenUpForALostSavepointFailsEveryCommandInIt) {
+  ASSERT_EQ(Run({"warm"}), S_OK);
+  Post({"gate"}, &gate_);
+  ASSERT_TRUE(WaitForGate());
+  HRESULT* earlier = Post({"a1"});
+  HRESULT lost = kPending;
+  ASSERT_EQ(manager_->ExecuteCommand(new LosingInsert({"a2"}, &lost)), S_OK);
+  gate_.Set();
+  ASSERT_TRUE(PumpUntilIdle());
+  EXPECT_EQ(*earlier, E_FAIL);
+  EXPECT_EQ(lost, E_FAIL);
+  EXPECT_EQ(processor_->GetLostBatchCount(), 1);
+  EXPECT_TRUE(sqlite3_get_autocommit(file_.Handle()));
+  EXPECT_EQ(Rows("a"), 0);
+}
+
 class StorageProcessorFaultTest : public StorageProcessorTest {
  protected:
   StorageProcessorFaultTest() : StorageProcessorTest((tessary::test::FaultVfs::Register(), tessary::test::FaultVfs::kName)) {}

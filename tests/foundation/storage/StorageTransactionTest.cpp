@@ -110,15 +110,6 @@ TEST_F(StorageTransactionTest, TwoTransactionsNestInRunOrder) {
 // rolls back and reports it, and writing works again afterwards.
 TEST_F(StorageTransactionTest, DamagedClientTransactionIsNeverCommitted) {
   ASSERT_EQ(Run({"warm"}), S_OK);
-  class LosingInsert : public InsertCommand {
-   public:
-    using InsertCommand::InsertCommand;
-    BOOL Execute() override {
-      BOOL ok = InsertCommand::Execute();
-      static_cast<CStorageSerialCommandProcessor*>(GetProcessor())->OnSavepointLost(this);
-      return ok;
-    }
-  };
   ComPtr<IStorageTransaction> transaction = NewTransaction();
   ASSERT_EQ(transaction->Begin(), S_OK);
   HRESULT lost = kPending;
