@@ -94,10 +94,6 @@ void CStorageStatementMgr::Close() {
   db_ = nullptr;
 }
 
-}  // namespace QzGlobal
-
-namespace QzGlobal {
-
 uint64_t CStorageStatementMgr::ReadTimestamp() const { return ReadTimeStampCounter(); }
 
 void CStorageStatementMgr::RecordExecution(int32_t id, uint64_t ticks) { RecordStatementTiming(id, ticks); }
