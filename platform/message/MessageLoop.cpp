@@ -5,9 +5,11 @@
 #include <memory>
 
 #include "platform/message/MessageQueue.h"
+#include "platform/message/ProcedureCalls.h"
 #include "platform/message/WindowRegistry.h"
 
 using tessary::platform::MessageQueue;
+using tessary::platform::ProcedureCalls;
 using tessary::platform::Window;
 using tessary::platform::WindowRegistry;
 
@@ -26,8 +28,7 @@ BOOL PeekMessage(MSG* msg, UINT removeFlags) {
 
 LRESULT DispatchMessage(const MSG* msg) {
   std::shared_ptr<Window> window = WindowRegistry::FindOwn(msg->hwnd);
-  return window != nullptr ? window->procedure(msg->hwnd, msg->message, msg->wParam, msg->lParam)
-                           : 0;
+  return window != nullptr ? ProcedureCalls::Call(*window, msg->message, msg->wParam, msg->lParam) : 0;
 }
 
 namespace tessary::platform {

@@ -6,11 +6,13 @@
 #include <utility>
 
 #include "platform/message/MessageQueue.h"
+#include "platform/message/ProcedureCalls.h"
 #include "platform/message/WindowErrors.h"
 #include "platform/message/WindowRegistry.h"
 #include "platform/thread/LastError.h"
 #include "platform/thread/ThreadId.h"
 
+using tessary::platform::ProcedureCalls;
 using tessary::platform::Window;
 using tessary::platform::WindowRegistry;
 
@@ -43,9 +45,10 @@ BOOL DestroyWindow(HWND window) {
     return FALSE;
   }
   found->destroying = true;
-  found->procedure(window, WM_DESTROY, 0, 0);
+  ProcedureCalls::Call(*found, WM_DESTROY, 0, 0);
   WindowRegistry::Remove(window);
   found->queue->DetachWindow(window);
+  ProcedureCalls::Retire(std::move(found));
   return TRUE;
 }
 
@@ -76,7 +79,7 @@ BOOL PostMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
 
 LRESULT SendMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   std::shared_ptr<Window> found = WindowRegistry::FindOwn(window);
-  return found != nullptr ? found->procedure(window, message, wParam, lParam) : 0;
+  return found != nullptr ? ProcedureCalls::Call(*found, message, wParam, lParam) : 0;
 }
 
 LRESULT DefWindowProc(HWND, UINT, WPARAM, LPARAM) { return 0; }

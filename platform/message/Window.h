@@ -4,8 +4,8 @@
 // stands for. A handle is a number that is never used twice, so a stale
 // handle names no window rather than a freed one.
 //
-// Threads: immutable after construction, except `destroying`, which the
-// owning thread alone touches.
+// Threads: immutable after construction, except `procedure` (ended when the
+// window goes) and `destroying`, which the owning thread alone touches.
 
 #include <memory>
 #include <string>

@@ -5,6 +5,7 @@
 #include <mutex>
 #include <vector>
 
+#include "platform/message/ProcedureCalls.h"
 #include "platform/message/WindowErrors.h"
 #include "platform/thread/LastError.h"
 #include "platform/thread/ThreadId.h"
@@ -69,17 +70,21 @@ void WindowRegistry::Remove(HWND handle) {
 }
 
 void WindowRegistry::RemoveWindowsOf(DWORD threadId) {
-  std::vector<std::shared_ptr<Window>> removed;  // released after the lock, as in Remove
-  Registry& registry = TheRegistry();
-  std::lock_guard lock(registry.lock);
-  for (auto entry = registry.windows.begin(); entry != registry.windows.end();) {
-    if (entry->second->ownerThreadId == threadId) {
-      removed.push_back(std::move(entry->second));
-      entry = registry.windows.erase(entry);
-    } else {
-      ++entry;
+  std::vector<std::shared_ptr<Window>> removed;
+  {
+    Registry& registry = TheRegistry();
+    std::lock_guard lock(registry.lock);
+    for (auto entry = registry.windows.begin(); entry != registry.windows.end();) {
+      if (entry->second->ownerThreadId == threadId) {
+        removed.push_back(std::move(entry->second));
+        entry = registry.windows.erase(entry);
+      } else {
+        ++entry;
+      }
     }
   }
+  // On their ending owner, not on whichever thread lets a window go last.
+  for (std::shared_ptr<Window>& window : removed) ProcedureCalls::Retire(std::move(window));
 }
 
 }  // namespace tessary::platform

@@ -21,7 +21,7 @@ class WindowRegistry {
   // calling thread owns the window.
   static std::shared_ptr<Window> FindOwn(HWND handle);
   static void Remove(HWND handle);
-  // Forgets every window of a thread that ends.
+  // Forgets every window of a thread that ends; called on that thread.
   static void RemoveWindowsOf(DWORD threadId);
 };
 

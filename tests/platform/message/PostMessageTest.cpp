@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <memory>
+
 #include "platform/message/MessageLoop.h"
 #include "platform/message/MessageWindow.h"
 #include "platform/message/WindowErrors.h"
@@ -69,6 +72,63 @@ TEST(PostMessageTest, DestroyedWindowTakesNoPostsAndLosesItsQueue) {
   EXPECT_FALSE(postedFromWorker);
   EXPECT_FALSE(DestroyWindow(doomed));
   EXPECT_EQ(PumpPendingMessages(), 0u);
+}
+
+// A procedure may own objects of its thread (counted pointers with a plain
+// count); a thread that posts while the window is destroyed must never be
+// the one that frees them.
+TEST(PostMessageTest, ProcedureIsFreedOnItsOwnThreadWhileOthersPost) {
+  struct FreedOn {
+    explicit FreedOn(std::atomic<DWORD>* thread) : thread(thread) {}
+    ~FreedOn() { thread->store(GetCurrentThreadId()); }
+    std::atomic<DWORD>* const thread;
+  };
+  std::atomic<HWND> target{nullptr};
+  std::atomic<bool> stop{false};
+  Thread poster;
+  ASSERT_TRUE(poster.Start([&] {
+    while (!stop.load()) {
+      if (HWND window = target.load()) PostMessage(window, kWork, 0, 0);
+    }
+  }));
+  constexpr int kRounds = 5000;
+  int freedElsewhere = 0;
+  for (int round = 0; round < kRounds; ++round) {
+    std::atomic<DWORD> freedOn{0};
+    auto owned = std::make_shared<FreedOn>(&freedOn);
+    HWND window = CreateMessageWindow(u"Owned", [owned](HWND, UINT, WPARAM, LPARAM) { return LRESULT{0}; });
+    owned.reset();
+    target.store(window);
+    ASSERT_TRUE(DestroyWindow(window));
+    target.store(nullptr);
+    // The poster may still hold the window for a moment.
+    ASSERT_TRUE(RunUntil([&] { return freedOn.load() != 0; }, 10000));
+    if (freedOn.load() != GetCurrentThreadId()) ++freedElsewhere;
+  }
+  stop.store(true);
+  ASSERT_EQ(poster.Join(10000), JoinResult::kJoined);
+  EXPECT_EQ(freedElsewhere, 0) << "of " << kRounds << " procedures";
+}
+
+// A window destroyed from inside its own message keeps its procedure until
+// that message is done; only then does what the procedure owns go.
+TEST(PostMessageTest, WindowDestroyedInsideItsMessageEndsItsProcedureAfterwards) {
+  auto owned = std::make_shared<int>(7);
+  std::weak_ptr<int> watch = owned;
+  int seenAfterDestroy = 0;
+  HWND window = CreateMessageWindow(u"SelfDestroying", [owned, &seenAfterDestroy](HWND self, UINT message, WPARAM,
+                                                                                   LPARAM) {
+    if (message == kWork) {
+      DestroyWindow(self);
+      seenAfterDestroy = *owned;
+    }
+    return LRESULT{0};
+  });
+  owned.reset();
+  ASSERT_TRUE(PostMessage(window, kWork, 0, 0));
+  EXPECT_EQ(PumpPendingMessages(), 1u);
+  EXPECT_EQ(seenAfterDestroy, 7);
+  EXPECT_TRUE(watch.expired());
 }
 
 TEST(PostMessageTest, WindowOfAnEndedThreadTakesNoPosts) {
