@@ -26,8 +26,9 @@ BOOL CSimpleStorageStatementSerialCommand::Execute() {
       break;
     }
     status = AfterStatement(position);
-    if (status == 2) {
-      // The command called it a failure: the delivery must not hear success.
+    if (status == 2 && own) {
+      // The command called it a failure and its savepoint is rolled back
+      // below: the delivery must not report the undone work as done.
       parameter->SetSucceeded(FALSE);
     }
     if (status != 0) break;

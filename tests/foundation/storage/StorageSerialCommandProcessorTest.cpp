@@ -34,20 +34,30 @@ TEST_F(StorageProcessorTest, TwoStatementsCommitOrRollBackAsOne) {
   EXPECT_EQ(Rows("b"), 2);
 }
 
-// AfterStatement answering 2 fails the command: its work is rolled back, so
-// the delivery must not report success even when every statement ran.
-TEST_F(StorageProcessorTest, AfterStatementFailureIsReportedAndRolledBack) {
+// AfterStatement answering 2 fails the command: the delivery tells what the
+// file holds, E_FAIL when the command's savepoint undid its work, and
+// success for a lone statement that had no savepoint to undo.
+TEST_F(StorageProcessorTest, AfterStatementFailureReportsWhatTheFileHolds) {
   class FailingAfterLast : public InsertCommand {
    public:
     using InsertCommand::InsertCommand;
     DWORD AfterStatement(size_t position) override { return position + 1 == GetStatementParameterCount() ? 2 : 0; }
   };
   ASSERT_EQ(Run({"warm"}), S_OK);
-  HRESULT outcome = kPending;
-  ASSERT_EQ(manager_->ExecuteCommand(new FailingAfterLast({"a1", "a2"}, &outcome)), S_OK);
-  ASSERT_TRUE(PumpUntil([&] { return outcome != kPending; }));
-  EXPECT_EQ(outcome, E_FAIL);
-  EXPECT_EQ(Rows("a"), 0);
+  struct Case {
+    const char* label;
+    std::vector<std::string> keys;
+    HRESULT outcome;
+    int64_t rows;
+  } cases[] = {{"two statements, rolled back", {"a1", "a2"}, E_FAIL, 0},
+               {"one statement, nothing to roll back", {"b1"}, S_OK, 1}};
+  for (const Case& c : cases) {
+    HRESULT outcome = kPending;
+    ASSERT_EQ(manager_->ExecuteCommand(new FailingAfterLast(c.keys, &outcome)), S_OK) << c.label;
+    ASSERT_TRUE(PumpUntil([&] { return outcome != kPending; })) << c.label;
+    EXPECT_EQ(outcome, c.outcome) << c.label;
+    EXPECT_EQ(Rows(c.keys[0].substr(0, 1)), c.rows) << c.label;
+  }
 }
 
 // The first command on a fresh file fails and rolls back; the tables that
