@@ -115,7 +115,10 @@ BOOL CFreeCommandProcessor::HasRunningCommandOfKind(REFGUID guid) const {
 
 void CFreeCommandProcessor::DeleteCommand(CCommand* command) {
   if (auto* threaded = dynamic_cast<CThreadFreeCommand*>(command)) {
-    if (!threaded->WaitForThread(kThreadWaitMs)) return;  // its thread still uses it
+    if (!threaded->WaitForThread(kThreadWaitMs)) {
+      threaded->LetGo();  // its thread still uses it
+      return;
+    }
     threaded->Cleanup();
   }
   delete command;

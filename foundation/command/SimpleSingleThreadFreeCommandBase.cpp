@@ -1,17 +1,10 @@
 #include "foundation/command/SimpleSingleThreadFreeCommandBase.h"
 
-#include "foundation/command/CommandProcessor.h"
-
 namespace QzGlobal {
 
 void CSimpleSingleThreadFreeCommandBase::RunThread() {
   HRESULT result = DoWork();
-  CCommandProcessor* processor = GetProcessor();
-  if (result == E_UNEXPECTED) {
-    processor->PostError(this);
-  } else {
-    processor->PostResult(this, result);
-  }
+  PostFromThread(result, result == E_UNEXPECTED ? TRUE : FALSE);
 }
 
 HRESULT CSimpleSingleThreadFreeCommandBase::OnResult(HRESULT result) {

@@ -1,5 +1,7 @@
 #include "foundation/command/ThreadFreeCommand.h"
 
+#include "foundation/command/CommandProcessor.h"
+
 namespace QzGlobal {
 
 HRESULT CThreadFreeCommand::Execute() {
@@ -23,5 +25,20 @@ BOOL CThreadFreeCommand::Prepare() {
 }
 
 void CThreadFreeCommand::Cleanup() { abortEvent_.reset(); }
+
+void CThreadFreeCommand::LetGo() {
+  {
+    std::lock_guard lock(postLock_);
+    letGo_ = true;
+  }
+  thread_.Close();
+}
+
+BOOL CThreadFreeCommand::PostFromThread(HRESULT result, BOOL error) {
+  std::lock_guard lock(postLock_);  // held while posting, so LetGo waits for a post under way
+  if (letGo_) return FALSE;
+  CCommandProcessor* processor = GetProcessor();
+  return error ? processor->PostError(this) : processor->PostResult(this, result);
+}
 
 }  // namespace QzGlobal

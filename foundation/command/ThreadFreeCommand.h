@@ -13,6 +13,7 @@
 // deleted), Abort (asks the work to stop).
 
 #include <memory>
+#include <mutex>
 
 #include "foundation/command/FreeCommand.h"
 #include "foundation/command/ThreadT.h"
@@ -33,13 +34,26 @@ class CThreadFreeCommand : public CCommandShimT<CFreeCommand, THREAD_FREE_COMMAN
 
   // TRUE when the thread has ended within `timeoutMs` (or never started).
   BOOL WaitForThread(DWORD timeoutMs) { return thread_.Wait(timeoutMs); }
+  // The processor gives up waiting for the thread and lets the command go
+  // with it (the command is never deleted then): from now on the thread
+  // posts nothing, so it never reaches a processor that may be gone.
+  void LetGo();
   // Set once the work is asked to stop; null outside a run. Any thread.
   tessary::platform::Event* GetAbortEvent() const { return abortEvent_.get(); }
+
+ protected:
+  // For RunThread: posts the command to its processor's error channel, or
+  // to its result channel with `result`. FALSE once the command was let go.
+  BOOL PostFromThread(HRESULT result, BOOL error);
 
  private:
   // Created by Prepare before the thread starts, freed after it ended.
   std::unique_ptr<tessary::platform::Event> abortEvent_;
+  // Owning thread only.
   QzCommon::CThreadT thread_;
+  std::mutex postLock_;
+  // Guarded by postLock_.
+  bool letGo_ = false;
 };
 
 }  // namespace QzGlobal

@@ -9,6 +9,10 @@
 #include "platform/time/ScopedClock.h"
 #include "tests/foundation/command/CommandTestSupport.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
 namespace command_test {
 namespace {
 
@@ -321,6 +325,29 @@ TEST_F(FreeCommandTest, StopFromATimerCommandsCallbackEndsTheTick) {
   EXPECT_EQ(log.Count("deleted:waiting"), 1u);
   EXPECT_THAT(callback.results, ElementsAre(S_OK));
   EXPECT_EQ(free().GetRunningCount(), 0u);
+}
+
+// A thread command deaf to its abort is let go at the stop; when its work
+// ends later, the manager may be gone, so it must post nothing. (The command
+// is leaked on purpose with its thread, so leak detection is off here.)
+TEST_F(FreeCommandTest, ThreadCommandLetGoAtStopPostsNothingLater) {
+#if defined(__SANITIZE_ADDRESS__)
+  __lsan_disable();
+#endif
+  tessary::platform::Event release(tessary::platform::EventReset::kManual);
+  std::atomic<bool> started{false};
+  WorkCommand* deaf = Post(new WorkCommand("deaf", &log, [&](WorkCommand*) {
+    started = true;
+    release.Wait(INFINITE);
+    return S_OK;
+  }));
+  ASSERT_TRUE(WaitWithoutPumping([&] { return started.load(); }));
+  manager->Stop();  // waits kThreadWaitMs, then lets it go
+  manager.reset();
+  release.Set();
+  deaf->WaitForThread(kPumpTimeoutMs);  // a thread still held by the command
+  EXPECT_TRUE(WaitWithoutPumping([] { return tessary::platform::Thread::DetachedRunningCount() == 0; }));
+  EXPECT_FALSE(log.Has("deleted:deaf"));
 }
 
 }  // namespace
