@@ -1,5 +1,7 @@
 #include "foundation/storage/StorageSerialCommandProcessor.h"
 
+#include <algorithm>
+
 #include "foundation/storage/SqliteDb.h"
 #include "foundation/storage/StorageSerialCommand.h"
 #include "foundation/storage/StorageStatementMgr.h"
