@@ -71,7 +71,8 @@ TEST(EngineBindingTest, BindsInOrderAndStopsAtTheFirstMissingRequiredEntry) {
     if (row.unbound) {
       EXPECT_EQ(row.unbound(EngineEntries()), nullptr);
     }
-    EXPECT_EQ(AQDL_UnbindEngine(), EngineEntries().library != nullptr || row.result < 0x10000u);
+    bool loaded = row.result < QzTessary::kEngineLoadFailureBase;
+    EXPECT_EQ(AQDL_UnbindEngine(), loaded) << "a library that loaded is freed";
     EXPECT_EQ(EngineEntries().library, nullptr);
     EXPECT_EQ(EngineEntries().QZ_Init, nullptr);
   }
@@ -179,14 +180,18 @@ TEST(EngineUnloadTest, UninitUnloadsTheLibraryAndAnswersStayReadable) {
         return 0;
       },
       &answer);
-  QzTessary::AQDL_Uninit();
+  Delivery uninit;
+  QzTessary::AQDL_Uninit(RecordInit, &uninit);
   // Not pumped yet: the answer is delivered only once the library is gone,
   // so a record read from it or freed through it would fault.
   auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
   while (EngineLoaded() && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
   ASSERT_FALSE(EngineLoaded());
+  ASSERT_TRUE(PumpUntil([&] { return uninit.delivered; }));
+  EXPECT_TRUE(answer.delivered) << "delivered in posting order, ahead of the Uninit";
+  // The worker's table is read only once the Uninit's delivery orders it
+  // after the worker's writes.
   EXPECT_EQ(QzTessary::EngineEntries().library, nullptr);
-  ASSERT_TRUE(PumpUntil([&] { return answer.delivered; }));
   EXPECT_EQ(answer.result, 0);
   EXPECT_EQ(answer.name, "a.bin");
   EXPECT_EQ(answer.flowCount, 1u);
