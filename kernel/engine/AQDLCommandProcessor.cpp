@@ -1,16 +1,26 @@
 #include "kernel/engine/AQDLCommandProcessor.h"
 
+#include "platform/message/MessageLoop.h"
 #include "platform/message/MessageWindow.h"
 
 namespace QzTessary {
 namespace {
 
 LRESULT AQDL_ResultWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  if (message != WM_USER) return DefWindowProc(window, message, wParam, lParam);
-  auto* command = reinterpret_cast<Command*>(wParam);
-  command->DeliverResult(static_cast<uint32_t>(lParam));
-  delete command;
-  return 0;
+  switch (message) {
+    case WM_USER: {
+      auto* command = reinterpret_cast<Command*>(wParam);
+      command->DeliverResult(static_cast<uint32_t>(lParam));
+      delete command;
+      return 0;
+    }
+    case WM_DESTROY:
+      // The owning thread's loop ends with the window it serves.
+      PostQuitMessage(0);
+      return 0;
+    default:
+      return DefWindowProc(window, message, wParam, lParam);
+  }
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "kernel/engine/AQDLTaskManager.h"
+#include "platform/message/MessageWindow.h"
 #include "platform/thread/ThreadId.h"
 #include "tests/kernel/engine/EngineTestSupport.h"
 
@@ -179,6 +180,14 @@ TEST_F(EngineQueueTest, EngineGoneReachesTheHookWhichLetsTheWorkerGoOn) {
   ASSERT_TRUE(PumpUntil([] { return Log().size() == 2; }));
   EXPECT_EQ(Log()[1].result, 0);
   EXPECT_EQ(Log()[1].skipped, 0u);
+}
+
+TEST_F(EngineQueueTest, DestroyingTheResultWindowEndsItsThreadsLoop) {
+  ASSERT_TRUE(DestroyWindow(adapter::AQDL_GetResultWindow()));
+  MSG msg;
+  ASSERT_TRUE(PeekMessage(&msg, PM_REMOVE));
+  EXPECT_EQ(msg.message, WM_QUIT);
+  EXPECT_EQ(msg.wParam, 0u);
 }
 
 struct EndCase {
