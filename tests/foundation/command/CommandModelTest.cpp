@@ -44,22 +44,13 @@ INSTANTIATE_TEST_SUITE_P(
                       KindCase{"null", GUID_NULL, FALSE}),
     [](const auto& info) { return std::string(info.param.label); });
 
-inline constexpr IID IID_ITestCallback = tessary::platform::MakeGuid("{9E8D7C6B-5A49-4382-9170-6F5E4D3C2B1B}");
-struct ITestCallback : IUnknown {
-  virtual HRESULT OnDone(IUnknown* source, HRESULT result, DWORD cookie) = 0;
-
- protected:
-  ~ITestCallback() = default;
-};
-constexpr IID InterfaceIdOf(std::type_identity<ITestCallback>) { return IID_ITestCallback; }
-
-// A counted object that answers IUnknown and, when asked to, ITestCallback.
-class Counted final : public ITestCallback {
+// A counted object that answers IUnknown and, when asked to, ITestDoneCallback.
+class Counted final : public ITestDoneCallback {
  public:
   explicit Counted(bool callback) : callback_(callback) {}
   HRESULT QueryInterface(REFIID iid, void** object) override {
-    if (iid == IID_IUnknown || (callback_ && iid == IID_ITestCallback)) {
-      *object = static_cast<ITestCallback*>(this);
+    if (iid == IID_IUnknown || (callback_ && iid == IID_ITestDoneCallback)) {
+      *object = static_cast<ITestDoneCallback*>(this);
       AddRef();
       return S_OK;
     }
@@ -75,7 +66,7 @@ class Counted final : public ITestCallback {
   const bool callback_;
 };
 
-class CallbackCommand final : public CCommandCallbackT<TestSerialCommand, ITestCallback> {
+class CallbackCommand final : public CCommandCallbackT<TestSerialCommand, ITestDoneCallback> {
  public:
   explicit CallbackCommand(Log* log) : CCommandCallbackT("callback", log) {}
 };

@@ -1,7 +1,7 @@
 #pragma once
 // Fixtures shared by the command framework's tests: a driver that owns the
-// notify window, a recording observer, and a serial test command whose
-// behaviour each test sets.
+// notify window, a recording observer, a completion callback interface, and
+// a serial test command whose behaviour each test sets.
 
 #include <gtest/gtest.h>
 
@@ -115,6 +115,18 @@ class RecordingObserver : public CCommandMgrObserver {
   std::vector<HRESULT> results;
   std::function<void()> onStopping;
 };
+
+// The completion callback interface of the test commands.
+inline constexpr IID IID_ITestDoneCallback = tessary::platform::MakeGuid("{0D7C5E61-9B2A-4C3D-8E1F-2A3B4C5D6E7F}");
+
+struct ITestDoneCallback : IUnknown {
+  virtual HRESULT OnDone(IUnknown* source, HRESULT result, DWORD cookie) = 0;
+
+ protected:
+  ~ITestDoneCallback() = default;
+};
+
+constexpr IID InterfaceIdOf(std::type_identity<ITestDoneCallback>) { return IID_ITestDoneCallback; }
 
 inline constexpr GUID TEST_SERIAL_COMMAND_GUID =
     tessary::platform::MakeGuid("{6A1E08C4-3B51-4F0B-9D6E-1C2B3A4D5E6F}");

@@ -18,17 +18,6 @@ namespace {
 
 using ::testing::ElementsAre;
 
-inline constexpr IID IID_ITestDoneCallback = tessary::platform::MakeGuid("{0D7C5E61-9B2A-4C3D-8E1F-2A3B4C5D6E7F}");
-
-struct ITestDoneCallback : IUnknown {
-  virtual HRESULT OnDone(IUnknown* source, HRESULT result, DWORD cookie) = 0;
-
- protected:
-  ~ITestDoneCallback() = default;
-};
-
-constexpr IID InterfaceIdOf(std::type_identity<ITestDoneCallback>) { return IID_ITestDoneCallback; }
-
 // A callback on the test's stack that records each completion and the thread
 // it arrived on.
 class RecordingCallback final : public ITestDoneCallback {
