@@ -1,11 +1,15 @@
 #include "platform/shm/NamedObjectFile.h"
 
 #include <cerrno>
+#include <cstdlib>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <mutex>
+#include <vector>
 
 #include "platform/file/Win32Error.h"
 
@@ -46,12 +50,59 @@ void* MapAll(int fd, size_t size) {
   return view == MAP_FAILED ? nullptr : view;
 }
 
+// The objects this process has open. When it exits normally, the names of
+// those nobody else holds go with it, as they would had every owner been
+// destroyed: an object kept to the end (the statistics section is) would
+// otherwise stay in /dev/shm until a process of the same namespace came.
+struct HeldName {
+  int fd;
+  std::string path;
+  pid_t process;  // a forked child inherits the list, not the objects
+};
+
+struct HeldNames {
+  std::mutex lock;
+  std::vector<HeldName> names;  // guarded by `lock`
+};
+
+HeldNames& TheHeldNames() {
+  static HeldNames* held = new HeldNames;  // never destroyed: read at exit
+  return *held;
+}
+
+void RemoveHeldNamesAtExit() {
+  HeldNames& held = TheHeldNames();
+  // A thread caught inside Create or a destructor must not hang the exit.
+  std::unique_lock guard(held.lock, std::try_to_lock);
+  if (!guard) return;
+  for (const HeldName& name : held.names) {
+    if (name.process == getpid()) RemoveIfUnheld(name.fd, name.path);
+  }
+}
+
+void Hold(int fd, const std::string& path) {
+  static std::once_flag atExit;
+  std::call_once(atExit, [] { std::atexit(&RemoveHeldNamesAtExit); });
+  HeldNames& held = TheHeldNames();
+  std::lock_guard guard(held.lock);
+  held.names.push_back({fd, path, getpid()});
+}
+
+void Release(int fd) {
+  HeldNames& held = TheHeldNames();
+  std::lock_guard guard(held.lock);
+  std::erase_if(held.names, [&](const HeldName& name) { return name.fd == fd && name.process == getpid(); });
+}
+
 }  // namespace
 
 NamedObjectFile::NamedObjectFile(std::string path, int fd, void* view, size_t size)
-    : path_(std::move(path)), fd_(fd), view_(view), size_(size) {}
+    : path_(std::move(path)), fd_(fd), view_(view), size_(size) {
+  Hold(fd_, path_);
+}
 
 NamedObjectFile::~NamedObjectFile() {
+  Release(fd_);
   munmap(view_, size_);
   RemoveIfUnheld(fd_, path_);  // the last holder takes the name with it
   close(fd_);

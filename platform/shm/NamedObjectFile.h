@@ -13,6 +13,8 @@
 //     its name (under an exclusive flock, after checking the name still
 //     refers to it), and so does the last holder when it closes. Whatever a
 //     crashed process leaves behind never blocks the next one.
+//  4. A process that exits normally is the last holder of whatever it still
+//     has open: the names nobody else holds go with it, destroyed or not.
 
 #include <cstddef>
 #include <memory>

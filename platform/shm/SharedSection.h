@@ -2,8 +2,9 @@
 
 // A named shared-memory section of a fixed size, mapped read-write, that
 // other processes of the same user open by name. The section lives while any
-// process holds it; a section left by processes that are all gone (crashed)
-// counts as absent and is replaced by the next Create.
+// process holds it (a process that exits gives up what it holds, destroyed
+// or not); a section left by processes that are all gone (crashed) counts as
+// absent and is replaced by the next Create.
 //
 // Any thread may create, open and destroy sections; access to the memory
 // itself is the caller's to order.

@@ -2,9 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "platform/file/Win32Error.h"
+#include "platform/settings/Settings.h"
 #include "tests/platform/shm/CrashingProcess.h"
 
 namespace tessary::platform {
@@ -101,6 +106,24 @@ TEST(SharedSectionTest, AReaderKeepsASectionAliveAfterItsCreatorCrashed) {
   EXPECT_EQ(SharedSection::Create(kName, kSize, error), nullptr);
   EXPECT_EQ(error, ERROR_ALREADY_EXISTS);
   EXPECT_EQ(static_cast<char*>(reader->data())[0], 'k');
+}
+
+// A process that keeps its section to the end (the statistics section is
+// never destroyed) must not leave it in /dev/shm once it exits: with a
+// namespace of its own, nobody would ever open that name again.
+TEST(SharedSectionTest, ANormalExitTakesTheNamesAlong) {
+  const std::filesystem::path file = "/dev/shm/" + NamedObjectPrefix() + "section.Kept";
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    DWORD error;
+    static SharedSection* kept = SharedSection::Create(u"Kept", kSize, error).release();
+    std::exit(kept != nullptr && std::filesystem::exists(file) ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the child made the section";
+  EXPECT_FALSE(std::filesystem::exists(file));
 }
 
 struct BadRequestCase {
