@@ -5,6 +5,7 @@
 #include <fstream>
 #include <iterator>
 #include <limits>
+#include <unordered_set>
 
 #include "sdk/linkparser/BencodeReader.h"
 #include "sdk/linkparser/LinkText.h"
@@ -28,25 +29,26 @@ const BencodeNode* FindText(const BencodeNode& dict, std::string_view key) {
   return FindKind(dict, key, Kind::kBytes);
 }
 
-void AddTracker(std::string_view url, TorrentHolder& holder) {
+// Repeats are found through `seen`, so a torrent of many trackers costs
+// linear time, not a comparison with every tracker before it.
+void AddTracker(std::string_view url, std::unordered_set<std::u16string>& seen,
+                TorrentHolder& holder) {
   if (url.empty()) return;
   std::u16string text = Utf8ToUtf16(url);
-  for (const auto& known : holder.trackers) {
-    if (known == text) return;
-  }
-  holder.trackers.push_back(std::move(text));
+  if (seen.insert(text).second) holder.trackers.push_back(std::move(text));
 }
 
 void ReadTrackers(const BencodeNode& root, TorrentHolder& holder) {
+  std::unordered_set<std::u16string> seen;
   if (const BencodeNode* announce = FindKind(root, "announce", Kind::kBytes)) {
-    AddTracker(announce->bytes, holder);
+    AddTracker(announce->bytes, seen, holder);
   }
   const BencodeNode* tiers = FindKind(root, "announce-list", Kind::kList);
   if (tiers == nullptr) return;
   for (const BencodeNode& tier : tiers->list) {
     if (tier.kind != Kind::kList) continue;
     for (const BencodeNode& url : tier.list) {
-      if (url.kind == Kind::kBytes) AddTracker(url.bytes, holder);
+      if (url.kind == Kind::kBytes) AddTracker(url.bytes, seen, holder);
     }
   }
 }

@@ -135,6 +135,27 @@ TEST_F(MorvaleTest, MultiFileTorrentKeepsPaddingAndOffsets) {
   release_torrent_(torrent);
 }
 
+// Guards the tracker list against quadratic work: a torrent of many trackers,
+// each listed twice, parses at once (a comparison with every earlier tracker
+// would take longer than the test may run) and keeps each tracker once, in order.
+TEST_F(MorvaleTest, ManyTrackersAreListedOnceInLinearTime) {
+  constexpr int kTrackers = 200000;
+  std::vector<std::string> tier;
+  for (int i = 0; i < kTrackers; ++i) tier.push_back(Str("udp://tracker.example/" + std::to_string(i)));
+  const std::string info = Dict({{"length", Int(1)}, {"name", Str("n")}});
+  const std::string bytes =
+      Dict({{"announce", Str("udp://tracker.example/7")},
+            {"announce-list", List({List(tier), List(tier)})},
+            {"info", info}});
+  QZTorrentFileInfo* torrent = nullptr;
+  ASSERT_EQ(ParseTorrent(bytes, &torrent), kMorvaleOk);
+  ASSERT_EQ(torrent->trackerCount, static_cast<uint32_t>(kTrackers));
+  EXPECT_EQ(U16(torrent->trackers[0]), u"udp://tracker.example/7");
+  EXPECT_EQ(U16(torrent->trackers[1]), u"udp://tracker.example/0");
+  EXPECT_EQ(U16(torrent->trackers[kTrackers - 1]), u"udp://tracker.example/199999");
+  release_torrent_(torrent);
+}
+
 // Guards against torrent paths that would point outside the task's folder
 // once joined below it: every path and name must stay a plain component.
 TEST_F(MorvaleTest, TorrentPathsNeverLeaveTheTorrentFolder) {
