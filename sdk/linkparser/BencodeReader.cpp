@@ -8,10 +8,11 @@ namespace {
 
 class Reader {
  public:
-  explicit Reader(std::string_view input) : input_(input) {}
+  Reader(std::string_view input, size_t max_nodes) : input_(input), nodes_left_(max_nodes) {}
 
   bool Value(BencodeNode& out, int depth) {
-    if (depth > kMaxBencodeDepth || pos_ >= input_.size()) return false;
+    if (depth > kMaxBencodeDepth || pos_ >= input_.size() || nodes_left_ == 0) return false;
+    --nodes_left_;
     const size_t start = pos_;
     const char lead = input_[pos_];
     bool ok = false;
@@ -94,6 +95,7 @@ class Reader {
 
   std::string_view input_;
   size_t pos_ = 0;
+  size_t nodes_left_;
 };
 
 }  // namespace
@@ -106,9 +108,9 @@ const BencodeNode* BencodeNode::Find(std::string_view key) const {
   return nullptr;
 }
 
-bool ReadBencode(std::string_view input, BencodeNode& out) {
+bool ReadBencode(std::string_view input, BencodeNode& out, size_t max_nodes) {
   out = BencodeNode{};
-  return Reader(input).Value(out, 0);
+  return Reader(input, max_nodes).Value(out, 0);
 }
 
 }  // namespace morvale

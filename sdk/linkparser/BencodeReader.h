@@ -2,7 +2,8 @@
 
 // A bounded reader of bencoded bytes for the torrent parser. Every length is
 // checked against the input that is left, integers against 64-bit overflow,
-// and nesting is capped, so any input ends in a value or a refusal.
+// and nesting and the number of values are capped, so any input ends in a
+// value or a refusal.
 // Stateless; any thread. Nodes point into the input, which must outlive them.
 
 #include <cstdint>
@@ -30,8 +31,13 @@ struct BencodeNode {
 
 inline constexpr int kMaxBencodeDepth = 64;
 
-// Reads one value from the start of `input`; true when it is well formed.
-// Bytes after the value are left alone.
-bool ReadBencode(std::string_view input, BencodeNode& out);
+// Every value costs a node of about a hundred bytes, dozens of times the
+// bytes it takes in the input, so the node count is capped as well: this
+// many hold a torrent of some 300000 files.
+inline constexpr size_t kMaxBencodeNodes = size_t{1} << 21;
+
+// Reads one value from the start of `input`; true when it is well formed
+// and holds no more than `max_nodes` values. Bytes after the value are left alone.
+bool ReadBencode(std::string_view input, BencodeNode& out, size_t max_nodes = kMaxBencodeNodes);
 
 }  // namespace morvale
