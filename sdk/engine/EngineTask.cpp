@@ -27,6 +27,10 @@ void CopyText(char* field, size_t capacity, const std::string& text) {
 
 }  // namespace
 
+bool IsPlainFileName(const std::string& name) {
+  return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos;
+}
+
 EngineTask::EngineTask(uint32_t handle, Channel channel, std::string displayName,
                        std::vector<TaskFile> files, ContentSource content)
     : handle_(handle),
@@ -104,9 +108,7 @@ void EngineTask::Fail(uint32_t errorCode) {
 }
 
 int EngineTask::Rename(const std::string& name) {
-  if (files_.size() != 1 || name.empty() || name.find('/') != std::string::npos) {
-    return kBrevixErrorBadArgument;
-  }
+  if (files_.size() != 1 || !IsPlainFileName(name)) return kBrevixErrorBadArgument;
   TaskFile& file = files_.front();
   auto folder = std::filesystem::path(file.target).parent_path();
   std::string target = (folder / name).string();

@@ -14,6 +14,10 @@
 
 namespace brevix {
 
+// A name that stays inside its folder: one path component, neither empty nor
+// "." or "..".
+bool IsPlainFileName(const std::string& name);
+
 // One file of a task. A file with an empty data path (a magnet's torrent) is
 // written whole when the task finishes.
 struct TaskFile {

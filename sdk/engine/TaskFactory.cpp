@@ -18,10 +18,6 @@ std::string Join(const std::string& folder, const std::string& name) {
   return folder + "/" + name;
 }
 
-bool SafeName(const std::string& name) {
-  return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos;
-}
-
 EngineTask::ContentSource Simulated() {
   return [](uint64_t offset, char* bytes, size_t length) {
     for (size_t i = 0; i < length; ++i) bytes[i] = static_cast<char>(ContentByte(offset + i));
@@ -79,9 +75,9 @@ std::unique_ptr<EngineTask> MakeP2spTask(uint32_t handle, const std::string& url
   if (fileName.empty()) {
     std::string path = url.substr(0, url.find_first_of("?#"));
     fileName = morvale::PercentDecode(path.substr(path.find_last_of('/') + 1), false);
-    if (!SafeName(fileName)) fileName = "download";
+    if (!IsPlainFileName(fileName)) fileName = "download";
   }
-  if (!SafeName(fileName)) {
+  if (!IsPlainFileName(fileName)) {
     error = kBrevixErrorBadArgument;
     return nullptr;
   }
@@ -121,7 +117,7 @@ std::unique_ptr<EngineTask> MakeEmuleTask(uint32_t handle, const std::string& li
     return nullptr;
   }
   if (fileName.empty()) fileName = morvale::PercentDecode(parts[2], false);
-  if (!SafeName(fileName)) {
+  if (!IsPlainFileName(fileName)) {
     error = kBrevixErrorBadArgument;
     return nullptr;
   }
@@ -181,12 +177,12 @@ std::unique_ptr<EngineTask> MakeMagnetTask(uint32_t handle, const std::string& l
   std::string topic = QueryValue(query, "xt");
   auto name = std::filesystem::path(torrentPath).filename().string();
   if (topic.compare(0, kTopic.size(), kTopic) != 0 || topic.size() == kTopic.size() ||
-      !SafeName(name)) {
+      !IsPlainFileName(name)) {
     error = kBrevixErrorBadArgument;
     return nullptr;
   }
   std::string title = QueryValue(query, "dn");
-  if (!SafeName(title)) title = topic.substr(kTopic.size());
+  if (!IsPlainFileName(title)) title = topic.substr(kTopic.size());
   uint64_t size = morvale::ParseDecimal(QueryValue(query, "xl")).value_or(kBrevixSimulatedSize);
   std::string torrent = MakeSingleFileTorrent(title, size);
   TaskFile file;
