@@ -150,6 +150,8 @@ int64_t Engine::Control(uint32_t operation, uint32_t handle, int64_t value, cons
   std::lock_guard guard(lock_);
   switch (operation) {
     case kBrevixRefuseNextCreate:
+      // 0 would be a success that makes no task.
+      if (value == 0) return kBrevixControlFailed;
       refuseCreate_ = static_cast<int>(value);
       return 0;
     case kBrevixGoneOnNextCall:

@@ -28,7 +28,7 @@ enum BrevixControlOperation : uint32_t {
   kBrevixAdvance = 2,          // a started task receives `value` more bytes (up to its size)
   kBrevixComplete = 3,         // a started task receives the rest and finishes
   kBrevixFail = 4,             // a task fails with error code `value`
-  kBrevixRefuseNextCreate = 5, // the next create entry answers `value` and makes no task
+  kBrevixRefuseNextCreate = 5, // the next create entry answers `value` (not 0) and makes no task
   kBrevixGoneOnNextCall = 6,   // the next call of entry `text` (any entry when null) answers
                                // 26001, and so does every call until the next QZ_Init
   kBrevixLiveRecords = 7,      // answers how many handed-out records are not yet freed

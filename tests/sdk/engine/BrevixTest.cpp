@@ -117,6 +117,16 @@ TEST_F(BrevixTest, RenameMovesTheTemporaryFiles) {
   uint32_t task = CreateP2sp("http://example.test/a.zip", "a.zip");
   ASSERT_EQ(BREVIX_ENTRY(engine_, QZ_StartTask)(task), 0);
   ASSERT_EQ(engine_.Control(kBrevixAdvance, task, 10), 0);
+  // Each refused name would put the file outside its folder or nowhere.
+  const struct {
+    const char* label;
+    const char16_t* name;
+  } refused[] = {{"empty", u""}, {"dot", u"."}, {"dot dot", u".."}, {"folder", u"sub/b.zip"}};
+  for (const auto& row : refused) {
+    EXPECT_EQ(BREVIX_ENTRY(engine_, QZ_RenameP2spTaskFile)(task, row.name), kBrevixErrorBadArgument)
+        << row.label;
+  }
+  EXPECT_STREQ(Info(task).fileName, "a.zip");
   ASSERT_EQ(BREVIX_ENTRY(engine_, QZ_RenameP2spTaskFile)(task, u"b.zip"), 0);
   EXPECT_STREQ(Info(task).fileName, "b.zip");
   EXPECT_TRUE(fs::exists(folder_ / "b.zip.qznq"));
@@ -192,9 +202,12 @@ TEST_F(BrevixTest, BtTaskWritesTheSelectedFilesAndReportsEach) {
   ASSERT_EQ(BREVIX_ENTRY(engine_, QZ_BTStartUpload)(Wide(seed.string()).c_str(),
                                                     Wide(folder_.string()).c_str()),
             0);
-  std::string hex = engine_.LastCall("QZ_BTStartUpload");
   uint8_t wrongHash[20] = {};
   EXPECT_NE(BREVIX_ENTRY(engine_, QZ_BTStopUpload)(wrongHash, 20), 0);
+  // SHA-1 of MultiFileTorrent()'s info dictionary, worked out apart from the engine.
+  const uint8_t infoHash[20] = {0x89, 0x53, 0x24, 0x2C, 0x42, 0xF2, 0x25, 0x20, 0x75, 0x74, 0xE7, 0x88, 0x66, 0x0B, 0x94, 0xA2, 0xF9, 0x6E, 0x39, 0x95};
+  EXPECT_EQ(BREVIX_ENTRY(engine_, QZ_BTStopUpload)(infoHash, 20), 0);
+  EXPECT_NE(BREVIX_ENTRY(engine_, QZ_BTStopUpload)(infoHash, 20), 0) << "seeding already stopped";
 }
 
 TEST_F(BrevixTest, MagnetTaskEndsWithATorrentABtTaskCanUse) {
@@ -248,6 +261,8 @@ TEST_F(BrevixTest, GoneInstanceAnswersGoneUntilTheNextInit) {
 }
 
 TEST_F(BrevixTest, RefusedCreateWritesNoHandle) {
+  EXPECT_EQ(engine_.Control(kBrevixRefuseNextCreate, 0, 0), kBrevixControlFailed)
+      << "a refusal answering 0 would be a success without a task";
   ASSERT_EQ(engine_.Control(kBrevixRefuseNextCreate, 0, 77), 0);
   uint32_t handle = 0;
   EXPECT_EQ(BREVIX_ENTRY(engine_, QZ_CreateP2spTask)(u"http://x/y", u"", u"",
