@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "foundation/event/CategoryEventFirers.h"
 #include "foundation/event/StatisticsMemory.h"
 #include "foundation/event/TaskEventFirers.h"
@@ -63,13 +66,53 @@ TEST(TaskEventFirerTest, StatusChangeReachesTheSinkAndIsTimed) {
   SetStatisticsMemory(nullptr);
 }
 
-// The holder's step runs before the sinks see OnPreStarted.
+// Records OnPreStarted; the other events are not fired here.
+class PreStartSink final : public ITaskEvent {
+ public:
+  explicit PreStartSink(std::vector<std::string>* calls) : calls_(calls) {}
+  HRESULT QueryInterface(REFIID iid, void** object) override {
+    if (iid != IID_IUnknown && iid != IID_ITaskEvent) {
+      *object = nullptr;
+      return E_NOINTERFACE;
+    }
+    *object = static_cast<ITaskEvent*>(this);
+    AddRef();
+    return S_OK;
+  }
+  ULONG AddRef() override { return ++references; }
+  ULONG Release() override { return --references; }
+  HRESULT OnSavePathChanged(ITask*) override { return S_OK; }
+  HRESULT OnNameChanged(ITask*) override { return S_OK; }
+  HRESULT OnDescriptionChanged(ITask*) override { return S_OK; }
+  HRESULT OnExtraPropertyChanged(ITask*, LONG) override { return S_OK; }
+  HRESULT OnCacheLockLevelChanged(ITask*) override { return S_OK; }
+  HRESULT OnPreStarted(ITask*) override {
+    calls_->push_back("sink");
+    return S_OK;
+  }
+  HRESULT OnPreStopped(ITask*) override { return S_OK; }
+  HRESULT OnLoaded(ITask*) override { return S_OK; }
+  HRESULT OnAdditionFlagChanged(ITask*, LONG) override { return S_OK; }
+
+  ULONG references = 0;
+
+ private:
+  std::vector<std::string>* calls_;
+};
+
+// The holder's step (making sure the engine worker runs) comes before the
+// sinks see OnPreStarted.
 TEST(TaskEventFirerTest, PreStartedRunsTheHoldersStepFirst) {
-  CTaskEventFirer firer;
-  int steps = 0;
-  firer.SetBeforePreStarted([&](ITask*) { ++steps; });
-  EXPECT_EQ(firer.FirePreStarted(nullptr), S_OK);
-  EXPECT_EQ(steps, 1);
+  std::vector<std::string> calls;
+  PreStartSink sink(&calls);
+  {
+    CTaskEventFirer firer;
+    ASSERT_TRUE(firer.Attach(&sink));
+    firer.SetBeforePreStarted([&](ITask*) { calls.push_back("step"); });
+    EXPECT_EQ(firer.FirePreStarted(nullptr), S_OK);
+  }
+  EXPECT_EQ(calls, (std::vector<std::string>{"step", "sink"}));
+  EXPECT_EQ(sink.references, 0u);
 }
 
 // A sink of another interface is refused by each family's firers.
