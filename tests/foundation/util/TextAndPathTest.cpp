@@ -11,6 +11,7 @@
 #include "foundation/util/CAesEcbCipher.h"
 #include "foundation/util/LastErrorCode.h"
 #include "foundation/util/PathText.h"
+#include "foundation/util/SafeRelativePath.h"
 #include "foundation/util/SplitString.h"
 #include "foundation/util/TextConversion.h"
 #include "platform/thread/LastError.h"
@@ -63,6 +64,36 @@ TEST(PathTextTest, PartsOfMixedSeparatorPaths) {
   EXPECT_EQ(GetDirectoryPart(u"file.txt"), u"");
   EXPECT_EQ(GetLastError(), kUtilErrorBadArgument);
   EXPECT_EQ(UInt64ToString(18446744073709551615ull), "18446744073709551615");
+}
+
+// Guards the kernel's own check of paths that a link-parsing library hands
+// out, whichever library it is: nothing may name a folder above the one it
+// is joined to.
+TEST(SafeRelativePathTest, Table) {
+  struct Case {
+    const char* label;
+    std::u16string text;
+    bool name_ok, folder_ok;
+  };
+  const Case cases[] = {
+      {"plain", u"a.txt", true, false},
+      {"folders", u"a/b\\", false, true},
+      {"no folder", u"", false, true},
+      {"parent", u"..", false, false},
+      {"parent as a folder", u"a/../", false, false},
+      {"dots only", u"...", false, false},
+      {"absolute", u"/etc/", false, false},
+      {"empty component", u"a//", false, false},
+      {"folder without its final separator", u"a/b", false, false},
+      {"control code", u"a\x01b", false, false},
+      {"control code in a folder", u"a\x1f/", false, false},
+      {"dots among letters", u"a..b", true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    EXPECT_EQ(IsSafeFileName(c.text), c.name_ok);
+    EXPECT_EQ(IsSafeRelativeFolder(c.text), c.folder_ok);
+  }
 }
 
 TEST(TextConversionTest, CodePages) {
