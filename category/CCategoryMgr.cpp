@@ -1,0 +1,79 @@
+#include "category/CCategoryMgr.h"
+
+#include "tasktypes/NotBuiltYet.h"
+
+namespace QzTessary {
+
+namespace {
+
+constexpr uint32_t kNoId = ~uint32_t{0};
+
+}  // namespace
+
+std::span<const tessary::platform::InterfaceEntry> CCategoryMgr::InterfaceMap() {
+  static constexpr tessary::platform::InterfaceEntry kMap[] = {
+      tessary::platform::InterfaceEntryFor<CCategoryMgr, ICategoryMgr>(),
+      tessary::platform::ImplementationEntry<CCategoryMgr>(),
+  };
+  return kMap;
+}
+
+HRESULT CCategoryMgr::Initialize() {
+  state_ |= kInitialized;
+  return S_OK;
+}
+
+void CCategoryMgr::Uninitialize() { state_ &= ~kInitialized; }
+
+void CCategoryMgr::RunDownloadSchedule() {
+  // The schedule view and every category run their start scheduler here;
+  // an empty tree has none.
+}
+
+void CCategoryMgr::UpdateViewOrders() {
+  // Every view rebuilds a stale order index here; an empty tree has none.
+}
+
+uint32_t CCategoryMgr::RaiseNextId(uint32_t next, uint32_t storedId) {
+  if (storedId == kNoId) return next == kNoId ? 0 : next;
+  if (next == kNoId || next <= storedId) return storedId + 1;
+  return next;
+}
+
+uint32_t CCategoryMgr::UpdateNextCategoryId(uint32_t storedId) {
+  nextCategoryId_ = RaiseNextId(nextCategoryId_, storedId);
+  return nextCategoryId_;
+}
+
+uint32_t CCategoryMgr::UpdateNextCategoryViewId(uint32_t storedId) {
+  nextViewId_ = RaiseNextId(nextViewId_, storedId);
+  return nextViewId_;
+}
+
+CCategory* CCategoryMgr::FindCurrentUserCategory() { return nullptr; }
+
+HRESULT CCategoryMgr::AttachListener(IUnknown*) { return E_NOTIMPL; }
+HRESULT CCategoryMgr::DetachListener(IUnknown*) { return E_NOTIMPL; }
+HRESULT CCategoryMgr::SetNecessaryCategoryViewType(const ULONG*, ULONG, const ULONG*, ULONG) { return E_NOTIMPL; }
+HRESULT CCategoryMgr::GetNecessaryCategoryViewType(ULONG** aggregateTypes, ULONG*, ULONG** categoryTypes, ULONG*) {
+  NotBuiltYet(aggregateTypes);
+  return NotBuiltYet(categoryTypes);
+}
+HRESULT CCategoryMgr::ReleaseNecessaryCategoryViewTypeData(ULONG*, ULONG*) { return E_NOTIMPL; }
+HRESULT CCategoryMgr::LoadInitiallyAsync(ICategoryMgrLoadInitiallyCallback*, ULONG) { return E_NOTIMPL; }
+HRESULT CCategoryMgr::GetRootCategory(ICategory** category) { return NotBuiltYet(category); }
+HRESULT CCategoryMgr::CreateAggregateCategoryView(ULONG, ULONG, BSTR, BSTR) { return E_NOTIMPL; }
+HRESULT CCategoryMgr::DestroyAggregateCategoryView(ULONG, ULONG) { return E_NOTIMPL; }
+HRESULT CCategoryMgr::GetAggregateCategoryView(ULONG, ULONG, ICategoryView** view) { return NotBuiltYet(view); }
+HRESULT CCategoryMgr::EnumAggregateCategoryView(IEnumCategoryView** enumerator) { return NotBuiltYet(enumerator); }
+HRESULT CCategoryMgr::AssignAggregateCategoryViewTagValue(ULONG*) { return E_NOTIMPL; }
+HRESULT CCategoryMgr::SetAggregateScheduleStrategy(ULONG, ULONG, ULONG) { return E_NOTIMPL; }
+HRESULT CCategoryMgr::GetAggregateScheduleStrategy(ULONG*, ULONG*, ULONG*) { return E_NOTIMPL; }
+HRESULT CCategoryMgr::FindCategory(const WCHAR*, ICategory** category) { return NotBuiltYet(category); }
+HRESULT CCategoryMgr::SetCurrentCategoryView(ICategoryView*) { return E_NOTIMPL; }
+HRESULT CCategoryMgr::GetCurrentCategoryView(ICategoryView** view) { return NotBuiltYet(view); }
+HRESULT CCategoryMgr::GetCategoryFromId(ULONG, ICategory** category) { return NotBuiltYet(category); }
+HRESULT CCategoryMgr::GetCategoryViewFromId(ULONG, ICategoryView** view) { return NotBuiltYet(view); }
+HRESULT CCategoryMgr::GetCurrentUserCategory(ICategory** category) { return NotBuiltYet(category); }
+
+}  // namespace QzTessary

@@ -1,0 +1,444 @@
+#include "kernel/tessary/CTessary.h"
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "foundation/storage/SqliteDb.h"
+#include "foundation/storage/StorageSerialCommandProcessor.h"
+#include "foundation/storage/StorageStatementTable.h"
+#include "foundation/util/AssertionFailure.h"
+#include "foundation/util/LinkParserBinding.h"
+#include "foundation/util/ModuleFile.h"
+#include "foundation/util/ResultCodes.h"
+#include "foundation/util/TextConversion.h"
+#include "kernel/engine/AQDLCommandProcessor.h"
+#include "kernel/engine/EngineOperations.h"
+#include "kernel/proxyverify/KestrinBinding.h"
+#include "kernel/tessary/CTessaryInitializeCommand.h"
+#include "kernel/tessary/SdkFolderSwap.h"
+#include "kernel/tessary/TessaryPropertyIds.h"
+#include "platform/message/RegisteredMessage.h"
+#include "platform/text/ThreadLocale.h"
+#include "platform/time/TimeFunctions.h"
+#include "tasktypes/bt/CBtDownloadHelper.h"
+#include "tasktypes/emule/CEmuleDownloadHelper.h"
+#include "tasktypes/p2sp/CP2spDownloadHelper.h"
+
+namespace QzTessary {
+
+namespace {
+
+constexpr char16_t kCrashMessageName[] = u"Tessary.Download.Crashed.Message";
+constexpr char16_t kDatabaseFileName[] = u"TaskDb.dat";
+constexpr UINT kTimerIntervalMs = 500;
+constexpr LCID kKernelLocale = 2052;
+constexpr int32_t kConfigurationSelectId = 203;
+constexpr int32_t kConfigurationInsertId = 204;
+constexpr int32_t kConfigurationUpdateId = 205;
+
+// Owning thread: the newest kernel alive.
+CTessary* g_instance = nullptr;
+
+void ReportReleasedWhileStarted(const char* detail, int line) {
+  QzGlobal::ReportAssertionFailure("corvane_break_ex", detail, ".\\TessaryClass", line);
+}
+
+}  // namespace
+
+std::span<const tessary::platform::InterfaceEntry> CTessary::InterfaceMap() {
+  static constexpr tessary::platform::InterfaceEntry kMap[] = {
+      tessary::platform::InterfaceEntryFor<CTessary, ITessary>(),
+      tessary::platform::ImplementationEntry<CTessary>(),
+  };
+  return kMap;
+}
+
+CTessary* CTessary::GetInstance() { return g_instance; }
+
+CTessary::CTessary() : crashHandshake_(std::make_shared<CEngineCrashHandshake>()) {
+  taskMgr_.SetDriver(&managerDriver_);
+  categoryMgr_.SetDriver(&managerDriver_);
+  notifyWindow_ = std::make_unique<QzGlobal::CNotifyWindow>(this);
+  commandMgr_ = std::make_unique<QzGlobal::CCommandMgr>(this);
+  commandMgr_->SetObserver(this);
+  auto processor = std::make_unique<QzGlobal::CStorageSerialCommandProcessor>(commandMgr_.get(), &statementMgr_);
+  if (commandMgr_->AddProcessor(processor.get())) storageProcessor_ = processor.release();
+}
+
+CTessary::~CTessary() {
+  if (started_) ReportReleasedWhileStarted("Object destoryed before Uninitialize.", 158);
+  // The command manager stops its workers and deletes the storage processor
+  // it owns while the statement manager is still alive.
+  commandMgr_.reset();
+  storageProcessor_ = nullptr;
+  notifyWindow_.reset();
+}
+
+HRESULT CTessary::FinalConstruct() {
+  g_instance = this;
+  return S_OK;
+}
+
+void CTessary::FinalRelease() {
+  if (started_) ReportReleasedWhileStarted("FinalRelease called before Uninitialize().", 188);
+  // A kernel released without its Uninitialize still stops its workers,
+  // window and engine here, so nothing outlives it.
+  Uninitialize();
+  if (g_instance == this) g_instance = nullptr;
+}
+
+void CTessary::TakeDownloadHelpers() {
+  ReleaseDownloadHelpers();
+  ITessary* self = this;
+  p2spHelper_ = CP2spDownloadHelper::GetInstance();
+  p2spHelper_->AddRef();
+  p2spHelper_->SetKernel(self);
+  btHelper_ = CBtDownloadHelper::GetInstance();
+  btHelper_->AddRef();
+  btHelper_->SetKernel(self);
+  emuleHelper_ = CEmuleDownloadHelper::GetInstance();
+  emuleHelper_->AddRef();
+  emuleHelper_->SetKernel(self);
+}
+
+void CTessary::ReleaseDownloadHelpers() {
+  if (p2spHelper_ != nullptr) {
+    p2spHelper_->SetKernel(nullptr);
+    std::exchange(p2spHelper_, nullptr)->Release();
+  }
+  if (btHelper_ != nullptr) {
+    btHelper_->SetKernel(nullptr);
+    std::exchange(btHelper_, nullptr)->Release();
+  }
+  if (emuleHelper_ != nullptr) {
+    emuleHelper_->SetKernel(nullptr);
+    std::exchange(emuleHelper_, nullptr)->Release();
+  }
+}
+
+HRESULT CTessary::InitializeInitially(const WCHAR* folder) {
+  if (initialized_) return S_FALSE;
+  if (tessary::platform::GetThreadLocale() != kKernelLocale) tessary::platform::SetThreadLocale(kKernelLocale);
+  TakeDownloadHelpers();
+  if (!notifyWindow_->Create()) {
+    ReleaseDownloadHelpers();
+    return E_FAIL;
+  }
+  if (storageProcessor_ == nullptr || !commandMgr_->Start()) {
+    notifyWindow_->Destroy();
+    ReleaseDownloadHelpers();
+    return E_FAIL;
+  }
+  if (!OpenDatabase(folder)) {
+    StopCommandsAndWindow();
+    ReleaseDownloadHelpers();
+    return KRN_E_DATABASE_OPEN_FAILED;
+  }
+  crashMessage_ = RegisterWindowMessage(kCrashMessageName);
+  std::srand(static_cast<unsigned>(GetSystemTimeSeconds()));
+  initialized_ = TRUE;
+  return S_OK;
+}
+
+BOOL CTessary::OpenDatabase(const WCHAR* folder) {
+  storageFolder_ = (folder == nullptr || folder[0] == 0) ? tessary::GetModuleDirectory() : std::u16string(folder);
+  std::u16string path = storageFolder_;
+  if (!path.empty() && path.back() != u'/') path += u'/';
+  path += kDatabaseFileName;
+  sqlite3* db = nullptr;
+  if (sqlite3_open16(path.c_str(), &db) != SQLITE_OK) {
+    sqlite3_close(db);
+    return FALSE;
+  }
+  statementMgr_.Open(db, TRUE, kStorageStatements, kStorageConstants);
+  // The open call reads nothing; a file that is not a database shows only
+  // when it is read, so read it now and fail the first phase instead.
+  int32_t schemaVersion = 0;
+  if (!QzCommon::CSqliteDb(db).QueryInt(u"PRAGMA schema_version", &schemaVersion)) {
+    statementMgr_.Close();
+    return FALSE;
+  }
+  configurationMgr_.Initialize(&statementMgr_, kConfigurationSelectId, kConfigurationInsertId,
+                               kConfigurationUpdateId);
+  return TRUE;
+}
+
+void CTessary::StopCommandsAndWindow() {
+  if (tessary::platform::Event* stop = commandMgr_->GetStopEvent()) stop->Set();
+  commandMgr_->GetFreeCommandProcessor()->AbortThreadCommands();
+  commandMgr_->Stop();
+  statementMgr_.Close();
+  notifyWindow_->Destroy();
+}
+
+HRESULT CTessary::InitializeAsync(int flags, ITessaryInitializeCallback* callback, ULONG cookie) {
+  if (started_) {
+    if (callback != nullptr) callback->Complete(this, S_OK, cookie);
+    return S_FALSE;
+  }
+  HRESULT result = InitializeInitially(nullptr);
+  if (FAILED(result)) return result;
+  CTessaryInitializeCommand* command =
+      CTessaryInitializeCommand::Create(&configurationMgr_, &taskMgr_, &categoryMgr_);
+  if (command == nullptr) return E_OUTOFMEMORY;
+  command->SetCallback(callback, static_cast<ITessary*>(this), cookie);
+  result = commandMgr_->ExecuteCommand(command);
+  if (result == S_FALSE) {
+    delete command;  // no processor took it: still ours
+    return E_FAIL;
+  }
+  if (FAILED(result)) return result;
+  if ((flags & kStartFlagNoEngine) == 0 && !engineLoaded_) {
+    LoadEngine((flags & kStartFlagDeferWorker) == 0);
+    engineLoaded_ = true;
+  }
+  const std::u16string sdkFolder = tessary::GetModuleDirectory() + u"SDK/";
+  tessary::SetMorvaleLibraryPath(sdkFolder + u"Morvale.dll");
+  tessary::SetKestrinLibraryPath(sdkFolder + u"Kestrin.dll");
+  if ((flags & kStartFlagNoCategoryMgr) == 0 && !categoryMgrInitialized_) {
+    result = categoryMgr_.Initialize();
+    if (FAILED(result)) return result;
+    categoryMgrInitialized_ = true;
+  }
+  journal_.SetCategoryMgr(&categoryMgr_);
+  journal_.SetTaskMgr(&taskMgr_);
+  if (timerId_ == 0) timerId_ = notifyWindow_->SetTimer(kTimerIntervalMs, 0);
+  startFlags_ = flags;
+  secondPhaseDone_ = true;
+  return S_OK;
+}
+
+HRESULT CTessary::GetInitializationInfo(int* flags) {
+  if (started_) {
+    if (flags != nullptr) *flags = startFlags_;
+    return S_OK;
+  }
+  if (initialized_ && commandMgr_->IsCommandKindPending(TESSARY_INITIALIZE_COMMAND_GUID)) return E_PENDING;
+  return S_FALSE;
+}
+
+void CTessary::OnCommandResult(QzGlobal::CCommand* command, HRESULT result) {
+  if (FAILED(result) || *command->GetGUID() != TESSARY_INITIALIZE_COMMAND_GUID) return;
+  if (!configurationMgr_.IsLoaded()) {
+    tessaryFirer_.FireFatalError(this, statementMgr_.HasVerificationFailed() ? 0 : 1);
+    return;
+  }
+  if (!secondPhaseDone_) return;
+  started_ = TRUE;
+  tessaryFirer_.FireInitialized(this);
+}
+
+void CTessary::OnCommandError(QzGlobal::CCommand* command) {
+  if (*command->GetGUID() == TESSARY_INITIALIZE_COMMAND_GUID) {
+    static_cast<CTessaryInitializeCommand*>(command)->CompleteFailed();
+  }
+  tessaryFirer_.FireFatalError(this, statementMgr_.HasVerificationFailed() ? 0 : 1);
+}
+
+HRESULT CTessary::Uninitialize() {
+  if (!initialized_) return S_OK;
+  // A sink may give up the last reference from inside an event.
+  tessary::platform::ComPtr<ITessary> self(this);
+  initialized_ = FALSE;
+  tessaryFirer_.FireUninitializing(this);
+  if (timerId_ != 0) notifyWindow_->KillTimer(std::exchange(timerId_, 0));
+  // The journal lets go before the command manager it would flush through stops.
+  journal_.Close();
+  StopCommandsAndWindow();
+  if (categoryMgrInitialized_) {
+    categoryMgr_.Uninitialize();
+    categoryMgrInitialized_ = false;
+  }
+  if (engineLoaded_) {
+    crashHandshake_->Close();
+    AQDL_Uninit();
+    engineLoaded_ = false;
+  }
+  ReleaseDownloadHelpers();
+  downloadSpeedFirer_.ReleaseSinks();
+  uploadSpeedFirer_.ReleaseSinks();
+  started_ = FALSE;
+  startFlags_ = 0;
+  secondPhaseDone_ = false;
+  tessaryFirer_.FireUninitialized(this);
+  tessaryFirer_.ReleaseSinks();
+  return S_OK;
+}
+
+HRESULT CTessary::GetStoragePath(BSTR* path) {
+  if (path == nullptr) return E_INVALIDARG;
+  *path = SysAllocStringLen(storageFolder_.data(), static_cast<UINT>(storageFolder_.size()));
+  return S_OK;
+}
+
+HRESULT CTessary::IsBusy() { return initialized_ && commandMgr_->IsBusy() ? S_OK : S_FALSE; }
+
+HRESULT CTessary::StartDownloadProcess() {
+  if ((startFlags_ & kStartFlagDeferWorker) == 0) return S_FALSE;
+  AQDL_StartWorker();
+  startFlags_ &= ~kStartFlagDeferWorker;
+  return S_OK;
+}
+
+namespace {
+
+template <class Helper, class I>
+HRESULT HandOutHelper(Helper*& member, ITessary* kernel, I** out) {
+  if (out == nullptr || *out != nullptr) return E_INVALIDARG;
+  if (member == nullptr) {
+    member = Helper::GetInstance();
+    member->AddRef();
+    member->SetKernel(kernel);
+  }
+  return member->QueryInterface(tessary::platform::IidOf<I>(), reinterpret_cast<void**>(out));
+}
+
+template <class Manager, class I>
+HRESULT HandOutManager(Manager& manager, I** out) {
+  if (out == nullptr || *out != nullptr) return E_INVALIDARG;
+  return manager.QueryInterface(tessary::platform::IidOf<I>(), reinterpret_cast<void**>(out));
+}
+
+}  // namespace
+
+HRESULT CTessary::GetP2spDownloadHelper(IP2spDownloadHelper** helper) {
+  return HandOutHelper(p2spHelper_, this, helper);
+}
+HRESULT CTessary::GetBtDownloadHelper(IBtDownloadHelper** helper) { return HandOutHelper(btHelper_, this, helper); }
+HRESULT CTessary::GetEmuleDownloadHelper(IEmuleDownloadHelper** helper) {
+  return HandOutHelper(emuleHelper_, this, helper);
+}
+HRESULT CTessary::GetTaskMgr(ITaskMgr** taskMgr) { return HandOutManager(taskMgr_, taskMgr); }
+HRESULT CTessary::GetCategoryMgr(ICategoryMgr** categoryMgr) { return HandOutManager(categoryMgr_, categoryMgr); }
+
+QZInitParam CTessary::MakeEngineInitBlock() const {
+  QZInitParam block{};
+  block.cbSize = sizeof(QZInitParam);
+  block.flags = kEngineChannelAll;
+  if (!commonP2sEnabled_) block.flags &= ~kEngineChannelCommonP2s;
+  if (!commonP2pEnabled_) block.flags &= ~kEngineChannelCommonP2p;
+  block.listenPort = listenPorts_[0];
+  std::string version;
+  tessary::WideToAnsi(productVersion_.View().data(), productVersion_.Length(), version);
+  version.copy(block.productVersion, std::min(version.size(), sizeof(block.productVersion) - 1));
+  return block;
+}
+
+BOOL CTessary::LoadEngine(BOOL startWorker) {
+  CSdkFolderSwap::Run(tessary::GetModuleDirectory());
+  crashHandshake_->Reopen();
+  CEngineCrashHandshake::Install(crashHandshake_, notifyWindow_->GetHandle(), crashMessage_);
+  AQDL_SetIdleHook(&CEngineCrashHandshake::OnEngineIdleHook);
+  if (startWorker) AQDL_StartWorker();
+  QZInitParam block = MakeEngineInitBlock();
+  std::string partner;
+  tessary::WideToAnsi(partnerId_.View().data(), partnerId_.Length(), partner);
+  AQDL_Init(partner.c_str(), &block);
+  return TRUE;
+}
+
+BOOL CTessary::ProcessWindowMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result,
+                                    DWORD mapId) {
+  if (mapId != 0) return FALSE;
+  BOOL saved = messageHandled_;
+  BOOL handled = TRUE;
+  if (commandMgr_->ProcessWindowMessage(window, message, wParam, lParam, result, mapId)) {
+    // handled by the command manager
+  } else if (message == WM_TIMER) {
+    messageHandled_ = TRUE;
+    OnTimer(static_cast<UINT_PTR>(wParam));
+    result = 0;
+  } else if (crashMessage_ != 0 && message == crashMessage_) {
+    messageHandled_ = TRUE;
+    result = OnEngineCrashed();
+  } else {
+    handled = FALSE;
+  }
+  messageHandled_ = saved;
+  return handled;
+}
+
+void CTessary::OnTimer(UINT_PTR timerId) {
+  if (timerId == 0 || timerId != timerId_) return;
+  if (!AQDL_IsWorkerStarted()) return;
+  taskMgr_.OnTimer();
+  arbiter_.Apply(FALSE);
+  // The query holds a reference, so an answer delivered after the kernel
+  // was released finds it alive (and ignores it once uninitialised).
+  AddRef();
+  AQDL_QueryGlobalInfo(&CTessary::GlobalStatCallback, this);
+}
+
+int CTessary::GlobalStatCallback(int result, uint32_t skipped, const QZGlobalStat* stat, void* user) {
+  auto* kernel = static_cast<CTessary*>(user);
+  kernel->OnGlobalStat(result, skipped, stat);
+  kernel->Release();
+  return 0;
+}
+
+void CTessary::OnGlobalStat(int result, uint32_t skipped, const QZGlobalStat* stat) {
+  if (result != 0 || skipped != 0 || stat == nullptr || !initialized_) return;
+  if (categoryMgrInitialized_) {
+    categoryMgr_.RunDownloadSchedule();
+    categoryMgr_.UpdateViewOrders();
+  }
+  CGlobalFlowStatistics::ChannelMasks masks = flow_.UpdateChannels(taskMgr_.GetMainPinnedTaskFlows());
+  if (masks.download != 0) downloadSpeedFirer_.FireGlobalDownloadSpeedChanged(this, static_cast<LONG>(masks.download));
+  if (masks.upload != 0) uploadSpeedFirer_.FireGlobalUploadSpeedChanged(this, static_cast<LONG>(masks.upload));
+  uint32_t changes = flow_.UpdateTotals(stat->totalDownloaded, stat->totalUploaded, GetTickCount());
+  if (changes == 0) return;
+  if ((changes & CGlobalFlowStatistics::kDownloadSpeedChanged) != 0)
+    downloadBandwidthFirer_.FireDownloadBandwidthChanged(this);
+  if ((changes & CGlobalFlowStatistics::kUploadSpeedChanged) != 0) uploadBandwidthFirer_.FireUploadBandwidthChanged(this);
+  if (LONG flowRate = CGlobalFlowStatistics::FlowRateArgument(changes)) flowRateFirer_.FireFlowRateChanged(this, flowRate);
+  if (LONG bandwidth = CGlobalFlowStatistics::BandwidthArgument(changes)) bandwidthFirer_.FireChanged(this, bandwidth);
+}
+
+LRESULT CTessary::OnEngineCrashed() {
+  BOOL cancel = FALSE;
+  crashFirer_.FireCrashed(this, &cancel);
+  if (cancel) {
+    crashHandshake_->Answer(CEngineCrashHandshake::kEndWorker);
+    return 0;
+  }
+  crashFirer_.FireRestarting(this);
+  RestartEngine();
+  if (p2spHelper_ != nullptr) p2spHelper_->OnEngineRestarted();
+  if (btHelper_ != nullptr) btHelper_->OnEngineRestarted();
+  if (emuleHelper_ != nullptr) emuleHelper_->OnEngineRestarted();
+  taskMgr_.OnEngineRestarted();
+  crashFirer_.FireRestarted(this);
+  crashHandshake_->Answer(CEngineCrashHandshake::kGoOn);
+  return 0;
+}
+
+void CTessary::RestartEngine() {
+  flow_.CarryOverTotals();
+  LoadEngine((startFlags_ & kStartFlagDeferWorker) == 0);
+  for (uint32_t id : changedPropertyIds_) {
+    if (id == TPI_UserInfo) {
+      userName_.Reset();
+      userId_.Reset();
+    } else if (id == TPI_JumpKey) {
+      jumpKey_.Reset();
+    } else if (id == TPI_ApplicationSpeedLimit) {
+      arbiter_.Apply(TRUE);  // the new instance has no limits yet
+    }
+  }
+}
+
+bool CTessary::IsEngineWorkerRunning() const {
+  return AQDL_IsWorkerStarted() && !CEngineCrashHandshake::HasWorkerEnded();
+}
+
+const WCHAR* CTessary::ManagerDriver::GetUserName() {
+  return kernel_.userName_.Length() != 0 ? kernel_.userName_.Get() : kernel_.userId_.Get();
+}
+
+const WCHAR* CTessary::ManagerDriver::GetUserAltName() {
+  return kernel_.userAltName_.Length() != 0 ? kernel_.userAltName_.Get() : kernel_.userId_.Get();
+}
+
+}  // namespace QzTessary

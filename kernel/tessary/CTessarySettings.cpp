@@ -1,0 +1,474 @@
+// The settings, events and pass-through slots of the kernel object.
+
+#include <mbedtls/md5.h>
+#include <mbedtls/version.h>
+
+#include <cstring>
+
+#include "category/CCategory.h"
+#include "foundation/storage/StorageTransaction.h"
+#include "foundation/util/ResultCodes.h"
+#include "foundation/util/TextConversion.h"
+#include "kernel/engine/EngineOperations.h"
+#include "kernel/linkservices/CTessaryLinkServices.h"
+#include "kernel/peerid/CPeerIdGenerator.h"
+#include "kernel/tessary/CTessary.h"
+#include "kernel/tessary/TessaryPropertyIds.h"
+#include "tasktypes/NotBuiltYet.h"
+
+namespace QzTessary {
+
+namespace {
+
+// A fresh out pointer: non-null and null on entry.
+template <class T>
+bool IsFreshOut(T** out) {
+  return out != nullptr && *out == nullptr;
+}
+
+// The 16-byte digest of the first n bytes of the password's UTF-16 text,
+// n being its length in characters; empty for an empty password. Stored
+// account passwords of categories hold this digest.
+std::vector<uint8_t> PasswordDigest(BSTR password) {
+  UINT length = SysStringLen(password);
+  if (length == 0) return {};
+  std::vector<uint8_t> digest(16);
+  const auto* bytes = reinterpret_cast<const unsigned char*>(password);
+#if MBEDTLS_VERSION_MAJOR >= 3
+  mbedtls_md5(bytes, length, digest.data());
+#else
+  mbedtls_md5_ret(bytes, length, digest.data());
+#endif
+  return digest;
+}
+
+std::string ToAnsi(const tessary::platform::BstrHolder& text) {
+  std::string ansi;
+  tessary::WideToAnsi(text.View().data(), text.Length(), ansi);
+  return ansi;
+}
+
+// What an asynchronous request keeps until its engine command comes back.
+template <class Callback>
+struct PendingRequest {
+  tessary::platform::ComPtr<Callback> callback;
+  tessary::platform::ComPtr<ITessary> kernel;
+  ULONG cookie = 0;
+};
+
+template <class Callback>
+int CompleteWithFailure(void* user) {
+  std::unique_ptr<PendingRequest<Callback>> request(static_cast<PendingRequest<Callback>*>(user));
+  if (request->callback) request->callback->Complete(request->kernel.Get(), E_FAIL, request->cookie);
+  return 0;
+}
+
+int CompleteFilePlayInfo(int result, uint32_t skipped, const QZPlayInfo* info, void* user) {
+  std::unique_ptr<PendingRequest<ITessaryOnGetFilePlayURL>> request(
+      static_cast<PendingRequest<ITessaryOnGetFilePlayURL>*>(user));
+  HRESULT hr = (result != 0 || skipped != 0) ? E_FAIL : S_OK;
+  int flag = info != nullptr ? info->fileFlag : 0;
+  std::u16string text;
+  if (info != nullptr && info->fileText != nullptr) tessary::AnsiToWide(info->fileText, std::strlen(info->fileText), text);
+  tessary::platform::BstrHolder url{std::u16string_view(text)};
+  if (request->callback) request->callback->Complete(request->kernel.Get(), hr, flag, url.Get(), request->cookie);
+  return 0;
+}
+
+}  // namespace
+
+void CTessary::RecordPropertyId(uint32_t id) {
+  for (uint32_t recorded : changedPropertyIds_) {
+    if (recorded == id) return;
+  }
+  changedPropertyIds_.push_back(id);
+}
+
+void CTessary::FirePropertyChanged(LONG id) { tessaryFirer_.FirePropertyChanged(this, id); }
+
+BOOL CTessary::SetText(tessary::platform::BstrHolder& stored, BSTR value) {
+  if (VarBstrCmp(stored.Get(), value, 0x400, 0) == VARCMP_EQ) return FALSE;
+  if (SysStringLen(value) == 0) {
+    stored.Reset();
+  } else {
+    stored = tessary::platform::BstrHolder(tessary::platform::BstrView(value));
+  }
+  return TRUE;
+}
+
+HRESULT CTessary::SetLimit(int& stored, int value, LONG id) {
+  if (value == stored) return S_OK;
+  stored = value;
+  FirePropertyChanged(id);
+  RecordPropertyId(static_cast<uint32_t>(id));
+  return S_OK;
+}
+
+HRESULT CTessary::SetSwitch(BOOL& stored, BOOL enable, LONG id) {
+  BOOL value = enable != FALSE ? TRUE : FALSE;
+  if (value == stored) return S_FALSE;
+  stored = value;
+  FirePropertyChanged(id);
+  RecordPropertyId(static_cast<uint32_t>(id));
+  return S_OK;
+}
+
+template <class Callback>
+HRESULT CTessary::RequestNothingAsync(Callback* callback, ULONG cookie) {
+  if (!IsEngineWorkerRunning()) {
+    // No worker would ever run the request: it fails at once.
+    if (callback != nullptr) callback->Complete(this, E_FAIL, cookie);
+    return S_FALSE;
+  }
+  auto* request = new PendingRequest<Callback>{callback, this, cookie};
+  AQDL_Null(&CompleteWithFailure<Callback>, request);
+  return S_OK;
+}
+
+template <class Offer>
+BOOL CTessary::OfferToFirers(Offer offer) {
+  // The order has no effect on the result; it is the order of the slots.
+  BOOL answered = FALSE;
+  answered |= offer(tessaryFirer_);
+  answered |= offer(downloadSpeedFirer_);
+  answered |= offer(uploadSpeedFirer_);
+  answered |= offer(crashFirer_);
+  answered |= offer(downloadBandwidthFirer_);
+  answered |= offer(uploadBandwidthFirer_);
+  answered |= offer(flowRateFirer_);
+  answered |= offer(bandwidthFirer_);
+  answered |= offer(davErrorFirer_);
+  return answered;
+}
+
+HRESULT CTessary::AttachEvent(IUnknown* sink) {
+  if (sink == nullptr) return E_INVALIDARG;
+  BOOL kept = OfferToFirers([sink](auto& firer) { return firer.Attach(sink); });
+  return kept ? S_OK : GEN_E_NO_MATCHING_SINK;
+}
+
+HRESULT CTessary::DetachEvent(IUnknown* sink) {
+  if (sink == nullptr) return E_INVALIDARG;
+  BOOL answered = OfferToFirers([sink](auto& firer) { return firer.Detach(sink); });
+  return answered ? S_OK : GEN_E_NO_MATCHING_SINK;
+}
+
+HRESULT CTessary::SetProductVersion(BSTR version) {
+  if (version == nullptr) return E_INVALIDARG;
+  if (SetText(productVersion_, version)) FirePropertyChanged(TPI_ProductVersion);
+  RecordPropertyId(TPI_ProductVersion);
+  return S_OK;
+}
+
+HRESULT CTessary::GetProductVersion(BSTR* version) {
+  if (!IsFreshOut(version)) return E_INVALIDARG;
+  *version = productVersion_.Copy();
+  return S_OK;
+}
+
+HRESULT CTessary::SetProductFlag(int flag) {
+  if (flag != productFlag_) {
+    productFlag_ = flag;
+    FirePropertyChanged(TPI_ProductFlag);
+  }
+  RecordPropertyId(TPI_ProductFlag);
+  return S_OK;
+}
+
+HRESULT CTessary::GetProductFlag(int* flag) {
+  if (flag == nullptr) return E_INVALIDARG;
+  *flag = productFlag_;
+  return S_OK;
+}
+
+HRESULT CTessary::SetPartnerId(BSTR partnerId) {
+  if (partnerId == nullptr) return E_INVALIDARG;
+  if (SetText(partnerId_, partnerId)) FirePropertyChanged(TPI_PartnerId);
+  RecordPropertyId(TPI_PartnerId);
+  return S_OK;
+}
+
+HRESULT CTessary::GetPartnerId(BSTR* partnerId) {
+  if (partnerId == nullptr) return E_INVALIDARG;
+  *partnerId = partnerId_.Copy();
+  return S_OK;
+}
+
+HRESULT CTessary::SetListenPort(USHORT first, USHORT second) {
+  if (first != listenPorts_[0] || second != listenPorts_[1]) {
+    listenPorts_[0] = first;
+    listenPorts_[1] = second;
+    FirePropertyChanged(TPI_ListenPort);
+  }
+  RecordPropertyId(TPI_ListenPort);
+  return S_OK;
+}
+
+HRESULT CTessary::GetListenPort(USHORT* first, USHORT* second) {
+  if (first == nullptr || second == nullptr) return E_INVALIDARG;
+  *first = listenPorts_[0];
+  *second = listenPorts_[1];
+  return S_OK;
+}
+
+HRESULT CTessary::RequestDefaultListenPortAsync(ITessaryRequestDefaultListenPortCallback* callback, ULONG cookie) {
+  return RequestNothingAsync(callback, cookie);
+}
+
+HRESULT CTessary::GetDefaultListenPort(USHORT* first, USHORT* second) {
+  if (first == nullptr || second == nullptr) return E_INVALIDARG;
+  if (defaultListenPorts_[0] == 0 || defaultListenPorts_[1] == 0) return S_FALSE;
+  *first = defaultListenPorts_[0];
+  *second = defaultListenPorts_[1];
+  return S_OK;
+}
+
+HRESULT CTessary::SetHubProxy(IProxyInfo*) { return E_NOTIMPL; }
+HRESULT CTessary::GetHubProxy(IProxyInfo** proxy) { return NotBuiltYet(proxy); }
+
+HRESULT CTessary::SetFileSystemBufferSize(int size) {
+  fileSystemBufferSize_ = size;
+  return S_OK;
+}
+
+HRESULT CTessary::GetFileSystemBufferSize(int* size) {
+  if (size == nullptr) return E_INVALIDARG;
+  *size = fileSystemBufferSize_;
+  return S_OK;
+}
+
+HRESULT CTessary::SetFileSystemFlushBufferSize(int size) {
+  fileSystemFlushBufferSize_ = size;
+  return S_OK;
+}
+
+HRESULT CTessary::GetFileSystemFlushBufferSize(int* size) {
+  if (size == nullptr) return E_INVALIDARG;
+  *size = fileSystemFlushBufferSize_;
+  return S_OK;
+}
+
+HRESULT CTessary::SetHalfOpenConnectionLimit(int limit) {
+  return SetLimit(halfOpenConnectionLimit_, limit, TPI_HalfOpenConnectionLimit);
+}
+
+HRESULT CTessary::GetHalfOpenConnectionLimit(int* limit) {
+  if (limit == nullptr) return E_INVALIDARG;
+  *limit = halfOpenConnectionLimit_;
+  return S_OK;
+}
+
+HRESULT CTessary::SetConnectionLimit(int limit) { return SetLimit(connectionLimit_, limit, TPI_ConnectionLimit); }
+
+HRESULT CTessary::GetConnectionLimit(int* limit) {
+  if (limit == nullptr) return E_INVALIDARG;
+  *limit = connectionLimit_;
+  return S_OK;
+}
+
+HRESULT CTessary::GetPeerId(char* buffer) { return GetPeerIdForHost(buffer); }
+
+HRESULT CTessary::EnableCommonP2sChannel(BOOL enable) {
+  return SetSwitch(commonP2sEnabled_, enable, TPI_CommonP2sChannel);
+}
+
+HRESULT CTessary::IsCommonP2sChannelEnabled() { return commonP2sEnabled_ ? S_OK : S_FALSE; }
+
+HRESULT CTessary::EnableCommonP2pChannel(BOOL enable) {
+  return SetSwitch(commonP2pEnabled_, enable, TPI_CommonP2pChannel);
+}
+
+HRESULT CTessary::IsCommonP2pChannelEnabled() { return commonP2pEnabled_ ? S_OK : S_FALSE; }
+
+HRESULT CTessary::GetTaskTypeFromUrl(const WCHAR* url, int* type) {
+  return CTessaryLinkServices::GetTaskTypeFromUrl(url, type);
+}
+HRESULT CTessary::GetTaskTypeFromImportingFile(const WCHAR* path, int* type) {
+  return CTessaryLinkServices::GetTaskTypeFromImportingFile(path, type);
+}
+HRESULT CTessary::IsCorvanePrivateUrl(const WCHAR* url) { return CTessaryLinkServices::IsCorvanePrivateUrl(url); }
+HRESULT CTessary::ParseCorvanePrivateUrl(const WCHAR* link, BSTR* url, int* codePage) {
+  return CTessaryLinkServices::ParseCorvanePrivateUrl(link, url, codePage);
+}
+HRESULT CTessary::MakeCorvanePrivateUrl(const WCHAR* url, BSTR* link) {
+  return CTessaryLinkServices::MakeCorvanePrivateUrl(url, link);
+}
+HRESULT CTessary::GetUrlFeature(const WCHAR* url, int reserved, VARIANT* feature) {
+  return CTessaryLinkServices::GetUrlFeature(url, reserved, feature);
+}
+HRESULT CTessary::ParseCorvanePrivateUrlBasic(const WCHAR* link, BSTR* url) {
+  return CTessaryLinkServices::ParseCorvanePrivateUrlBasic(link, url);
+}
+
+HRESULT CTessary::CreateStorageTransaction(IStorageTransaction** transaction) {
+  return CStorageTransaction::CreateInstance(commandMgr_.get(), &statementMgr_, transaction);
+}
+
+HRESULT CTessary::StartBatchOperationJournal() { return E_NOTIMPL; }
+HRESULT CTessary::IsBatchOperationJournalStarted() { return E_NOTIMPL; }
+HRESULT CTessary::EndBatchOperationJournal() { return E_NOTIMPL; }
+
+HRESULT CTessary::GetVqProcessId(int* id) {
+  if (id == nullptr) return E_INVALIDARG;
+  *id = 0;
+  return S_OK;
+}
+
+HRESULT CTessary::GetBandwidth(int which, int* rate, ULONGLONG* total) { return flow_.GetBandwidth(which, rate, total); }
+
+HRESULT CTessary::GetTaskTotalDownloadFlowRateInfo(int channel, int* rate, ULONGLONG* total) {
+  return flow_.GetChannelFlow(true, channel, rate, total);
+}
+
+HRESULT CTessary::GetTaskTotalUploadFlowRateInfo(int channel, int* rate, ULONGLONG* total) {
+  return flow_.GetChannelFlow(false, channel, rate, total);
+}
+
+HRESULT CTessary::DisableAccelerateForInvalidOrigin(BOOL disable) {
+  accelerateForInvalidOriginEnabled_ = disable == FALSE ? TRUE : FALSE;
+  return S_OK;
+}
+
+HRESULT CTessary::IsAccelerateForInvalidOriginDisabled() {
+  return accelerateForInvalidOriginEnabled_ ? S_FALSE : S_OK;
+}
+
+HRESULT CTessary::SetUserInfoBasic(BSTR userName, BSTR userId, BSTR password) {
+  return SetUserInfo(userName, nullptr, userId, password);
+}
+
+HRESULT CTessary::GetUserInfo(BSTR* userName, BSTR* userId) {
+  if (!IsFreshOut(userName) || !IsFreshOut(userId)) return E_INVALIDARG;
+  *userName = userName_.Copy();
+  *userId = userId_.Copy();
+  return S_OK;
+}
+
+HRESULT CTessary::SetUserInfo(BSTR userName, BSTR altName, BSTR userId, BSTR password) {
+  BOOL changed = FALSE;
+  changed |= SetText(userName_, userName);
+  changed |= SetText(userAltName_, altName);
+  changed |= SetText(userId_, userId);
+  std::vector<uint8_t> digest = PasswordDigest(password);
+  if (digest != passwordDigest_) {
+    passwordDigest_ = std::move(digest);
+    changed = TRUE;
+  }
+  if (userId_.IsNull() && userName_.IsNull() && userAltName_.IsNull() && passwordDigest_.empty()) loginState_ = -1;
+  if (changed) {
+    ApplyUserInfo();
+    FirePropertyChanged(TPI_UserInfo);
+  }
+  RecordPropertyId(TPI_UserInfo);
+  return S_OK;
+}
+
+void CTessary::ApplyUserInfo() {
+  bool loggedIn = loginState_ == 0;
+  bool realId = !userId_.IsNull() && userId_.View() != u"0";
+  if (loggedIn == realId) {
+    std::string id = loggedIn ? ToAnsi(userId_) : std::string("0");
+    AQDL_SetUserInfo(id.c_str(), ToAnsi(jumpKey_).c_str());
+  }
+  if (loggedIn) {
+    if (CCategory* category = categoryMgr_.FindCurrentUserCategory()) category->SetAccountPassword(passwordDigest_);
+  }
+}
+
+HRESULT CTessary::OnLogin(int state) {
+  if (state == loginState_) return S_OK;
+  loginState_ = state;
+  ApplyUserInfo();
+  return S_OK;
+}
+
+HRESULT CTessary::SetJumpKey(BSTR jumpKey) {
+  if (SetText(jumpKey_, jumpKey)) FirePropertyChanged(TPI_JumpKey);
+  RecordPropertyId(TPI_JumpKey);
+  return S_OK;
+}
+
+HRESULT CTessary::GetJumpKey(BSTR* jumpKey) {
+  if (!IsFreshOut(jumpKey)) return E_INVALIDARG;
+  *jumpKey = jumpKey_.Copy();
+  return S_OK;
+}
+
+HRESULT CTessary::RequestEntryListAsync(ITessaryRequestEntryListCallback* callback, ULONG cookie) {
+  return RequestNothingAsync(callback, cookie);
+}
+
+HRESULT CTessary::GetEntryCount(int* count) {
+  if (count == nullptr) return E_INVALIDARG;
+  *count = static_cast<int>(entryCount_);
+  return static_cast<HRESULT>(entryCount_);
+}
+
+HRESULT CTessary::RequestItemListAsync(ITessaryRequestItemListCallback* callback, ULONG cookie) {
+  return RequestNothingAsync(callback, cookie);
+}
+
+HRESULT CTessary::GetItemCount(int* count) {
+  if (count == nullptr) return E_INVALIDARG;
+  *count = static_cast<int>(items_.size());
+  return static_cast<HRESULT>(items_.size());
+}
+
+HRESULT CTessary::GetItem(int index, ULONGLONG* first, ULONGLONG* second, ULONG* third, ULONGLONG* fourth) {
+  if (first == nullptr || second == nullptr || third == nullptr || fourth == nullptr || index < 0) return E_INVALIDARG;
+  if (static_cast<size_t>(index) >= items_.size()) return GEN_E_NOT_FOUND;
+  const std::array<uint8_t, 32>& item = items_[static_cast<size_t>(index)];
+  std::memcpy(first, item.data(), 8);
+  std::memcpy(second, item.data() + 8, 8);
+  std::memcpy(third, item.data() + 16, 4);
+  std::memcpy(fourth, item.data() + 24, 8);
+  return S_OK;
+}
+
+HRESULT CTessary::RequestHistoricalMaxDownloadSpeedAsync(ITessary3RequestHistoricalMaxDownloadSpeedCallback* callback,
+                                                         ULONG cookie) {
+  return RequestNothingAsync(callback, cookie);
+}
+
+HRESULT CTessary::GetHistoricalMaxDownloadSpeed(int* speed) {
+  if (speed == nullptr) return E_INVALIDARG;
+  if (historicalMaxDownloadSpeed_ == -1) return E_FAIL;
+  *speed = historicalMaxDownloadSpeed_;
+  return S_OK;
+}
+
+HRESULT CTessary::SetDownloadChannel(int channel) { return channel == 0 ? E_INVALIDARG : E_NOTIMPL; }
+
+HRESULT CTessary::SetGlobalExtInfo(const WCHAR* text, BOOL flag) {
+  if (text == nullptr) return E_INVALIDARG;
+  AQDL_SetGlobalExtInfo(tessary::WideToUtf8String(text, std::char_traits<char16_t>::length(text)).c_str(),
+                        flag != FALSE);
+  return S_OK;
+}
+
+HRESULT CTessary::CreateBatchFileAsyncOperator(int, IBatchFileAsyncOperator** op) {
+  if (!IsFreshOut(op)) return E_INVALIDARG;
+  return NotBuiltYet(op);
+}
+
+HRESULT CTessary::SetCacheSize(int size) {
+  if (size == 0) return E_INVALIDARG;
+  AQDL_SetCacheSize(static_cast<uint32_t>(size));
+  return S_OK;
+}
+
+HRESULT CTessary::GetFilePlayInfo(const WCHAR* path, ITessaryOnGetFilePlayURL* callback, ULONG cookie) {
+  if (path == nullptr) return E_INVALIDARG;
+  if (!IsEngineWorkerRunning()) {
+    if (callback != nullptr) {
+      tessary::platform::BstrHolder empty{std::u16string_view()};
+      callback->Complete(this, E_FAIL, 0, empty.Get(), cookie);
+    }
+    return S_FALSE;
+  }
+  auto* request = new PendingRequest<ITessaryOnGetFilePlayURL>{callback, this, cookie};
+  AQDL_GetFilePlayInfo(path, &CompleteFilePlayInfo, request);
+  return S_OK;
+}
+
+}  // namespace QzTessary

@@ -1,0 +1,79 @@
+#include "taskmgr/CTaskMgr.h"
+
+#include "platform/time/TimeFunctions.h"
+#include "tasktypes/NotBuiltYet.h"
+
+namespace QzTessary {
+
+namespace {
+
+constexpr uint64_t kCounterUnknown = ~uint64_t{0};
+constexpr uint64_t kCounterMask = 0x3FFFFFF;
+constexpr uint32_t kPollIntervalMs = 1000;
+
+}  // namespace
+
+std::span<const tessary::platform::InterfaceEntry> CTaskMgr::InterfaceMap() {
+  static constexpr tessary::platform::InterfaceEntry kMap[] = {
+      tessary::platform::InterfaceEntryFor<CTaskMgr, ITaskMgr>(),
+      tessary::platform::ImplementationEntry<CTaskMgr>(),
+  };
+  return kMap;
+}
+
+void CTaskMgr::OnTimer() {
+  uint32_t now = ::GetTickCount();
+  if (now - lastPollTick_ < kPollIntervalMs) return;
+  lastPollTick_ = now;
+  // Each pinned main object polls the engine here once tasks can be loaded;
+  // the pin list holds none before that.
+}
+
+void CTaskMgr::OnEngineRestarted() {
+  // Every pinned task restarts what it ran before the crash once tasks
+  // exist; with none pinned there is nothing to restart.
+}
+
+void CTaskMgr::UpdateTaskIdCounter(uint64_t value) {
+  if (value == kCounterUnknown) {
+    if (idCounter_ == kCounterUnknown) idCounter_ = 1;
+    return;
+  }
+  uint64_t counter = value <= kCounterMask ? value : (value >> 26) & kCounterMask;
+  if (idCounter_ == kCounterUnknown || counter >= idCounter_) idCounter_ = counter + 1;
+}
+
+std::vector<TaskFlowSample> CTaskMgr::GetMainPinnedTaskFlows() const { return mainPinned_; }
+
+HRESULT CTaskMgr::AttachListener(IUnknown*) { return E_NOTIMPL; }
+HRESULT CTaskMgr::DetachListener(IUnknown*) { return E_NOTIMPL; }
+HRESULT CTaskMgr::CreateP2spTask(BSTR, BSTR, BSTR, BSTR, BSTR, ULONG, ULONG, IP2spTask** task) {
+  return NotBuiltYet(task);
+}
+HRESULT CTaskMgr::CreatePreDownloadP2spTask(BSTR, BSTR, ULONG, ULONG, IP2spTask** task) { return NotBuiltYet(task); }
+HRESULT CTaskMgr::CreateImportedP2spTask(IP2spTaskImporterResult*, IP2spTask** task) { return NotBuiltYet(task); }
+HRESULT CTaskMgr::CreateBtTask(BSTR, IBtSeedFileInfo*, BSTR, BSTR, ULONG*, ULONG, BSTR*, ULONG, IBtTask** task) {
+  return NotBuiltYet(task);
+}
+HRESULT CTaskMgr::CreateImportedBtTask(IBtTaskImporterResult*, BSTR, BSTR, ULONG*, ULONG, BOOL, IBtTask** task) {
+  return NotBuiltYet(task);
+}
+HRESULT CTaskMgr::CreateEmuleTask(BSTR, BSTR, BSTR, BSTR, BSTR, IEmuleTask** task) { return NotBuiltYet(task); }
+HRESULT CTaskMgr::CreateImportedEmuleTask(IEmuleTaskImporterResult*, IEmuleTask** task) { return NotBuiltYet(task); }
+HRESULT CTaskMgr::CreateGroupTask(BSTR, BSTR, BSTR, IGroupTask** task) { return NotBuiltYet(task); }
+HRESULT CTaskMgr::LoadInitiallyAsync(ITaskMgrLoadInitiallyCallback*, ULONG) { return E_NOTIMPL; }
+HRESULT CTaskMgr::LoadTaskAsync(ITaskBasic**, ULONG, ULONG, ITaskMgrLoadTaskCallback*, ULONG) { return E_NOTIMPL; }
+HRESULT CTaskMgr::EnumTask(ULONG, IEnumTask** enumerator) { return NotBuiltYet(enumerator); }
+HRESULT CTaskMgr::DestroyTaskAsync(ITaskBasic**, ULONG, ETaskFileDeleteOperation, ITaskMgrBatchDestroyTaskCallback*,
+                                   ULONG) {
+  return E_NOTIMPL;
+}
+HRESULT CTaskMgr::FindTaskAsync(ULONG, const BYTE**, ULONG, ETaskClassFilter, ITaskMgrBatchFindTaskCallback*, ULONG) {
+  return E_NOTIMPL;
+}
+HRESULT CTaskMgr::GetTaskFromId(ULONGLONG, ITaskBasic** task) { return NotBuiltYet(task); }
+HRESULT CTaskMgr::GetLoadedObjectCount(ULONG*, ULONG*) { return E_NOTIMPL; }
+HRESULT CTaskMgr::NotifyGroupTaskInserted(IGroupTask*, ITaskBasic**, ULONG) { return E_NOTIMPL; }
+HRESULT CTaskMgr::NotifyGroupTaskRemoved(IGroupTask*, ITaskBasic**, ULONG) { return E_NOTIMPL; }
+
+}  // namespace QzTessary

@@ -1,0 +1,72 @@
+#pragma once
+
+// The task manager's COM interface. Declaration order is slot order (0-2
+// are IUnknown). Owning thread only.
+
+#include "platform/com/Bstr.h"
+#include "platform/com/Unknown.h"
+
+struct IP2spTask;
+struct IP2spTaskImporterResult;
+struct IBtTask;
+struct IBtSeedFileInfo;
+struct IBtTaskImporterResult;
+struct IEmuleTask;
+struct IEmuleTaskImporterResult;
+struct IGroupTask;
+struct ITaskBasic;
+struct IEnumTask;
+struct ITaskMgrLoadInitiallyCallback;
+struct ITaskMgrLoadTaskCallback;
+struct ITaskMgrBatchDestroyTaskCallback;
+struct ITaskMgrBatchFindTaskCallback;
+
+// What a destroy does with a task's files: 0 keep, 1 and 3 delete, 2 only
+// report whether each file is gone.
+enum ETaskFileDeleteOperation : int {
+  TFDO_Keep = 0,
+  TFDO_Delete = 1,
+  TFDO_ReportOnly = 2,
+  TFDO_DeleteAll = 3,
+};
+
+// The task classes a batch find accepts; its values come with the finds.
+enum ETaskClassFilter : ULONG {};
+
+inline constexpr IID IID_ITaskMgr = tessary::platform::MakeGuid("{D883F084-E2E3-486E-BE06-7A95D3B6659C}");
+
+struct ITaskMgr : IUnknown {
+  virtual HRESULT AttachListener(IUnknown* sink) = 0;
+  virtual HRESULT DetachListener(IUnknown* sink) = 0;
+  virtual HRESULT CreateP2spTask(BSTR url, BSTR referenceUrl, BSTR savePath, BSTR name, BSTR description,
+                                 ULONG urlCodePage, ULONG referenceUrlCodePage, IP2spTask** task) = 0;
+  virtual HRESULT CreatePreDownloadP2spTask(BSTR url, BSTR referenceUrl, ULONG urlCodePage,
+                                            ULONG referenceUrlCodePage, IP2spTask** task) = 0;
+  virtual HRESULT CreateImportedP2spTask(IP2spTaskImporterResult* result, IP2spTask** task) = 0;
+  virtual HRESULT CreateBtTask(BSTR seedFilePath, IBtSeedFileInfo* seedFileInfo, BSTR savePath, BSTR name,
+                               ULONG* fileIndexes, ULONG fileIndexCount, BSTR* trackerUrls, ULONG trackerUrlCount,
+                               IBtTask** task) = 0;
+  virtual HRESULT CreateImportedBtTask(IBtTaskImporterResult* result, BSTR savePath, BSTR name, ULONG* fileIndexes,
+                                       ULONG fileIndexCount, BOOL download, IBtTask** task) = 0;
+  virtual HRESULT CreateEmuleTask(BSTR ed2kLink, BSTR referenceUrl, BSTR savePath, BSTR name, BSTR description,
+                                  IEmuleTask** task) = 0;
+  virtual HRESULT CreateImportedEmuleTask(IEmuleTaskImporterResult* result, IEmuleTask** task) = 0;
+  virtual HRESULT CreateGroupTask(BSTR first, BSTR name, BSTR description, IGroupTask** task) = 0;
+  virtual HRESULT LoadInitiallyAsync(ITaskMgrLoadInitiallyCallback* callback, ULONG cookie) = 0;
+  virtual HRESULT LoadTaskAsync(ITaskBasic** tasks, ULONG count, ULONG level, ITaskMgrLoadTaskCallback* callback,
+                                ULONG cookie) = 0;
+  virtual HRESULT EnumTask(ULONG kind, IEnumTask** enumerator) = 0;
+  virtual HRESULT DestroyTaskAsync(ITaskBasic** tasks, ULONG count, ETaskFileDeleteOperation operation,
+                                   ITaskMgrBatchDestroyTaskCallback* callback, ULONG cookie) = 0;
+  virtual HRESULT FindTaskAsync(ULONG kind, const BYTE** keys, ULONG keyCount, ETaskClassFilter classFilter,
+                                ITaskMgrBatchFindTaskCallback* callback, ULONG cookie) = 0;
+  virtual HRESULT GetTaskFromId(ULONGLONG taskId, ITaskBasic** task) = 0;
+  virtual HRESULT GetLoadedObjectCount(ULONG* mainCount, ULONG* fullCount) = 0;
+  virtual HRESULT NotifyGroupTaskInserted(IGroupTask* group, ITaskBasic** tasks, ULONG count) = 0;
+  virtual HRESULT NotifyGroupTaskRemoved(IGroupTask* group, ITaskBasic** tasks, ULONG count) = 0;
+
+ protected:
+  ~ITaskMgr() = default;
+};
+
+constexpr IID InterfaceIdOf(std::type_identity<ITaskMgr>) { return IID_ITaskMgr; }

@@ -1,0 +1,29 @@
+#include "tasktypes/p2sp/CP2spDownloadHelper.h"
+
+#include "tasktypes/NotBuiltYet.h"
+#include "tasktypes/ProcessSingleton.h"
+
+namespace QzTessary {
+
+std::span<const tessary::platform::InterfaceEntry> CP2spDownloadHelper::InterfaceMap() {
+  static constexpr tessary::platform::InterfaceEntry kMap[] = {
+      tessary::platform::InterfaceEntryFor<CP2spDownloadHelper, IP2spDownloadHelper>(),
+      tessary::platform::ImplementationEntry<CP2spDownloadHelper>(),
+  };
+  return kMap;
+}
+
+CP2spDownloadHelper* CP2spDownloadHelper::GetInstance() { return ProcessSingleton<CP2spDownloadHelper>(); }
+
+HRESULT CP2spDownloadHelper::CreateUrlInfoSetting(IUrlInfoSetting** info) { return NotBuiltYet(info); }
+HRESULT CP2spDownloadHelper::ParseUrl(const WCHAR*, ULONG, IUrlInfoSetting** info) { return NotBuiltYet(info); }
+HRESULT CP2spDownloadHelper::ParseFileNameFromUrlPath(const WCHAR*, ULONG, BSTR* fileName) {
+  return NotBuiltYet(fileName);
+}
+HRESULT CP2spDownloadHelper::MakeUrl(IUrlInfo*, BSTR* url) { return NotBuiltYet(url); }
+HRESULT CP2spDownloadHelper::IsSchemaSupported(const WCHAR*) { return E_NOTIMPL; }
+HRESULT CP2spDownloadHelper::CreateTaskImporter(const WCHAR*, IP2spTaskImporter** importer) {
+  return NotBuiltYet(importer);
+}
+
+}  // namespace QzTessary

@@ -1,0 +1,28 @@
+#pragma once
+
+// The P2sp download helper's interface. Declaration order is slot order.
+// Owning thread only.
+
+#include "platform/com/Bstr.h"
+#include "platform/com/Unknown.h"
+
+struct IUrlInfo;
+struct IUrlInfoSetting;
+struct IP2spTaskImporter;
+
+inline constexpr IID IID_IP2spDownloadHelper =
+    tessary::platform::MakeGuid("{22F000F6-835D-400A-8934-DE108F933ECD}");
+
+struct IP2spDownloadHelper : IUnknown {
+  virtual HRESULT CreateUrlInfoSetting(IUrlInfoSetting** info) = 0;
+  virtual HRESULT ParseUrl(const WCHAR* url, ULONG codePage, IUrlInfoSetting** info) = 0;
+  virtual HRESULT ParseFileNameFromUrlPath(const WCHAR* path, ULONG codePage, BSTR* fileName) = 0;
+  virtual HRESULT MakeUrl(IUrlInfo* info, BSTR* url) = 0;
+  virtual HRESULT IsSchemaSupported(const WCHAR* url) = 0;
+  virtual HRESULT CreateTaskImporter(const WCHAR* path, IP2spTaskImporter** importer) = 0;
+
+ protected:
+  ~IP2spDownloadHelper() = default;
+};
+
+constexpr IID InterfaceIdOf(std::type_identity<IP2spDownloadHelper>) { return IID_IP2spDownloadHelper; }

@@ -1,0 +1,218 @@
+// The engine update swap: only a signed, complete update replaces "SDK/",
+// and a failed swap never leaves the module without its engine.
+
+#include <mbedtls/ctr_drbg.h>
+#include <mbedtls/ecp.h>
+#include <mbedtls/entropy.h>
+#include <mbedtls/pk.h>
+#include <mbedtls/sha256.h>
+#include <mbedtls/version.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include <gtest/gtest.h>
+
+#include "kernel/tessary/SdkFolderSwap.h"
+#include "kernel/tessary/SdkUpdateVerifier.h"
+#include "platform/file/FileCalls.h"
+#include "tests/kernel/tessary/KernelTestSupport.h"
+
+namespace tessary::test {
+namespace {
+
+namespace fs = std::filesystem;
+using QzTessary::CSdkFolderSwap;
+using Result = CSdkFolderSwap::Result;
+
+// An ECDSA P-256 key made for the test: its public half as PEM, and
+// signatures of SHA-256 digests.
+class SigningKey {
+ public:
+  SigningKey() {
+    mbedtls_entropy_init(&entropy_);
+    mbedtls_ctr_drbg_init(&drbg_);
+    mbedtls_pk_init(&key_);
+    EXPECT_EQ(mbedtls_ctr_drbg_seed(&drbg_, mbedtls_entropy_func, &entropy_, nullptr, 0), 0);
+    EXPECT_EQ(mbedtls_pk_setup(&key_, mbedtls_pk_info_from_type(MBEDTLS_PK_ECKEY)), 0);
+    EXPECT_EQ(mbedtls_ecp_gen_key(MBEDTLS_ECP_DP_SECP256R1, mbedtls_pk_ec(key_), mbedtls_ctr_drbg_random, &drbg_), 0);
+  }
+  ~SigningKey() {
+    mbedtls_pk_free(&key_);
+    mbedtls_ctr_drbg_free(&drbg_);
+    mbedtls_entropy_free(&entropy_);
+  }
+
+  std::string PublicPem() {
+    unsigned char pem[1024] = {};
+    EXPECT_EQ(mbedtls_pk_write_pubkey_pem(&key_, pem, sizeof(pem)), 0);
+    return reinterpret_cast<char*>(pem);
+  }
+
+  std::string Sign(const std::string& text) {
+    unsigned char digest[32];
+    unsigned char signature[MBEDTLS_PK_SIGNATURE_MAX_SIZE];
+    size_t length = 0;
+#if MBEDTLS_VERSION_MAJOR >= 3
+    mbedtls_sha256(reinterpret_cast<const unsigned char*>(text.data()), text.size(), digest, 0);
+    EXPECT_EQ(mbedtls_pk_sign(&key_, MBEDTLS_MD_SHA256, digest, 32, signature, sizeof(signature), &length,
+                              mbedtls_ctr_drbg_random, &drbg_),
+              0);
+#else
+    mbedtls_sha256_ret(reinterpret_cast<const unsigned char*>(text.data()), text.size(), digest, 0);
+    EXPECT_EQ(mbedtls_pk_sign(&key_, MBEDTLS_MD_SHA256, digest, 32, signature, &length, mbedtls_ctr_drbg_random,
+                              &drbg_),
+              0);
+#endif
+    return std::string(reinterpret_cast<char*>(signature), length);
+  }
+
+ private:
+  mbedtls_entropy_context entropy_;
+  mbedtls_ctr_drbg_context drbg_;
+  mbedtls_pk_context key_;
+};
+
+std::string Sha256Hex(const std::string& bytes) {
+  unsigned char digest[32];
+#if MBEDTLS_VERSION_MAJOR >= 3
+  mbedtls_sha256(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), digest, 0);
+#else
+  mbedtls_sha256_ret(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), digest, 0);
+#endif
+  static const char kHex[] = "0123456789abcdef";
+  std::string hex;
+  for (unsigned char byte : digest) {
+    hex += kHex[byte >> 4];
+    hex += kHex[byte & 15];
+  }
+  return hex;
+}
+
+void WriteFile(const fs::path& path, const std::string& bytes) {
+  fs::create_directories(path.parent_path());
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+std::string ReadFile(const fs::path& path) {
+  std::ifstream file(path, std::ios::binary);
+  std::stringstream text;
+  text << file.rdbuf();
+  return text.str();
+}
+
+// Fails the rename of one folder name, as a full or busy disk would.
+class FailingRename final : public platform::FileCalls {
+ public:
+  explicit FailingRename(std::string from) : from_(std::move(from)) {}
+  int Unlink(const std::string& path) override { return System().Unlink(path); }
+  int RemoveDirectory(const std::string& path) override { return System().RemoveDirectory(path); }
+  int Rename(const std::string& from, const std::string& to, bool replace) override {
+    if (from.size() >= from_.size() && from.compare(from.size() - from_.size(), from_.size(), from_) == 0) return EIO;
+    return System().Rename(from, to, replace);
+  }
+
+ private:
+  std::string from_;
+};
+
+class SdkFolderSwapTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    module_ = MakeTempDir("module");
+    WriteFile(module_ / "SDK" / "Brevix.dll", "old engine");
+    keyFile_ = module_ / "update.pem";
+    WriteFile(keyFile_, key_.PublicPem());
+    setenv("TESSARY_SDK_UPDATE_KEY", keyFile_.c_str(), 1);
+  }
+
+  // A complete update signed by `signer`, with the files the manifest lists.
+  void WriteUpdate(SigningKey& signer, bool signature = true) {
+    fs::path update = module_ / "SDKUpdate";
+    WriteFile(update / "Brevix.dll", "new engine");
+    WriteFile(update / "lib" / "Helper.dll", "helper");
+    manifest_ = Sha256Hex("new engine") + "  Brevix.dll\n" + Sha256Hex("helper") + "  lib/Helper.dll\n";
+    WriteFile(update / "manifest.sha256", manifest_);
+    if (signature) WriteFile(update / "manifest.sig", signer.Sign(manifest_));
+  }
+
+  Result Run() { return CSdkFolderSwap::Run(FolderText(module_) + u"/"); }
+  std::string Engine() const { return ReadFile(module_ / "SDK" / "Brevix.dll"); }
+
+  SigningKey key_;
+  fs::path module_;
+  fs::path keyFile_;
+  std::string manifest_;
+};
+
+TEST_F(SdkFolderSwapTest, ASignedCompleteUpdateReplacesTheEngine) {
+  WriteFile(module_ / "SDKBak" / "stale", "left over");
+  WriteUpdate(key_);
+  EXPECT_EQ(Run(), Result::kSwapped);
+  EXPECT_EQ(Engine(), "new engine");
+  EXPECT_EQ(ReadFile(module_ / "SDK" / "lib" / "Helper.dll"), "helper");
+  EXPECT_FALSE(fs::exists(module_ / "SDKUpdate"));
+  EXPECT_FALSE(fs::exists(module_ / "SDKBak"));
+}
+
+TEST_F(SdkFolderSwapTest, AnUntrustedUpdateWaitsAndTheOldEngineStays) {
+  SigningKey other;
+  struct Case {
+    const char* label;  // what is wrong with the update
+    std::function<void()> spoil;
+  };
+  const Case cases[] = {
+      {"signed by another key", [&] { WriteUpdate(other); }},
+      {"no signature", [&] { WriteUpdate(key_, false); }},
+      {"a file the manifest does not list",
+       [&] {
+         WriteUpdate(key_);
+         WriteFile(module_ / "SDKUpdate" / "extra.so", "unlisted code");
+       }},
+      {"a file changed after signing",
+       [&] {
+         WriteUpdate(key_);
+         WriteFile(module_ / "SDKUpdate" / "Brevix.dll", "tampered");
+       }},
+      {"a listed file missing",
+       [&] {
+         WriteUpdate(key_);
+         fs::remove(module_ / "SDKUpdate" / "lib" / "Helper.dll");
+       }},
+      {"no key setting",
+       [&] {
+         WriteUpdate(key_);
+         unsetenv("TESSARY_SDK_UPDATE_KEY");
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    fs::remove_all(module_ / "SDKUpdate");
+    setenv("TESSARY_SDK_UPDATE_KEY", keyFile_.c_str(), 1);
+    c.spoil();
+    EXPECT_EQ(Run(), Result::kUntrusted);
+    EXPECT_EQ(Engine(), "old engine");
+    EXPECT_TRUE(fs::exists(module_ / "SDKUpdate" / "manifest.sha256"));
+  }
+}
+
+TEST_F(SdkFolderSwapTest, AFailedSecondRenameBringsTheOldEngineBack) {
+  WriteUpdate(key_);
+  FailingRename failing("SDKUpdate");
+  platform::FileCalls::Install(&failing);
+  Result result = Run();
+  platform::FileCalls::Install(nullptr);
+  EXPECT_EQ(result, Result::kKeptOld);
+  EXPECT_EQ(Engine(), "old engine");
+  EXPECT_TRUE(fs::exists(module_ / "SDKUpdate" / "Brevix.dll"));
+  EXPECT_FALSE(fs::exists(module_ / "SDKBak"));
+}
+
+TEST_F(SdkFolderSwapTest, WithoutAnUpdateNothingMoves) {
+  EXPECT_EQ(Run(), Result::kNoUpdate);
+  EXPECT_EQ(Engine(), "old engine");
+}
+
+}  // namespace
+}  // namespace tessary::test

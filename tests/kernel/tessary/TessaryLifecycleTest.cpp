@@ -1,0 +1,215 @@
+// Both start-up phases against the engine stand-in, the initialise command,
+// the stop, and the mends of a failed phase.
+
+#include <sqlite3.h>
+
+#include <fstream>
+
+#include "foundation/storage/IStorageTransaction.h"
+#include "foundation/util/AssertionFailure.h"
+#include "foundation/util/ResultCodes.h"
+#include "kernel/engine/AQDLCommandProcessor.h"
+#include "kernel/tessary/TessaryPropertyIds.h"
+#include "tasktypes/bt/CBtDownloadHelper.h"
+#include "tasktypes/emule/CEmuleDownloadHelper.h"
+#include "tasktypes/p2sp/CP2spDownloadHelper.h"
+#include "tests/kernel/tessary/KernelTestSupport.h"
+
+namespace tessary::test {
+namespace {
+
+using QzTessary::kStartFlagDeferWorker;
+using QzTessary::kStartFlagNoCategoryMgr;
+using QzTessary::kStartFlagNoEngine;
+
+// Runs SQL against a database file of the test.
+void RunSql(const std::filesystem::path& file, const char* sql) {
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+  sqlite3_close(db);
+}
+
+TEST_F(KernelTest, BothPhasesCreateTheDatabaseAndFireInitializedOnceWithTheCallback) {
+  ASSERT_EQ(kernel_->InitializeInitially(FolderText(folder_).c_str()), S_OK);
+  EXPECT_TRUE(std::filesystem::exists(folder_ / "TaskDb.dat"));
+  EXPECT_EQ(kernel_->InitializeInitially(nullptr), S_FALSE);
+
+  ASSERT_EQ(kernel_->InitializeAsync(0, &callback_, 7), S_OK);
+  int flags = -1;
+  EXPECT_EQ(kernel_->GetInitializationInfo(&flags), E_PENDING);
+  ASSERT_TRUE(PumpUntil([&] { return kernel_->IsStarted() == TRUE; }));
+  EXPECT_EQ(kernel_->GetInitializationInfo(&flags), S_OK);
+  EXPECT_EQ(flags, 0);
+  EXPECT_EQ(sink_.Count("Initialized"), 1u);
+  EXPECT_EQ(callback_.results, std::vector<HRESULT>{S_OK});
+  EXPECT_EQ(callback_.cookies, std::vector<ULONG>{7});
+  EXPECT_EQ(engine_.Control(kBrevixCallCount, 0, 0, "QZ_Init"), 1);
+
+  // The caller's folder survives the second phase's null folder.
+  BSTR path = nullptr;
+  ASSERT_EQ(kernel_->GetStoragePath(&path), S_OK);
+  EXPECT_EQ(platform::BstrView(path), FolderText(folder_));
+  SysFreeString(path);
+
+  // A started kernel completes a further second phase at once.
+  RecordingCallback again;
+  EXPECT_EQ(kernel_->InitializeAsync(0, &again, 9), S_FALSE);
+  EXPECT_EQ(again.results, std::vector<HRESULT>{S_OK});
+}
+
+TEST_F(KernelTest, TwoSecondPhasesBeforeDeliveryShareOneCommand) {
+  ASSERT_EQ(kernel_->InitializeInitially(FolderText(folder_).c_str()), S_OK);
+  RecordingCallback second;
+  ASSERT_EQ(kernel_->InitializeAsync(0, &callback_, 1), S_OK);
+  EXPECT_EQ(kernel_->InitializeAsync(0, &second, 2), E_PENDING);
+  ASSERT_TRUE(PumpUntil([&] { return second.results.size() == 1; }));
+  EXPECT_EQ(callback_.results, std::vector<HRESULT>{S_OK});
+  EXPECT_EQ(second.results, std::vector<HRESULT>{S_OK});
+  EXPECT_EQ(sink_.Count("Initialized"), 2u);
+  EXPECT_EQ(engine_.Control(kBrevixCallCount, 0, 0, "QZ_Init"), 1);
+}
+
+TEST_F(KernelTest, StoredMaxTaskIdRaisesTheCounterBeforeInitialized) {
+  Start();  // the tables are made by the first start
+  kernel_->Uninitialize();
+  kernel_ = NewKernel();
+  RunSql(folder_ / "TaskDb.dat",
+         "INSERT INTO Configuration (KeyName, ValueBigint, ValueString) VALUES ('MaxTaskId', 41, '')");
+  Start();
+  EXPECT_EQ(kernel_->GetTaskMgrObject().GetTaskIdCounter(), 42u);
+}
+
+TEST_F(KernelTest, AConfigurationThatCannotBeReadFailsTheStartInsteadOfUsingDefaultCounters) {
+  RunSql(folder_ / "TaskDb.dat", "CREATE VIEW Configuration AS SELECT 1 AS Unrelated");
+  ASSERT_EQ(kernel_->InitializeInitially(FolderText(folder_).c_str()), S_OK);
+  ASSERT_EQ(kernel_->InitializeAsync(0, &callback_, 3), S_OK);
+  ASSERT_TRUE(PumpUntil([&] { return !callback_.results.empty(); }));
+  EXPECT_EQ(callback_.results, std::vector<HRESULT>{E_FAIL});
+  EXPECT_FALSE(kernel_->IsStarted());
+  EXPECT_EQ(sink_.Count("Initialized"), 0u);
+  EXPECT_EQ(sink_.Count("FatalError 0") + sink_.Count("FatalError 1"), 1u);
+  EXPECT_EQ(kernel_->GetInitializationInfo(nullptr), S_FALSE);
+}
+
+TEST_F(KernelTest, AFailedFirstPhaseLeavesACleanStateForARetry) {
+  struct Case {
+    const char* label;  // what makes the database unusable
+    std::function<std::filesystem::path(const std::filesystem::path&)> prepare;
+  };
+  const Case cases[] = {
+      {"missing folder", [](const std::filesystem::path& base) { return base / "absent" / "deeper"; }},
+      {"not a database",
+       [](const std::filesystem::path& base) {
+         std::ofstream(base / "TaskDb.dat") << std::string(4096, 'x');
+         return base;
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    auto kernel = NewKernel();
+    auto bad = c.prepare(MakeTempDir(c.label));
+    EXPECT_EQ(kernel->InitializeInitially(FolderText(bad).c_str()), KRN_E_DATABASE_OPEN_FAILED);
+    EXPECT_EQ(kernel->Uninitialize(), S_OK);
+    auto good = MakeTempDir(std::string(c.label) + " retry");
+    EXPECT_EQ(kernel->InitializeInitially(FolderText(good).c_str()), S_OK);
+    EXPECT_TRUE(std::filesystem::exists(good / "TaskDb.dat"));
+    EXPECT_EQ(kernel->Uninitialize(), S_OK);
+  }
+}
+
+TEST_F(KernelTest, UninitializeFiresInOrderDetachesKernelSinksAndKeepsCrashSinks) {
+  Start();
+  RecordingSink crashOnly({IID_ITessaryDownloadCrashEvent});
+  ASSERT_EQ(kernel_->AttachEvent(static_cast<ITessaryEvent*>(&crashOnly)), S_OK);
+  sink_.log.clear();
+  EXPECT_EQ(kernel_->Uninitialize(), S_OK);
+  EXPECT_EQ(sink_.log, (std::vector<std::string>{"Uninitializing", "Uninitialized"}));
+  EXPECT_FALSE(kernel_->IsStarted());
+  EXPECT_EQ(kernel_->GetInitializationInfo(nullptr), S_FALSE);
+  EXPECT_EQ(kernel_->Uninitialize(), S_OK);
+  EXPECT_EQ(sink_.log.size(), 2u);
+  // The kernel sink was let go; the crash-only sink is still held.
+  EXPECT_GT(crashOnly.References(), 0u);
+  EXPECT_EQ(kernel_->DetachEvent(static_cast<ITessaryEvent*>(&crashOnly)), S_OK);
+  EXPECT_EQ(crashOnly.References(), 0u);
+}
+
+TEST_F(KernelTest, AKernelStartsAgainAfterUninitialize) {
+  Start();
+  ASSERT_EQ(kernel_->Uninitialize(), S_OK);
+  ASSERT_EQ(kernel_->AttachEvent(static_cast<ITessaryEvent*>(&sink_)), S_OK);
+  sink_.log.clear();
+  Start();
+  EXPECT_EQ(sink_.Count("Initialized"), 1u);
+  EXPECT_NE(kernel_->GetTimerId(), 0u);
+}
+
+TEST_F(KernelTest, WithoutEngineFlagNothingIsLoadedOrShutDown) {
+  Start(kStartFlagNoEngine);
+  EXPECT_EQ(engine_.Control(kBrevixCallCount, 0, 0, "QZ_Init"), 0);
+  EXPECT_TRUE(kernel_->GetCategoryMgrObject().IsInitialized());
+  EXPECT_FALSE(QzTessary::AQDL_IsWorkerStarted());
+  kernel_->Uninitialize();
+  EXPECT_EQ(engine_.Control(kBrevixCallCount, 0, 0, "QZ_UnInit"), 0);
+}
+
+TEST_F(KernelTest, WithoutCategoryManagerFlagTheManagerStaysUninitialized) {
+  Start(kStartFlagNoCategoryMgr);
+  EXPECT_FALSE(kernel_->GetCategoryMgrObject().IsInitialized());
+  EXPECT_EQ(kernel_->Uninitialize(), S_OK);
+}
+
+TEST_F(KernelTest, ADeferredWorkerStartsWithStartDownloadProcess) {
+  Start(kStartFlagDeferWorker);
+  EXPECT_FALSE(QzTessary::AQDL_IsWorkerStarted());
+  EXPECT_EQ(kernel_->StartDownloadProcess(), S_OK);
+  EXPECT_TRUE(QzTessary::AQDL_IsWorkerStarted());
+  EXPECT_EQ(kernel_->StartDownloadProcess(), S_FALSE);
+  ASSERT_TRUE(PumpUntil([&] { return engine_.Control(kBrevixCallCount, 0, 0, "QZ_Init") == 1; }));
+}
+
+TEST_F(KernelTest, ManagersAndHelpersAreHandedOutWithOutPointerChecks) {
+  Start();
+  ITaskMgr* taskMgr = nullptr;
+  EXPECT_EQ(kernel_->GetTaskMgr(nullptr), E_INVALIDARG);
+  ASSERT_EQ(kernel_->GetTaskMgr(&taskMgr), S_OK);
+  EXPECT_EQ(kernel_->GetTaskMgr(&taskMgr), E_INVALIDARG);  // not null on entry
+  taskMgr->Release();
+  ICategoryMgr* categoryMgr = nullptr;
+  ASSERT_EQ(kernel_->GetCategoryMgr(&categoryMgr), S_OK);
+  categoryMgr->Release();
+  IP2spDownloadHelper* p2sp = nullptr;
+  IBtDownloadHelper* bt = nullptr;
+  IEmuleDownloadHelper* emule = nullptr;
+  ASSERT_EQ(kernel_->GetP2spDownloadHelper(&p2sp), S_OK);
+  ASSERT_EQ(kernel_->GetBtDownloadHelper(&bt), S_OK);
+  ASSERT_EQ(kernel_->GetEmuleDownloadHelper(&emule), S_OK);
+  EXPECT_EQ(QzTessary::CP2spDownloadHelper::GetInstance()->GetKernel(), static_cast<ITessary*>(kernel_.Get()));
+  p2sp->Release();
+  bt->Release();
+  emule->Release();
+  IStorageTransaction* transaction = nullptr;
+  ASSERT_EQ(kernel_->CreateStorageTransaction(&transaction), S_OK);
+  EXPECT_EQ(kernel_->CreateStorageTransaction(&transaction), E_INVALIDARG);
+  transaction->Release();
+  kernel_->Uninitialize();
+  EXPECT_EQ(QzTessary::CEmuleDownloadHelper::GetInstance()->GetKernel(), nullptr);
+}
+
+std::vector<std::string> g_assertions;
+
+TEST_F(KernelTest, ReleasingAStartedKernelReportsItAndStillStopsIt) {
+  Start();
+  auto previous = QzGlobal::SetAssertionHandler([](const std::string& text) { g_assertions.push_back(text); });
+  kernel_.Reset();
+  QzGlobal::SetAssertionHandler(previous);
+  ASSERT_EQ(g_assertions.size(), 1u);
+  EXPECT_EQ(g_assertions[0], QzGlobal::FormatAssertionText("corvane_break_ex",
+                                                           "FinalRelease called before Uninitialize().",
+                                                           ".\\TessaryClass", 188));
+  EXPECT_EQ(sink_.Count("Uninitialized"), 1u);
+}
+
+}  // namespace
+}  // namespace tessary::test

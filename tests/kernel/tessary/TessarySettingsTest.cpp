@@ -1,0 +1,191 @@
+// The settings slots: each fires OnPropertyChanged only on change and is
+// recorded for the replay as its row says; events attach per interface.
+
+#include "foundation/util/ResultCodes.h"
+#include "kernel/tessary/TessaryPropertyIds.h"
+#include "tests/kernel/tessary/KernelTestSupport.h"
+
+namespace tessary::test {
+namespace {
+
+using namespace QzTessary;
+
+class SettingsTest : public testing::Test {
+ protected:
+  SettingsTest() : kernel_(NewKernel()) {
+    EXPECT_EQ(kernel_->AttachEvent(static_cast<ITessaryEvent*>(&sink_)), S_OK);
+  }
+
+  bool Recorded(uint32_t id) const {
+    const auto& ids = kernel_->GetChangedPropertyIds();
+    return std::find(ids.begin(), ids.end(), id) != ids.end();
+  }
+
+  RecordingSink sink_;
+  platform::ComPtr<KernelObject> kernel_;
+};
+
+struct SetterCase {
+  const char* label;
+  LONG id;
+  // Sets a first value, then the same value again, through the slot.
+  std::function<HRESULT(ITessary*)> setFirst;
+};
+
+TEST_F(SettingsTest, EverySetterFiresOnlyOnChangeAndRecordsAsSpecified) {
+  platform::BstrHolder version(u"1.2.3"), partner(u"partner"), jump(u"key"), name(u"user"), id(u"42");
+  const SetterCase cases[] = {
+      {"product version", TPI_ProductVersion, [&](ITessary* k) { return k->SetProductVersion(version.Get()); }},
+      {"product flag", TPI_ProductFlag, [](ITessary* k) { return k->SetProductFlag(5); }},
+      {"partner id", TPI_PartnerId, [&](ITessary* k) { return k->SetPartnerId(partner.Get()); }},
+      {"listen port", TPI_ListenPort, [](ITessary* k) { return k->SetListenPort(6881, 6882); }},
+      {"half-open limit", TPI_HalfOpenConnectionLimit, [](ITessary* k) { return k->SetHalfOpenConnectionLimit(9); }},
+      {"connection limit", TPI_ConnectionLimit, [](ITessary* k) { return k->SetConnectionLimit(90); }},
+      {"user info", TPI_UserInfo,
+       [&](ITessary* k) { return k->SetUserInfo(name.Get(), nullptr, id.Get(), nullptr); }},
+      {"common p2s off", TPI_CommonP2sChannel, [](ITessary* k) { return k->EnableCommonP2sChannel(FALSE); }},
+      {"common p2p off", TPI_CommonP2pChannel, [](ITessary* k) { return k->EnableCommonP2pChannel(FALSE); }},
+      {"jump key", TPI_JumpKey, [&](ITessary* k) { return k->SetJumpKey(jump.Get()); }},
+  };
+  for (const SetterCase& c : cases) {
+    SCOPED_TRACE(c.label);
+    RecordingSink sink;  // outlives the kernel that holds it
+    auto kernel = NewKernel();
+    ASSERT_EQ(kernel->AttachEvent(static_cast<ITessaryEvent*>(&sink)), S_OK);
+    ASSERT_TRUE(SUCCEEDED(c.setFirst(kernel.Get())));
+    EXPECT_EQ(sink.propertyIds, std::vector<LONG>{c.id});
+    const auto& ids = kernel->GetChangedPropertyIds();
+    EXPECT_EQ(ids, std::vector<uint32_t>{static_cast<uint32_t>(c.id)});
+
+    // The same value again: no second event.
+    RecordingSink quiet;
+    auto fresh = NewKernel();
+    ASSERT_EQ(fresh->AttachEvent(static_cast<ITessaryEvent*>(&quiet)), S_OK);
+    c.setFirst(fresh.Get());
+    quiet.propertyIds.clear();
+    c.setFirst(fresh.Get());
+    EXPECT_TRUE(quiet.propertyIds.empty());
+    EXPECT_EQ(fresh->GetChangedPropertyIds().size(), 1u);
+  }
+}
+
+TEST_F(SettingsTest, StoredValuesWithoutAChangeRecordOnlyTheEverySetIds) {
+  platform::BstrHolder empty(u"");
+  EXPECT_EQ(kernel_->SetProductVersion(empty.Get()), S_OK);  // null equals empty
+  EXPECT_EQ(kernel_->SetConnectionLimit(0), S_OK);
+  EXPECT_EQ(kernel_->EnableCommonP2sChannel(TRUE), S_FALSE);
+  EXPECT_EQ(kernel_->SetListenPort(0, 0), S_OK);
+  EXPECT_TRUE(sink_.propertyIds.empty());
+  EXPECT_EQ(kernel_->GetChangedPropertyIds(), (std::vector<uint32_t>{TPI_ProductVersion, TPI_ListenPort}));
+}
+
+TEST_F(SettingsTest, GettersCheckTheirOutPointers) {
+  BSTR text = SysAllocString(u"x");
+  EXPECT_EQ(kernel_->GetProductVersion(nullptr), E_INVALIDARG);
+  EXPECT_EQ(kernel_->GetProductVersion(&text), E_INVALIDARG);  // not null on entry
+  EXPECT_EQ(kernel_->GetJumpKey(&text), E_INVALIDARG);
+  BSTR id = nullptr;
+  EXPECT_EQ(kernel_->GetUserInfo(&text, &id), E_INVALIDARG);
+  SysFreeString(text);
+  EXPECT_EQ(kernel_->GetConnectionLimit(nullptr), E_INVALIDARG);
+  USHORT port = 0;
+  EXPECT_EQ(kernel_->GetListenPort(&port, nullptr), E_INVALIDARG);
+  EXPECT_EQ(kernel_->SetProductVersion(nullptr), E_INVALIDARG);
+  EXPECT_EQ(kernel_->SetPartnerId(nullptr), E_INVALIDARG);
+}
+
+TEST_F(SettingsTest, ListIndexesAndChannelsAreRangeChecked) {
+  ULONGLONG a = 0, b = 0, d = 0;
+  ULONG c = 0;
+  EXPECT_EQ(kernel_->GetItem(-1, &a, &b, &c, &d), E_INVALIDARG);
+  EXPECT_EQ(kernel_->GetItem(0, &a, &b, &c, &d), GEN_E_NOT_FOUND);
+  int rate = 0;
+  ULONGLONG total = 0;
+  for (int channel : {-1, 7, 1000}) {
+    SCOPED_TRACE(channel);
+    EXPECT_EQ(kernel_->GetTaskTotalDownloadFlowRateInfo(channel, &rate, &total), E_INVALIDARG);
+    EXPECT_EQ(kernel_->GetTaskTotalUploadFlowRateInfo(channel, &rate, &total), E_INVALIDARG);
+  }
+  EXPECT_EQ(kernel_->GetTaskTotalDownloadFlowRateInfo(6, &rate, nullptr), E_INVALIDARG);
+  EXPECT_EQ(kernel_->GetBandwidth(3, &rate, &total), E_INVALIDARG);
+  EXPECT_EQ(kernel_->GetBandwidth(0, nullptr, &total), E_INVALIDARG);
+  EXPECT_EQ(kernel_->GetBandwidth(2, &rate, &total), S_OK);
+  EXPECT_EQ(total, 0u);
+}
+
+TEST_F(SettingsTest, UserInfoDigestCoversTheFirstNBytesAndEmptyTextsForgetTheLogin) {
+  platform::BstrHolder name(u"user"), id(u"42"), password(u"a"), empty(u"");
+  ASSERT_EQ(kernel_->OnLogin(0), S_OK);
+  ASSERT_EQ(kernel_->SetUserInfo(name.Get(), nullptr, id.Get(), password.Get()), S_OK);
+  // MD5 of the one byte 'a': the digest covers n bytes of the 2n-byte text.
+  const std::vector<uint8_t> expected = {0x0c, 0xc1, 0x75, 0xb9, 0xc0, 0xf1, 0xb6, 0xa8,
+                                         0x31, 0xc3, 0x99, 0xe2, 0x69, 0x77, 0x26, 0x61};
+  EXPECT_EQ(kernel_->GetPasswordDigest(), expected);
+  sink_.propertyIds.clear();
+  ASSERT_EQ(kernel_->SetUserInfo(empty.Get(), empty.Get(), empty.Get(), empty.Get()), S_OK);
+  EXPECT_EQ(sink_.propertyIds, std::vector<LONG>{TPI_UserInfo});
+  BSTR storedName = nullptr, storedId = nullptr;
+  ASSERT_EQ(kernel_->GetUserInfo(&storedName, &storedId), S_OK);
+  EXPECT_EQ(storedName, nullptr);
+  EXPECT_EQ(storedId, nullptr);
+  EXPECT_TRUE(kernel_->GetPasswordDigest().empty());
+}
+
+TEST_F(SettingsTest, AttachAndDetachFollowTheInterfacesTheSinkAnswers) {
+  RecordingSink flowOnly({IID_ITessaryFlowRateEvent});
+  RecordingSink none(std::vector<IID>{});
+  EXPECT_EQ(kernel_->AttachEvent(nullptr), E_INVALIDARG);
+  EXPECT_EQ(kernel_->AttachEvent(static_cast<ITessaryEvent*>(&flowOnly)), S_OK);
+  EXPECT_EQ(kernel_->AttachEvent(static_cast<ITessaryEvent*>(&flowOnly)), S_OK);
+  EXPECT_EQ(flowOnly.References(), 1u);  // one entry for one identity
+  EXPECT_EQ(kernel_->AttachEvent(static_cast<ITessaryEvent*>(&none)), GEN_E_NO_MATCHING_SINK);
+  EXPECT_EQ(kernel_->DetachEvent(static_cast<ITessaryEvent*>(&none)), GEN_E_NO_MATCHING_SINK);
+  EXPECT_EQ(kernel_->DetachEvent(static_cast<ITessaryEvent*>(&flowOnly)), S_OK);
+  EXPECT_EQ(flowOnly.References(), 0u);
+  EXPECT_EQ(kernel_->DetachEvent(static_cast<ITessaryEvent*>(&flowOnly)), S_OK);  // answered, not attached
+}
+
+TEST_F(SettingsTest, TheEngineBlockCarriesTheSettings) {
+  struct Case {
+    const char* label;
+    BOOL p2s, p2p;
+    const char16_t* version;
+    uint32_t flags;
+    std::string text;
+  };
+  const Case cases[] = {
+      {"all on", TRUE, TRUE, u"", 0xFFFFFFFF, ""},
+      {"p2s off", FALSE, TRUE, u"7.1", 0xFFFFFFFD, "7.1"},
+      {"p2p off", TRUE, FALSE, u"7.1", 0xFFFFFFFB, "7.1"},
+      {"both off, long version", FALSE, FALSE, u"0123456789012345678901234567890123", 0xFFFFFFF9,
+       "01234567890123456789012345678"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    auto kernel = NewKernel();
+    kernel->EnableCommonP2sChannel(c.p2s);
+    kernel->EnableCommonP2pChannel(c.p2p);
+    platform::BstrHolder version(c.version);
+    kernel->SetProductVersion(version.Get());
+    kernel->SetListenPort(6881, 0);
+    QZInitParam block = kernel->MakeEngineInitBlock();
+    EXPECT_EQ(block.cbSize, 40u);
+    EXPECT_EQ(block.flags, c.flags);
+    EXPECT_EQ(block.listenPort, 6881);
+    EXPECT_EQ(std::string(block.productVersion), c.text);
+    EXPECT_EQ(block.productVersion[29], '\0');
+  }
+}
+
+TEST_F(SettingsTest, RequestsThatNeedTheEngineFailAtOnceWithoutAWorker) {
+  RecordingCallback callback;
+  EXPECT_EQ(kernel_->RequestDefaultListenPortAsync(&callback, 5), S_FALSE);
+  EXPECT_EQ(kernel_->RequestHistoricalMaxDownloadSpeedAsync(&callback, 6), S_FALSE);
+  EXPECT_EQ(kernel_->GetFilePlayInfo(u"/tmp/x", &callback, 8), S_FALSE);
+  EXPECT_EQ(callback.results, (std::vector<HRESULT>{E_FAIL, E_FAIL, E_FAIL}));
+  EXPECT_EQ(callback.cookies, (std::vector<ULONG>{5, 6, 8}));
+  EXPECT_EQ(callback.References(), 0u);
+}
+
+}  // namespace
+}  // namespace tessary::test
