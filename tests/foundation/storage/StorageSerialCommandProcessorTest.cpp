@@ -34,26 +34,35 @@ TEST_F(StorageProcessorTest, TwoStatementsCommitOrRollBackAsOne) {
   EXPECT_EQ(Rows("b"), 2);
 }
 
-// AfterStatement answering 2 fails the command: the delivery tells what the
-// file holds, E_FAIL when the command's savepoint undid its work, and
-// success for a lone statement that had no savepoint to undo.
-TEST_F(StorageProcessorTest, AfterStatementFailureReportsWhatTheFileHolds) {
-  class FailingAfterLast : public InsertCommand {
+// AfterStatement stops the walk: 2 fails the command, and the delivery tells
+// what the file holds (E_FAIL when the command's savepoint undid its work,
+// success for a lone statement that had no savepoint to undo); any other
+// answer keeps what ran and reports the statements it never reached.
+TEST_F(StorageProcessorTest, AfterStatementAnswersReportWhatTheFileHolds) {
+  class StoppingInsert : public InsertCommand {
    public:
-    using InsertCommand::InsertCommand;
-    DWORD AfterStatement(size_t position) override { return position + 1 == GetStatementParameterCount() ? 2 : 0; }
+    StoppingInsert(std::vector<std::string> keys, HRESULT* outcome, size_t at, DWORD answer)
+        : InsertCommand(std::move(keys), outcome), at_(at), answer_(answer) {}
+    DWORD AfterStatement(size_t position) override { return position == at_ ? answer_ : 0; }
+
+   private:
+    const size_t at_;
+    const DWORD answer_;
   };
   ASSERT_EQ(Run({"warm"}), S_OK);
   struct Case {
     const char* label;
     std::vector<std::string> keys;
+    size_t at;
+    DWORD answer;
     HRESULT outcome;
     int64_t rows;
-  } cases[] = {{"two statements, rolled back", {"a1", "a2"}, E_FAIL, 0},
-               {"one statement, nothing to roll back", {"b1"}, S_OK, 1}};
+  } cases[] = {{"2 after the last of two: rolled back", {"a1", "a2"}, 1, 2, E_FAIL, 0},
+               {"2 after a lone statement: nothing to undo", {"b1"}, 0, 2, S_OK, 1},
+               {"1 after the first of two: stops and keeps it", {"c1", "c2"}, 0, 1, E_FAIL, 1}};
   for (const Case& c : cases) {
     HRESULT outcome = kPending;
-    ASSERT_EQ(manager_->ExecuteCommand(new FailingAfterLast(c.keys, &outcome)), S_OK) << c.label;
+    ASSERT_EQ(manager_->ExecuteCommand(new StoppingInsert(c.keys, &outcome, c.at, c.answer)), S_OK) << c.label;
     ASSERT_TRUE(PumpUntil([&] { return outcome != kPending; })) << c.label;
     EXPECT_EQ(outcome, c.outcome) << c.label;
     EXPECT_EQ(Rows(c.keys[0].substr(0, 1)), c.rows) << c.label;
