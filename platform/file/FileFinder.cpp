@@ -7,7 +7,6 @@
 #include "platform/file/FileStatus.h"
 #include "platform/file/SystemPath.h"
 #include "platform/file/Win32Error.h"
-#include "platform/text/Utf8.h"
 
 namespace tessary::platform {
 
@@ -49,7 +48,7 @@ bool FileFinder::Next(FileEntry& entry) {
     if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) continue;
     FileStatus status;
     if (ReadFileStatus(dirfd(folder), name, name, status) != 0) continue;  // gone since the listing
-    entry.name = Utf8ToUtf16(name);
+    entry.name = FromSystemName(name);
     entry.attributes = status.attributes;
     entry.size = status.size;
     return true;

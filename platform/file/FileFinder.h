@@ -13,7 +13,7 @@
 namespace tessary::platform {
 
 struct FileEntry {
-  std::u16string name;  // the entry's own name, without the folder
+  std::u16string name;  // the entry's own name, without the folder (FromSystemName)
   DWORD attributes = 0; // FileAttribute bits
   ULONGLONG size = 0;   // 0 for folders
 };

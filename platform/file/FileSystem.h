@@ -7,8 +7,8 @@
 // too), ERROR_ACCESS_DENIED (5), ERROR_FILE_EXISTS (80),
 // ERROR_ALREADY_EXISTS (183), ERROR_DIR_NOT_EMPTY (145), ERROR_DISK_FULL
 // (112), ERROR_DIRECTORY (267, not a folder), ... An empty path gives
-// ERROR_PATH_NOT_FOUND, a path holding a NUL or a lone surrogate
-// ERROR_INVALID_NAME.
+// ERROR_PATH_NOT_FOUND, a path that ToSystemPath refuses ERROR_INVALID_NAME
+// (platform/file/SystemPath.h).
 // Any thread may call these.
 
 #include <string_view>

@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <map>
 
 #include "platform/file/FileAttributes.h"
+#include "platform/file/FileSystem.h"
 #include "platform/file/Win32Error.h"
 #include "tests/platform/file/FileTestFolder.h"
 
@@ -51,6 +54,30 @@ TEST(FileFinderTest, AFolderNamedStarIsListedAsItself) {
   auto entries = ListAll(folder.Path(u"*"));
   ASSERT_EQ(entries.size(), 1u);
   EXPECT_EQ(entries.begin()->first, u"inside");
+}
+
+// Other programs may write names that are not UTF-8 (GBK bytes, say); a
+// folder holding one must still be emptied by what the finder lists.
+TEST(FileFinderTest, NamesThatAreNotUtf8CanBeRemovedByTheListedName) {
+  FileTestFolder folder("find-bytes");
+  const std::filesystem::path root = folder.root();
+  std::ofstream(root / "\xD6\xD0.txt") << "gbk";
+  std::filesystem::create_directory(root / "bad\xFF");
+  std::ofstream(root / "\xC3\xA9") << "utf-8";  // the same bytes as the UTF-8 name below
+
+  auto entries = ListAll(folder.Path(u""));
+  ASSERT_EQ(entries.size(), 3u);
+  for (const auto& [name, entry] : entries) {
+    std::u16string path = folder.Path(u"") + u"/" + name;
+    DWORD removed = (entry.attributes & FileAttribute::kDirectory) != 0 ? RemoveFolder(path) : DeleteFile(path);
+    EXPECT_EQ(removed, ERROR_SUCCESS) << Utf16ToUtf8(name);
+  }
+  EXPECT_TRUE(std::filesystem::is_empty(root));
+  // Only one UTF-16 name reaches a file: its bytes spelled one by one do not.
+  std::ofstream(root / "\xC3\xA9") << "utf-8";
+  EXPECT_EQ(DeleteFile(folder.Path(u"") + u"/" + std::u16string{char16_t(0xDCC3), char16_t(0xDCA9)}),
+            ERROR_INVALID_NAME);
+  EXPECT_EQ(DeleteFile(folder.Path(u"\u00E9")), ERROR_SUCCESS);
 }
 
 struct OpenFailureCase {
