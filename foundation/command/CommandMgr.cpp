@@ -1,5 +1,7 @@
 #include "foundation/command/CommandMgr.h"
 
+#include <algorithm>
+
 #include "foundation/command/Command.h"
 #include "foundation/command/CommandGuids.h"
 #include "foundation/command/CommandMgrDriver.h"
@@ -7,6 +9,16 @@
 #include "foundation/command/SerialCommandProcessor.h"
 
 namespace QzGlobal {
+namespace {
+
+// TRUE when a stop had to let the processor's worker go: whatever that
+// worker may touch must stay alive.
+bool WorkerLetGo(CCommandProcessor* processor) {
+  auto* serial = dynamic_cast<CSerialCommandProcessor*>(processor);
+  return serial != nullptr && serial->WorkerDetached();
+}
+
+}  // namespace
 
 CCommandMgr::CCommandMgr(CCommandMgrDriver* driver) : driver_(driver), freeProcessor_(this) {}
 
@@ -14,9 +26,7 @@ CCommandMgr::~CCommandMgr() {
   Stop();
   observer_ = nullptr;
   for (CCommandProcessor* processor : processors_) {
-    auto* serial = dynamic_cast<CSerialCommandProcessor*>(processor);
-    if (serial != nullptr && serial->WorkerDetached()) continue;  // its worker may still use it
-    delete processor;
+    if (!WorkerLetGo(processor)) delete processor;
   }
 }
 
@@ -56,13 +66,8 @@ void CCommandMgr::Stop() {
   freeProcessor_.AbortThreadCommands();
   for (CCommandProcessor* processor : processors_) processor->Stop();
   freeProcessor_.Stop();
-  bool detached = false;
-  for (CCommandProcessor* processor : processors_) {
-    auto* serial = dynamic_cast<CSerialCommandProcessor*>(processor);
-    detached = detached || (serial != nullptr && serial->WorkerDetached());
-  }
   // A worker that was let go may still wait on the event.
-  if (detached) {
+  if (std::any_of(processors_.begin(), processors_.end(), WorkerLetGo)) {
     static_cast<void>(stopEvent_.release());
   } else {
     stopEvent_.reset();

@@ -75,6 +75,10 @@ class CCommandMgr : public CMessageMap, public CCommandProcessorObserver {
   void OnCommandError(CCommandProcessor* processor, CCommand* command) override;
 
  private:
+  void CheckOwningThread(const char* where) const {
+    if (owningThread_) owningThread_->DCheckCalledOnOwningThread(where);
+  }
+
   // Immutable after construction.
   CCommandMgrDriver* const driver_;
   // The thread that started the manager; debug builds check each entry.
@@ -83,10 +87,6 @@ class CCommandMgr : public CMessageMap, public CCommandProcessorObserver {
   CCommandMgrObserver* observer_ = nullptr;
   std::vector<CCommandProcessor*> processors_;
   bool stopping_ = false;
-
-  void CheckOwningThread(const char* where) const {
-    if (owningThread_) owningThread_->DCheckCalledOnOwningThread(where);
-  }
   // Created by Start, read by workers until Stop has joined them.
   std::unique_ptr<tessary::platform::Event> stopEvent_;
   CFreeCommandProcessor freeProcessor_;
