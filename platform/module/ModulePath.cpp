@@ -7,7 +7,7 @@
 #include <memory>
 #include <unistd.h>
 
-#include "platform/text/Utf8.h"
+#include "platform/file/SystemPath.h"
 
 namespace tessary::platform {
 namespace {
@@ -34,7 +34,7 @@ std::u16string ModuleFilePathOf(const void* address) {
   }
   // The program itself has an empty name in the link map.
   std::string path = module->l_name[0] == '\0' ? ProgramPath() : ResolvedPath(module->l_name);
-  return Utf8ToUtf16(path);
+  return FromSystemName(path);
 }
 
 std::u16string ModuleFolderOf(const void* address) {

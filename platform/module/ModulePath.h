@@ -7,8 +7,9 @@
 
 namespace tessary::platform {
 
-// The full path, with links resolved, of the module holding `address`;
-// empty when no loaded module holds it.
+// The full path, with links resolved, of the module holding `address`
+// (bytes that are not UTF-8 kept as FromSystemName keeps them, so the path
+// leads back to the file); empty when no loaded module holds it.
 std::u16string ModuleFilePathOf(const void* address);
 
 // The folder of that module with its trailing '/'; empty when unknown.

@@ -90,6 +90,20 @@ TEST(ModuleLoaderTest, ALoadedLibraryKeepsItsSymbolsToItself) {
   EXPECT_FALSE(FreeModule(nullptr));
 }
 
+// The kernel builds its SDK paths from its own folder; a folder whose name is
+// not UTF-8 must still lead back to the library.
+TEST(ModuleLoaderTest, AFolderNamedInOtherBytesLeadsBackToTheLibrary) {
+  fs::path folder = test::MakeTempDir("\xD6\xD0");  // GBK, not UTF-8
+  fs::copy_file(kSystemLibrary, folder / "zlib1.dll");
+  void* library = dlopen((folder / "zlib1.dll").c_str(), RTLD_NOW | RTLD_LOCAL);
+  ASSERT_NE(library, nullptr);
+  void* version = dlsym(library, "zlibVersion");
+  ModuleLoad again = LoadModule(ModuleFolderOf(version) + u"zlib1.dll");
+  EXPECT_NE(again.handle, nullptr) << again.error;
+  if (again.handle != nullptr) FreeModule(again.handle);
+  dlclose(library);
+}
+
 void FunctionOfThisProgram() {}
 
 TEST(ModuleLoaderTest, TheProgramsFolderIsFoundFromItsCode) {
