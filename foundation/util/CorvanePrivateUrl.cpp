@@ -1,5 +1,6 @@
 #include "foundation/util/CorvanePrivateUrl.h"
 
+#include "foundation/util/AsciiCase.h"
 #include "foundation/util/CodePageDetection.h"
 #include "foundation/util/CorvaneLinkCodec.h"
 #include "foundation/util/TextConversion.h"
@@ -10,10 +11,6 @@ namespace tessary {
 namespace {
 
 constexpr std::u16string_view kWidePrefix = u"corvane://";
-
-char16_t LowerAscii(char16_t c) {
-  return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c - u'A' + u'a') : c;
-}
 
 // The link's base64 text with its padding made whole again.
 std::u16string RepairPadding(std::u16string text) {
@@ -39,10 +36,9 @@ BOOL IsCorvanePrivateUrl(const char16_t* text) {
 
 BOOL IsCorvanePrivateUrl(const std::u16string& text) {
   if (text.size() <= kWidePrefix.size()) return FALSE;
-  for (size_t i = 0; i < kWidePrefix.size(); ++i) {
-    if (LowerAscii(text[i]) != kWidePrefix[i]) return FALSE;
-  }
-  return TRUE;
+  return EqualsIgnoreAsciiCase(std::u16string_view(text).substr(0, kWidePrefix.size()), kWidePrefix)
+             ? TRUE
+             : FALSE;
 }
 
 BOOL MakeCorvanePrivateUrl(const std::u16string& url, std::u16string& link) {

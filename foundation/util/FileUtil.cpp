@@ -1,7 +1,6 @@
 #include "foundation/util/FileUtil.h"
 
-#include <algorithm>
-
+#include "foundation/util/AsciiCase.h"
 #include "foundation/util/LastErrorCode.h"
 #include "foundation/util/PathText.h"
 #include "foundation/util/RemoveFolderTree.h"
@@ -26,15 +25,6 @@ bool IsFolder(const platform::FileEntry& entry) {
 
 std::u16string Join(const std::u16string& folder, const std::u16string& name) {
   return EnsureTrailingBackslash(folder) + name;
-}
-
-bool EqualsIgnoreAsciiCase(const std::u16string& a, std::u16string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char16_t x, char16_t y) {
-           auto lower = [](char16_t c) {
-             return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c - u'A' + u'a') : c;
-           };
-           return lower(x) == lower(y);
-         });
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 
+#include "foundation/util/AsciiCase.h"
 #include "foundation/util/CodePageDetection.h"
 #include "foundation/util/TextConversion.h"
 #include "foundation/util/UrlParser.h"
@@ -35,14 +36,6 @@ bool IsNameWalkable(char16_t c) {
 
 bool IsWhiteSpace(char16_t c) {
   return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n' || c == u'\v' || c == u'\f';
-}
-
-std::u16string UpperAscii(std::u16string_view text) {
-  std::u16string upper(text);
-  for (char16_t& c : upper) {
-    if (c >= u'a' && c <= u'z') c = static_cast<char16_t>(c - u'a' + u'A');
-  }
-  return upper;
 }
 
 std::u16string Decode(const std::u16string& text, uint32_t code_page) {
@@ -84,7 +77,7 @@ std::u16string CleanName(const std::u16string& raw) {
 // The first run of name characters that ends in a known extension.
 std::u16string FindByExtension(const std::u16string& raw) {
   for (std::u16string_view written : kDownloadExtensions) {
-    for (const std::u16string& extension : {std::u16string(written), UpperAscii(written)}) {
+    for (const std::u16string& extension : {std::u16string(written), ToUpperAscii(std::u16string(written))}) {
       for (size_t at = raw.find(extension); at != std::u16string::npos;
            at = raw.find(extension, at + 1)) {
         const size_t end = at + extension.size();

@@ -1,5 +1,6 @@
 #include "foundation/util/UrlScheme.h"
 
+#include "foundation/util/AsciiCase.h"
 #include "foundation/util/UrlResult.h"
 
 namespace tessary {
@@ -21,10 +22,7 @@ constexpr Scheme kSchemes[] = {
 }  // namespace
 
 uint32_t GetUrlSchemeId(const std::u16string& scheme) {
-  std::u16string lower = scheme;
-  for (char16_t& c : lower) {
-    if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c - u'A' + u'a');
-  }
+  const std::u16string lower = ToLowerAscii(scheme);
   for (const Scheme& known : kSchemes) {
     if (lower == known.text) return known.id;
   }

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "foundation/util/AsciiCase.h"
 #include "foundation/util/CParsedUrl.h"
 #include "foundation/util/HexText.h"
 #include "foundation/util/SplitString.h"
@@ -28,13 +29,6 @@ std::vector<std::u16string> Split(const std::u16string& text, const std::u16stri
   std::vector<std::u16string> pieces;
   SplitString(text, separator, pieces, false);
   return pieces;
-}
-
-std::u16string LowerAscii(std::u16string text) {
-  for (char16_t& c : text) {
-    if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c - u'A' + u'a');
-  }
-  return text;
 }
 
 bool EndsWith(const std::u16string& text, const std::u16string& suffix) {
@@ -179,7 +173,7 @@ bool ParseHvod(const std::u16string& link, const VodLinkParameters& parameters,
   } else {
     const std::u16string url = Parameter(parameters, u"url");
     if (url.empty() || !ParsePlainLinkUrl(url, info)) return false;
-    if (!ext.empty() && LowerAscii(ext) != LowerAscii(info.ext)) {
+    if (!ext.empty() && !EqualsIgnoreAsciiCase(ext, info.ext)) {
       info.ext = ext;
       AppendExtension(info);
     }
@@ -213,7 +207,7 @@ bool DecodeLinkHexField(size_t capacity, const std::u16string& text, bool revers
 bool TakeMediaExtension(const std::u16string& text, CVodLinkInfo& info) {
   const size_t dot = text.rfind(u'.');
   if (dot == std::u16string::npos) return false;
-  const std::u16string tail = LowerAscii(text.substr(dot));
+  const std::u16string tail = ToLowerAscii(text.substr(dot));
   const auto found = std::find_if(kMediaExtensions.begin(), kMediaExtensions.end(),
                                   [&](std::u16string_view ext) {
                                     return tail.find(ext) != std::u16string::npos;
