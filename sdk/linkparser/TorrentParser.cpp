@@ -3,7 +3,6 @@
 #include <mbedtls/sha1.h>
 
 #include <fstream>
-#include <iterator>
 #include <limits>
 #include <unordered_set>
 

@@ -3,7 +3,6 @@
 // Reads a torrent (a bencoded dictionary with an "info" dictionary) into a
 // QZTorrentFileInfo record. Stateless; any thread.
 
-#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
