@@ -110,6 +110,9 @@ BOOL CTableVersionVerifier::RebuildKeepingRows(const std::u16string& table) cons
 }
 
 BOOL CTableVersionVerifier::CreateIfMissing(BOOL* existed, BOOL* writeRow) {
+  // The name is spliced into every statement below; SQLite would compile
+  // only a prefix of anything else, on whatever table that prefix names.
+  if (!QzCommon::IsPlainIdentifier(row_->name)) return FALSE;
   int exists = Exists(row_->name);
   if (exists < 0) return FALSE;
   if (exists) return TRUE;

@@ -3,7 +3,9 @@
 
 #include <string>
 
+#include "foundation/storage/ModuleVersionVerifierList.h"
 #include "foundation/storage/StorageManipulation.h"
+#include "foundation/storage/TableVersionVerifier.h"
 #include "foundation/storage/StorageStatementTable.h"
 #include "foundation/storage/TessaryStorageStatementMgr.h"
 #include "tests/foundation/storage/StorageTestDb.h"
@@ -176,6 +178,23 @@ TEST_F(TaskDbSchemaTest, UnreadableVersionTableFailsVerification) {
   EXPECT_FALSE(Verify());
   EXPECT_EQ(file_.QueryInt("SELECT COUNT(*) FROM Module"), 1);
   EXPECT_EQ(file_.QueryInt("SELECT COUNT(*) FROM sqlite_master WHERE name='TaskBase'"), 0);
+}
+
+// A module name reaches CREATE, ALTER and SELECT as text: one that is not a
+// plain identifier is refused, even when a table of exactly that name exists
+// and a prefix of it names another table the SQL would land on.
+TEST(TableVersionVerifierTest, ModuleNameThatIsNoPlainIdentifierIsRefused) {
+  StorageTestDb file;
+  file.Exec("CREATE TABLE Other(A INT); CREATE TABLE \"Other;x\"(A INT)");
+  static const QzGlobal::TableColumnDef kColumns[] = {{u"A", u"INT", 0, 0}, {nullptr, nullptr, 0, 0}};
+  static const QzGlobal::VerifierFactoryDef kFactory = {&QzGlobal::CreateVerifier<QzGlobal::CTableVersionVerifier>,
+                                                        kColumns};
+  // Its stored row is not loaded, so the version table never names it.
+  const QzGlobal::ModuleVersionDef modules[] = {{u"Other;x", 1, 0, QzGlobal::MODULE_ROW_NOT_LOADED, &kFactory},
+                                                {nullptr, 0, 0, 0, nullptr}};
+  QzGlobal::CModuleVersionVerifierList list(modules, file.Handle(), FALSE, u"Module");
+  EXPECT_FALSE(list.VerifyAll());
+  EXPECT_EQ(file.QueryInt("SELECT COUNT(*) FROM sqlite_master WHERE name='Module'"), 0);
 }
 
 }  // namespace
