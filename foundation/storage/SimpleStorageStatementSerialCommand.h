@@ -9,7 +9,9 @@
 //
 // Outcomes reported through OnComplete: S_OK; S_FALSE (no parameters);
 // E_UNEXPECTED (a null parameter); E_FAIL (a parameter that failed, was
-// skipped or was not reached, or OnStatementResult answered FALSE); what
+// skipped or was not reached, work that AfterStatement failed and the
+// savepoint undid, work the storage processor could not keep, or
+// OnStatementResult answered FALSE); what
 // OnFinish chose; and for a command that another absorbed and that stayed
 // queued, the absorbing command's outcome.
 
