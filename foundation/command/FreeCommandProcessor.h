@@ -44,6 +44,8 @@ class CFreeCommandProcessor : public CCommandProcessor {
   // Takes a running command out of the running set and tells the observer:
   // E_UNEXPECTED as an error, 0xFFFFFFFF not at all, anything else as its
   // result; deletes it when `deleteCommand`. FALSE when it was not running.
+  // A command a stop left to its own tick is deleted here without telling
+  // anyone (TRUE).
   BOOL CompleteCommand(CFreeCommand* command, HRESULT result, BOOL deleteCommand);
   // Asks every running thread command to stop.
   void AbortThreadCommands();
