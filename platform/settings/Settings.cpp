@@ -2,7 +2,10 @@
 
 #include <cctype>
 #include <cstdlib>
+#include <pwd.h>
 #include <unistd.h>
+
+#include <vector>
 
 namespace tessary::platform {
 namespace {
@@ -13,10 +16,23 @@ std::optional<std::string> ReadEnvironment(const std::string& variable) {
   return std::string(value);
 }
 
+// The account's home when HOME is not set (a service), so that per-user
+// data never lands in a folder every user may write.
+std::string HomeFolder() {
+  if (auto home = ReadEnvironment("HOME"); home && !home->empty()) return *home;
+  std::vector<char> buffer(16384);
+  passwd account;
+  passwd* found = nullptr;
+  if (getpwuid_r(geteuid(), &account, buffer.data(), buffer.size(), &found) == 0 && found != nullptr &&
+      found->pw_dir != nullptr && found->pw_dir[0] != '\0') {
+    return found->pw_dir;
+  }
+  return "/tmp";
+}
+
 std::string XdgDataHome() {
   if (auto xdg = ReadEnvironment("XDG_DATA_HOME"); xdg && !xdg->empty()) return *xdg;
-  if (auto home = ReadEnvironment("HOME"); home && !home->empty()) return *home + "/.local/share";
-  return "/tmp";
+  return HomeFolder() + "/.local/share";
 }
 
 }  // namespace

@@ -21,7 +21,9 @@ std::string ReadSetting(std::string_view name, std::string_view fallback);
 // /var/lib/tessary when that can be written, else $XDG_DATA_HOME/tessary.
 std::string CommonDataFolder();
 
-// Folder of the current user (TESSARY_USER_DATA): default $XDG_DATA_HOME/tessary.
+// Folder of the current user (TESSARY_USER_DATA): default $XDG_DATA_HOME/tessary,
+// where XDG_DATA_HOME defaults to $HOME/.local/share and HOME to the
+// account's home folder.
 std::string UserDataFolder();
 
 // Prefix of named shared-memory sections and mutexes (TESSARY_NAMESPACE).

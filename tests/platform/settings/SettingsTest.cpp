@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 #include <gtest/gtest.h>
+#include <pwd.h>
+#include <unistd.h>
 
 namespace tessary::platform {
 namespace {
@@ -23,6 +25,22 @@ TEST(SettingsTest, FoldersComeFromTheTestProcessVariables) {
   EXPECT_EQ(CommonDataFolder(), std::getenv("TESSARY_COMMON_DATA"));
   EXPECT_EQ(UserDataFolder(), std::getenv("TESSARY_USER_DATA"));
   EXPECT_NE(NamedObjectPrefix(), "");
+}
+
+// A service started without HOME must not keep the user's key under /tmp,
+// where any other user may have made the folder first.
+TEST(SettingsTest, WithoutHomeTheAccountsHomeHoldsTheUserFolder) {
+  unsetenv("TESSARY_USER_DATA");
+  unsetenv("TESSARY_COMMON_DATA");
+  unsetenv("XDG_DATA_HOME");
+  unsetenv("HOME");
+  const passwd* account = getpwuid(geteuid());
+  ASSERT_NE(account, nullptr);
+  const std::string expected = std::string(account->pw_dir) + "/.local/share/tessary";
+  EXPECT_EQ(UserDataFolder(), expected);
+  if (access("/var/lib/tessary", W_OK) != 0) {
+    EXPECT_EQ(CommonDataFolder(), expected);
+  }
 }
 
 }  // namespace
