@@ -65,5 +65,32 @@ TEST_F(CommandMgrTest, StartedAgainAfterAStopRunsCommands) {
   EXPECT_TRUE(log.Has("done:again"));
 }
 
+// A processor that cannot start.
+class UnstartableProcessor final : public CCommandProcessor {
+ public:
+  using CCommandProcessor::CCommandProcessor;
+  const GUID* GetGUID() const override { return &OTHER_SERIAL_COMMAND_GUID; }
+  HRESULT Post(CCommand*, BOOL*) override { return E_FAIL; }
+  BOOL Start() override { return FALSE; }
+  void Stop() override { ++stops; }
+  int stops = 0;
+};
+
+// One processor that cannot start stops everything started before it.
+TEST_F(CommandMgrTest, FailedStartLeavesTheManagerStopped) {
+  RecordingObserver ownObserver;
+  CCommandMgr own(&driver);
+  own.SetObserver(&ownObserver);
+  ASSERT_TRUE(own.AddProcessor(new CSerialCommandProcessor(&own, &TEST_SERIAL_COMMAND_GUID)));
+  auto* unstartable = new UnstartableProcessor(&own);
+  ASSERT_TRUE(own.AddProcessor(unstartable));
+  EXPECT_FALSE(own.Start());
+  EXPECT_EQ(ownObserver.started, 0);
+  EXPECT_EQ(unstartable->stops, 1);
+  EXPECT_EQ(own.GetStopEvent(), nullptr);
+  EXPECT_EQ(own.ExecuteCommand(NewCommand("after")), E_FAIL);  // its worker is gone
+  EXPECT_TRUE(log.Has("deleted:after"));
+}
+
 }  // namespace
 }  // namespace command_test
