@@ -191,16 +191,19 @@ TEST(GlobalFlowStatisticsTest, EventArgumentsAndTotalsAcrossARestart) {
     EXPECT_EQ(CGlobalFlowStatistics::BandwidthArgument(c.changes), c.bandwidth);
   }
   CGlobalFlowStatistics flow;
-  EXPECT_EQ(flow.UpdateTotals(100, 0, 1000) & 3u, CGlobalFlowStatistics::kDownloadTotalChanged);
-  EXPECT_EQ(flow.UpdateTotals(100, 7, 2000) & 3u, CGlobalFlowStatistics::kUploadTotalChanged);
+  EXPECT_EQ(flow.UpdateTotals(100000, 0, 1000) & 3u, CGlobalFlowStatistics::kDownloadTotalChanged);
+  EXPECT_EQ(flow.UpdateTotals(100000, 7, 2000) & 3u, CGlobalFlowStatistics::kUploadTotalChanged);
   flow.CarryOverTotals();
-  flow.UpdateTotals(40, 0, 3000);
+  flow.UpdateTotals(400, 0, 3500);
   int rate = 0;
   ULONGLONG total = 0;
   ASSERT_EQ(flow.GetBandwidth(0, &rate, &total), S_OK);
-  EXPECT_EQ(total, 140u);
+  EXPECT_EQ(total, 100400u);
+  // The new instance's count starts low again; its speed is its own.
+  EXPECT_LE(rate, 400);
   ASSERT_EQ(flow.GetBandwidth(1, &rate, &total), S_OK);
   EXPECT_EQ(total, 7u);
+  EXPECT_EQ(rate, 0);
 }
 
 }  // namespace
