@@ -35,9 +35,19 @@ std::optional<std::array<uint8_t, kSaltSize>> ReadSalt() {
   return salt;
 }
 
-// Any scheme the host already names is kept.
+bool IsSchemeUnit(char16_t c) {
+  return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') ||
+         c == u'+' || c == u'-' || c == u'.';
+}
+
+// A host that already starts with a scheme, in any case, keeps it: only
+// "http://" written in lower case would, and "https://h" would become
+// "http://https://h".
 std::u16string WithScheme(const std::u16string& host) {
-  return host.find(u"://") == std::u16string::npos ? u"http://" + host : host;
+  const size_t marker = host.find(u"://");
+  const bool has_scheme = marker != std::u16string::npos && marker > 0 &&
+                          std::all_of(host.begin(), host.begin() + marker, IsSchemeUnit);
+  return has_scheme ? host : u"http://" + host;
 }
 
 std::u16string TidDigest(const std::array<uint8_t, kSaltSize>& salt, uint64_t file_size) {

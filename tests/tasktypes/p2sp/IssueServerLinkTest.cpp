@@ -54,6 +54,10 @@ TEST_F(IssueServerLinkTest, GoldenLinkAndRoundTrip) {
       << "a host that names its scheme keeps it";
   ASSERT_TRUE(MakeIssueServerLink(u"h.example", nullptr, cid_, kSize, gcid_, 7, link));
   EXPECT_EQ(link.rfind(u"http://h.example/download?", 0), 0u);
+  ASSERT_TRUE(MakeIssueServerLink(u"h.example/go?to=ftp://x", nullptr, cid_, kSize, gcid_, 7,
+                                  link));
+  EXPECT_EQ(link.rfind(u"http://h.example/go?to=ftp://x/download?", 0), 0u)
+      << "only a scheme at the start counts";
 }
 
 TEST_F(IssueServerLinkTest, RefusedLinks) {
