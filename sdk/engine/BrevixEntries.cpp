@@ -92,12 +92,6 @@ const TaskFile* FileOf(const EngineTask& task, int index) {
   return nullptr;
 }
 
-void CopyField(char* field, size_t capacity, const std::string& text) {
-  size_t length = std::min(text.size(), capacity - 1);
-  text.copy(field, length);
-  field[length] = '\0';
-}
-
 }  // namespace
 }  // namespace brevix
 
@@ -200,8 +194,8 @@ BREVIX_EXPORT int QZ_QueryBTSubFileInfo(uint32_t handle, QZBTSubFileInfoList** l
                                       : kBtSubFileDownloading;
         entry.received = file.received;
         entry.fileSize = file.size;
-        brevix::CopyField(entry.relativePath, sizeof(entry.relativePath), file.relativePath);
-        brevix::CopyField(entry.fileName, sizeof(entry.fileName), file.name);
+        brevix::CopyToField(entry.relativePath, sizeof(entry.relativePath), file.relativePath);
+        brevix::CopyToField(entry.fileName, sizeof(entry.fileName), file.name);
         entry.ended = file.selected && done ? 1 : 0;
         holder->entries.push_back(entry);
       }
@@ -231,7 +225,7 @@ BREVIX_EXPORT int QZ_BTStopUpload(const uint8_t* infoHash, uint32_t length) {
   std::array<uint8_t, 20> hash{};
   if (infoHash != nullptr && length == hash.size()) {
     std::copy(infoHash, infoHash + hash.size(), hash.begin());
-    hex = brevix::HexUpper(hash);
+    hex = brevix::HexUpper(hash.data(), hash.size());
   }
   return Engine::Get().Call("QZ_BTStopUpload", Arguments(hex, length), [&] {
     if (hex.empty()) return kBrevixErrorBadArgument;
@@ -359,19 +353,9 @@ BREVIX_EXPORT int QZ_SetTaskExtInfo(uint32_t handle, const char* text, uint8_t f
 namespace brevix {
 namespace {
 
-std::string Hex(const uint8_t* bytes, uint32_t length) {
-  static constexpr char kDigits[] = "0123456789ABCDEF";
-  std::string hex;
-  for (uint32_t i = 0; bytes != nullptr && i < length; ++i) {
-    hex += kDigits[bytes[i] >> 4];
-    hex += kDigits[bytes[i] & 0xF];
-  }
-  return hex;
-}
-
 std::string HeadArguments(const QZBTSubTaskIndexInfo& head) {
-  return Arguments(head.fileSize, Hex(head.cid, 20), Hex(head.gcid, 20), head.blockSize,
-                   Hex(head.blockHashes, head.blockHashLength));
+  return Arguments(head.fileSize, HexUpper(head.cid, 20), HexUpper(head.gcid, 20), head.blockSize,
+                   HexUpper(head.blockHashes, head.blockHashLength));
 }
 
 int IndexSetting(const char* entry, uint32_t handle, bool valid, std::string arguments) {
@@ -397,8 +381,8 @@ BREVIX_EXPORT int QZ_SetEmuleTaskIndex(uint32_t handle, const QZEmuleTaskIndexIn
   return brevix::IndexSetting(
       "QZ_SetEmuleTaskIndex", handle, valid,
       valid ? Arguments(handle, brevix::HeadArguments(info->head),
-                        brevix::Hex(info->aichHash, info->aichHashLength),
-                        brevix::Hex(info->partHashes, info->partHashLength))
+                        brevix::HexUpper(info->aichHash, info->aichHashLength),
+                        brevix::HexUpper(info->partHashes, info->partHashLength))
             : "");
 }
 

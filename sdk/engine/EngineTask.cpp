@@ -6,6 +6,7 @@
 #include <fstream>
 #include <system_error>
 
+#include "sdk/engine/TextCodec.h"
 #include "sdk/include/DownloadEngineControl.h"
 
 namespace brevix {
@@ -17,12 +18,6 @@ bool EnsureParent(const std::string& path) {
   std::error_code error;
   std::filesystem::create_directories(std::filesystem::path(path).parent_path(), error);
   return !error;
-}
-
-void CopyText(char* field, size_t capacity, const std::string& text) {
-  size_t length = std::min(text.size(), capacity - 1);
-  std::memcpy(field, text.data(), length);
-  field[length] = '\0';
 }
 
 }  // namespace
@@ -195,8 +190,8 @@ void EngineTask::FillInfo(QZTaskInfo& info) const {
   } else {
     info.commonP2pReceived = info.received;
   }
-  CopyText(info.fileName, sizeof(info.fileName), displayName_);
-  CopyText(info.originFileName, sizeof(info.originFileName), displayName_);
+  CopyToField(info.fileName, sizeof(info.fileName), displayName_);
+  CopyToField(info.originFileName, sizeof(info.originFileName), displayName_);
 }
 
 bool EngineTask::FillIndex(int index, QZTaskIndex& record) const {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "sdk/engine/TempFiles.h"
+#include "sdk/engine/TextCodec.h"
 #include "sdk/engine/Torrent.h"
 #include "sdk/include/DownloadEngineControl.h"
 #include "sdk/linkparser/LinkText.h"
@@ -16,6 +17,17 @@ namespace {
 std::string Join(const std::string& folder, const std::string& name) {
   if (folder.empty() || folder.back() == '/') return folder + name;
   return folder + "/" + name;
+}
+
+// The one file of a P2sp or eMule download, in progress under `dataSuffix`.
+TaskFile SingleFile(const std::string& savePath, const std::string& name,
+                    std::string_view dataSuffix, uint64_t size) {
+  TaskFile file;
+  file.name = name;
+  file.target = Join(savePath, name);
+  file.data = file.target + std::string(dataSuffix);
+  file.size = size;
+  return file;
 }
 
 EngineTask::ContentSource Simulated() {
@@ -81,11 +93,7 @@ std::unique_ptr<EngineTask> MakeP2spTask(uint32_t handle, const std::string& url
     error = kBrevixErrorBadArgument;
     return nullptr;
   }
-  TaskFile file;
-  file.name = fileName;
-  file.target = Join(savePath, fileName);
-  file.data = file.target + std::string(kP2spDataSuffix);
-  file.size = kBrevixSimulatedSize;
+  TaskFile file = SingleFile(savePath, fileName, kP2spDataSuffix, kBrevixSimulatedSize);
   std::error_code ignored;
   if (!source.empty()) {
     // A missing source keeps the simulated size and fails at its first read.
@@ -121,11 +129,7 @@ std::unique_ptr<EngineTask> MakeEmuleTask(uint32_t handle, const std::string& li
     error = kBrevixErrorBadArgument;
     return nullptr;
   }
-  TaskFile file;
-  file.name = fileName;
-  file.target = Join(savePath, fileName);
-  file.data = file.target + std::string(kEmuleDataSuffix);
-  file.size = *size;
+  TaskFile file = SingleFile(savePath, fileName, kEmuleDataSuffix, *size);
   auto task = std::make_unique<EngineTask>(handle, EngineTask::Channel::CommonP2p, fileName,
                                            std::vector<TaskFile>{file}, Simulated());
   task->SetConfigFile(file.target + std::string(kEmuleConfigSuffix),
@@ -158,7 +162,7 @@ std::unique_ptr<EngineTask> MakeBtTask(uint32_t handle, const std::string& seedP
     offset += entry.size;
     files.push_back(std::move(file));
   }
-  std::string hex = HexUpper(torrent->infoHash);
+  std::string hex = HexUpper(torrent->infoHash.data(), torrent->infoHash.size());
   std::string configFolder = std::filesystem::path(seedPath).parent_path().string();
   auto task = std::make_unique<EngineTask>(handle, EngineTask::Channel::CommonP2p, torrent->name,
                                            std::move(files), Simulated());

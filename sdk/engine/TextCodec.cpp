@@ -2,6 +2,7 @@
 
 #include <iconv.h>
 
+#include <algorithm>
 #include <cstdint>
 
 namespace brevix {
@@ -73,6 +74,22 @@ std::string Utf8ToAnsi(std::string_view text) {
   iconv_close(converter);
   out.resize(out.size() - outLeft);
   return out;
+}
+
+std::string HexUpper(const uint8_t* bytes, size_t length) {
+  static constexpr char kDigits[] = "0123456789ABCDEF";
+  std::string hex;
+  for (size_t i = 0; bytes != nullptr && i < length; ++i) {
+    hex += kDigits[bytes[i] >> 4];
+    hex += kDigits[bytes[i] & 0xF];
+  }
+  return hex;
+}
+
+void CopyToField(char* field, size_t capacity, std::string_view text) {
+  size_t length = std::min(text.size(), capacity - 1);
+  text.copy(field, length);
+  field[length] = '\0';
 }
 
 }  // namespace brevix

@@ -53,14 +53,4 @@ uint8_t ContentByte(uint64_t offset) {
   return static_cast<uint8_t>((offset * 31) ^ (offset >> 9));
 }
 
-std::string HexUpper(const std::array<uint8_t, 20>& bytes) {
-  static constexpr char kDigits[] = "0123456789ABCDEF";
-  std::string hex;
-  for (uint8_t byte : bytes) {
-    hex += kDigits[byte >> 4];
-    hex += kDigits[byte & 0xF];
-  }
-  return hex;
-}
-
 }  // namespace brevix

@@ -36,6 +36,4 @@ std::string MakeSingleFileTorrent(std::string_view name, uint64_t size);
 // The simulated content of a download at `offset`.
 uint8_t ContentByte(uint64_t offset);
 
-std::string HexUpper(const std::array<uint8_t, 20>& bytes);
-
 }  // namespace brevix
