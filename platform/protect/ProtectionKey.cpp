@@ -8,9 +8,9 @@
 #include <mbedtls/platform_util.h>
 
 #include "platform/file/FileSystem.h"
+#include "platform/file/SystemPath.h"
 #include "platform/random/SystemRandom.h"
 #include "platform/settings/Settings.h"
-#include "platform/text/Utf8.h"
 #include "platform/thread/ThreadId.h"
 
 namespace tessary::platform {
@@ -82,7 +82,7 @@ std::optional<ProtectionKey> LoadOrCreateProtectionKey() {
   ProtectionKey key;
   Read result = ReadKey(path, key);
   if (result == Read::kMissing) {
-    if (CreateFolders(Utf8ToUtf16(UserDataFolder())) != ERROR_SUCCESS || !CreateKey(path)) return std::nullopt;
+    if (CreateFolders(FromSystemName(UserDataFolder())) != ERROR_SUCCESS || !CreateKey(path)) return std::nullopt;
     result = ReadKey(path, key);
   }
   if (result != Read::kKey) return std::nullopt;

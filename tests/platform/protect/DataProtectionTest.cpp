@@ -107,6 +107,17 @@ TEST_F(DataProtectionTest, FirstUsesOnSeveralThreadsAgreeOnOneKey) {
       << "no draft key left behind";
 }
 
+// The user folder comes from the environment as bytes, which need not be
+// UTF-8; the key must land in that folder, not in one named otherwise.
+TEST_F(DataProtectionTest, AUserFolderNamedInOtherBytesHoldsTheKey) {
+  const fs::path folder = user_folder_ / "\xD6\xD0";  // GBK, not UTF-8
+  setenv("TESSARY_USER_DATA", folder.c_str(), 1);
+  auto blob = ProtectData(Bytes("secret"));
+  ASSERT_TRUE(blob.has_value());
+  EXPECT_EQ(UnprotectData(*blob), Bytes("secret"));
+  EXPECT_TRUE(fs::exists(folder / "DataProtection.key"));
+}
+
 TEST_F(DataProtectionTest, AnotherKeyCannotOpenTheBlob) {
   auto blob = ProtectData(Bytes("secret"));
   ASSERT_TRUE(blob.has_value());
