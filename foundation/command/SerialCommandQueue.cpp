@@ -69,9 +69,15 @@ BOOL CSerialCommandQueue::Enqueue(CSerialCommand* command) {
 }
 
 BOOL CSerialCommandQueue::TryMerge(CSerialCommand* command) {
+  // A command absorbed without flag 16 is queued afterwards: with no room for
+  // it the post fails and deletes it, and an absorber would keep a dangling
+  // pointer. Only the owning thread adds to the queue, so room seen here
+  // stays until the command is queued.
+  const bool mustQueue = (command->GetFlags() & COMMAND_FLAG_OWNED_BY_ABSORBER) == 0;
+  auto refuses = [&] { return closed_ || (mustQueue && queued_.size() >= kMaximumQueued); };
   if ((command->GetFlags() & COMMAND_FLAG_MERGE_WITH_RUNNING) == 0) {
     std::lock_guard lock(queuedLock_);
-    if (closed_) return FALSE;
+    if (refuses()) return FALSE;
     for (size_t i = 0; i < queued_.size(); ++i) {
       if (MayAbsorbQueued(queued_[i], i == 0) && queued_[i]->Merge(command)) {
         RecordTaken(*command->GetGUID());
@@ -85,7 +91,7 @@ BOOL CSerialCommandQueue::TryMerge(CSerialCommand* command) {
   CSerialCommand* running = nullptr;
   {
     std::scoped_lock lock(queuedLock_, deliveryLock_);
-    if (closed_) return FALSE;
+    if (refuses()) return FALSE;
     queued.assign(queued_.begin(), queued_.end());
     running = current_;
     delivered.assign(delivery_.begin(), delivery_.end());

@@ -51,7 +51,8 @@ class CSerialCommandQueue {
   // FALSE when the queue is closed or full; the command is then not queued.
   BOOL Enqueue(CSerialCommand* command);
   // Offers `command` (flag 2 or 4) to the commands it may merge into; TRUE
-  // when one absorbed it.
+  // when one absorbed it. One that is queued after its merge (no flag 16) is
+  // offered to nobody while the queue is full.
   BOOL TryMerge(CSerialCommand* command);
   // Waits for the stop event or a queued command and makes the first queued
   // command current. FALSE when the wait failed or nothing is queued.

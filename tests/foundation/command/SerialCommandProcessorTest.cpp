@@ -222,6 +222,25 @@ TEST_F(CommandMgrTest, PostBeyondTheQueueMaximumFailsAndIsNotQueued) {
   EXPECT_EQ(deleted, CSerialCommandQueue::kMaximumQueued + 1);
 }
 
+// A command that must be queued after its merge (no flag 16) is not merged
+// into a full queue: its post fails and deletes it, and its would-be
+// absorber must not keep a pointer to it.
+TEST_F(CommandMgrTest, FullQueueTakesNoMergeOfACommandThatMustBeQueued) {
+  TestSerialCommand* blocker = NewCommand("blocker");
+  blocker->gate = &gate;
+  ASSERT_EQ(manager->ExecuteCommand(blocker), S_OK);
+  ASSERT_TRUE(WaitWithoutPumping([&] { return blocker->running.load(); }));
+  TestSerialCommand* absorber = NewCommand("absorber", COMMAND_FLAG_MERGE_ANYWHERE);
+  ASSERT_EQ(manager->ExecuteCommand(absorber), S_OK);
+  int deleted = 0;
+  for (LONG i = 1; i < CSerialCommandQueue::kMaximumQueued; ++i) {
+    ASSERT_EQ(manager->ExecuteCommand(new CountedCommand(&deleted)), S_OK) << i;
+  }
+  EXPECT_EQ(manager->ExecuteCommand(NewCommand("late", COMMAND_FLAG_MERGE_ANYWHERE)), E_FAIL);
+  EXPECT_TRUE(log.Has("deleted:late"));
+  EXPECT_TRUE(absorber->GetAbsorbed().empty());
+}
+
 // Shows when Stop has given up waiting and told the worker to abort.
 class AbortWatchedProcessor final : public CSerialCommandProcessor {
  public:
