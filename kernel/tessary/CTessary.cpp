@@ -84,8 +84,9 @@ HRESULT CTessary::FinalConstruct() {
 void CTessary::FinalRelease() {
   if (started_) ReportReleasedWhileStarted("FinalRelease called before Uninitialize().", 188);
   // A kernel released without its Uninitialize still stops its workers,
-  // window and engine here, so nothing outlives it.
-  Uninitialize();
+  // window and engine here, so nothing outlives it. No reference is taken:
+  // the object (or its outer object) is already going.
+  Stop();
   if (g_instance == this) g_instance = nullptr;
 }
 
@@ -241,6 +242,12 @@ HRESULT CTessary::Uninitialize() {
   if (!initialized_) return S_OK;
   // A sink may give up the last reference from inside an event.
   tessary::platform::ComPtr<ITessary> self(this);
+  Stop();
+  return S_OK;
+}
+
+void CTessary::Stop() {
+  if (!initialized_) return;
   initialized_ = FALSE;
   tessaryFirer_.FireUninitializing(this);
   if (timerId_ != 0) notifyWindow_->KillTimer(std::exchange(timerId_, 0));
@@ -264,7 +271,6 @@ HRESULT CTessary::Uninitialize() {
   secondPhaseDone_ = false;
   tessaryFirer_.FireUninitialized(this);
   tessaryFirer_.ReleaseSinks();
-  return S_OK;
 }
 
 HRESULT CTessary::GetStoragePath(BSTR* path) {

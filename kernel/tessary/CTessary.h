@@ -238,6 +238,8 @@ class CTessary : public tessary::platform::ObjectRoot,
   void ReleaseDownloadHelpers();
   BOOL OpenDatabase(const WCHAR* folder);
   void StopCommandsAndWindow();
+  // The steps of Uninitialize.
+  void Stop();
   // Second phase and restart.
   BOOL LoadEngine(BOOL startWorker);
   void RestartEngine();

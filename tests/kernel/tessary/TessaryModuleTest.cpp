@@ -70,11 +70,16 @@ TEST(TessaryModuleTest, AnAggregatedKernelCountsOnItsOuterObject) {
   ITessary* kernel = nullptr;
   ASSERT_EQ(inner->QueryInterface(IID_ITessary, reinterpret_cast<void**>(&kernel)), S_OK);
   EXPECT_EQ(outer.addRefs, 1);
+  ASSERT_EQ(kernel->InitializeInitially(FolderText(MakeTempDir("aggregated")).c_str()), S_OK);
   kernel->Release();
   EXPECT_EQ(outer.releases, 1);
   EXPECT_NE(QzTessary::CTessary::GetInstance(), nullptr);
+  // The outer object lets its part go while it is itself going: the part
+  // stops without counting on it again.
   inner->Release();
   EXPECT_EQ(QzTessary::CTessary::GetInstance(), nullptr);
+  EXPECT_EQ(outer.addRefs, 1);
+  EXPECT_EQ(outer.releases, 1);
 }
 
 TEST(TessaryModuleTest, ReleasingAnOlderKernelKeepsTheNewestAsTheInstance) {
