@@ -12,20 +12,28 @@ namespace {
 
 using namespace QzGlobal;
 
-// Counts OnStatusChanged calls with the previous status they carried.
-class StatusSink final : public ITaskBasicEvent {
+// A sink of one interface I on the test's stack, counting its references.
+template <class I>
+class CountedSink : public I {
  public:
   HRESULT QueryInterface(REFIID iid, void** object) override {
-    if (iid != IID_IUnknown && iid != IID_ITaskBasicEvent) {
+    if (iid != IID_IUnknown && iid != tessary::platform::IidOf<I>()) {
       *object = nullptr;
       return E_NOINTERFACE;
     }
-    *object = static_cast<ITaskBasicEvent*>(this);
+    *object = static_cast<I*>(this);
     AddRef();
     return S_OK;
   }
   ULONG AddRef() override { return ++references; }
   ULONG Release() override { return --references; }
+
+  ULONG references = 0;
+};
+
+// Counts OnStatusChanged calls with the previous status they carried.
+class StatusSink final : public CountedSink<ITaskBasicEvent> {
+ public:
   HRESULT OnInitialized(ITaskBasic*) override { return S_OK; }
   HRESULT OnReInitialized(ITaskBasic*) override { return S_OK; }
   HRESULT OnUninitializing(ITaskBasic*) override { return S_OK; }
@@ -41,7 +49,6 @@ class StatusSink final : public ITaskBasicEvent {
   HRESULT OnPlayableChanged(ITaskBasic*) override { return S_OK; }
   HRESULT OnBackgroundChanged(ITaskBasic*) override { return S_OK; }
 
-  ULONG references = 0;
   LONG previousStatus = -1;
   int changes = 0;
 };
@@ -67,20 +74,9 @@ TEST(TaskEventFirerTest, StatusChangeReachesTheSinkAndIsTimed) {
 }
 
 // Records OnPreStarted; the other events are not fired here.
-class PreStartSink final : public ITaskEvent {
+class PreStartSink final : public CountedSink<ITaskEvent> {
  public:
   explicit PreStartSink(std::vector<std::string>* calls) : calls_(calls) {}
-  HRESULT QueryInterface(REFIID iid, void** object) override {
-    if (iid != IID_IUnknown && iid != IID_ITaskEvent) {
-      *object = nullptr;
-      return E_NOINTERFACE;
-    }
-    *object = static_cast<ITaskEvent*>(this);
-    AddRef();
-    return S_OK;
-  }
-  ULONG AddRef() override { return ++references; }
-  ULONG Release() override { return --references; }
   HRESULT OnSavePathChanged(ITask*) override { return S_OK; }
   HRESULT OnNameChanged(ITask*) override { return S_OK; }
   HRESULT OnDescriptionChanged(ITask*) override { return S_OK; }
@@ -93,8 +89,6 @@ class PreStartSink final : public ITaskEvent {
   HRESULT OnPreStopped(ITask*) override { return S_OK; }
   HRESULT OnLoaded(ITask*) override { return S_OK; }
   HRESULT OnAdditionFlagChanged(ITask*, LONG) override { return S_OK; }
-
-  ULONG references = 0;
 
  private:
   std::vector<std::string>* calls_;
