@@ -46,7 +46,6 @@ class IDCommand : public Command {
 template <uint32_t N>
 class AQDLCommand : public IDCommand {
  public:
-  static constexpr uint32_t kTypeCode = N;
   uint32_t GetId() const override { return N; }
   bool Execute() final {
     result_ = DoExecute();

@@ -17,6 +17,10 @@
 
 namespace QzTessary {
 
+// A command's copy of a caller's text; a null text becomes "".
+inline std::u16string KeepText(const char16_t* text) { return text == nullptr ? u"" : text; }
+inline std::string KeepText(const char* text) { return text == nullptr ? "" : text; }
+
 // How an argument of an entry is kept in a command.
 template <typename T>
 struct KeptArgument {
@@ -28,14 +32,14 @@ struct KeptArgument {
 template <>
 struct KeptArgument<const char16_t*> {
   using Type = std::u16string;
-  static std::u16string Keep(const char16_t* text) { return text == nullptr ? u"" : text; }
+  static std::u16string Keep(const char16_t* text) { return KeepText(text); }
   static const char16_t* Pass(const std::u16string& text) { return text.c_str(); }
 };
 
 template <>
 struct KeptArgument<const char*> {
   using Type = std::string;
-  static std::string Keep(const char* text) { return text == nullptr ? "" : text; }
+  static std::string Keep(const char* text) { return KeepText(text); }
   static const char* Pass(const std::string& text) { return text.c_str(); }
 };
 

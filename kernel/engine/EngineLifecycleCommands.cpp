@@ -13,8 +13,6 @@ namespace {
 constexpr char16_t kEngineLibrary[] = u"SDK/Brevix.dll";
 constexpr char16_t kReimportLibrary[] = u"SDK/Sarnic.dll";
 
-std::u16string Wide(const char16_t* text) { return KeptArgument<const char16_t*>::Keep(text); }
-
 }  // namespace
 
 void Command_AQDL_Null::DeliverResult(uint32_t) {
@@ -23,7 +21,7 @@ void Command_AQDL_Null::DeliverResult(uint32_t) {
 
 Command_AQDL_Init::Command_AQDL_Init(const char* initString, const QZInitParam* block,
                                      AQDLInitCallback callback, void* user)
-    : AQDLCallback(callback, user), initString_(KeptArgument<const char*>::Keep(initString)) {
+    : AQDLCallback(callback, user), initString_(KeepText(initString)) {
   if (block != nullptr) {
     std::memcpy(&block_, block, sizeof(block_));
   } else {
@@ -64,11 +62,11 @@ Command_AQDL_CreateP2spTask::Command_AQDL_CreateP2spTask(const char16_t* url,
                                                          const char16_t* savePath,
                                                          const char16_t* fileName, uint32_t* id)
     : CreateTaskCommand(id),
-      url_(Wide(url)),
-      referenceUrl_(Wide(referenceUrl)),
-      cookie_(Wide(cookie)),
-      savePath_(Wide(savePath)),
-      fileName_(Wide(fileName)) {}
+      url_(KeepText(url)),
+      referenceUrl_(KeepText(referenceUrl)),
+      cookie_(KeepText(cookie)),
+      savePath_(KeepText(savePath)),
+      fileName_(KeepText(fileName)) {}
 
 int Command_AQDL_CreateP2spTask::DoExecute() {
   return Create(EngineEntries().QZ_CreateP2spTask, [this](auto entry, uint32_t* handle) {
@@ -80,7 +78,10 @@ int Command_AQDL_CreateP2spTask::DoExecute() {
 Command_AQDL_CreateEmuleTask::Command_AQDL_CreateEmuleTask(const char16_t* ed2kLink,
                                                            const char16_t* savePath,
                                                            const char16_t* fileName, uint32_t* id)
-    : CreateTaskCommand(id), ed2kLink_(Wide(ed2kLink)), savePath_(Wide(savePath)), fileName_(Wide(fileName)) {}
+    : CreateTaskCommand(id),
+      ed2kLink_(KeepText(ed2kLink)),
+      savePath_(KeepText(savePath)),
+      fileName_(KeepText(fileName)) {}
 
 int Command_AQDL_CreateEmuleTask::DoExecute() {
   return Create(EngineEntries().QZ_CreateEmuleTask, [this](auto entry, uint32_t* handle) {
@@ -92,9 +93,9 @@ Command_AQDL_CreateBTTask::Command_AQDL_CreateBTTask(const char16_t* seedPath,
                                                      const char16_t* downloadFolder,
                                                      const char* selection, uint32_t* id)
     : CreateTaskCommand(id),
-      seedPath_(Wide(seedPath)),
-      downloadFolder_(Wide(downloadFolder)),
-      selection_(KeptArgument<const char*>::Keep(selection)) {}
+      seedPath_(KeepText(seedPath)),
+      downloadFolder_(KeepText(downloadFolder)),
+      selection_(KeepText(selection)) {}
 
 int Command_AQDL_CreateBTTask::DoExecute() {
   return Create(EngineEntries().QZ_CreateBTTask, [this](auto entry, uint32_t* handle) {
@@ -105,7 +106,9 @@ int Command_AQDL_CreateBTTask::DoExecute() {
 Command_AQDL_CreateMagnetTask::Command_AQDL_CreateMagnetTask(const char16_t* magnetLink,
                                                              const char16_t* torrentPath,
                                                              uint32_t* id)
-    : CreateTaskCommand(id), magnetLink_(Wide(magnetLink)), torrentPath_(Wide(torrentPath)) {}
+    : CreateTaskCommand(id),
+      magnetLink_(KeepText(magnetLink)),
+      torrentPath_(KeepText(torrentPath)) {}
 
 int Command_AQDL_CreateMagnetTask::DoExecute() {
   return Create(EngineEntries().QZ_CreateMagnetTask, [this](auto entry, uint32_t* handle) {

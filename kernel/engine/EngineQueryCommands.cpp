@@ -173,7 +173,7 @@ void Command_AQDL_QueryPlayInfo::DeliverResult(uint32_t skipped) {
 Command_AQDL_GetFilePlayInfo::Command_AQDL_GetFilePlayInfo(const char16_t* path,
                                                            AQDLGetFilePlayInfoCallback callback,
                                                            void* user)
-    : AQDLCallback(callback, user), path_(KeptArgument<const char16_t*>::Keep(path)) {}
+    : AQDLCallback(callback, user), path_(KeepText(path)) {}
 
 int Command_AQDL_GetFilePlayInfo::DoExecute() {
   EngineEntryTable& engine = EngineEntries();
@@ -205,8 +205,8 @@ Command_AQDL_ReimportAsync::Command_AQDL_ReimportAsync(const char16_t* tempFile,
                                                        const char16_t* configFolder,
                                                        AQDLReimportCallback callback, void* user)
     : AQDLCallback(callback, user),
-      tempFile_(KeptArgument<const char16_t*>::Keep(tempFile)),
-      configFolder_(KeptArgument<const char16_t*>::Keep(configFolder)) {}
+      tempFile_(KeepText(tempFile)),
+      configFolder_(KeepText(configFolder)) {}
 
 int Command_AQDL_ReimportAsync::DoExecute() {
   SarnicFunction entry = AQDL_ReimportEntry();

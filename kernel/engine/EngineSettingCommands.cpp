@@ -10,8 +10,6 @@ namespace {
 
 constexpr size_t kPeerIdBytes = 16;
 
-std::u16string Wide(const char16_t* text) { return KeptArgument<const char16_t*>::Keep(text); }
-std::string Narrow(const char* text) { return KeptArgument<const char*>::Keep(text); }
 
 // A copy of a buffer the caller's record points to; null when its length is 0.
 const uint8_t* KeepBuffer(const uint8_t* buffer, uint32_t length, std::vector<uint8_t>& kept) {
@@ -43,9 +41,9 @@ Command_AQDL_AddServer::Command_AQDL_AddServer(uint32_t id, int index, uint32_t 
     : id_(id),
       index_(index),
       resourceType_(resourceType),
-      url_(Wide(url)),
-      referenceUrl_(Wide(referenceUrl)),
-      cookie_(Wide(cookie)),
+      url_(KeepText(url)),
+      referenceUrl_(KeepText(referenceUrl)),
+      cookie_(KeepText(cookie)),
       maxConnections_(maxConnections) {}
 
 int Command_AQDL_AddServer::DoExecute() {
@@ -103,7 +101,7 @@ int Command_AQDL_SetBTSubTaskIndex::DoExecute() {
 }
 
 Command_AQDL_SetP2spTaskIdxURL::Command_AQDL_SetP2spTaskIdxURL(uint32_t id, const char16_t* url)
-    : id_(id), url_(Wide(url)) {}
+    : id_(id), url_(KeepText(url)) {}
 
 int Command_AQDL_SetP2spTaskIdxURL::DoExecute() {
   return CallForTask(id_, EngineEntries().QZ_SetP2SPTaskIdxURL, [this](uint32_t handle, auto entry) {
@@ -115,7 +113,7 @@ Command_AQDL_BatchAddPeer::Command_AQDL_BatchAddPeer(uint32_t id, int index,
                                                      const QZPeerInfo* peers, uint32_t count)
     : id_(id), index_(index) {
   for (uint32_t i = 0; peers != nullptr && i < count; ++i) {
-    KeptPeer kept{peers[i], {}, Narrow(peers[i].ip), Narrow(peers[i].authentication)};
+    KeptPeer kept{peers[i], {}, KeepText(peers[i].ip), KeepText(peers[i].authentication)};
     if (peers[i].peerId != nullptr) {
       kept.peerId.assign(peers[i].peerId, strnlen(peers[i].peerId, kPeerIdBytes));
     }
@@ -146,7 +144,7 @@ Command_AQDL_BatchDiscardPeer::Command_AQDL_BatchDiscardPeer(uint32_t id, int in
                                                              const char* const* peerIds,
                                                              uint32_t count)
     : id_(id), index_(index) {
-  for (uint32_t i = 0; peerIds != nullptr && i < count; ++i) peerIds_.push_back(Narrow(peerIds[i]));
+  for (uint32_t i = 0; peerIds != nullptr && i < count; ++i) peerIds_.push_back(KeepText(peerIds[i]));
 }
 
 int Command_AQDL_BatchDiscardPeer::DoExecute() {
