@@ -59,12 +59,10 @@ bool RunUntil(const std::function<bool()>& done, DWORD timeoutMs) {
 
 size_t PumpPendingMessages() {
   std::shared_ptr<MessageQueue> queue = MessageQueue::ForCurrentThread();
+  MessageQueue::Serial newest = queue->NewestSerial();
   size_t dispatched = 0;
-  MSG msg;
-  for (size_t waiting = queue->PendingCount();
-       dispatched < waiting && queue->Take(&msg, true, false, MessageQueue::kNoWait);) {
+  for (MSG msg; queue->Take(&msg, true, false, MessageQueue::kNoWait, newest); ++dispatched) {
     DispatchMessage(&msg);
-    ++dispatched;
   }
   return dispatched;
 }

@@ -42,7 +42,7 @@ bool MessageQueue::Post(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
     if (closed_ || !windows_.contains(window)) {
       return false;
     }
-    entries_.push_back({msg, false});
+    entries_.push_back({msg, false, ++lastSerial_});
   }
   arrived_.notify_one();
   return true;
@@ -91,7 +91,7 @@ void MessageQueue::PostQuit(int exitCode) {
   quitCode_ = exitCode;
 }
 
-bool MessageQueue::Take(MSG* msg, bool remove, bool includeQuit, TimePoint wakeBy) {
+bool MessageQueue::Take(MSG* msg, bool remove, bool includeQuit, TimePoint wakeBy, Serial newest) {
   std::unique_lock lock(lock_);
   for (;;) {
     TimePoint now = std::chrono::steady_clock::now();
@@ -104,7 +104,7 @@ bool MessageQueue::Take(MSG* msg, bool remove, bool includeQuit, TimePoint wakeB
       }
       return true;
     }
-    if (!entries_.empty()) {
+    if (!entries_.empty() && entries_.front().serial <= newest) {
       Entry& head = entries_.front();
       *msg = head.msg;
       if (remove) {
@@ -138,10 +138,10 @@ bool MessageQueue::Take(MSG* msg, bool remove, bool includeQuit, TimePoint wakeB
   }
 }
 
-size_t MessageQueue::PendingCount() {
+MessageQueue::Serial MessageQueue::NewestSerial() {
   std::lock_guard lock(lock_);
   QueueDueTicks(std::chrono::steady_clock::now());
-  return entries_.size();
+  return lastSerial_;
 }
 
 void MessageQueue::Close() {
@@ -161,7 +161,7 @@ void MessageQueue::QueueDueTicks(TimePoint now) {
   }
   std::ranges::sort(due, {}, &Timer::due);
   for (Timer* timer : due) {
-    entries_.push_back({MSG{timer->window, WM_TIMER, timer->id, 0, GetTickCount()}, true});
+    entries_.push_back({MSG{timer->window, WM_TIMER, timer->id, 0, GetTickCount()}, true, ++lastSerial_});
     timer->tickQueued = true;
   }
 }

@@ -12,6 +12,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <deque>
 #include <memory>
 #include <mutex>
@@ -51,12 +52,17 @@ class MessageQueue {
   bool KillTimer(HWND window, UINT_PTR id);
   void PostQuit(int exitCode);
 
+  // Every message queued gets the next serial number.
+  using Serial = uint64_t;
+  static constexpr Serial kAnySerial = UINT64_MAX;
+
   // The next message into *msg, taken out when `remove`; WM_QUIT only when
-  // `includeQuit`. Waits for one until `wakeBy` (kNoWait, a time, kNoLimit);
-  // false when none came.
-  bool Take(MSG* msg, bool remove, bool includeQuit, TimePoint wakeBy);
-  // Messages waiting now (due timer ticks included, the quit request not).
-  size_t PendingCount();
+  // `includeQuit`; one queued after `newest` counts as not there yet. Waits
+  // for one until `wakeBy` (kNoWait, a time, kNoLimit); false when none came.
+  bool Take(MSG* msg, bool remove, bool includeQuit, TimePoint wakeBy, Serial newest = kAnySerial);
+  // The serial of the newest message waiting now (due timer ticks queued
+  // first), for taking no more than what waits now.
+  Serial NewestSerial();
   // The owning thread ends: everything waiting goes, and posts fail.
   void Close();
 
@@ -64,6 +70,7 @@ class MessageQueue {
   struct Entry {
     MSG msg;
     bool timerTick;
+    Serial serial;
   };
   struct Timer {
     HWND window;
@@ -86,6 +93,7 @@ class MessageQueue {
   std::deque<Entry> entries_;
   std::vector<Timer> timers_;
   std::unordered_set<HWND> windows_;
+  Serial lastSerial_ = 0;
   bool quitRequested_ = false;
   int quitCode_ = 0;
   bool closed_ = false;

@@ -42,6 +42,25 @@ TEST(MessageLoopTest, NestedPumpDoesNotReenterTheSameMessage) {
                                              "end 1"}));
 }
 
+// Pumping what waits now must stop there, even when a handler drops waiting
+// messages (by destroying their window) and posts new ones meanwhile.
+TEST(MessageLoopTest, PumpingWhatWaitsTakesNothingPostedMeanwhile) {
+  MessageRecorder recorder;
+  HWND other = recorder.MakeWindow();
+  HWND window = recorder.MakeWindow([&](HWND self, UINT message, WPARAM wParam) {
+    if (message == kWork && wParam == 1) {
+      DestroyWindow(other);
+      PostMessage(self, kWork, 3, 0);
+    }
+  });
+  ASSERT_TRUE(PostMessage(window, kWork, 1, 0));
+  ASSERT_TRUE(PostMessage(other, kWork, 2, 0));
+  EXPECT_EQ(PumpPendingMessages(), 1u);
+  EXPECT_EQ(recorder.CountOf(kWork), 1u);
+  EXPECT_EQ(PumpPendingMessages(), 1u);
+  EXPECT_EQ(recorder.deliveries().back(), (Delivery{window, kWork, 3}));
+}
+
 TEST(MessageLoopTest, QuitComesAfterPostedMessagesAndOnlyToGetMessage) {
   MessageRecorder recorder;
   HWND window = recorder.MakeWindow();
