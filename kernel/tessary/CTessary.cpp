@@ -120,6 +120,7 @@ void CTessary::ReleaseDownloadHelpers() {
 }
 
 HRESULT CTessary::InitializeInitially(const WCHAR* folder) {
+  owningThread_.DCheckCalledOnOwningThread("CTessary::InitializeInitially");
   if (initialized_) return S_FALSE;
   if (tessary::platform::GetThreadLocale() != kKernelLocale) tessary::platform::SetThreadLocale(kKernelLocale);
   TakeDownloadHelpers();
@@ -175,6 +176,7 @@ void CTessary::StopCommandsAndWindow() {
 }
 
 HRESULT CTessary::InitializeAsync(int flags, ITessaryInitializeCallback* callback, ULONG cookie) {
+  owningThread_.DCheckCalledOnOwningThread("CTessary::InitializeAsync");
   if (started_) {
     if (callback != nullptr) callback->Complete(this, S_OK, cookie);
     return S_FALSE;
@@ -212,6 +214,7 @@ HRESULT CTessary::InitializeAsync(int flags, ITessaryInitializeCallback* callbac
 }
 
 HRESULT CTessary::GetInitializationInfo(int* flags) {
+  owningThread_.DCheckCalledOnOwningThread("CTessary::GetInitializationInfo");
   if (started_) {
     if (flags != nullptr) *flags = startFlags_;
     return S_OK;
@@ -221,6 +224,7 @@ HRESULT CTessary::GetInitializationInfo(int* flags) {
 }
 
 void CTessary::OnCommandResult(QzGlobal::CCommand* command, HRESULT result) {
+  owningThread_.DCheckCalledOnOwningThread("CTessary::OnCommandResult");
   if (FAILED(result) || *command->GetGUID() != TESSARY_INITIALIZE_COMMAND_GUID) return;
   if (!configurationMgr_.IsLoaded()) {
     tessaryFirer_.FireFatalError(this, statementMgr_.HasVerificationFailed() ? 0 : 1);
@@ -232,6 +236,7 @@ void CTessary::OnCommandResult(QzGlobal::CCommand* command, HRESULT result) {
 }
 
 void CTessary::OnCommandError(QzGlobal::CCommand* command) {
+  owningThread_.DCheckCalledOnOwningThread("CTessary::OnCommandError");
   if (*command->GetGUID() == TESSARY_INITIALIZE_COMMAND_GUID) {
     static_cast<CTessaryInitializeCommand*>(command)->CompleteFailed();
   }
@@ -239,6 +244,7 @@ void CTessary::OnCommandError(QzGlobal::CCommand* command) {
 }
 
 HRESULT CTessary::Uninitialize() {
+  owningThread_.DCheckCalledOnOwningThread("CTessary::Uninitialize");
   if (!initialized_) return S_OK;
   // A sink may give up the last reference from inside an event.
   tessary::platform::ComPtr<ITessary> self(this);
@@ -282,6 +288,7 @@ HRESULT CTessary::GetStoragePath(BSTR* path) {
 HRESULT CTessary::IsBusy() { return initialized_ && commandMgr_->IsBusy() ? S_OK : S_FALSE; }
 
 HRESULT CTessary::StartDownloadProcess() {
+  owningThread_.DCheckCalledOnOwningThread("CTessary::StartDownloadProcess");
   if ((startFlags_ & kStartFlagDeferWorker) == 0) return S_FALSE;
   AQDL_StartWorker();
   startFlags_ &= ~kStartFlagDeferWorker;
@@ -347,6 +354,7 @@ BOOL CTessary::LoadEngine(BOOL startWorker) {
 
 BOOL CTessary::ProcessWindowMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result,
                                     DWORD mapId) {
+  owningThread_.DCheckCalledOnOwningThread("CTessary::ProcessWindowMessage");
   if (mapId != 0) return FALSE;
   BOOL saved = messageHandled_;
   BOOL handled = TRUE;

@@ -14,7 +14,8 @@
 // clean state.
 //
 // Threads: every slot, message handler and driver operation on the thread
-// that initialised the kernel. The storage worker reaches the statement and
+// that made the kernel, which also initialises it (checked in debug builds
+// at the life-cycle slots, the event slots and the message entry). The storage worker reaches the statement and
 // configuration managers through its commands; the engine worker reaches
 // only the crash hand-shake object.
 
@@ -45,6 +46,7 @@
 #include "platform/com/InterfaceEntry.h"
 #include "platform/com/MessageMap.h"
 #include "platform/com/ObjectRoot.h"
+#include "platform/thread/OwningThreadChecker.h"
 #include "sdk/include/DownloadEngine.h"
 #include "taskmgr/CTaskMgr.h"
 #include "taskmgr/CTaskMgrDriver.h"
@@ -266,6 +268,9 @@ class CTessary : public tessary::platform::ObjectRoot,
   bool IsEngineWorkerRunning() const;
   template <class Callback>
   HRESULT RequestNothingAsync(Callback* callback, ULONG cookie);
+
+  // Immutable after construction: the thread every entry runs on.
+  tessary::platform::OwningThreadChecker owningThread_;
 
   // Owning thread only: state and settings.
   BOOL messageHandled_ = FALSE;

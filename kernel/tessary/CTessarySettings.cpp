@@ -142,12 +142,14 @@ BOOL CTessary::OfferToFirers(Offer offer) {
 }
 
 HRESULT CTessary::AttachEvent(IUnknown* sink) {
+  owningThread_.DCheckCalledOnOwningThread("CTessary::AttachEvent");
   if (sink == nullptr) return E_INVALIDARG;
   BOOL kept = OfferToFirers([sink](auto& firer) { return firer.Attach(sink); });
   return kept ? S_OK : GEN_E_NO_MATCHING_SINK;
 }
 
 HRESULT CTessary::DetachEvent(IUnknown* sink) {
+  owningThread_.DCheckCalledOnOwningThread("CTessary::DetachEvent");
   if (sink == nullptr) return E_INVALIDARG;
   BOOL answered = OfferToFirers([sink](auto& firer) { return firer.Detach(sink); });
   return answered ? S_OK : GEN_E_NO_MATCHING_SINK;
@@ -345,6 +347,7 @@ HRESULT CTessary::GetUserInfo(BSTR* userName, BSTR* userId) {
 }
 
 HRESULT CTessary::SetUserInfo(BSTR userName, BSTR altName, BSTR userId, BSTR password) {
+  owningThread_.DCheckCalledOnOwningThread("CTessary::SetUserInfo");
   BOOL changed = FALSE;
   changed |= SetText(userName_, userName);
   changed |= SetText(userAltName_, altName);
