@@ -113,14 +113,7 @@ int ParseFileNameFromUrlPath(char16_t* out, uint32_t* length, const char16_t* pa
   piece.erase(std::min(piece.find(u'?'), piece.size()));
   const size_t separator = piece.find_last_of(u"\\/");
   if (separator != std::u16string::npos) piece.erase(0, separator + 1);
-  const std::u16string name = DecodeUrlFileName(piece, code_page);
-  if (*length < name.size()) {
-    *length = static_cast<uint32_t>(name.size());
-    return kUrlDoesNotFit;
-  }
-  std::copy(name.begin(), name.end(), out);
-  *length = static_cast<uint32_t>(name.size());
-  return kUrlOk;
+  return WriteUrlText(DecodeUrlFileName(piece, code_page), out, length);
 }
 
 }  // namespace tessary

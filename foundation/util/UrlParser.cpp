@@ -121,14 +121,7 @@ int MakeUrl(char16_t* out, uint32_t* length, const UrlInfoRecord* record) {
     return kUrlDoesNotFit;
   }
   parts.port = record->port;
-  const std::u16string text = parts.BuildUrl();
-  if (*length < text.size()) {
-    *length = static_cast<uint32_t>(text.size());
-    return kUrlDoesNotFit;
-  }
-  std::copy(text.begin(), text.end(), out);
-  *length = static_cast<uint32_t>(text.size());
-  return kUrlOk;
+  return WriteUrlText(parts.BuildUrl(), out, length);
 }
 
 }  // namespace tessary
