@@ -20,7 +20,8 @@ class NamedObjectFile;
 class NamedMutex {
  public:
   // Opens the mutex of that name, creating it (not owned) when there is none.
-  // ERROR_INVALID_NAME for an empty name or one holding a NUL.
+  // ERROR_INVALID_NAME for an empty name or one holding a NUL or a lone
+  // surrogate.
   static std::unique_ptr<NamedMutex> Open(std::u16string_view name, DWORD& error);
 
   ~NamedMutex();

@@ -1,7 +1,7 @@
 #include "platform/shm/NamedObjectPath.h"
 
+#include "platform/file/SystemPath.h"
 #include "platform/settings/Settings.h"
-#include "platform/text/Utf8.h"
 
 namespace tessary::platform {
 namespace {
@@ -21,12 +21,15 @@ void AppendEscaped(std::string& out, std::string_view text) {
 }  // namespace
 
 std::optional<std::string> NamedObjectPath(std::string_view kind, std::u16string_view name) {
-  if (name.empty() || name.find(u'\0') != std::u16string_view::npos) return std::nullopt;
+  // One file name per name: the file layer's form, which refuses what would
+  // come out as the bytes of another name.
+  auto bytes = ToSystemPath(name);
+  if (!bytes) return std::nullopt;
   std::string path = "/dev/shm/";
   AppendEscaped(path, NamedObjectPrefix());
   path += kind;
   path += '.';
-  AppendEscaped(path, Utf16ToUtf8(name));
+  AppendEscaped(path, *bytes);
   return path;
 }
 

@@ -11,7 +11,8 @@
 
 namespace tessary::platform {
 
-// Nothing for an empty name or one holding a NUL.
+// Nothing for a name that ToSystemPath refuses (empty, holding a NUL, a lone
+// surrogate).
 std::optional<std::string> NamedObjectPath(std::string_view kind, std::u16string_view name);
 
 }  // namespace tessary::platform

@@ -23,7 +23,7 @@ class SharedSection {
  public:
   // A new zero-filled section; ERROR_ALREADY_EXISTS when a live one has the
   // name, ERROR_INVALID_PARAMETER for a size of 0, ERROR_INVALID_NAME for an
-  // empty name or one holding a NUL.
+  // empty name or one holding a NUL or a lone surrogate.
   static std::unique_ptr<SharedSection> Create(std::u16string_view name, size_t size, DWORD& error);
 
   // The live section of that name, all of it mapped; ERROR_FILE_NOT_FOUND

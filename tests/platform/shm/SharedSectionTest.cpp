@@ -138,6 +138,8 @@ TEST(SharedSectionTest, BadRequestsAreRefused) {
       {"size 0", u"zero", 0, ERROR_INVALID_PARAMETER},
       {"empty name", u"", 16, ERROR_INVALID_NAME},
       {"NUL in the name", std::u16string(u"a\0b", 3), 16, ERROR_INVALID_NAME},
+      // Written as U+FFFD it would be the section of another name.
+      {"lone surrogate in the name", std::u16string(u"a") + char16_t(0xD800), 16, ERROR_INVALID_NAME},
   };
   for (const auto& c : cases) {
     DWORD error = ERROR_SUCCESS;
