@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <utility>
 
 namespace tessary::bencoding {
 
@@ -81,7 +82,7 @@ void DecodeAt(std::istream& in, var& value, int depth) {
       if (c < '0' || c > '9' || !ReadString(in, key)) return Fail(in);
       var element;
       DecodeAt(in, element, depth + 1);
-      dict.emplace(key, element);  // a repeated key keeps its first value
+      dict.emplace(std::move(key), std::move(element));  // a repeated key keeps its first value
       if (!in) return;
     }
     if (!in) return Fail(in);
