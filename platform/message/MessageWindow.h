@@ -27,7 +27,9 @@ std::u16string GetWindowClassName(HWND window);
 }  // namespace tessary::platform
 
 // Sends WM_DESTROY to the procedure, then ends the window: its waiting
-// messages and timers are dropped and later posts to it fail.
+// messages and timers are dropped and later posts to it fail. The procedure
+// (and what it holds) is destroyed on this thread, once no procedure is
+// running here any more.
 BOOL DestroyWindow(HWND window);
 BOOL IsWindow(HWND window);
 // The id of the window's thread (0 when `window` names none); the process id
