@@ -142,8 +142,8 @@ BREVIX_EXPORT int QZ_CreateP2spTask(const char16_t* url, const char16_t* referen
                                     const char16_t* fileName, uint32_t* handle) {
   return Engine::Get().Call(
       "QZ_CreateP2spTask", Arguments(url, referenceUrl, cookie, savePath, fileName), [=] {
-        return Engine::Get().Create(handle, [&](uint32_t next, int& error) {
-          return brevix::MakeP2spTask(next, Text(url), Text(savePath), Text(fileName), error);
+        return Engine::Get().Create(handle, [&](int& error) {
+          return brevix::MakeP2spTask(Text(url), Text(savePath), Text(fileName), error);
         });
       });
 }
@@ -155,8 +155,8 @@ BREVIX_EXPORT int QZ_SetOriginConnectCount(uint32_t handle, uint32_t count) {
 BREVIX_EXPORT int QZ_CreateEmuleTask(const char16_t* link, const char16_t* savePath,
                                      const char16_t* fileName, uint32_t* handle) {
   return Engine::Get().Call("QZ_CreateEmuleTask", Arguments(link, savePath, fileName), [=] {
-    return Engine::Get().Create(handle, [&](uint32_t next, int& error) {
-      return brevix::MakeEmuleTask(next, Text(link), Text(savePath), Text(fileName), error);
+    return Engine::Get().Create(handle, [&](int& error) {
+      return brevix::MakeEmuleTask(Text(link), Text(savePath), Text(fileName), error);
     });
   });
 }
@@ -164,8 +164,8 @@ BREVIX_EXPORT int QZ_CreateEmuleTask(const char16_t* link, const char16_t* saveP
 BREVIX_EXPORT int QZ_CreateBTTask(const char16_t* seedPath, const char16_t* folder,
                                   const char* selection, uint32_t* handle) {
   return Engine::Get().Call("QZ_CreateBTTask", Arguments(seedPath, folder, selection), [=] {
-    return Engine::Get().Create(handle, [&](uint32_t next, int& error) {
-      return brevix::MakeBtTask(next, Text(seedPath), Text(folder), Text(selection), error);
+    return Engine::Get().Create(handle, [&](int& error) {
+      return brevix::MakeBtTask(Text(seedPath), Text(folder), Text(selection), error);
     });
   });
 }
@@ -173,8 +173,8 @@ BREVIX_EXPORT int QZ_CreateBTTask(const char16_t* seedPath, const char16_t* fold
 BREVIX_EXPORT int QZ_CreateMagnetTask(const char16_t* link, const char16_t* torrentPath,
                                       uint32_t* handle) {
   return Engine::Get().Call("QZ_CreateMagnetTask", Arguments(link, torrentPath), [=] {
-    return Engine::Get().Create(handle, [&](uint32_t next, int& error) {
-      return brevix::MakeMagnetTask(next, Text(link), Text(torrentPath), error);
+    return Engine::Get().Create(handle, [&](int& error) {
+      return brevix::MakeMagnetTask(Text(link), Text(torrentPath), error);
     });
   });
 }

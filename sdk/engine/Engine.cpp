@@ -77,8 +77,7 @@ EngineTask* Engine::Find(uint32_t handle) {
   return found == tasks_.end() ? nullptr : found->second.get();
 }
 
-int Engine::Create(uint32_t* handle,
-                   const std::function<std::unique_ptr<EngineTask>(uint32_t, int&)>& make) {
+int Engine::Create(uint32_t* handle, const std::function<std::unique_ptr<EngineTask>(int&)>& make) {
   if (handle == nullptr) return kBrevixErrorBadArgument;
   if (refuseCreate_) {
     int code = *refuseCreate_;
@@ -87,7 +86,7 @@ int Engine::Create(uint32_t* handle,
   }
   uint32_t next = ++lastHandle_;
   int error = 0;
-  auto task = make(next, error);
+  auto task = make(error);
   if (!task) return error;
   tasks_[next] = std::move(task);
   *handle = next;

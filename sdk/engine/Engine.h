@@ -45,10 +45,9 @@ class Engine {
 
   // Under the lock, from a body:
   EngineTask* Find(uint32_t handle);
-  // Adds the task built by `make` (given the new handle), unless a refusal
-  // was scripted; writes the handle.
-  int Create(uint32_t* handle,
-             const std::function<std::unique_ptr<EngineTask>(uint32_t, int&)>& make);
+  // Adds the task built by `make` under a new handle, unless a refusal was
+  // scripted; writes the handle.
+  int Create(uint32_t* handle, const std::function<std::unique_ptr<EngineTask>(int&)>& make);
   int Delete(uint32_t handle);
   void FillGlobalStat(QZGlobalStat& stat) const;
   std::set<std::array<uint8_t, 20>>& uploads() { return uploads_; }

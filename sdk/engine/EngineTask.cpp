@@ -26,10 +26,9 @@ bool IsPlainFileName(const std::string& name) {
   return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos;
 }
 
-EngineTask::EngineTask(uint32_t handle, Channel channel, std::string displayName,
+EngineTask::EngineTask(Channel channel, std::string displayName,
                        std::vector<TaskFile> files, ContentSource content)
-    : handle_(handle),
-      channel_(channel),
+    : channel_(channel),
       displayName_(std::move(displayName)),
       files_(std::move(files)),
       content_(std::move(content)) {}

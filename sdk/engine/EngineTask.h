@@ -40,10 +40,9 @@ class EngineTask {
   // Which channel of QZTaskInfo the received bytes are reported on.
   enum class Channel { Origin, CommonP2p };
 
-  EngineTask(uint32_t handle, Channel channel, std::string displayName,
+  EngineTask(Channel channel, std::string displayName,
              std::vector<TaskFile> files, ContentSource content);
 
-  uint32_t handle() const { return handle_; }
   uint32_t state() const { return state_; }
   const std::vector<TaskFile>& files() const { return files_; }
 
@@ -72,7 +71,6 @@ class EngineTask {
   int WriteFile(TaskFile& file, uint64_t bytes);
   int Finish();
 
-  const uint32_t handle_;
   const Channel channel_;
   std::string displayName_;
   std::vector<TaskFile> files_;

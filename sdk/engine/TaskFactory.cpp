@@ -71,9 +71,8 @@ std::string QueryValue(const std::string& query, const std::string& key) {
 
 }  // namespace
 
-std::unique_ptr<EngineTask> MakeP2spTask(uint32_t handle, const std::string& url,
-                                         const std::string& savePath, std::string fileName,
-                                         int& error) {
+std::unique_ptr<EngineTask> MakeP2spTask(const std::string& url, const std::string& savePath,
+                                         std::string fileName, int& error) {
   static constexpr std::string_view kFileScheme = "file://";
   if (url.empty() || savePath.empty()) {
     error = kBrevixErrorBadArgument;
@@ -102,16 +101,15 @@ std::unique_ptr<EngineTask> MakeP2spTask(uint32_t handle, const std::string& url
   }
   std::string config = file.target + std::string(kP2spConfigSuffix);
   ConfigValues values{{std::string(kKeyUrl), url}, {std::string(kKeySize), std::to_string(file.size)}};
-  auto task = std::make_unique<EngineTask>(handle, EngineTask::Channel::Origin, fileName,
+  auto task = std::make_unique<EngineTask>(EngineTask::Channel::Origin, fileName,
                                            std::vector<TaskFile>{file},
                                            source.empty() ? Simulated() : FromFile(source));
   task->SetConfigFile(config, std::move(values));
   return task;
 }
 
-std::unique_ptr<EngineTask> MakeEmuleTask(uint32_t handle, const std::string& link,
-                                          const std::string& savePath, std::string fileName,
-                                          int& error) {
+std::unique_ptr<EngineTask> MakeEmuleTask(const std::string& link, const std::string& savePath,
+                                          std::string fileName, int& error) {
   // ed2k://|file|NAME|SIZE|HASH|/
   std::vector<std::string> parts;
   size_t start = 0;
@@ -130,16 +128,15 @@ std::unique_ptr<EngineTask> MakeEmuleTask(uint32_t handle, const std::string& li
     return nullptr;
   }
   TaskFile file = SingleFile(savePath, fileName, kEmuleDataSuffix, *size);
-  auto task = std::make_unique<EngineTask>(handle, EngineTask::Channel::CommonP2p, fileName,
+  auto task = std::make_unique<EngineTask>(EngineTask::Channel::CommonP2p, fileName,
                                            std::vector<TaskFile>{file}, Simulated());
   task->SetConfigFile(file.target + std::string(kEmuleConfigSuffix),
                       {{std::string(kKeyEd2k), link}});
   return task;
 }
 
-std::unique_ptr<EngineTask> MakeBtTask(uint32_t handle, const std::string& seedPath,
-                                       const std::string& folder, const std::string& selection,
-                                       int& error) {
+std::unique_ptr<EngineTask> MakeBtTask(const std::string& seedPath, const std::string& folder,
+                                       const std::string& selection, int& error) {
   auto torrent = ReadTorrentFile(seedPath);
   if (!torrent || folder.empty()) {
     error = kBrevixErrorBadArgument;
@@ -164,7 +161,7 @@ std::unique_ptr<EngineTask> MakeBtTask(uint32_t handle, const std::string& seedP
   }
   std::string hex = HexUpper(torrent->infoHash.data(), torrent->infoHash.size());
   std::string configFolder = std::filesystem::path(seedPath).parent_path().string();
-  auto task = std::make_unique<EngineTask>(handle, EngineTask::Channel::CommonP2p, torrent->name,
+  auto task = std::make_unique<EngineTask>(EngineTask::Channel::CommonP2p, torrent->name,
                                            std::move(files), Simulated());
   task->SetConfigFile(Join(configFolder, hex + std::string(kBtConfigSuffix)),
                       {{std::string(kKeySeed), seedPath}, {std::string(kKeyFolder), folder}});
@@ -173,8 +170,8 @@ std::unique_ptr<EngineTask> MakeBtTask(uint32_t handle, const std::string& seedP
   return task;
 }
 
-std::unique_ptr<EngineTask> MakeMagnetTask(uint32_t handle, const std::string& link,
-                                           const std::string& torrentPath, int& error) {
+std::unique_ptr<EngineTask> MakeMagnetTask(const std::string& link, const std::string& torrentPath,
+                                           int& error) {
   static constexpr std::string_view kPrefix = "magnet:?";
   static constexpr std::string_view kTopic = "urn:btih:";
   std::string query = link.compare(0, kPrefix.size(), kPrefix) == 0 ? link.substr(kPrefix.size()) : "";
@@ -193,7 +190,7 @@ std::unique_ptr<EngineTask> MakeMagnetTask(uint32_t handle, const std::string& l
   file.name = name;
   file.target = torrentPath;
   file.size = torrent.size();
-  return std::make_unique<EngineTask>(handle, EngineTask::Channel::CommonP2p, name,
+  return std::make_unique<EngineTask>(EngineTask::Channel::CommonP2p, name,
                                       std::vector<TaskFile>{file}, FromBytes(std::move(torrent)));
 }
 

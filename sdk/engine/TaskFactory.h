@@ -4,7 +4,6 @@
 // entries. Texts are UTF-8. Each answers the task, or nothing with the
 // engine's error in `error`. Any thread.
 
-#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -13,19 +12,16 @@
 namespace brevix {
 
 // A file:// URL is copied from that file; other URLs are simulated.
-std::unique_ptr<EngineTask> MakeP2spTask(uint32_t handle, const std::string& url,
-                                         const std::string& savePath, std::string fileName,
-                                         int& error);
+std::unique_ptr<EngineTask> MakeP2spTask(const std::string& url, const std::string& savePath,
+                                         std::string fileName, int& error);
 // "ed2k://|file|NAME|SIZE|HASH|/": simulated with the link's size.
-std::unique_ptr<EngineTask> MakeEmuleTask(uint32_t handle, const std::string& link,
-                                          const std::string& savePath, std::string fileName,
-                                          int& error);
+std::unique_ptr<EngineTask> MakeEmuleTask(const std::string& link, const std::string& savePath,
+                                          std::string fileName, int& error);
 // The torrent's files below `folder`, those whose selection character is '1'.
-std::unique_ptr<EngineTask> MakeBtTask(uint32_t handle, const std::string& seedPath,
-                                       const std::string& folder, const std::string& selection,
-                                       int& error);
+std::unique_ptr<EngineTask> MakeBtTask(const std::string& seedPath, const std::string& folder,
+                                       const std::string& selection, int& error);
 // Ends by writing a torrent at `torrentPath`, named after "dn", of size "xl".
-std::unique_ptr<EngineTask> MakeMagnetTask(uint32_t handle, const std::string& link,
-                                           const std::string& torrentPath, int& error);
+std::unique_ptr<EngineTask> MakeMagnetTask(const std::string& link, const std::string& torrentPath,
+                                           int& error);
 
 }  // namespace brevix
