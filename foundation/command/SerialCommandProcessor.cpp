@@ -30,6 +30,10 @@ HRESULT CSerialCommandProcessor::OnBeforeResult(CCommand*, HRESULT) {
   return queue_.PopDelivered(&delivered) ? S_OK : E_FAIL;
 }
 
+void CSerialCommandProcessor::OnCommandError(CCommand* command) {
+  if (auto* serial = dynamic_cast<CSerialCommand*>(command)) queue_.ForgetFailed(serial);
+}
+
 BOOL CSerialCommandProcessor::Start() {
   if (workerDetached_) return FALSE;  // a new worker would share the queue with the one let go
   char16_t guidText[63] = {};

@@ -54,6 +54,7 @@ class CSerialCommandProcessor : public CCommandProcessor, public QzCommon::CThre
   const GUID* GetGUID() const override { return guid_; }
   HRESULT Post(CCommand* command, BOOL* merged) override;
   HRESULT OnBeforeResult(CCommand* command, HRESULT result) override;
+  void OnCommandError(CCommand* command) override;
   BOOL Start() override;
   void Stop() override;
 

@@ -43,7 +43,11 @@ BOOL CSerialCommandQueue::Init() {
 BOOL CSerialCommandQueue::Enqueue(CSerialCommand* command) {
   {
     std::unique_lock lock(queuedLock_);
-    if (closed_) return FALSE;
+    // A command merged while the worker was ending must wait here for the
+    // stop: its absorber points to it, so refusing (and deleting) it is no
+    // choice. A worker that is gone needs no semaphore count for it.
+    const bool waitsForStop = closed_;
+    if (waitsForStop && !command->IsMerged()) return FALSE;
     try {
       RecordTaken(*command->GetGUID());
       INT priority = command->GetPriority();
@@ -59,7 +63,7 @@ BOOL CSerialCommandQueue::Enqueue(CSerialCommand* command) {
       lock.unlock();
       RaiseAssertionFailure("corvane_break_ex", detail, ".\\SerialCommandQueue", 157);
     }
-    if (!semaphore_->Release(1)) {
+    if (!waitsForStop && !semaphore_->Release(1)) {
       queued_.erase(std::find(queued_.begin(), queued_.end(), command));
       return FALSE;
     }
@@ -151,7 +155,12 @@ BOOL CSerialCommandQueue::PopDelivered(CSerialCommand** command) {
 
 void CSerialCommandQueue::ClearCurrent() {
   std::scoped_lock lock(queuedLock_, deliveryLock_);
-  current_ = nullptr;
+  if (current_ != nullptr) failed_ = std::exchange(current_, nullptr);
+}
+
+void CSerialCommandQueue::ForgetFailed(CSerialCommand* command) {
+  std::scoped_lock lock(queuedLock_, deliveryLock_);
+  if (failed_ == command) failed_ = nullptr;
 }
 
 void CSerialCommandQueue::Close() {
@@ -195,6 +204,8 @@ void CSerialCommandQueue::Teardown() {
     delivered.swap(delivery_);
     // A worker that ended on the abort flag leaves the command it had taken.
     if (current_ != nullptr) queued.push_front(std::exchange(current_, nullptr));
+    // A failed command whose error pair the channel teardown forgets.
+    if (failed_ != nullptr) queued.push_front(std::exchange(failed_, nullptr));
   }
   for (CSerialCommand* command : queued) delete command;
   for (CSerialCommand* command : delivered) delete command;

@@ -3,9 +3,9 @@
 // then posting, order), the one the worker runs, and those it finished with
 // whose results are posted but not yet delivered.
 //
-// Threads: Enqueue, TryMerge, PopDelivered, HasCommandOfKind, IsIdle, Init
-// and Teardown on the owning thread; Pop, GetCurrent, MoveCurrentToDelivered,
-// ClearCurrent and Close on the worker.
+// Threads: Enqueue, TryMerge, PopDelivered, ForgetFailed, HasCommandOfKind,
+// IsIdle, Init and Teardown on the owning thread; Pop, GetCurrent,
+// MoveCurrentToDelivered, ClearCurrent and Close on the worker.
 //
 // Invariants:
 // 1. The semaphore counts queued commands; it is released inside the queued
@@ -63,7 +63,12 @@ class CSerialCommandQueue {
   void MoveCurrentToDelivered();
   // The oldest command awaiting delivery; FALSE when there is none.
   BOOL PopDelivered(CSerialCommand** command);
+  // Clears the current command (one that failed, on its way to the error
+  // channel). The queue keeps it until its error delivery (ForgetFailed), so
+  // a Teardown first deletes it.
   void ClearCurrent();
+  // The failed command is being delivered, which deletes it.
+  void ForgetFailed(CSerialCommand* command);
   // Refuses further commands (the worker is ending).
   void Close();
   BOOL IsClosed() const;
@@ -71,8 +76,8 @@ class CSerialCommandQueue {
   BOOL HasCommandOfKind(REFGUID guid) const;
   BOOL IsIdle() const;
   // Closes the queue, drops the semaphore and deletes every queued and
-  // delivered command, and one left current, without delivery. Only once the
-  // worker has ended.
+  // delivered command, one left current and a failed one, without delivery.
+  // Only once the worker has ended.
   void Teardown();
 
  private:
@@ -97,6 +102,8 @@ class CSerialCommandQueue {
   // Guarded by both locks for writes that race the owning thread; set by
   // Pop under queuedLock_, cleared under deliveryLock_ or both.
   CSerialCommand* current_ = nullptr;
+  // Guarded by both locks: cleared from current, not yet delivered as an error.
+  CSerialCommand* failed_ = nullptr;
 
   // Set by Init before the worker starts.
   tessary::platform::Event* stopEvent_ = nullptr;

@@ -153,6 +153,10 @@ class TestSerialCommandT : public CCommandMergingSimpleT<CCommandShimT<CSerialCo
     if (whileRunning) whileRunning(this);
     return executeResult;
   }
+  BOOL Merge(CCommand* command) override {
+    if (beforeMerge) beforeMerge();
+    return CCommandMergingSimpleT<CCommandShimT<CSerialCommand, Guid>>::Merge(command);
+  }
   HRESULT OnResult(HRESULT result) override {
     log_->Add("done:" + name_);
     if (GetCurrentThreadId() != ownerThread_) log_->Add("wrong-thread:" + name_);
@@ -167,6 +171,7 @@ class TestSerialCommandT : public CCommandMergingSimpleT<CCommandShimT<CSerialCo
   HRESULT lastResult = E_NOTIMPL;
   std::function<void(TestSerialCommandT*)> whileRunning;  // on the worker
   std::function<void(TestSerialCommandT*)> onResult;      // on the owning thread
+  std::function<void()> beforeMerge;                      // on the owning thread
 
  private:
   const std::string name_;

@@ -123,6 +123,31 @@ TEST_F(CommandMgrTest, FlagThirtyTwoMergesIntoACommandAwaitingDelivery) {
   EXPECT_THAT(log.Starting("done:"), ElementsAre("done:ran", "done:late"));
 }
 
+// The worker may end (a failed Execute) while a flag-32 merge runs without
+// the queue's locks. The absorbed command then waits in the queue for the
+// stop instead of being refused and deleted under its absorber.
+TEST_F(CommandMgrTest, CommandMergedWhileTheWorkerEndsWaitsForTheStop) {
+  TestSerialCommand* failing = NewCommand("failing");
+  failing->gate = &gate;
+  failing->executeResult = FALSE;
+  ASSERT_EQ(manager->ExecuteCommand(failing), S_OK);
+  ASSERT_TRUE(WaitWithoutPumping([&] { return failing->running.load(); }));
+  TestSerialCommand* absorber = NewCommand("absorber", COMMAND_FLAGS_MERGE_RUNNING);
+  ASSERT_EQ(manager->ExecuteCommand(absorber), S_OK);
+  absorber->beforeMerge = [&] {
+    gate.Set();
+    ASSERT_TRUE(WaitWithoutPumping([&] { return !serial->IsAcceptingCommands(); }));
+  };
+  EXPECT_EQ(manager->ExecuteCommand(NewCommand("absorbed", COMMAND_FLAGS_MERGE_RUNNING)), E_PENDING);
+  EXPECT_FALSE(log.Has("deleted:absorbed"));
+  ASSERT_EQ(absorber->GetAbsorbed().size(), 1u);
+  manager->Stop();
+  EXPECT_EQ(log.Count("deleted:absorbed"), 1u);
+  EXPECT_FALSE(log.Has("done:absorbed"));
+  // The failed command's error was never delivered: the stop frees it.
+  EXPECT_EQ(log.Count("deleted:failing"), 1u);
+}
+
 // After the stop event, a command without flag 64 is delivered unrun and one
 // with flag 64 still runs.
 TEST_F(CommandMgrTest, StopEventPassesOverCommandsWithoutFlag64) {
@@ -239,6 +264,7 @@ TEST_F(CommandMgrTest, FullQueueTakesNoMergeOfACommandThatMustBeQueued) {
   EXPECT_EQ(manager->ExecuteCommand(NewCommand("late", COMMAND_FLAG_MERGE_ANYWHERE)), E_FAIL);
   EXPECT_TRUE(log.Has("deleted:late"));
   EXPECT_TRUE(absorber->GetAbsorbed().empty());
+  manager->Stop();  // frees the queued commands while `deleted` lives
 }
 
 // Shows when Stop has given up waiting and told the worker to abort.
