@@ -13,7 +13,9 @@
 //    to have succeeded.
 // 2. When both locks are taken, the queued lock is taken first.
 // 3. Once closed (the worker ended, or the queue was torn down), Enqueue
-//    refuses every command, so nothing waits for a worker that is gone.
+//    refuses every command, so nothing waits for a worker that is gone;
+//    only one merged while the worker was ending is kept, for the stop to
+//    delete, since its absorber points to it.
 // 4. Commands are deleted only on the owning thread, so the copies taken for
 //    a merge with the running command or a kind test stay valid.
 
