@@ -19,7 +19,9 @@
 
 namespace QzTessary {
 
-inline constexpr uint32_t kMaxEngineListCount = 1u << 16;
+// Above the file count of any torrent the link parser reads, so only a
+// broken count is refused.
+inline constexpr uint32_t kMaxEngineListCount = 1u << 20;
 inline constexpr uint32_t kMaxEngineStride = 1u << 16;
 inline constexpr size_t kMaxEngineTextLength = 1u << 16;
 

@@ -47,6 +47,7 @@ TEST(EngineRecordCopiesTest, SubFileListsAreCopiedOnlyWithASoundStride) {
       {"zero stride", 0, 2, false},
       {"count beyond the bound", sizeof(QZBTSubFileInfo), kMaxEngineListCount + 1, false},
       {"empty list", sizeof(QZBTSubFileInfo), 0, true},
+      {"a torrent of 70 000 files", sizeof(QZBTSubFileInfo), 70000, true},
   };
   for (const Case& row : cases) {
     SCOPED_TRACE(row.label);
