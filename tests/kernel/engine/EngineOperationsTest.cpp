@@ -112,6 +112,7 @@ TEST_F(EngineOperationsTest, CreateGivesAnIdAtOnceAndTheHandleFollows) {
   EXPECT_EQ(Query(id).result, 2) << "a deleted id is forgotten";
   EXPECT_EQ(Calls("QZ_DeleteTask"), 1);
   EXPECT_EQ(engine_.Control(kBrevixLiveRecords), 0) << "every engine record was given back";
+  EXPECT_EQ(engine_.Control(kBrevixBadFrees), 0) << "and each only once";
 }
 
 TEST_F(EngineOperationsTest, FailedTaskQueryDeliversOnlyItsResult) {
@@ -298,6 +299,10 @@ TEST_F(EngineOperationsTest, EmptyPeerListsNeverReachTheEngine) {
   Drain();
   EXPECT_EQ(Calls("QZ_BatchAddPeer"), 0);
   EXPECT_EQ(Calls("QZ_BatchDiscardPeer"), 0);
+  const char* peerIds[] = {"ABCDEFGHIJKLMNOP"};
+  adapter::AQDL_BatchDiscardPeer(id, kEngineWholeTask, peerIds, 1);
+  Drain();
+  EXPECT_EQ(Calls("QZ_BatchDiscardPeer"), 1) << "the task exists, so only the empty lists stayed out";
 }
 
 struct ReimportAnswer {
