@@ -25,6 +25,11 @@ bool RemoveEntry(const std::u16string& path, DWORD attributes) {
 }  // namespace
 
 BOOL RemoveFolderTree(std::u16string_view path) {
+  // A link given as the folder goes itself: what it points to is outside.
+  DWORD attributes = 0;
+  if (tessary::platform::ReadAttributes(path, attributes) == ERROR_SUCCESS && (attributes & fa::kReparsePoint) != 0) {
+    return RemoveEntry(std::u16string(path), attributes) ? TRUE : FALSE;
+  }
   std::u16string prefix(path);
   if (prefix.empty() || prefix.back() != u'/') prefix += u'/';
   {

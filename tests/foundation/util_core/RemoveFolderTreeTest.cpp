@@ -40,6 +40,18 @@ TEST(RemoveFolderTreeTest, LinksAreRemovedNotFollowed) {
   EXPECT_TRUE(fs::exists(outside / "keep.txt"));
 }
 
+// A link given as the folder itself goes too, and what it points to stays.
+TEST(RemoveFolderTreeTest, LinkGivenAsTheFolderIsRemovedNotFollowed) {
+  fs::path base = tessary::test::MakeTempDir("root-link");
+  fs::path outside = base / "outside";
+  fs::create_directories(outside);
+  WriteFile(outside / "keep.txt");
+  fs::create_directory_symlink(outside, base / "link");
+  EXPECT_TRUE(QzGlobal::RemoveFolderTree(Wide(base / "link")));
+  EXPECT_FALSE(fs::exists(fs::symlink_status(base / "link")));
+  EXPECT_TRUE(fs::exists(outside / "keep.txt"));
+}
+
 TEST(RemoveFolderTreeTest, MissingFolderFails) {
   fs::path root = tessary::test::MakeTempDir("missing") / "nothing";
   EXPECT_FALSE(QzGlobal::RemoveFolderTree(Wide(root)));
