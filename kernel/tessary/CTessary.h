@@ -79,8 +79,10 @@ class CTessary : public tessary::platform::ObjectRoot,
 
   // The parts the other subsystems reach.
   CSpeedLimitArbiter& GetSpeedLimitArbiter() { return arbiter_; }
-  CTaskMgr& GetTaskMgrObject() { return taskMgr_; }
-  CCategoryMgr& GetCategoryMgrObject() { return categoryMgr_; }
+  // The embedded managers (the slots of the same names hand out their
+  // interfaces).
+  CTaskMgr& GetTaskMgr() { return taskMgr_; }
+  CCategoryMgr& GetCategoryMgr() { return categoryMgr_; }
   QzGlobal::CCommandMgr* GetCommandMgr() const { return commandMgr_.get(); }
   CBatchOperationJournal& GetBatchOperationJournal() { return journal_; }
   QzGlobal::CTessaryEventFirer& GetTessaryEventFirer() { return tessaryFirer_; }

@@ -77,7 +77,7 @@ TEST_F(KernelTest, StoredMaxTaskIdRaisesTheCounterBeforeInitialized) {
   RunSql(folder_ / "TaskDb.dat",
          "INSERT INTO Configuration (KeyName, ValueBigint, ValueString) VALUES ('MaxTaskId', 41, '')");
   Start();
-  EXPECT_EQ(kernel_->GetTaskMgrObject().GetTaskIdCounter(), 42u);
+  EXPECT_EQ(kernel_->GetTaskMgr().GetTaskIdCounter(), 42u);
 }
 
 TEST_F(KernelTest, AConfigurationThatCannotBeReadFailsTheStartInsteadOfUsingDefaultCounters) {
@@ -148,7 +148,7 @@ TEST_F(KernelTest, AKernelStartsAgainAfterUninitialize) {
 TEST_F(KernelTest, WithoutEngineFlagNothingIsLoadedOrShutDown) {
   Start(kStartFlagNoEngine);
   EXPECT_EQ(engine_.Control(kBrevixCallCount, 0, 0, "QZ_Init"), 0);
-  EXPECT_TRUE(kernel_->GetCategoryMgrObject().IsInitialized());
+  EXPECT_TRUE(kernel_->GetCategoryMgr().IsInitialized());
   EXPECT_FALSE(QzTessary::AQDL_IsWorkerStarted());
   kernel_->Uninitialize();
   EXPECT_EQ(engine_.Control(kBrevixCallCount, 0, 0, "QZ_UnInit"), 0);
@@ -156,7 +156,7 @@ TEST_F(KernelTest, WithoutEngineFlagNothingIsLoadedOrShutDown) {
 
 TEST_F(KernelTest, WithoutCategoryManagerFlagTheManagerStaysUninitialized) {
   Start(kStartFlagNoCategoryMgr);
-  EXPECT_FALSE(kernel_->GetCategoryMgrObject().IsInitialized());
+  EXPECT_FALSE(kernel_->GetCategoryMgr().IsInitialized());
   EXPECT_EQ(kernel_->Uninitialize(), S_OK);
 }
 

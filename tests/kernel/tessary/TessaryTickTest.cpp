@@ -86,13 +86,13 @@ TEST_F(TickTest, NoTaskInUseLeavesTheChannelsQuiet) {
 
 TEST_F(TickTest, TheTaskManagerIsPolledAtMostOnceASecond) {
   TickAndDeliver();
-  uint32_t first = kernel_->GetTaskMgrObject().GetLastPollTick();
+  uint32_t first = kernel_->GetTaskMgr().GetLastPollTick();
   clock_.Advance(999);
   TickAndDeliver();
-  EXPECT_EQ(kernel_->GetTaskMgrObject().GetLastPollTick(), first);
+  EXPECT_EQ(kernel_->GetTaskMgr().GetLastPollTick(), first);
   clock_.Advance(1);
   TickAndDeliver();
-  EXPECT_EQ(kernel_->GetTaskMgrObject().GetLastPollTick(), first + 1000);
+  EXPECT_EQ(kernel_->GetTaskMgr().GetLastPollTick(), first + 1000);
 }
 
 // The channel sums, fed with what the tasks in use report.
