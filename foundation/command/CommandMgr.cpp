@@ -66,8 +66,8 @@ void CCommandMgr::Stop() {
   freeProcessor_.AbortThreadCommands();
   for (CCommandProcessor* processor : processors_) processor->Stop();
   freeProcessor_.Stop();
-  // A worker that was let go may still wait on the event.
-  if (std::any_of(processors_.begin(), processors_.end(), WorkerLetGo)) {
+  // A worker or thread command that was let go may still wait on the event.
+  if (std::any_of(processors_.begin(), processors_.end(), WorkerLetGo) || freeProcessor_.HasLetGoThreadCommands()) {
     static_cast<void>(stopEvent_.release());
   } else {
     stopEvent_.reset();

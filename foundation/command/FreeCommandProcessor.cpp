@@ -117,6 +117,7 @@ void CFreeCommandProcessor::DeleteCommand(CCommand* command) {
   if (auto* threaded = dynamic_cast<CThreadFreeCommand*>(command)) {
     if (!threaded->WaitForThread(kThreadWaitMs)) {
       threaded->LetGo();  // its thread still uses it
+      threadCommandsLetGo_ = true;
       return;
     }
     threaded->Cleanup();

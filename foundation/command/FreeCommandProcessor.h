@@ -51,6 +51,9 @@ class CFreeCommandProcessor : public CCommandProcessor {
   void AbortThreadCommands();
   BOOL HasRunningCommandOfKind(REFGUID guid) const;
   size_t GetRunningCount() const { return running_.size(); }
+  // TRUE once a stop has let a thread command go with its thread, which may
+  // still use what it reached through its processor.
+  BOOL HasLetGoThreadCommands() const { return threadCommandsLetGo_ ? TRUE : FALSE; }
   CFreeCommandTimerMgr& GetTimerMgr() { return timers_; }
 
  protected:
@@ -68,6 +71,7 @@ class CFreeCommandProcessor : public CCommandProcessor {
   std::vector<CCommand*> delivering_;
   // Running commands a Stop found in a delivery or a tick.
   std::set<CFreeCommand*> spared_;
+  bool threadCommandsLetGo_ = false;
   CFreeCommandTimerMgr timers_;
 };
 

@@ -317,22 +317,28 @@ TEST_F(FreeCommandTest, StopFromATimerCommandsCallbackEndsTheTick) {
 }
 
 // A thread command deaf to its abort is let go at the stop; when its work
-// ends later, the manager may be gone, so it must post nothing. (The command
-// is leaked on purpose with its thread, so leak detection is off here.)
+// ends later, the manager may be gone, so it must post nothing, and the stop
+// event it may poll stays alive. (The command and the event are leaked on
+// purpose with the thread, so leak detection is off here.)
 TEST_F(FreeCommandTest, ThreadCommandLetGoAtStopPostsNothingLater) {
 #if defined(__SANITIZE_ADDRESS__)
   __lsan_disable();
 #endif
+  auto own = std::make_unique<CCommandMgr>(&driver);
+  ASSERT_TRUE(own->Start());
   tessary::platform::Event release(tessary::platform::EventReset::kManual);
   std::atomic<bool> started{false};
-  WorkCommand* deaf = Post(new WorkCommand("deaf", &log, [&](WorkCommand*) {
+  auto* deaf = new WorkCommand("deaf", &log, [&](WorkCommand* self) {
+    tessary::platform::Event* stop = self->GetProcessor()->GetStopEvent();  // a command may poll it
     started = true;
     release.Wait(INFINITE);
+    stop->Wait(0);
     return S_OK;
-  }));
+  });
+  ASSERT_EQ(own->ExecuteCommand(deaf), S_OK);
   ASSERT_TRUE(WaitWithoutPumping([&] { return started.load(); }));
-  manager->Stop();  // waits kThreadWaitMs, then lets it go
-  manager.reset();
+  own->Stop();  // waits kThreadWaitMs, then lets it go
+  own.reset();
   release.Set();
   deaf->WaitForThread(kPumpTimeoutMs);  // a thread still held by the command
   EXPECT_TRUE(WaitWithoutPumping([] { return tessary::platform::Thread::DetachedRunningCount() == 0; }));
