@@ -143,6 +143,7 @@ std::unique_ptr<EngineTask> MakeBtTask(const std::string& seedPath, const std::s
     return nullptr;
   }
   std::vector<TaskFile> files;
+  ConfigValues config{{std::string(kKeySeed), seedPath}, {std::string(kKeyFolder), folder}};
   uint64_t offset = 0;
   for (size_t i = 0; i < torrent->files.size(); ++i) {
     const TorrentFile& entry = torrent->files[i];
@@ -156,6 +157,7 @@ std::unique_ptr<EngineTask> MakeBtTask(const std::string& seedPath, const std::s
     file.contentOffset = offset;
     file.size = entry.size;
     file.selected = i < selection.size() && selection[i] == '1';
+    if (file.selected) config[std::string(kKeyDataPrefix) + std::to_string(i)] = file.data;
     offset += entry.size;
     files.push_back(std::move(file));
   }
@@ -163,8 +165,7 @@ std::unique_ptr<EngineTask> MakeBtTask(const std::string& seedPath, const std::s
   std::string configFolder = std::filesystem::path(seedPath).parent_path().string();
   auto task = std::make_unique<EngineTask>(EngineTask::Channel::CommonP2p, torrent->name,
                                            std::move(files), Simulated());
-  task->SetConfigFile(Join(configFolder, hex + std::string(kBtConfigSuffix)),
-                      {{std::string(kKeySeed), seedPath}, {std::string(kKeyFolder), folder}});
+  task->SetConfigFile(Join(configFolder, hex + std::string(kBtConfigSuffix)), std::move(config));
   task->SetResumeFile(Join(configFolder, hex + std::string(kBtResumeSuffix)),
                       {{std::string(kKeySelection), selection}});
   return task;

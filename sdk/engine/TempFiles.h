@@ -9,8 +9,9 @@
 //   Older installations named the data files base + ".nq" and
 //   base + ".emule.nq", with the configuration file beside them likewise.
 //   Bt:    each file + ".bt.qznq" (data); beside the seed file, HEX +
-//          ".qzbt.cfg" (keys seed, folder) and HEX + ".qzbt.dat" (key
-//          selection), HEX being the info hash in 40 upper-case hex digits.
+//          ".qzbt.cfg" (keys seed, folder, and "data." + the torrent index
+//          naming each data file) and HEX + ".qzbt.dat" (key selection), HEX
+//          being the info hash in 40 upper-case hex digits.
 
 #include <map>
 #include <optional>
@@ -24,6 +25,7 @@ inline constexpr std::string_view kP2spConfigSuffix = ".qznq.cfg";
 inline constexpr std::string_view kEmuleDataSuffix = ".emule.qznq";
 inline constexpr std::string_view kEmuleConfigSuffix = ".qzemule.cfg";
 inline constexpr std::string_view kOldP2spDataSuffix = ".nq";
+inline constexpr std::string_view kOldP2spConfigSuffix = ".nq.cfg";
 inline constexpr std::string_view kOldEmuleDataSuffix = ".emule.nq";
 inline constexpr std::string_view kBtDataSuffix = ".bt.qznq";
 inline constexpr std::string_view kBtConfigSuffix = ".qzbt.cfg";
@@ -35,6 +37,7 @@ inline constexpr std::string_view kKeyEd2k = "ed2k";
 inline constexpr std::string_view kKeySeed = "seed";
 inline constexpr std::string_view kKeyFolder = "folder";
 inline constexpr std::string_view kKeySelection = "selection";
+inline constexpr std::string_view kKeyDataPrefix = "data.";
 
 using ConfigValues = std::map<std::string, std::string, std::less<>>;
 

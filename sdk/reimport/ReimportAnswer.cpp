@@ -1,12 +1,15 @@
 #include "sdk/reimport/ReimportAnswer.h"
 
+#include <filesystem>
 #include <string_view>
+#include <system_error>
 
 #include "sdk/engine/TempFiles.h"
 
 namespace sarnic {
 namespace {
 
+using brevix::ConfigValues;
 using brevix::EndsWith;
 
 std::string Strip(const std::string& text, std::string_view suffix) {
@@ -22,11 +25,42 @@ std::optional<ReimportAnswer> Answer(const std::string& config, std::string_view
   return ReimportAnswer{found->second, std::move(detail)};
 }
 
+std::optional<ReimportAnswer> BtAnswer(const ConfigValues& values) {
+  auto seed = values.find(brevix::kKeySeed);
+  if (seed == values.end() || seed->second.empty()) return std::nullopt;
+  auto folder = values.find(brevix::kKeyFolder);
+  return ReimportAnswer{seed->second, folder == values.end() ? std::string() : folder->second};
+}
+
+bool NamesDataFile(const ConfigValues& values, const std::string& dataFile) {
+  for (const auto& [key, value] : values) {
+    if (key.starts_with(brevix::kKeyDataPrefix) && value == dataFile) return true;
+  }
+  return false;
+}
+
+// The Bt task, among those configured in `configFolder`, that downloads into
+// `dataFile`.
+std::optional<ReimportAnswer> BtAnswerForDataFile(const std::string& dataFile,
+                                                  const std::string& configFolder) {
+  if (configFolder.empty()) return std::nullopt;
+  std::error_code error;
+  for (std::filesystem::directory_iterator entry(configFolder, error), end; !error && entry != end;
+       entry.increment(error)) {
+    std::string config = entry->path().string();
+    if (!EndsWith(config, brevix::kBtConfigSuffix)) continue;
+    auto values = brevix::ReadConfigFile(config);
+    if (values && NamesDataFile(*values, dataFile)) return BtAnswer(*values);
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
-std::optional<ReimportAnswer> ReadReimportAnswer(const std::string& tempFile) {
+std::optional<ReimportAnswer> ReadReimportAnswer(const std::string& tempFile,
+                                                 const std::string& configFolder) {
   using namespace brevix;
-  // The eMule suffixes end like the P2sp ones, so they are tried first.
+  // The eMule and Bt suffixes end like the P2sp ones, so they are tried first.
   for (std::string_view suffix : {kEmuleDataSuffix, kOldEmuleDataSuffix}) {
     if (EndsWith(tempFile, suffix)) {
       std::string base = Strip(tempFile, suffix);
@@ -36,11 +70,15 @@ std::optional<ReimportAnswer> ReadReimportAnswer(const std::string& tempFile) {
   if (EndsWith(tempFile, kEmuleConfigSuffix)) {
     return Answer(tempFile, kKeyEd2k, Strip(tempFile, kEmuleConfigSuffix));
   }
-  for (std::string_view suffix : {kP2spDataSuffix, kOldP2spDataSuffix}) {
-    if (EndsWith(tempFile, suffix)) return Answer(tempFile + ".cfg", kKeyUrl, Strip(tempFile, suffix));
-  }
-  if (EndsWith(tempFile, kP2spConfigSuffix)) {
-    return Answer(tempFile, kKeyUrl, Strip(tempFile, kP2spConfigSuffix));
+  if (EndsWith(tempFile, kBtDataSuffix)) return BtAnswerForDataFile(tempFile, configFolder);
+  const std::pair<std::string_view, std::string_view> p2sp[] = {
+      {kP2spDataSuffix, kP2spConfigSuffix}, {kOldP2spDataSuffix, kOldP2spConfigSuffix}};
+  for (const auto& [data, config] : p2sp) {
+    if (EndsWith(tempFile, data)) {
+      std::string base = Strip(tempFile, data);
+      return Answer(base + std::string(config), kKeyUrl, base);
+    }
+    if (EndsWith(tempFile, config)) return Answer(tempFile, kKeyUrl, Strip(tempFile, config));
   }
   std::string config;
   if (EndsWith(tempFile, kBtConfigSuffix)) {
@@ -51,9 +89,7 @@ std::optional<ReimportAnswer> ReadReimportAnswer(const std::string& tempFile) {
     return std::nullopt;
   }
   auto values = ReadConfigFile(config);
-  if (!values) return std::nullopt;
-  auto folder = values->find(kKeyFolder);
-  return Answer(config, kKeySeed, folder == values->end() ? std::string() : folder->second);
+  return values ? BtAnswer(*values) : std::nullopt;
 }
 
 }  // namespace sarnic

@@ -1,8 +1,8 @@
 #pragma once
 
 // What a temporary file of an unfinished download says about it, read from
-// the configuration file that the engine wrote beside it. Paths are UTF-8.
-// Any thread.
+// the configuration file that the engine wrote beside it (or, for a Bt data
+// file, beside the task's seed file). Paths are UTF-8. Any thread.
 
 #include <optional>
 #include <string>
@@ -15,8 +15,11 @@ struct ReimportAnswer {
 };
 
 // `tempFile` may name the data file (also of the older ".nq" names) or the
-// configuration file of the download. A Bt download is named by its ".qzbt.cfg" or ".qzbt.dat" file.
+// configuration file of a download. A Bt download is named by its
+// ".qzbt.cfg" or ".qzbt.dat" file, or by one of its ".bt.qznq" data files,
+// which is looked up among the Bt configuration files in `configFolder`.
 // Nothing for a file the engine did not write.
-std::optional<ReimportAnswer> ReadReimportAnswer(const std::string& tempFile);
+std::optional<ReimportAnswer> ReadReimportAnswer(const std::string& tempFile,
+                                                 const std::string& configFolder);
 
 }  // namespace sarnic

@@ -26,13 +26,12 @@ bool Put(const std::string& utf8, char16_t* buffer, uint32_t* length) {
 extern "C" __attribute__((visibility("default"))) int Sarnic(
     const char16_t* tempFile, const char16_t* configFolder, uint32_t* reserved,
     char16_t* answer, uint32_t* answerLength, char16_t* detail, uint32_t* detailLength) {
-  (void)configFolder;  // the engine keeps each download's configuration beside its files
   (void)reserved;
   if (tempFile == nullptr || answer == nullptr || answerLength == nullptr || detail == nullptr ||
       detailLength == nullptr) {
     return kSarnicBadArgument;
   }
-  auto found = sarnic::ReadReimportAnswer(brevix::ToUtf8(tempFile));
+  auto found = sarnic::ReadReimportAnswer(brevix::ToUtf8(tempFile), brevix::ToUtf8(configFolder));
   if (!found) return kSarnicUnknownFile;
   uint32_t answerCapacity = *answerLength;
   uint32_t detailCapacity = *detailLength;

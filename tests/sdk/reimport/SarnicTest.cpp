@@ -116,8 +116,12 @@ TEST_F(SarnicTest, AnswersWhatTheEngineWroteForEachKind) {
        Wide((folder_ / "e.avi").string())},
       {"older p2sp data file", folder_ / "old.bin.nq", u"", u"ftp://host.test/old.bin",
        Wide((folder_ / "old.bin").string())},
+      {"older p2sp configuration file", folder_ / "old.bin.nq.cfg", u"",
+       u"ftp://host.test/old.bin", Wide((folder_ / "old.bin").string())},
       {"older emule data file", folder_ / "old.avi.emule.nq", u"", Wide(link),
        Wide((folder_ / "old.avi").string())},
+      {"bt data file", folder_ / "a.bin.bt.qznq", Wide((folder_ / "bt").string()),
+       Wide(seed.string()), save},
       {"bt configuration file", btConfig, Wide((folder_ / "bt").string()), Wide(seed.string()),
        save},
       {"bt resume file", btResume, u"", Wide(seed.string()), save},
@@ -153,10 +157,12 @@ TEST_F(SarnicTest, RefusesFilesItCannotAnswerFor) {
        kSarnicUnknownFile},
       {"answer longer than the buffer", folder_ / "long.qznq.cfg", 50, kSarnicBadArgument},
       {"upper-case suffix", folder_ / "x.QZNQ", kSarnicAnswerCapacity, kSarnicUnknownFile},
+      {"bt data file no task names", folder_ / "stray.bt.qznq", kSarnicAnswerCapacity,
+       kSarnicUnknownFile},
   };
   for (const Case& row : cases) {
     SCOPED_TRACE(row.label);
-    EXPECT_EQ(Ask(row.file, u"", row.capacity).result, row.result);
+    EXPECT_EQ(Ask(row.file, Wide(folder_.string()), row.capacity).result, row.result);
   }
 }
 
