@@ -104,21 +104,26 @@ void EngineTask::Fail(uint32_t errorCode) {
 int EngineTask::Rename(const std::string& name) {
   if (files_.size() != 1 || !IsPlainFileName(name)) return kBrevixErrorBadArgument;
   TaskFile& file = files_.front();
-  auto folder = std::filesystem::path(file.target).parent_path();
-  std::string target = (folder / name).string();
-  std::error_code error;
-  if (!file.data.empty()) {
-    std::string suffix = file.data.substr(file.target.size());
-    std::string data = target + suffix;
-    if (filesCreated_) std::filesystem::rename(file.data, data, error);
-    if (error) return kBrevixErrorFile;
-    if (!configPath_.empty() && configPath_.compare(0, file.target.size(), file.target) == 0) {
-      std::string config = target + configPath_.substr(file.target.size());
-      if (filesCreated_) std::filesystem::rename(configPath_, config, error);
-      configPath_ = config;
+  std::string target = (std::filesystem::path(file.target).parent_path() / name).string();
+  // The data and configuration files are named after the target and follow it.
+  auto renamed = [&](const std::string& path) {
+    return path.starts_with(file.target) ? target + path.substr(file.target.size()) : path;
+  };
+  std::string data = renamed(file.data);
+  std::string config = renamed(configPath_);
+  if (filesCreated_) {
+    std::error_code error;
+    if (!file.data.empty()) std::filesystem::rename(file.data, data, error);
+    if (!error && config != configPath_) {
+      std::filesystem::rename(configPath_, config, error);
+      // Half a rename would part the data from what continues it.
+      std::error_code ignored;
+      if (error && !file.data.empty()) std::filesystem::rename(data, file.data, ignored);
     }
-    file.data = data;
+    if (error) return kBrevixErrorFile;
   }
+  file.data = data;
+  configPath_ = config;
   file.target = target;
   file.name = name;
   displayName_ = name;

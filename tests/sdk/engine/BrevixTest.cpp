@@ -136,6 +136,18 @@ TEST_F(BrevixTest, RenameMovesTheTemporaryFiles) {
   EXPECT_EQ(fs::file_size(folder_ / "b.zip"), kBrevixSimulatedSize);
 }
 
+TEST_F(BrevixTest, RenameThatCannotMoveTheConfigurationKeepsEveryName) {
+  uint32_t task = CreateP2sp("http://example.test/a.zip", "a.zip");
+  ASSERT_EQ(BREVIX_ENTRY(engine_, QZ_StartTask)(task), 0);
+  // A folder where the configuration file would go makes its move fail.
+  WriteFileBytes(folder_ / "b.zip.qznq.cfg" / "occupied", "x");
+  EXPECT_EQ(BREVIX_ENTRY(engine_, QZ_RenameP2spTaskFile)(task, u"b.zip"), kBrevixErrorFile);
+  EXPECT_STREQ(Info(task).fileName, "a.zip");
+  EXPECT_TRUE(fs::exists(folder_ / "a.zip.qznq")) << "the data file is moved back";
+  EXPECT_TRUE(fs::exists(folder_ / "a.zip.qznq.cfg"));
+  EXPECT_FALSE(fs::exists(folder_ / "b.zip.qznq"));
+}
+
 TEST_F(BrevixTest, EmuleTaskTakesItsSizeFromTheLink) {
   std::string link = "ed2k://|file|movie.avi|5000|0123456789ABCDEF0123456789ABCDEF|/";
   uint32_t task = 0;
