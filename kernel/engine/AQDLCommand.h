@@ -67,7 +67,8 @@ class AQDLCallback {
 };
 
 // CanEnqueue of the periodic queries: rejected while an equal query of the
-// same class waits (Self::SameQuery decides what is equal).
+// same class waits (Self::SameQuery decides what is equal). Scans the whole
+// queue, so a post costs more the more commands wait behind a slow engine.
 template <typename Self>
 bool NoEqualQueryPending(const Self& self, const CommandList& pending) {
   for (const Command* command : pending) {

@@ -2,6 +2,9 @@
 
 // The engine operations that bring the engine up and down, and those that
 // make and delete its tasks.
+//
+// Threads: like every command (AQDLCommand.h), made on the posting thread,
+// executed on the worker, delivered and deleted on the result window's thread.
 
 #include <cstdint>
 #include <string>

@@ -4,6 +4,9 @@
 // what the engine answered (EngineRecordCopies.h) and hands pointers into it
 // to the callback. The periodic queries are rejected while an equal one
 // waits in the queue.
+//
+// Threads: like every command (AQDLCommand.h), made on the posting thread,
+// executed on the worker, delivered and deleted on the result window's thread.
 
 #include <cstdint>
 #include <string>

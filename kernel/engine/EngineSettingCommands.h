@@ -2,6 +2,9 @@
 
 // The engine operations that only hand settings to the engine and deliver
 // nothing. Their results stay in the command and are dropped with it.
+//
+// Threads: like every command (AQDLCommand.h), made on the posting thread,
+// executed on the worker, delivered and deleted on the result window's thread.
 
 #include <array>
 #include <cstdint>

@@ -7,11 +7,13 @@
 //   P2sp:  base + ".qznq" (data), base + ".qznq.cfg" (keys url, size)
 //   eMule: base + ".emule.qznq" (data), base + ".qzemule.cfg" (key ed2k)
 //   Older installations named the data files base + ".nq" and
-//   base + ".emule.nq", with the configuration file beside them likewise.
+//   base + ".emule.nq", and the P2sp configuration base + ".nq.cfg".
 //   Bt:    each file + ".bt.qznq" (data); beside the seed file, HEX +
 //          ".qzbt.cfg" (keys seed, folder, and "data." + the torrent index
 //          naming each data file) and HEX + ".qzbt.dat" (key selection), HEX
 //          being the info hash in 40 upper-case hex digits.
+//
+// Threads: any thread; callers keep two from writing one file at once.
 
 #include <map>
 #include <optional>
