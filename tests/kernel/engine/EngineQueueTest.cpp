@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -188,6 +189,23 @@ TEST_F(EngineQueueTest, DestroyingTheResultWindowEndsItsThreadsLoop) {
   ASSERT_TRUE(PeekMessage(&msg, PM_REMOVE));
   EXPECT_EQ(msg.message, WM_QUIT);
   EXPECT_EQ(msg.wParam, 0u);
+}
+
+TEST(EngineQueueFirstUseTest, ConcurrentFirstUseMakesOneQueue) {
+  constexpr int kThreads = 8;
+  std::atomic<int> waiting{kThreads};
+  std::vector<adapter::AQDLCommandProcessor*> seen(kThreads);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&, t] {
+      // All start together, so the first uses overlap.
+      --waiting;
+      while (waiting.load() > 0) std::this_thread::yield();
+      seen[t] = &adapter::AQDLCommandProcessor::Instance();
+    });
+  }
+  for (auto& thread : threads) thread.join();
+  for (int t = 1; t < kThreads; ++t) EXPECT_EQ(seen[t], seen[0]);
 }
 
 struct EndCase {
