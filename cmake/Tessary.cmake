@@ -30,6 +30,13 @@ function(tessary_sdk_library name file_name)
   set_target_properties(${name} PROPERTIES
     PREFIX "" SUFFIX "" OUTPUT_NAME ${file_name}
     LIBRARY_OUTPUT_DIRECTORY ${TESSARY_SDK_DIR})
+  tessary_runtime_library(${name})
+endfunction()
+
+# tessary_runtime_library(TARGET): a library that programs load at run time
+# rather than link; every test program and the demo are built after it.
+function(tessary_runtime_library name)
+  set_property(GLOBAL APPEND PROPERTY TESSARY_RUNTIME_LIBRARIES ${name})
 endfunction()
 
 # tessary_test_suite(LABEL [NAME program] [DIRECTORY folder] [DEPENDS target...]):
@@ -50,6 +57,10 @@ function(tessary_test_suite label)
   endif()
   add_executable(${name} ${sources})
   target_link_libraries(${name} PRIVATE tessary_test_support ${ARG_DEPENDS})
+  get_property(runtime_libraries GLOBAL PROPERTY TESSARY_RUNTIME_LIBRARIES)
+  if(runtime_libraries)
+    add_dependencies(${name} ${runtime_libraries})
+  endif()
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
