@@ -54,7 +54,7 @@ int EngineTask::Start() {
   if (state_ == kEngineStateFinished || Running()) return 0;
   bool written = true;
   for (const TaskFile& file : files_) {
-    if (!file.selected || file.data.empty()) continue;
+    if (!file.selected || file.data.empty() || file.placed) continue;
     written = written && EnsureParent(file.data) &&
               static_cast<bool>(std::ofstream(file.data, std::ios::binary | std::ios::app));
   }
@@ -67,7 +67,7 @@ int EngineTask::Start() {
   filesCreated_ = true;
   state_ = kEngineStateDownloading;
   errorCode_ = 0;
-  if (Received() == Size()) return Finish();
+  if (PlaceCompleteFiles() && Received() == Size()) Finish();
   return 0;
 }
 
@@ -88,7 +88,8 @@ int EngineTask::Advance(uint64_t bytes) {
     }
     bytes -= step;
   }
-  return Received() == Size() ? Finish() : 0;
+  if (PlaceCompleteFiles() && Received() == Size()) Finish();
+  return 0;
 }
 
 int EngineTask::Complete() {
@@ -112,13 +113,16 @@ int EngineTask::Rename(const std::string& name) {
   std::string data = renamed(file.data);
   std::string config = renamed(configPath_);
   if (filesCreated_) {
+    // A complete file is under its target name, and its configuration is gone.
+    const std::string& from = file.placed ? file.target : file.data;
+    const std::string& to = file.placed ? target : data;
     std::error_code error;
-    if (!file.data.empty()) std::filesystem::rename(file.data, data, error);
-    if (!error && config != configPath_) {
+    if (!from.empty()) std::filesystem::rename(from, to, error);
+    if (!error && !file.placed && config != configPath_) {
       std::filesystem::rename(configPath_, config, error);
       // Half a rename would part the data from what continues it.
       std::error_code ignored;
-      if (error && !file.data.empty()) std::filesystem::rename(data, file.data, ignored);
+      if (error && !from.empty()) std::filesystem::rename(to, from, ignored);
     }
     if (error) return kBrevixErrorFile;
   }
@@ -149,36 +153,37 @@ int EngineTask::WriteFile(TaskFile& file, uint64_t bytes) {
   return 0;
 }
 
-int EngineTask::Finish() {
+bool EngineTask::PlaceCompleteFiles() {
   for (TaskFile& file : files_) {
-    if (!file.selected) continue;
-    if (!EnsureParent(file.target)) {
-      Fail(kBrevixErrorFile);
-      return 0;
-    }
+    if (!file.selected || file.placed || file.received != file.size) continue;
     std::error_code error;
-    if (file.data.empty()) {
+    if (!EnsureParent(file.target)) {
+      error = std::make_error_code(std::errc::io_error);
+    } else if (file.data.empty()) {
       // Written whole: the content is small and only exists complete.
       std::string bytes(static_cast<size_t>(file.size), '\0');
       std::ofstream out(file.target, std::ios::binary | std::ios::trunc);
       if (!content_(file.contentOffset, bytes.data(), bytes.size()) ||
           !out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()))) {
-        Fail(kBrevixErrorFile);
-        return 0;
+        error = std::make_error_code(std::errc::io_error);
       }
     } else {
       std::filesystem::rename(file.data, file.target, error);
-      if (error) {
-        Fail(kBrevixErrorFile);
-        return 0;
-      }
     }
+    if (error) {
+      Fail(kBrevixErrorFile);
+      return false;
+    }
+    file.placed = true;
   }
+  return true;
+}
+
+void EngineTask::Finish() {
   std::error_code ignored;
   if (!configPath_.empty()) std::filesystem::remove(configPath_, ignored);
   if (!resumePath_.empty()) std::filesystem::remove(resumePath_, ignored);
   state_ = kEngineStateFinished;
-  return 0;
 }
 
 void EngineTask::FillInfo(QZTaskInfo& info) const {

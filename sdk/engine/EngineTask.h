@@ -30,6 +30,7 @@ struct TaskFile {
   uint64_t size = 0;
   uint64_t received = 0;
   bool selected = true;
+  bool placed = false;        // complete and under its target name
 };
 
 class EngineTask {
@@ -69,7 +70,10 @@ class EngineTask {
  private:
   bool Running() const;
   int WriteFile(TaskFile& file, uint64_t bytes);
-  int Finish();
+  // Puts every selected file that is complete under its target name; fails
+  // the task when one cannot be put there.
+  bool PlaceCompleteFiles();
+  void Finish();
 
   const Channel channel_;
   std::string displayName_;

@@ -134,6 +134,9 @@ TEST_F(BrevixTest, RenameMovesTheTemporaryFiles) {
   EXPECT_FALSE(fs::exists(folder_ / "a.zip.qznq"));
   ASSERT_EQ(engine_.Control(kBrevixComplete, task), 0);
   EXPECT_EQ(fs::file_size(folder_ / "b.zip"), kBrevixSimulatedSize);
+  ASSERT_EQ(BREVIX_ENTRY(engine_, QZ_RenameP2spTaskFile)(task, u"c.zip"), 0);
+  EXPECT_EQ(fs::file_size(folder_ / "c.zip"), kBrevixSimulatedSize) << "a finished file moves itself";
+  EXPECT_FALSE(fs::exists(folder_ / "b.zip"));
 }
 
 TEST_F(BrevixTest, RenameThatCannotMoveTheConfigurationKeepsEveryName) {
@@ -220,6 +223,36 @@ TEST_F(BrevixTest, BtTaskWritesTheSelectedFilesAndReportsEach) {
   const uint8_t infoHash[20] = {0x89, 0x53, 0x24, 0x2C, 0x42, 0xF2, 0x25, 0x20, 0x75, 0x74, 0xE7, 0x88, 0x66, 0x0B, 0x94, 0xA2, 0xF9, 0x6E, 0x39, 0x95};
   EXPECT_EQ(BREVIX_ENTRY(engine_, QZ_BTStopUpload)(infoHash, 20), 0);
   EXPECT_NE(BREVIX_ENTRY(engine_, QZ_BTStopUpload)(infoHash, 20), 0) << "seeding already stopped";
+}
+
+TEST_F(BrevixTest, BtFileTakesItsOwnNameOnceComplete) {
+  fs::path seed = folder_ / "config" / "seed.torrent";
+  WriteFileBytes(seed, MultiFileTorrent());
+  uint32_t task = 0;
+  ASSERT_EQ(BREVIX_ENTRY(engine_, QZ_CreateBTTask)(Wide(seed.string()).c_str(),
+                                                   Wide(folder_.string()).c_str(), "101", &task),
+            0);
+  ASSERT_EQ(BREVIX_ENTRY(engine_, QZ_StartTask)(task), 0);
+  ASSERT_EQ(engine_.Control(kBrevixAdvance, task, 100), 0);  // all of a.txt, none of c.txt
+  QZBTSubFileInfoList* list = nullptr;
+  ASSERT_EQ(BREVIX_ENTRY(engine_, QZ_QueryBTSubFileInfo)(task, &list), 0);
+  EXPECT_EQ(list->entries[0].status, kBtSubFileComplete);
+  EXPECT_EQ(list->entries[2].status, kBtSubFileDownloading);
+  EXPECT_EQ(BREVIX_ENTRY(engine_, QZ_FreeBTSubFileInfo)(list), 0);
+  EXPECT_EQ(Info(task).state, kEngineStateDownloading);
+  // The kernel looks for a complete file under its own name, for the rest
+  // under the temporary one.
+  fs::path album = folder_ / "album";
+  EXPECT_EQ(ReadFileBytes(album / "a.txt").size(), 100u);
+  EXPECT_FALSE(fs::exists(album / "a.txt.bt.qznq"));
+  EXPECT_TRUE(fs::exists(album / "c.txt.bt.qznq"));
+  ASSERT_EQ(BREVIX_ENTRY(engine_, QZ_StopTask)(task), 0);
+  ASSERT_EQ(BREVIX_ENTRY(engine_, QZ_StartTask)(task), 0);
+  EXPECT_FALSE(fs::exists(album / "a.txt.bt.qznq")) << "a restart leaves a complete file alone";
+  ASSERT_EQ(engine_.Control(kBrevixComplete, task), 0);
+  EXPECT_EQ(Info(task).state, kEngineStateFinished);
+  EXPECT_EQ(ReadFileBytes(album / "a.txt").size(), 100u);
+  EXPECT_EQ(ReadFileBytes(album / "c.txt").size(), 300u);
 }
 
 TEST_F(BrevixTest, MagnetTaskEndsWithATorrentABtTaskCanUse) {
