@@ -71,6 +71,8 @@ class Engine {
   std::mutex lock_;
   bool initialised_ = false;                              // guarded by lock_
   bool gone_ = false;                                     // guarded by lock_
+  // When set, the next call of the entry it names (of any entry when the
+  // name is empty) makes the instance gone.
   std::optional<std::optional<std::string>> goneOnCall_;  // guarded by lock_
   std::optional<int> refuseCreate_;                       // guarded by lock_
   bool scripted_ = false;                                 // guarded by lock_
@@ -81,7 +83,7 @@ class Engine {
 
   std::condition_variable paceWake_;
   bool paceStop_ = false;  // guarded by lock_
-  std::thread pace_;       // started and joined by Init, UnInit and the destructor
+  std::thread pace_;       // guarded by lock_; StopPace joins it outside the lock
 };
 
 }  // namespace brevix
