@@ -72,6 +72,19 @@ bool HasLineBreak(std::string_view text) {
   return text.find_first_of("\r\n") != std::string_view::npos;
 }
 
+// Names that read back as themselves: no blanks around them to be trimmed,
+// no ']' ending a section's name early, no key that makes its line a
+// comment or a section head, or splits at its own '='.
+bool IsStorableSection(std::string_view section) {
+  return !HasLineBreak(section) && Trim(section) == section &&
+         section.find(']') == std::string_view::npos;
+}
+
+bool IsStorableKey(std::string_view key) {
+  return !key.empty() && !HasLineBreak(key) && Trim(key) == key && key.front() != ';' &&
+         key.front() != '[' && key.find('=') == std::string_view::npos;
+}
+
 bool ReplaceFile(const std::filesystem::path& path, const std::string& content) {
   std::filesystem::path temporary = path;
   temporary += ".tmp" + std::to_string(getpid());
@@ -109,10 +122,7 @@ std::string IniFile::ReadString(const std::filesystem::path& path, std::string_v
 
 bool IniFile::WriteString(const std::filesystem::path& path, std::string_view section,
                           std::string_view key, std::string_view value) {
-  if (HasLineBreak(section) || HasLineBreak(key) || HasLineBreak(value) || key.empty() ||
-      key.find('=') != std::string_view::npos) {
-    return false;
-  }
+  if (!IsStorableSection(section) || !IsStorableKey(key) || HasLineBreak(value)) return false;
   std::string entry = std::string(key) + "=" + std::string(value);
   std::vector<std::string> lines = ReadLines(path);
   std::optional<size_t> section_end;  // where a new key of the section goes

@@ -78,18 +78,26 @@ TEST(IniFileTest, RefusesWritesThatCannotLand) {
   struct {
     const char* label;
     std::filesystem::path path;
+    const char* section;
     const char* key;
     const char* value;
   } const rows[] = {
-      {"missing_folder", folder / "no" / "store.ini", "k", "v"},
+      {"missing_folder", folder / "no" / "store.ini", "s", "k", "v"},
       // A line break would forge another key or section.
-      {"value_line_break", path, "k", "v\r\n[peerid]\r\nrand=000"},
-      {"key_with_equals", path, "k=x", "v"},
-      {"empty_key", path, "", "v"},
+      {"value_line_break", path, "s", "k", "v\r\n[peerid]\r\nrand=000"},
+      {"key_with_equals", path, "s", "k=x", "v"},
+      {"empty_key", path, "s", "", "v"},
+      // Names that would not read back as themselves: a write reported as
+      // done that no read could find, or that lands under another name.
+      {"comment_key", path, "s", ";k", "v"},
+      {"section_head_key", path, "s", "[t]", "v"},
+      {"blank_around_key", path, "s", " k", "v"},
+      {"blank_around_section", path, "s ", "k", "v"},
+      {"bracket_in_section", path, "s]x", "k", "v"},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.label);
-    EXPECT_FALSE(IniFile::WriteString(row.path, "s", row.key, row.value));
+    EXPECT_FALSE(IniFile::WriteString(row.path, row.section, row.key, row.value));
   }
   EXPECT_EQ(Slurp(path), "[s]\r\nk=v\r\n");
 }
