@@ -90,33 +90,37 @@ void CTessary::FinalRelease() {
   if (g_instance == this) g_instance = nullptr;
 }
 
+namespace {
+
+// Takes the process-wide helper into `member` and binds it to `kernel`.
+template <class Helper>
+void TakeHelper(Helper*& member, ITessary* kernel) {
+  member = Helper::GetInstance();
+  member->AddRef();
+  member->SetKernel(kernel);
+}
+
+// Lets the helper go; it stays bound to a newer kernel that took it since.
+template <class Helper>
+void ReleaseHelper(Helper*& member, ITessary* kernel) {
+  if (member == nullptr) return;
+  if (member->GetKernel() == kernel) member->SetKernel(nullptr);
+  std::exchange(member, nullptr)->Release();
+}
+
+}  // namespace
+
 void CTessary::TakeDownloadHelpers() {
   ReleaseDownloadHelpers();
-  ITessary* self = this;
-  p2spHelper_ = CP2spDownloadHelper::GetInstance();
-  p2spHelper_->AddRef();
-  p2spHelper_->SetKernel(self);
-  btHelper_ = CBtDownloadHelper::GetInstance();
-  btHelper_->AddRef();
-  btHelper_->SetKernel(self);
-  emuleHelper_ = CEmuleDownloadHelper::GetInstance();
-  emuleHelper_->AddRef();
-  emuleHelper_->SetKernel(self);
+  TakeHelper(p2spHelper_, this);
+  TakeHelper(btHelper_, this);
+  TakeHelper(emuleHelper_, this);
 }
 
 void CTessary::ReleaseDownloadHelpers() {
-  if (p2spHelper_ != nullptr) {
-    p2spHelper_->SetKernel(nullptr);
-    std::exchange(p2spHelper_, nullptr)->Release();
-  }
-  if (btHelper_ != nullptr) {
-    btHelper_->SetKernel(nullptr);
-    std::exchange(btHelper_, nullptr)->Release();
-  }
-  if (emuleHelper_ != nullptr) {
-    emuleHelper_->SetKernel(nullptr);
-    std::exchange(emuleHelper_, nullptr)->Release();
-  }
+  ReleaseHelper(p2spHelper_, this);
+  ReleaseHelper(btHelper_, this);
+  ReleaseHelper(emuleHelper_, this);
 }
 
 HRESULT CTessary::InitializeInitially(const WCHAR* folder) {
@@ -300,11 +304,7 @@ namespace {
 template <class Helper, class I>
 HRESULT HandOutHelper(Helper*& member, ITessary* kernel, I** out) {
   if (out == nullptr || *out != nullptr) return E_INVALIDARG;
-  if (member == nullptr) {
-    member = Helper::GetInstance();
-    member->AddRef();
-    member->SetKernel(kernel);
-  }
+  if (member == nullptr) TakeHelper(member, kernel);
   return member->QueryInterface(tessary::platform::IidOf<I>(), reinterpret_cast<void**>(out));
 }
 

@@ -197,6 +197,20 @@ TEST_F(KernelTest, ManagersAndHelpersAreHandedOutWithOutPointerChecks) {
   EXPECT_EQ(QzTessary::CEmuleDownloadHelper::GetInstance()->GetKernel(), nullptr);
 }
 
+TEST_F(KernelTest, AnOlderKernelsStopLeavesTheHelpersWithTheNewerKernel) {
+  ASSERT_EQ(kernel_->InitializeInitially(FolderText(folder_).c_str()), S_OK);
+  auto newer = NewKernel();
+  ASSERT_EQ(newer->InitializeInitially(FolderText(MakeTempDir("newer")).c_str()), S_OK);
+  ITessary* newest = newer.Get();
+  kernel_->Uninitialize();
+  // The helpers serve the kernel that took them last, not none.
+  EXPECT_EQ(QzTessary::CP2spDownloadHelper::GetInstance()->GetKernel(), newest);
+  EXPECT_EQ(QzTessary::CBtDownloadHelper::GetInstance()->GetKernel(), newest);
+  EXPECT_EQ(QzTessary::CEmuleDownloadHelper::GetInstance()->GetKernel(), newest);
+  newer->Uninitialize();
+  EXPECT_EQ(QzTessary::CP2spDownloadHelper::GetInstance()->GetKernel(), nullptr);
+}
+
 std::vector<std::string> g_assertions;
 
 TEST_F(KernelTest, ReleasingAStartedKernelReportsItAndStillStopsIt) {
