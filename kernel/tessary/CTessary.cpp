@@ -15,6 +15,7 @@
 #include "foundation/util/TextConversion.h"
 #include "kernel/engine/AQDLCommandProcessor.h"
 #include "kernel/engine/EngineOperations.h"
+#include "kernel/proxy/CEngineProxySetting.h"
 #include "kernel/proxyverify/KestrinBinding.h"
 #include "kernel/tessary/CTessaryInitializeCommand.h"
 #include "kernel/tessary/SdkFolderSwap.h"
@@ -345,6 +346,8 @@ BOOL CTessary::LoadEngine(BOOL startWorker) {
   CEngineCrashHandshake::Install(crashHandshake_, notifyWindow_->GetHandle(), crashMessage_);
   AQDL_SetIdleHook(&CEngineCrashHandshake::OnEngineIdleHook);
   if (startWorker) AQDL_StartWorker();
+  // The new instance starts without a proxy, so no task holds one.
+  CEngineProxySetting::Instance().Reset();
   QZInitParam block = MakeEngineInitBlock();
   std::string partner;
   tessary::WideToAnsi(partnerId_.View().data(), partnerId_.Length(), partner);

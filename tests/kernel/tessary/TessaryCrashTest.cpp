@@ -2,7 +2,9 @@
 // engine restarts with the settings replayed; a stop during the wait lets
 // the worker go.
 
+#include "foundation/util/ResultCodes.h"
 #include "kernel/engine/EngineOperations.h"
+#include "kernel/proxy/CEngineProxySetting.h"
 #include "kernel/tessary/TessaryPropertyIds.h"
 #include "tests/kernel/tessary/KernelTestSupport.h"
 
@@ -65,6 +67,18 @@ TEST_F(CrashTest, WithoutAVetoTheEngineRestartsWithTheSettingsReplayed) {
   EXPECT_EQ(kernel_->RequestDefaultListenPortAsync(&callback, 1), S_OK);
   ASSERT_TRUE(PumpUntil([&] { return !callback.results.empty(); }));
   EXPECT_EQ(callback.results, std::vector<HRESULT>{E_FAIL});
+}
+
+TEST_F(CrashTest, ARestartedEngineHasNoProxyHeldByTheOldInstancesTasks) {
+  QzTessary::CEngineProxySetting& engineProxy = QzTessary::CEngineProxySetting::Instance();
+  ie_proxy_info corp{kProxyTypeHttp, u"corp", 8080, u"", u""};
+  ie_proxy_info home{kProxyTypeSocks, u"home", 1080, u"", u""};
+  ASSERT_EQ(engineProxy.Apply(3, corp), S_OK);
+  ASSERT_EQ(engineProxy.Apply(4, home), KRN_E_INVALID_STATE);
+  CrashOnNextTick();
+  ASSERT_TRUE(PumpUntil([&] { return InitCount() == 2; }));
+  // Engine task 3 went with the old instance; its proxy binds nobody now.
+  EXPECT_EQ(engineProxy.Apply(4, home), S_OK);
 }
 
 TEST_F(CrashTest, AnyVetoEndsTheWorkerAndLaterRequestsFailAtOnce) {
