@@ -116,9 +116,10 @@ HRESULT CTessary::SetSwitch(BOOL& stored, BOOL enable, LONG id) {
 template <class Callback>
 HRESULT CTessary::RequestNothingAsync(Callback* callback, ULONG cookie) {
   if (!IsEngineWorkerRunning()) {
-    // No worker would ever run the request: it fails at once.
+    // No worker would ever run the request: it fails at once, and the slot
+    // still answers S_OK as it does for a request the engine takes.
     if (callback != nullptr) callback->Complete(this, E_FAIL, cookie);
-    return S_FALSE;
+    return S_OK;
   }
   auto* request = new PendingRequest<Callback>{callback, this, cookie};
   AQDL_Null(&CompleteWithFailure<Callback>, request);
@@ -467,7 +468,7 @@ HRESULT CTessary::GetFilePlayInfo(const WCHAR* path, ITessaryOnGetFilePlayURL* c
       tessary::platform::BstrHolder empty{std::u16string_view()};
       callback->Complete(this, E_FAIL, 0, empty.Get(), cookie);
     }
-    return S_FALSE;
+    return S_OK;
   }
   auto* request = new PendingRequest<ITessaryOnGetFilePlayURL>{callback, this, cookie};
   AQDL_GetFilePlayInfo(path, &CompleteFilePlayInfo, request);

@@ -94,7 +94,7 @@ TEST_F(CrashTest, AnyVetoEndsTheWorkerAndLaterRequestsFailAtOnce) {
   EXPECT_EQ(InitCount(), 1);
 
   RecordingCallback callback;
-  EXPECT_EQ(kernel_->RequestDefaultListenPortAsync(&callback, 4), S_FALSE);
+  EXPECT_EQ(kernel_->RequestDefaultListenPortAsync(&callback, 4), S_OK);
   EXPECT_EQ(callback.results, std::vector<HRESULT>{E_FAIL});
   kernel_->Uninitialize();
   kernel_->DetachEvent(static_cast<ITessaryEvent*>(&second));

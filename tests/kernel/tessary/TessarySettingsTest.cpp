@@ -179,9 +179,10 @@ TEST_F(SettingsTest, TheEngineBlockCarriesTheSettings) {
 
 TEST_F(SettingsTest, RequestsThatNeedTheEngineFailAtOnceWithoutAWorker) {
   RecordingCallback callback;
-  EXPECT_EQ(kernel_->RequestDefaultListenPortAsync(&callback, 5), S_FALSE);
-  EXPECT_EQ(kernel_->RequestHistoricalMaxDownloadSpeedAsync(&callback, 6), S_FALSE);
-  EXPECT_EQ(kernel_->GetFilePlayInfo(u"/tmp/x", &callback, 8), S_FALSE);
+  // The slots still answer S_OK: the request was taken, and failed.
+  EXPECT_EQ(kernel_->RequestDefaultListenPortAsync(&callback, 5), S_OK);
+  EXPECT_EQ(kernel_->RequestHistoricalMaxDownloadSpeedAsync(&callback, 6), S_OK);
+  EXPECT_EQ(kernel_->GetFilePlayInfo(u"/tmp/x", &callback, 8), S_OK);
   EXPECT_EQ(callback.results, (std::vector<HRESULT>{E_FAIL, E_FAIL, E_FAIL}));
   EXPECT_EQ(callback.cookies, (std::vector<ULONG>{5, 6, 8}));
   EXPECT_EQ(callback.References(), 0u);
