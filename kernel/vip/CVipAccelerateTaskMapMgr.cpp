@@ -14,16 +14,19 @@ std::vector<BYTE> CopyBytes(const BYTE* data, ULONG size) {
   return data == nullptr ? std::vector<BYTE>() : std::vector<BYTE>(data, data + size);
 }
 
-// Drops `record` from the list under `key`, and the entry when it empties.
-void DropRecord(CVipAccelerateTaskMapMgr::RecordMap& map, ULONGLONG key,
+// Drops `record` from the list under `key`, and the entry when it empties;
+// false when the record was not there.
+bool DropRecord(CVipAccelerateTaskMapMgr::RecordMap& map, ULONGLONG key,
                 const CAccelerateTaskMap* record) {
   auto entry = map.find(key);
-  if (entry == map.end()) return;
+  if (entry == map.end()) return false;
   auto& list = entry->second;
   auto found = std::find_if(list.begin(), list.end(),
                             [&](const CAccelerateTaskMap::Ptr& held) { return held.Get() == record; });
-  if (found != list.end()) list.erase(found);
+  if (found == list.end()) return false;
+  list.erase(found);
   if (list.empty()) map.erase(entry);
+  return true;
 }
 
 }  // namespace
@@ -182,10 +185,10 @@ HRESULT CVipAccelerateTaskMapMgr::SetAccelerateTaskMapServerTaskId(IAccelerateTa
   CAccelerateTaskMap* record = CAccelerateTaskMap::FromInterface(map);
   if (record == nullptr) return E_INVALIDARG;
   if (record->server_task_id() == server_task_id) return S_OK;
-  // Keep the server map keyed by what the record says now.
+  // Keep the server map keyed by what the record says now; a record the
+  // maps no longer hold (removed, or from before a load) stays out of it.
   CAccelerateTaskMap::Ptr held(static_cast<CAccelerateTaskMap::Object*>(record));
-  bool listed = serverMap_.count(record->server_task_id()) != 0;
-  DropRecord(serverMap_, record->server_task_id(), record);
+  bool listed = DropRecord(serverMap_, record->server_task_id(), record);
   record->set_server_task_id(server_task_id);
   if (listed) serverMap_[server_task_id].push_back(held);
   CVipAccelerateTaskMapMgrSetTaskMapServerTaskIdCommand::Post(

@@ -293,6 +293,23 @@ TEST_F(VipAccelerateTaskMapMgrTest, ChangesAreStoredAndSeenByTheNextLoad) {
             (std::vector<StoredRow>{{10, 150, 0, "new"}, {20, 200, 0, ""}}));
 }
 
+TEST_F(VipAccelerateTaskMapMgrTest, RecordNoLongerMappedStaysOutOfTheServerMap) {
+  auto manager = NewManager(u"Client", 5);
+  AddRecord(manager.Get(), 100, 10, 0);
+  AddRecord(manager.Get(), 100, 20, 0);  // shares the server task id
+  IAccelerateTaskMap* held[1] = {};
+  ULONG count = 1;
+  ASSERT_EQ(manager->GetAccelerateTaskMapByLocalTaskInfo(10, ALL_SUB_FILES, held, &count), S_OK);
+  ASSERT_EQ(manager->RemoveAccelerateTaskMapByLocalTaskId(10, ALL_SUB_FILES, FALSE), S_OK);
+  // The client still holds the removed record; a new server id must not map it again.
+  EXPECT_EQ(manager->SetAccelerateTaskMapServerTaskId(held[0], 300), S_OK);
+  held[0]->Release();
+  ULONGLONG ids[2] = {};
+  count = 2;
+  ASSERT_EQ(manager->GetAllAccelerateServerTaskId(ids, &count), S_OK);
+  EXPECT_EQ(std::vector<ULONGLONG>(ids, ids + count), (std::vector<ULONGLONG>{100}));
+}
+
 TEST_F(VipAccelerateTaskMapMgrTest, RemoveReachesOnlyTheTablesItNames) {
   auto user5 = NewManager(u"Client", 5);
   auto user6 = NewManager(u"Client", 6);
