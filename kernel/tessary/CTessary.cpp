@@ -201,6 +201,9 @@ HRESULT CTessary::InitializeAsync(int flags, ITessaryInitializeCallback* callbac
   if ((flags & kStartFlagNoEngine) == 0 && !engineLoaded_) {
     LoadEngine((flags & kStartFlagDeferWorker) == 0);
     engineLoaded_ = true;
+    // Limits set before the load went out ahead of the engine's
+    // initialisation, which drops what is queued: send them again.
+    arbiter_.Apply(TRUE);
   }
   const std::u16string sdkFolder = tessary::GetModuleDirectory() + u"SDK/";
   tessary::SetMorvaleLibraryPath(sdkFolder + u"Morvale.dll");

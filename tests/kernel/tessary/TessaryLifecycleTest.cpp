@@ -145,6 +145,15 @@ TEST_F(KernelTest, AKernelStartsAgainAfterUninitialize) {
   EXPECT_NE(kernel_->GetTimerId(), 0u);
 }
 
+TEST_F(KernelTest, ASpeedLimitSetBeforeTheStartReachesTheEngine) {
+  ASSERT_EQ(kernel_->SetApplicationSpeedLimit(0, 204800, 1048576, TRUE, 0xFFFFFFFF, nullptr), S_OK);
+  Start();
+  Drain();
+  EXPECT_EQ(engine_.Control(kBrevixCallCount, 0, 0, "QZ_SetDownloadSpeedLimit"), 1);
+  EXPECT_EQ(engine_.LastCall("QZ_SetDownloadSpeedLimit"), "1024");
+  EXPECT_EQ(engine_.LastCall("QZ_SetUploadSpeedLimit"), "200");
+}
+
 TEST_F(KernelTest, WithoutEngineFlagNothingIsLoadedOrShutDown) {
   Start(kStartFlagNoEngine);
   EXPECT_EQ(engine_.Control(kBrevixCallCount, 0, 0, "QZ_Init"), 0);
