@@ -165,6 +165,26 @@ TEST_F(VipAccelerateTaskMapMgrTest, LoadTakesOverTheStoredRecordsOfUserAndModule
   found[0]->Release();
 }
 
+TEST_F(VipAccelerateTaskMapMgrTest, LoadOfATableOfAnOlderLayoutVerifiesItFirst) {
+  // A table without the UserData column: the select cannot be prepared
+  // until verification has added it.
+  ASSERT_EQ(sqlite3_exec(db_,
+                         "CREATE TABLE AccelerateTaskMap5_Client (LocalTaskId BIGINT, "
+                         "AccelerateTaskId BIGINT, LocalSubFileIndex BIGINT);"
+                         "INSERT INTO AccelerateTaskMap5_Client VALUES (10, 100, 0)",
+                         nullptr, nullptr, nullptr),
+            SQLITE_OK);
+  auto manager = NewManager(u"Client", 5);
+  Load(manager.Get());
+  IAccelerateTaskMap* found[1] = {};
+  ULONG count = 1;
+  ASSERT_EQ(manager->GetAccelerateTaskMapByServerTaskId(100, found, &count), S_OK);
+  ULONG size = 1;
+  EXPECT_EQ(found[0]->GetUserDataSize(&size), S_OK);
+  EXPECT_EQ(size, 0u);  // the added column is NULL: no data
+  found[0]->Release();
+}
+
 TEST_F(VipAccelerateTaskMapMgrTest, LoadForAnEarlierUserIsIgnored) {
   auto writer = NewManager(u"Client", 5);
   AddRecord(writer.Get(), 100, 10, 0);
