@@ -28,44 +28,64 @@ class SettingsTest : public testing::Test {
 struct SetterCase {
   const char* label;
   LONG id;
-  // Sets a first value, then the same value again, through the slot.
-  std::function<HRESULT(ITessary*)> setFirst;
+  bool recordedWithoutChange;  // "on every set" rather than "only when changed"
+  // Sets the value a new kernel holds, then a first and a second value.
+  std::function<HRESULT(ITessary*)> setInitial, setFirst, setSecond;
 };
 
 TEST_F(SettingsTest, EverySetterFiresOnlyOnChangeAndRecordsAsSpecified) {
-  platform::BstrHolder version(u"1.2.3"), partner(u"partner"), jump(u"key"), name(u"user"), id(u"42");
+  platform::BstrHolder empty(u""), v1(u"1.2.3"), v2(u"1.2.4"), p1(u"partner"), p2(u"other"), j1(u"key"),
+      j2(u"key2"), name(u"user"), id1(u"42"), id2(u"43");
   const SetterCase cases[] = {
-      {"product version", TPI_ProductVersion, [&](ITessary* k) { return k->SetProductVersion(version.Get()); }},
-      {"product flag", TPI_ProductFlag, [](ITessary* k) { return k->SetProductFlag(5); }},
-      {"partner id", TPI_PartnerId, [&](ITessary* k) { return k->SetPartnerId(partner.Get()); }},
-      {"listen port", TPI_ListenPort, [](ITessary* k) { return k->SetListenPort(6881, 6882); }},
-      {"half-open limit", TPI_HalfOpenConnectionLimit, [](ITessary* k) { return k->SetHalfOpenConnectionLimit(9); }},
-      {"connection limit", TPI_ConnectionLimit, [](ITessary* k) { return k->SetConnectionLimit(90); }},
-      {"user info", TPI_UserInfo,
-       [&](ITessary* k) { return k->SetUserInfo(name.Get(), nullptr, id.Get(), nullptr); }},
-      {"common p2s off", TPI_CommonP2sChannel, [](ITessary* k) { return k->EnableCommonP2sChannel(FALSE); }},
-      {"common p2p off", TPI_CommonP2pChannel, [](ITessary* k) { return k->EnableCommonP2pChannel(FALSE); }},
-      {"jump key", TPI_JumpKey, [&](ITessary* k) { return k->SetJumpKey(jump.Get()); }},
+      {"product version", TPI_ProductVersion, true, [&](ITessary* k) { return k->SetProductVersion(empty.Get()); },
+       [&](ITessary* k) { return k->SetProductVersion(v1.Get()); },
+       [&](ITessary* k) { return k->SetProductVersion(v2.Get()); }},
+      {"product flag", TPI_ProductFlag, true, [](ITessary* k) { return k->SetProductFlag(0); },
+       [](ITessary* k) { return k->SetProductFlag(5); }, [](ITessary* k) { return k->SetProductFlag(6); }},
+      {"partner id", TPI_PartnerId, true, [&](ITessary* k) { return k->SetPartnerId(empty.Get()); },
+       [&](ITessary* k) { return k->SetPartnerId(p1.Get()); },
+       [&](ITessary* k) { return k->SetPartnerId(p2.Get()); }},
+      {"listen port", TPI_ListenPort, true, [](ITessary* k) { return k->SetListenPort(0, 0); },
+       [](ITessary* k) { return k->SetListenPort(6881, 6882); },
+       [](ITessary* k) { return k->SetListenPort(6881, 6883); }},
+      {"half-open limit", TPI_HalfOpenConnectionLimit, false,
+       [](ITessary* k) { return k->SetHalfOpenConnectionLimit(0); },
+       [](ITessary* k) { return k->SetHalfOpenConnectionLimit(9); },
+       [](ITessary* k) { return k->SetHalfOpenConnectionLimit(10); }},
+      {"connection limit", TPI_ConnectionLimit, false, [](ITessary* k) { return k->SetConnectionLimit(0); },
+       [](ITessary* k) { return k->SetConnectionLimit(90); }, [](ITessary* k) { return k->SetConnectionLimit(91); }},
+      {"user info", TPI_UserInfo, true,
+       [&](ITessary* k) { return k->SetUserInfo(empty.Get(), empty.Get(), empty.Get(), empty.Get()); },
+       [&](ITessary* k) { return k->SetUserInfo(name.Get(), nullptr, id1.Get(), nullptr); },
+       [&](ITessary* k) { return k->SetUserInfo(name.Get(), nullptr, id2.Get(), nullptr); }},
+      {"common p2s", TPI_CommonP2sChannel, false, [](ITessary* k) { return k->EnableCommonP2sChannel(TRUE); },
+       [](ITessary* k) { return k->EnableCommonP2sChannel(FALSE); },
+       [](ITessary* k) { return k->EnableCommonP2sChannel(TRUE); }},
+      {"common p2p", TPI_CommonP2pChannel, false, [](ITessary* k) { return k->EnableCommonP2pChannel(TRUE); },
+       [](ITessary* k) { return k->EnableCommonP2pChannel(FALSE); },
+       [](ITessary* k) { return k->EnableCommonP2pChannel(TRUE); }},
+      {"jump key", TPI_JumpKey, true, [](ITessary* k) { return k->SetJumpKey(nullptr); },
+       [&](ITessary* k) { return k->SetJumpKey(j1.Get()); }, [&](ITessary* k) { return k->SetJumpKey(j2.Get()); }},
   };
   for (const SetterCase& c : cases) {
     SCOPED_TRACE(c.label);
     RecordingSink sink;  // outlives the kernel that holds it
     auto kernel = NewKernel();
     ASSERT_EQ(kernel->AttachEvent(static_cast<ITessaryEvent*>(&sink)), S_OK);
+    const std::vector<uint32_t> recorded{static_cast<uint32_t>(c.id)};
+
+    ASSERT_TRUE(SUCCEEDED(c.setInitial(kernel.Get())));
+    EXPECT_TRUE(sink.propertyIds.empty());
+    EXPECT_EQ(kernel->GetChangedPropertyIds(), c.recordedWithoutChange ? recorded : std::vector<uint32_t>{});
+
     ASSERT_TRUE(SUCCEEDED(c.setFirst(kernel.Get())));
     EXPECT_EQ(sink.propertyIds, std::vector<LONG>{c.id});
-    const auto& ids = kernel->GetChangedPropertyIds();
-    EXPECT_EQ(ids, std::vector<uint32_t>{static_cast<uint32_t>(c.id)});
-
-    // The same value again: no second event.
-    RecordingSink quiet;
-    auto fresh = NewKernel();
-    ASSERT_EQ(fresh->AttachEvent(static_cast<ITessaryEvent*>(&quiet)), S_OK);
-    c.setFirst(fresh.Get());
-    quiet.propertyIds.clear();
-    c.setFirst(fresh.Get());
-    EXPECT_TRUE(quiet.propertyIds.empty());
-    EXPECT_EQ(fresh->GetChangedPropertyIds().size(), 1u);
+    EXPECT_EQ(kernel->GetChangedPropertyIds(), recorded);
+    c.setFirst(kernel.Get());
+    EXPECT_EQ(sink.propertyIds.size(), 1u) << "the same value again";
+    c.setSecond(kernel.Get());
+    EXPECT_EQ(sink.propertyIds, (std::vector<LONG>{c.id, c.id})) << "another value";
+    EXPECT_EQ(kernel->GetChangedPropertyIds(), recorded) << "each id once";
   }
 }
 
