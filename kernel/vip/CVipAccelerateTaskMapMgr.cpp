@@ -81,7 +81,7 @@ HRESULT CVipAccelerateTaskMapMgr::CreateAccelerateTaskMap(ULONGLONG server_task_
                                           CopyBytes(user_data, size), record);
   if (FAILED(hr)) return hr;
   AddToMaps(record);
-  if (status_ == VIP_MAP_LOADING) changesWhileLoading_.push_back([this, record] { AddToMaps(record); });
+  ReplayAfterLoad([this, record] { AddToMaps(record); });
   CVipAccelerateTaskMapMgrCreateTaskMapCommand::Post(
       commands_, VipAccelerateTaskMapTable(userId_, moduleName_), local_task_id, server_task_id,
       local_sub_file_index, record->user_data());
@@ -174,6 +174,12 @@ HRESULT CVipAccelerateTaskMapMgr::SetAccelerateTaskMapUserData(IAccelerateTaskMa
   std::vector<BYTE> bytes = CopyBytes(data, size);
   if (bytes == record->user_data()) return S_OK;
   record->set_user_data(bytes);
+  ULONGLONG local_task_id = record->local_task_id();
+  ULONGLONG local_sub_file_index = record->local_sub_file_index();
+  ReplayAfterLoad([=, this] {
+    ForEachRecordOf(local_task_id, local_sub_file_index,
+                    [&](CAccelerateTaskMap* loaded) { loaded->set_user_data(bytes); });
+  });
   CVipAccelerateTaskMapMgrSetTaskMapUserDataCommand::Post(
       commands_, VipAccelerateTaskMapTable(userId_, moduleName_), record->local_task_id(),
       record->local_sub_file_index(), std::move(bytes));
@@ -185,16 +191,47 @@ HRESULT CVipAccelerateTaskMapMgr::SetAccelerateTaskMapServerTaskId(IAccelerateTa
   CAccelerateTaskMap* record = CAccelerateTaskMap::FromInterface(map);
   if (record == nullptr) return E_INVALIDARG;
   if (record->server_task_id() == server_task_id) return S_OK;
+  MoveToServerTaskId(record, server_task_id);
+  ULONGLONG local_task_id = record->local_task_id();
+  ULONGLONG local_sub_file_index = record->local_sub_file_index();
+  ReplayAfterLoad([=, this] {
+    ForEachRecordOf(local_task_id, local_sub_file_index, [&](CAccelerateTaskMap* loaded) {
+      MoveToServerTaskId(loaded, server_task_id);
+    });
+  });
+  CVipAccelerateTaskMapMgrSetTaskMapServerTaskIdCommand::Post(
+      commands_, VipAccelerateTaskMapTable(userId_, moduleName_), record->local_task_id(),
+      record->local_sub_file_index(), server_task_id);
+  return S_OK;
+}
+
+void CVipAccelerateTaskMapMgr::ReplayAfterLoad(std::function<void()> change) {
+  if (status_ == VIP_MAP_LOADING) changesWhileLoading_.push_back(std::move(change));
+}
+
+void CVipAccelerateTaskMapMgr::ForEachRecordOf(
+    ULONGLONG local_task_id, ULONGLONG local_sub_file_index,
+    const std::function<void(CAccelerateTaskMap*)>& change) {
+  auto entry = localMap_.find(local_task_id);
+  if (entry == localMap_.end()) return;
+  for (const auto& record : entry->second) {
+    // The rows the update statement reaches.
+    if (local_sub_file_index == ALL_SUB_FILES ||
+        record->local_sub_file_index() == local_sub_file_index) {
+      change(record.Get());
+    }
+  }
+}
+
+void CVipAccelerateTaskMapMgr::MoveToServerTaskId(CAccelerateTaskMap* record,
+                                                  ULONGLONG server_task_id) {
+  if (record->server_task_id() == server_task_id) return;
   // Keep the server map keyed by what the record says now; a record the
   // maps no longer hold (removed, or from before a load) stays out of it.
   CAccelerateTaskMap::Ptr held(static_cast<CAccelerateTaskMap::Object*>(record));
   bool listed = DropRecord(serverMap_, record->server_task_id(), record);
   record->set_server_task_id(server_task_id);
   if (listed) serverMap_[server_task_id].push_back(held);
-  CVipAccelerateTaskMapMgrSetTaskMapServerTaskIdCommand::Post(
-      commands_, VipAccelerateTaskMapTable(userId_, moduleName_), record->local_task_id(),
-      record->local_sub_file_index(), server_task_id);
-  return S_OK;
 }
 
 void CVipAccelerateTaskMapMgr::AddToMaps(const CAccelerateTaskMap::Ptr& record) {
@@ -227,9 +264,7 @@ void CVipAccelerateTaskMapMgr::RemoveFromMaps(ULONGLONG local_task_id,
 HRESULT CVipAccelerateTaskMapMgr::RemoveAccelerateTaskMapByLocalTaskId(
     ULONGLONG local_task_id, ULONGLONG local_sub_file_index, BOOL every_user) {
   RemoveFromMaps(local_task_id, local_sub_file_index);
-  if (status_ == VIP_MAP_LOADING) {
-    changesWhileLoading_.push_back([=, this] { RemoveFromMaps(local_task_id, local_sub_file_index); });
-  }
+  ReplayAfterLoad([=, this] { RemoveFromMaps(local_task_id, local_sub_file_index); });
   CVipAccelerateTaskMapMgrRemoveTaskMapCommand::Post(
       commands_, VipAccelerateTaskMapTable(userId_, moduleName_), local_task_id,
       local_sub_file_index, every_user != FALSE);

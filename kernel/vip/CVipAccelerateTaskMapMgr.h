@@ -78,6 +78,11 @@ class CVipAccelerateTaskMapMgr : public tessary::platform::ObjectRoot,
     }
   };
 
+  // Keeps `change` for the loaded maps while a load is under way.
+  void ReplayAfterLoad(std::function<void()> change);
+  void ForEachRecordOf(ULONGLONG local_task_id, ULONGLONG local_sub_file_index,
+                       const std::function<void(CAccelerateTaskMap*)>& change);
+  void MoveToServerTaskId(CAccelerateTaskMap* record, ULONGLONG server_task_id);
   void AddToMaps(const CAccelerateTaskMap::Ptr& record);
   void RemoveFromMaps(ULONGLONG local_task_id, ULONGLONG local_sub_file_index);
   static HRESULT ListKeys(const RecordMap& map, ULONGLONG* ids, ULONG* count);
@@ -93,7 +98,7 @@ class CVipAccelerateTaskMapMgr : public tessary::platform::ObjectRoot,
   ULONG status_ = VIP_MAP_CREATED;
   RecordMap serverMap_;
   RecordMap localMap_;
-  // Creates and removes made while a load is under way, replayed on the
-  // loaded maps: their commands run after the load's select.
+  // Changes made while a load is under way, replayed on the loaded maps:
+  // their commands run after the load's select.
   std::vector<std::function<void()>> changesWhileLoading_;
 };

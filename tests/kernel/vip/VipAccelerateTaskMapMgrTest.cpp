@@ -226,6 +226,40 @@ TEST_F(VipAccelerateTaskMapMgrTest, LoadKeepsChangesMadeWhileItRuns) {
             (std::vector<StoredRow>{{20, 200, 0, ""}, {30, 300, 0, ""}}));
 }
 
+TEST_F(VipAccelerateTaskMapMgrTest, LoadKeepsUpdatesMadeWhileItRuns) {
+  auto manager = NewManager(u"Client", 5);
+  AddRecord(manager.Get(), 100, 10, 0, "old");
+  IAccelerateTaskMap* held[1] = {};
+  ULONG count = 1;
+  ASSERT_EQ(manager->GetAccelerateTaskMapByServerTaskId(100, held, &count), S_OK);
+  ASSERT_EQ(manager->LoadAccelerateTaskMapAsync(), E_PENDING);
+  // Both updates reach the table after the load has read the old row.
+  const BYTE data[] = {'n', 'e', 'w'};
+  ASSERT_EQ(manager->SetAccelerateTaskMapUserData(held[0], data, 3), S_OK);
+  ASSERT_EQ(manager->SetAccelerateTaskMapServerTaskId(held[0], 150), S_OK);
+  held[0]->Release();
+  ULONG status = 0;
+  ASSERT_TRUE(CommandHarness::PumpUntil([&] {
+    manager->GetLoadStatus(&status);
+    return status == VIP_MAP_LOADED;
+  }));
+  ULONGLONG ids[2] = {};
+  count = 2;
+  ASSERT_EQ(manager->GetAllAccelerateServerTaskId(ids, &count), S_OK);
+  EXPECT_EQ(std::vector<ULONGLONG>(ids, ids + count), (std::vector<ULONGLONG>{150}));
+  IAccelerateTaskMap* loaded[1] = {};
+  count = 1;
+  ASSERT_EQ(manager->GetAccelerateTaskMapByLocalTaskInfo(10, 0, loaded, &count), S_OK);
+  BYTE bytes[3] = {};
+  ULONG size = 0;
+  ASSERT_EQ(loaded[0]->GetUserDataSize(&size), S_OK);
+  ASSERT_EQ(size, 3u);
+  loaded[0]->GetUserData(bytes);
+  loaded[0]->Release();
+  EXPECT_EQ(std::string(bytes, bytes + 3), "new");
+  EXPECT_EQ(Rows("AccelerateTaskMap5_Client"), (std::vector<StoredRow>{{10, 150, 0, "new"}}));
+}
+
 TEST_F(VipAccelerateTaskMapMgrTest, ListingAndLookupAnswerTheArrayRules) {
   auto manager = NewManager(u"Client", 5);
   AddRecord(manager.Get(), 30, 1, 0);
