@@ -135,6 +135,51 @@ TEST_F(KernelTest, UninitializeFiresInOrderDetachesKernelSinksAndKeepsCrashSinks
   EXPECT_EQ(crashOnly.References(), 0u);
 }
 
+// What the kernel still runs when each of its stop events comes.
+class StopProbe final : public ITessaryEvent {
+ public:
+  explicit StopProbe(KernelObject* kernel) : kernel_(kernel) {}
+  std::vector<std::string> seen;
+
+  HRESULT QueryInterface(REFIID iid, void** object) override {
+    *object = iid == IID_IUnknown || iid == IID_ITessaryEvent ? static_cast<ITessaryEvent*>(this) : nullptr;
+    return *object != nullptr ? S_OK : E_NOINTERFACE;
+  }
+  ULONG AddRef() override { return 2; }
+  ULONG Release() override { return 1; }
+  HRESULT OnInitialized(ITessary*) override { return S_OK; }
+  HRESULT OnUninitializing(ITessary*) override { return Look("Uninitializing"); }
+  HRESULT OnUninitialized(ITessary*) override { return Look("Uninitialized"); }
+  HRESULT OnBusyStateChanged(ITessary*, BOOL) override { return S_OK; }
+  HRESULT OnFatalError(ITessary*, LONG) override { return S_OK; }
+  HRESULT OnPropertyChanged(ITessary*, LONG) override { return S_OK; }
+
+ private:
+  HRESULT Look(const std::string& event) {
+    auto yes = [](bool value) { return value ? "yes" : "no"; };
+    seen.push_back(event + ": timer " + yes(kernel_->GetTimerId() != 0) + ", categories " +
+                   yes(kernel_->GetCategoryMgr().IsInitialized()) + ", helpers " +
+                   yes(QzTessary::CP2spDownloadHelper::GetInstance()->GetKernel() != nullptr) + ", started " +
+                   yes(kernel_->GetInitializationInfo(nullptr) == S_OK));
+    return S_OK;
+  }
+
+  KernelObject* kernel_;
+};
+
+TEST_F(KernelTest, UninitializeAnnouncesTheStopBeforeItAndReportsItWhenAllIsDown) {
+  Start();
+  StopProbe probe(kernel_.Get());
+  ASSERT_EQ(kernel_->AttachEvent(&probe), S_OK);
+  ASSERT_EQ(kernel_->Uninitialize(), S_OK);
+  EXPECT_EQ(probe.seen, (std::vector<std::string>{
+                            "Uninitializing: timer yes, categories yes, helpers yes, started yes",
+                            "Uninitialized: timer no, categories no, helpers no, started no",
+                        }));
+  // A worker waiting on the crash hand-shake was let go before the engine's shut-down.
+  EXPECT_EQ(kernel_->GetCrashHandshakeAnswer(), 0);
+}
+
 TEST_F(KernelTest, AKernelStartsAgainAfterUninitialize) {
   Start();
   ASSERT_EQ(kernel_->Uninitialize(), S_OK);
