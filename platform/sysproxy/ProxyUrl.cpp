@@ -60,6 +60,9 @@ std::optional<ProxyUrl> ParseProxyUrl(std::string_view value) {
     if (colon != std::string_view::npos) url.password = PercentDecode(userInfo.substr(colon + 1));
     value.remove_prefix(at + 1);
   }
+  // The list finds its pieces by "kind=" anywhere in them: a host holding
+  // '=' would name another kind's proxy.
+  if (value.find('=') != std::string_view::npos) return std::nullopt;
   url.hostPort = std::string(value);
   return url;
 }

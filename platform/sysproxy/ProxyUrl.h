@@ -20,7 +20,8 @@ struct ProxyUrl {
 std::string_view TrimSpaces(std::string_view text);
 
 // Nothing for an empty value or one with spaces inside (it could not stand
-// in a space-separated proxy list).
+// in a space-separated proxy list), or a host holding '=' (it would read as
+// another kind's piece of the list).
 std::optional<ProxyUrl> ParseProxyUrl(std::string_view value);
 
 }  // namespace tessary::platform

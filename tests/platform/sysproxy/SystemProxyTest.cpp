@@ -52,6 +52,9 @@ TEST(SystemProxyTest, VariablesBecomeTheProxyList) {
        u"socks=s5:1081"},
       {"unknown schemes and spaced values are skipped", {"gopher://x:70", "http://a b:1", nullptr, nullptr},
        u""},
+      // The list's pieces are found by their "kind=" text anywhere in them.
+      {"a host holding '=' is skipped, not read as another kind's piece",
+       {nullptr, nullptr, "ftp://f:21", "socks5://ftp=evil:1"}, u"ftp=ftp://f:21"},
       {"the path and surrounding spaces go", {" http://a:80/some/path ", nullptr, nullptr, nullptr},
        u"http=http://a:80"},
   };
