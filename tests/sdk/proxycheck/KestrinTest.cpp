@@ -129,7 +129,9 @@ TEST_F(KestrinTest, FailsWithoutAProxyToTalkTo) {
     int kind;
   } const rows[] = {
       {"nothing_listening", "127.0.0.1", closed_port, kKestrinKindSocks},
-      {"unknown_host", "no-such-host.invalid", proxy.port(), kKestrinKindSocks},
+      // An empty label: the resolver refuses it without asking a name server,
+      // so the case stays on this machine.
+      {"unresolvable_host", "no..such.host", proxy.port(), kKestrinKindSocks},
       {"null_server", nullptr, proxy.port(), kKestrinKindSocks},
       {"port_zero", "127.0.0.1", 0, kKestrinKindSocks},
       {"port_too_large", "127.0.0.1", 65536u + proxy.port(), kKestrinKindSocks},
