@@ -6,12 +6,17 @@
 #include <algorithm>
 #include <cctype>
 #include <fstream>
+#include <mutex>
 #include <optional>
 #include <sstream>
 #include <vector>
 
 namespace tessary::platform {
 namespace {
+
+// A write reads the file, changes a line and replaces the whole file, so two
+// writers of this process at once would drop one another's change.
+std::mutex g_write_lock;
 
 std::string_view Trim(std::string_view text) {
   const char* blanks = " \t\r\n";
@@ -124,6 +129,7 @@ bool IniFile::WriteString(const std::filesystem::path& path, std::string_view se
                           std::string_view key, std::string_view value) {
   if (!IsStorableSection(section) || !IsStorableKey(key) || HasLineBreak(value)) return false;
   std::string entry = std::string(key) + "=" + std::string(value);
+  std::lock_guard<std::mutex> hold(g_write_lock);
   std::vector<std::string> lines = ReadLines(path);
   std::optional<size_t> section_end;  // where a new key of the section goes
   bool in_section = false, done = false;

@@ -5,7 +5,9 @@
 // case, values trimmed of surrounding blanks and of one pair of enclosing
 // quotes. Texts are bytes in the ANSI code page. Any thread may call these;
 // a write replaces the file in one rename, so a reader in another process
-// sees the old file or the new one, never half of it.
+// sees the old file or the new one, never half of it. Writes of one process
+// run one at a time and keep each other's keys; writers in two processes
+// can still lose one change to the other.
 
 #include <cstddef>
 #include <filesystem>

@@ -4,6 +4,8 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -100,6 +102,25 @@ TEST(IniFileTest, RefusesWritesThatCannotLand) {
     EXPECT_FALSE(IniFile::WriteString(row.path, row.section, row.key, row.value));
   }
   EXPECT_EQ(Slurp(path), "[s]\r\nk=v\r\n");
+}
+
+TEST(IniFileTest, WritesFromSeveralThreadsAllLand) {
+  auto path = test::MakeTempDir("ini") / "store.ini";
+  constexpr int kThreads = 4, kKeysEach = 10;
+  std::vector<std::thread> writers;
+  for (int t = 0; t < kThreads; ++t) {
+    writers.emplace_back([&, t] {
+      for (int k = 0; k < kKeysEach; ++k) {
+        EXPECT_TRUE(IniFile::WriteString(path, "s", "k" + std::to_string(t * kKeysEach + k), "v"));
+      }
+    });
+  }
+  for (std::thread& writer : writers) writer.join();
+  // Each write reads the file, changes a line and replaces it: one that
+  // starts while another is under way must not drop the other's key.
+  for (int key = 0; key < kThreads * kKeysEach; ++key) {
+    EXPECT_EQ(IniFile::ReadString(path, "s", "k" + std::to_string(key), "", 10), "v") << key;
+  }
 }
 
 TEST(IniFileTest, OversizedFileReadsAsEmpty) {
