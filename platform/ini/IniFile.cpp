@@ -1,10 +1,12 @@
 #include "platform/ini/IniFile.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
 #include <fstream>
 #include <mutex>
 #include <optional>
@@ -91,11 +93,14 @@ bool IsStorableKey(std::string_view key) {
 }
 
 bool ReplaceFile(const std::filesystem::path& path, const std::string& content) {
-  std::filesystem::path temporary = path;
-  temporary += ".tmp" + std::to_string(getpid());
-  int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  // A fresh name, created exclusively: the folder may be shared with other
+  // users, and a file opened at a name they can guess would follow a link
+  // they planted there.
+  std::string temporary = path.string() + ".XXXXXX";
+  int fd = mkostemp(temporary.data(), O_CLOEXEC);
   if (fd < 0) return false;
-  bool written = write(fd, content.data(), content.size()) ==
+  bool written = fchmod(fd, 0644) == 0 &&  // readable by the other users, as the store is
+                 write(fd, content.data(), content.size()) ==
                      static_cast<ssize_t>(content.size()) &&
                  fsync(fd) == 0;
   written = close(fd) == 0 && written;

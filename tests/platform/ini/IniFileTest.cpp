@@ -1,5 +1,7 @@
 #include "platform/ini/IniFile.h"
 
+#include <unistd.h>
+
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -102,6 +104,22 @@ TEST(IniFileTest, RefusesWritesThatCannotLand) {
     EXPECT_FALSE(IniFile::WriteString(row.path, row.section, row.key, row.value));
   }
   EXPECT_EQ(Slurp(path), "[s]\r\nk=v\r\n");
+}
+
+TEST(IniFileTest, WriteFollowsNoLinkPlantedInTheFolder) {
+  // The store's folder is shared with other users: one of them may plant a
+  // link where the write's scratch file used to go, aiming at a file of ours.
+  auto folder = test::MakeTempDir("ini");
+  auto path = folder / "store.ini";
+  auto victim = folder / "victim";
+  Spit(victim, "mine");
+  std::filesystem::path planted = path;
+  planted += ".tmp" + std::to_string(getpid());
+  std::filesystem::create_symlink(victim, planted);
+  ASSERT_TRUE(IniFile::WriteString(path, "s", "k", "v"));
+  EXPECT_EQ(Slurp(victim), "mine");
+  EXPECT_EQ(Slurp(path), "[s]\r\nk=v\r\n");
+  EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(path)));
 }
 
 TEST(IniFileTest, WritesFromSeveralThreadsAllLand) {
