@@ -28,8 +28,6 @@ class PeerIdStore {
   // A failed write is not reported: the id is still good for this process.
   void WriteComputer(const ComputerRecord& record) const;
 
-  const std::filesystem::path& file() const { return file_; }
-
  private:
   std::filesystem::path file_;  // immutable after construction
 };

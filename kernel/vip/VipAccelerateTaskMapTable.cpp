@@ -16,8 +16,6 @@ std::u16string VipAccelerateTaskMapTable::Name() const {
   return name + u"_" + module;
 }
 
-std::u16string VipAccelerateTaskMapTable::QuotedName() const { return QuoteSqlIdentifier(Name()); }
-
 std::u16string QuoteSqlIdentifier(std::u16string_view name) {
   std::u16string quoted = u"\"";
   for (char16_t c : name) {

@@ -23,8 +23,6 @@ struct VipAccelerateTaskMapTable {
 
   // GetAccelerateTaskMapTableName.
   std::u16string Name() const;
-  // The name as an SQL identifier.
-  std::u16string QuotedName() const;
 };
 
 // The prefix every such table name starts with.
