@@ -197,16 +197,28 @@ TEST_F(SdkFolderSwapTest, AnUntrustedUpdateWaitsAndTheOldEngineStays) {
   }
 }
 
-TEST_F(SdkFolderSwapTest, AFailedSecondRenameBringsTheOldEngineBack) {
-  WriteUpdate(key_);
-  FailingRename failing("SDKUpdate");
-  platform::FileCalls::Install(&failing);
-  Result result = Run();
-  platform::FileCalls::Install(nullptr);
-  EXPECT_EQ(result, Result::kKeptOld);
-  EXPECT_EQ(Engine(), "old engine");
-  EXPECT_TRUE(fs::exists(module_ / "SDKUpdate" / "Brevix.dll"));
-  EXPECT_FALSE(fs::exists(module_ / "SDKBak"));
+TEST_F(SdkFolderSwapTest, AFailedRenameKeepsTheOldEngineAndTheWaitingUpdate) {
+  struct Case {
+    const char* label;
+    const char* failingFolder;  // the folder whose rename fails
+  };
+  const Case cases[] = {
+      {"the old engine cannot move aside", "/SDK"},
+      {"the update cannot move in: the old engine comes back", "/SDKUpdate"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    fs::remove_all(module_ / "SDKUpdate");
+    WriteUpdate(key_);
+    FailingRename failing(c.failingFolder);
+    platform::FileCalls::Install(&failing);
+    Result result = Run();
+    platform::FileCalls::Install(nullptr);
+    EXPECT_EQ(result, Result::kKeptOld);
+    EXPECT_EQ(Engine(), "old engine");
+    EXPECT_TRUE(fs::exists(module_ / "SDKUpdate" / "Brevix.dll"));
+    EXPECT_FALSE(fs::exists(module_ / "SDKBak"));
+  }
 }
 
 TEST_F(SdkFolderSwapTest, WithoutAnUpdateNothingMoves) {
