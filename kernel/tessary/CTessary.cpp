@@ -409,11 +409,18 @@ void CTessary::OnGlobalStat(int result, uint32_t skipped, const QZGlobalStat* st
   if (masks.upload != 0) uploadSpeedFirer_.FireGlobalUploadSpeedChanged(this, static_cast<LONG>(masks.upload));
   uint32_t changes = flow_.UpdateTotals(stat->totalDownloaded, stat->totalUploaded, GetTickCount());
   if (changes == 0) return;
-  if ((changes & CGlobalFlowStatistics::kDownloadSpeedChanged) != 0)
+  if ((changes & CGlobalFlowStatistics::kDownloadSpeedChanged) != 0) {
     downloadBandwidthFirer_.FireDownloadBandwidthChanged(this);
-  if ((changes & CGlobalFlowStatistics::kUploadSpeedChanged) != 0) uploadBandwidthFirer_.FireUploadBandwidthChanged(this);
-  if (LONG flowRate = CGlobalFlowStatistics::FlowRateArgument(changes)) flowRateFirer_.FireFlowRateChanged(this, flowRate);
-  if (LONG bandwidth = CGlobalFlowStatistics::BandwidthArgument(changes)) bandwidthFirer_.FireChanged(this, bandwidth);
+  }
+  if ((changes & CGlobalFlowStatistics::kUploadSpeedChanged) != 0) {
+    uploadBandwidthFirer_.FireUploadBandwidthChanged(this);
+  }
+  if (LONG flowRate = CGlobalFlowStatistics::FlowRateArgument(changes)) {
+    flowRateFirer_.FireFlowRateChanged(this, flowRate);
+  }
+  if (LONG bandwidth = CGlobalFlowStatistics::BandwidthArgument(changes)) {
+    bandwidthFirer_.FireChanged(this, bandwidth);
+  }
 }
 
 LRESULT CTessary::OnEngineCrashed() {

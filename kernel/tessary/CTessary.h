@@ -15,9 +15,9 @@
 //
 // Threads: every slot, message handler and driver operation on the thread
 // that made the kernel, which also initialises it (checked in debug builds
-// at the life-cycle slots, the event slots and the message entry). The storage worker reaches the statement and
-// configuration managers through its commands; the engine worker reaches
-// only the crash hand-shake object.
+// at the life-cycle slots, the event slots and the message entry). The
+// storage worker reaches the statement and configuration managers through
+// its commands; the engine worker reaches only the crash hand-shake object.
 
 #include <array>
 #include <cstdint>
