@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "foundation/util/AsciiCase.h"
 #include "foundation/util/CorvanePrivateUrl.h"
 #include "foundation/util/LinkParserBinding.h"
 #include "foundation/util/PathText.h"
@@ -14,6 +15,8 @@
 
 namespace {
 
+using tessary::EqualsIgnoreAsciiCase;
+
 // The task types a link or a partial-download file turns into.
 constexpr int kTypeUnknown = 0;
 constexpr int kTypeP2sp = 1;
@@ -22,20 +25,15 @@ constexpr int kTypeEmule = 3;
 
 constexpr uint32_t kCodePageNotDetected = 0xFFFFFFFF;
 
-bool EqualsIgnoringCase(std::u16string_view text, std::u16string_view lower) {
-  if (text.size() != lower.size()) return false;
-  for (size_t i = 0; i < text.size(); ++i) {
-    char16_t c = text[i];
-    if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c - u'A' + u'a');
-    if (c != lower[i]) return false;
-  }
-  return true;
+// The extensions a partial-download file ends in.
+bool IsPartialDownloadExtension(std::u16string_view extension) {
+  return EqualsIgnoreAsciiCase(extension, u"nq") || EqualsIgnoreAsciiCase(extension, u"qznq");
 }
 
 // A folder on an FTP server is no download.
 bool IsFtpFolder(const tessary::UrlInfoRecord& record) {
   std::u16string_view scheme(record.scheme, record.schemeLength);
-  if (!EqualsIgnoringCase(scheme, u"ftp://") && !EqualsIgnoringCase(scheme, u"ftps://")) {
+  if (!EqualsIgnoreAsciiCase(scheme, u"ftp://") && !EqualsIgnoreAsciiCase(scheme, u"ftps://")) {
     return false;
   }
   if (record.pathLength == 0) return false;
@@ -108,16 +106,16 @@ HRESULT CTessaryLinkServices::GetTaskTypeFromImportingFile(const WCHAR* path, in
   if (path == nullptr || type == nullptr) return E_INVALIDARG;
   std::u16string name = tessary::GetFileNameFromPath(path);
   std::u16string extension = tessary::GetFileExtension(name);
-  if (EqualsIgnoringCase(extension, u"nq") || EqualsIgnoringCase(extension, u"qznq")) {
+  if (IsPartialDownloadExtension(extension)) {
     std::u16string inner = tessary::GetFileExtension(tessary::GetFileTitle(name));
-    *type = EqualsIgnoringCase(inner, u"bt")      ? kTypeBt
-            : EqualsIgnoringCase(inner, u"emule") ? kTypeEmule
-                                                  : kTypeP2sp;
+    *type = EqualsIgnoreAsciiCase(inner, u"bt")      ? kTypeBt
+            : EqualsIgnoreAsciiCase(inner, u"emule") ? kTypeEmule
+                                                     : kTypeP2sp;
     return S_OK;
   }
-  if (EqualsIgnoringCase(extension, u"cfg")) {
+  if (EqualsIgnoreAsciiCase(extension, u"cfg")) {
     std::u16string inner = tessary::GetFileExtension(tessary::GetFileTitle(name));
-    if (EqualsIgnoringCase(inner, u"nq") || EqualsIgnoringCase(inner, u"qznq")) {
+    if (IsPartialDownloadExtension(inner)) {
       *type = kTypeP2sp;
       return S_OK;
     }
