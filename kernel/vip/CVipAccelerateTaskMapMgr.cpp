@@ -57,6 +57,7 @@ HRESULT CVipAccelerateTaskMapMgr::Create(QzGlobal::CCommandMgr* commands, const 
 HRESULT CVipAccelerateTaskMapMgr::SetCurrentUserId(ULONGLONG user_id) {
   if (user_id == userId_) return S_OK;
   userId_ = user_id;
+  ++userGeneration_;
   serverMap_.clear();
   localMap_.clear();
   changesWhileLoading_.clear();
@@ -92,7 +93,7 @@ HRESULT CVipAccelerateTaskMapMgr::LoadAccelerateTaskMapAsync() {
   if (status_ == VIP_MAP_LOADING || status_ == VIP_MAP_LOADED) return S_FALSE;
   status_ = VIP_MAP_LOADING;
   HRESULT hr = CVipAccelerateTaskMapMgrLoadTaskMapCommand::Post(
-      commands_, this, VipAccelerateTaskMapTable(userId_, moduleName_));
+      commands_, this, VipAccelerateTaskMapTable(userId_, moduleName_), userGeneration_);
   if (FAILED(hr)) {
     status_ = VIP_MAP_NOT_LOADED;  // nothing will deliver; a later call may try again
     changesWhileLoading_.clear();
@@ -281,9 +282,9 @@ HRESULT CVipAccelerateTaskMapMgr::DetachEvent(IUnknown* sink) {
   return firer_.Detach(sink) ? S_OK : E_FAIL;
 }
 
-void CVipAccelerateTaskMapMgr::OnLoadCompleted(ULONGLONG user_id, RecordMap server_map,
+void CVipAccelerateTaskMapMgr::OnLoadCompleted(ULONG user_generation, RecordMap server_map,
                                                RecordMap local_map) {
-  if (user_id != userId_ || status_ == VIP_MAP_LOADED) return;
+  if (user_generation != userGeneration_ || status_ == VIP_MAP_LOADED) return;
   serverMap_ = std::move(server_map);
   localMap_ = std::move(local_map);
   // The load read the table before the changes made meanwhile reached it.

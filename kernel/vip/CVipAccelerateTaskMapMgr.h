@@ -63,9 +63,11 @@ class CVipAccelerateTaskMapMgr : public tessary::platform::ObjectRoot,
   HRESULT AttachEvent(IUnknown* sink) override;
   HRESULT DetachEvent(IUnknown* sink) override;
 
-  // Delivery of a load for `user_id`: taken over only while that user is
-  // still the current one and nothing was taken over since.
-  void OnLoadCompleted(ULONGLONG user_id, RecordMap server_map, RecordMap local_map);
+  // Delivery of a load started under `user_generation`: taken over only
+  // while the current user has not been set since (even back to the same
+  // user: changes made in between reached the table after the load read it)
+  // and nothing was taken over since.
+  void OnLoadCompleted(ULONG user_generation, RecordMap server_map, RecordMap local_map);
 
  protected:
   CVipAccelerateTaskMapMgr(QzGlobal::CCommandMgr* commands, std::u16string module_name);
@@ -95,6 +97,7 @@ class CVipAccelerateTaskMapMgr : public tessary::platform::ObjectRoot,
   // Owning thread only.
   EventFirer firer_;
   ULONGLONG userId_ = static_cast<ULONGLONG>(-1);
+  ULONG userGeneration_ = 0;  // counts the changes of the current user
   ULONG status_ = VIP_MAP_CREATED;
   RecordMap serverMap_;
   RecordMap localMap_;

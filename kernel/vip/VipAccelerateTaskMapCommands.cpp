@@ -97,13 +97,16 @@ BOOL CVipAccelerateTaskMapMgrSetTaskMapServerTaskIdCommand::Execute() {
 
 HRESULT CVipAccelerateTaskMapMgrLoadTaskMapCommand::Post(QzGlobal::CCommandMgr* commands,
                                                          CVipAccelerateTaskMapMgr* manager,
-                                                         VipAccelerateTaskMapTable table) {
-  return PostCommand(commands, Create(manager, std::move(table)));
+                                                         VipAccelerateTaskMapTable table,
+                                                         ULONG user_generation) {
+  return PostCommand(commands, Create(manager, std::move(table), user_generation));
 }
 
 CVipAccelerateTaskMapMgrLoadTaskMapCommand::CVipAccelerateTaskMapMgrLoadTaskMapCommand(
-    CVipAccelerateTaskMapMgr* manager, VipAccelerateTaskMapTable table)
-    : CVipAccelerateTaskMapCommandT(std::move(table)), manager_(manager) {}
+    CVipAccelerateTaskMapMgr* manager, VipAccelerateTaskMapTable table, ULONG user_generation)
+    : CVipAccelerateTaskMapCommandT(std::move(table)),
+      manager_(manager),
+      userGeneration_(user_generation) {}
 
 BOOL CVipAccelerateTaskMapMgrLoadTaskMapCommand::Execute() {
   CVipAccelerateTaskMapStorage storage = Storage();
@@ -128,6 +131,6 @@ HRESULT CVipAccelerateTaskMapMgrLoadTaskMapCommand::OnResult(HRESULT result) {
     local_map[row.local_task_id].push_back(record);
   }
   static_cast<CVipAccelerateTaskMapMgr*>(manager_.Get())
-      ->OnLoadCompleted(table_.user_id, std::move(server_map), std::move(local_map));
+      ->OnLoadCompleted(userGeneration_, std::move(server_map), std::move(local_map));
   return result;
 }

@@ -130,16 +130,19 @@ class CVipAccelerateTaskMapMgrLoadTaskMapCommand final
     : public CVipAccelerateTaskMapCommandT<VIP_ACCELERATE_TASK_MAP_MGR_LOAD_TASK_MAP_COMMAND_GUID>,
       public QzGlobal::CCommandCreatorT<CVipAccelerateTaskMapMgrLoadTaskMapCommand> {
  public:
+  // `user_generation` tells the manager at delivery whether its user was set since.
   static HRESULT Post(QzGlobal::CCommandMgr* commands, CVipAccelerateTaskMapMgr* manager,
-                      VipAccelerateTaskMapTable table);
+                      VipAccelerateTaskMapTable table, ULONG user_generation);
   CVipAccelerateTaskMapMgrLoadTaskMapCommand(CVipAccelerateTaskMapMgr* manager,
-                                             VipAccelerateTaskMapTable table);
+                                             VipAccelerateTaskMapTable table,
+                                             ULONG user_generation);
   BOOL Execute() override;
   HRESULT OnResult(HRESULT result) override;
 
  private:
   // Immutable after construction: keeps the manager alive until delivery.
   const tessary::platform::ComPtr<IVipAccelerateTaskMapMgr> manager_;
+  const ULONG userGeneration_;
   // Written on the worker, read at delivery.
   std::vector<VipAccelerateTaskMapRow> rows_;
 };

@@ -203,6 +203,28 @@ TEST_F(VipAccelerateTaskMapMgrTest, LoadForAnEarlierUserIsIgnored) {
   EXPECT_EQ(reader->GetAllAccelerateServerTaskId(nullptr, &count), E_FAIL);
 }
 
+TEST_F(VipAccelerateTaskMapMgrTest, LoadStartedBeforeTheUserChangedIsIgnoredEvenForTheSameUser) {
+  auto writer = NewManager(u"Client", 5);
+  AddRecord(writer.Get(), 100, 10, 0);
+  Idle();
+  auto reader = NewManager(u"Client", 5);
+  ASSERT_EQ(reader->LoadAccelerateTaskMapAsync(), E_PENDING);
+  reader->SetCurrentUserId(6);
+  reader->SetCurrentUserId(5);
+  // Stored after the load has read the table: taking that load over would
+  // drop this record from the maps.
+  ASSERT_EQ(AddRecord(reader.Get(), 300, 30, 0), S_OK);
+  Idle();
+  ULONG status = 0;
+  reader->GetLoadStatus(&status);
+  EXPECT_EQ(status, VIP_MAP_NOT_LOADED);
+  Load(reader.Get());
+  ULONGLONG ids[3] = {};
+  ULONG count = 3;
+  ASSERT_EQ(reader->GetAllAccelerateServerTaskId(ids, &count), S_OK);
+  EXPECT_EQ(std::vector<ULONGLONG>(ids, ids + count), (std::vector<ULONGLONG>{100, 300}));
+}
+
 TEST_F(VipAccelerateTaskMapMgrTest, LoadKeepsChangesMadeWhileItRuns) {
   auto writer = NewManager(u"Client", 5);
   AddRecord(writer.Get(), 100, 10, 0);
