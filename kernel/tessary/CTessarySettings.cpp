@@ -227,7 +227,11 @@ HRESULT CTessary::GetDefaultListenPort(USHORT* first, USHORT* second) {
 }
 
 HRESULT CTessary::SetHubProxy(IProxyInfo*) { return E_NOTIMPL; }
-HRESULT CTessary::GetHubProxy(IProxyInfo** proxy) { return NotBuiltYet(proxy); }
+// The kernel has no hub proxy, now or later.
+HRESULT CTessary::GetHubProxy(IProxyInfo** proxy) {
+  if (proxy != nullptr) *proxy = nullptr;
+  return E_NOTIMPL;
+}
 
 HRESULT CTessary::SetFileSystemBufferSize(int size) {
   fileSystemBufferSize_ = size;

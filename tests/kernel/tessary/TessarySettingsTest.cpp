@@ -133,6 +133,39 @@ TEST_F(SettingsTest, ListIndexesAndChannelsAreRangeChecked) {
   EXPECT_EQ(total, 0u);
 }
 
+TEST_F(SettingsTest, SlotsTheKernelDoesNotFillGiveTheirFixedAnswers) {
+  auto* stale = reinterpret_cast<IProxyInfo*>(0x1);
+  IProxyInfo* hub = stale;
+  int value = -1;
+  USHORT first = 7, second = 7;
+  const struct {
+    const char* label;
+    HRESULT result;
+    HRESULT expected;
+  } cases[] = {
+      {"set hub proxy", kernel_->SetHubProxy(nullptr), E_NOTIMPL},
+      {"get hub proxy", kernel_->GetHubProxy(&hub), E_NOTIMPL},
+      {"reserved 63", kernel_->Reserved63(), E_NOTIMPL},
+      {"reserved 80", kernel_->Reserved80(), E_NOTIMPL},
+      {"get entry", kernel_->GetEntry(), E_NOTIMPL},
+      {"download channel 0", kernel_->SetDownloadChannel(0), E_INVALIDARG},
+      {"download channel 1", kernel_->SetDownloadChannel(1), E_NOTIMPL},
+      {"saving cdn strategy", kernel_->EnableSavingCdnStrategy(TRUE), E_NOTIMPL},
+      {"cache size 0", kernel_->SetCacheSize(0), E_INVALIDARG},
+      {"default listen port", kernel_->GetDefaultListenPort(&first, &second), S_FALSE},
+      {"historical max speed", kernel_->GetHistoricalMaxDownloadSpeed(&value), E_FAIL},
+      {"entry count", kernel_->GetEntryCount(&value), S_OK},
+      {"vq process id", kernel_->GetVqProcessId(&value), S_OK},
+      {"accelerate disabled", kernel_->IsAccelerateForInvalidOriginDisabled(), S_FALSE},
+  };
+  for (const auto& c : cases) EXPECT_EQ(c.result, c.expected) << c.label;
+  EXPECT_EQ(hub, nullptr);
+  EXPECT_EQ(value, 0);
+  EXPECT_EQ(first, 7);  // nothing written while no default is known
+  EXPECT_EQ(kernel_->DisableAccelerateForInvalidOrigin(TRUE), S_OK);
+  EXPECT_EQ(kernel_->IsAccelerateForInvalidOriginDisabled(), S_OK);
+}
+
 TEST_F(SettingsTest, UserInfoDigestCoversTheFirstNBytesAndEmptyTextsForgetTheLogin) {
   platform::BstrHolder name(u"user"), id(u"42"), password(u"a"), empty(u"");
   ASSERT_EQ(kernel_->OnLogin(0), S_OK);
