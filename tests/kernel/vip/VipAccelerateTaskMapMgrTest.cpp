@@ -75,6 +75,15 @@ class VipAccelerateTaskMapMgrTest : public testing::Test {
 
   void Idle() { ASSERT_TRUE(harness_->PumpUntilIdle()); }
 
+  // A manager of user 5 whose load of the record (100, 10, 0) is under way.
+  ComPtr<IVipAccelerateTaskMapMgr> ReaderLoadingOneStoredRecord() {
+    AddRecord(NewManager(u"Client", 5).Get(), 100, 10, 0);
+    Idle();
+    auto reader = NewManager(u"Client", 5);
+    EXPECT_EQ(reader->LoadAccelerateTaskMapAsync(), E_PENDING);
+    return reader;
+  }
+
   // The rows of a table, read on a connection of the test's own.
   std::vector<StoredRow> Rows(const std::string& table) {
     Idle();
@@ -186,11 +195,7 @@ TEST_F(VipAccelerateTaskMapMgrTest, LoadOfATableOfAnOlderLayoutVerifiesItFirst) 
 }
 
 TEST_F(VipAccelerateTaskMapMgrTest, LoadForAnEarlierUserIsIgnored) {
-  auto writer = NewManager(u"Client", 5);
-  AddRecord(writer.Get(), 100, 10, 0);
-  Idle();
-  auto reader = NewManager(u"Client", 5);
-  ASSERT_EQ(reader->LoadAccelerateTaskMapAsync(), E_PENDING);
+  auto reader = ReaderLoadingOneStoredRecord();
   reader->SetCurrentUserId(6);
   Idle();
   ULONG status = 0;
@@ -204,11 +209,7 @@ TEST_F(VipAccelerateTaskMapMgrTest, LoadForAnEarlierUserIsIgnored) {
 }
 
 TEST_F(VipAccelerateTaskMapMgrTest, LoadStartedBeforeTheUserChangedIsIgnoredEvenForTheSameUser) {
-  auto writer = NewManager(u"Client", 5);
-  AddRecord(writer.Get(), 100, 10, 0);
-  Idle();
-  auto reader = NewManager(u"Client", 5);
-  ASSERT_EQ(reader->LoadAccelerateTaskMapAsync(), E_PENDING);
+  auto reader = ReaderLoadingOneStoredRecord();
   reader->SetCurrentUserId(6);
   reader->SetCurrentUserId(5);
   // Stored after the load has read the table: taking that load over would
