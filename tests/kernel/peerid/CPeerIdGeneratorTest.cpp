@@ -83,6 +83,14 @@ TEST_F(PeerIdGeneratorTest, DrawnSuffixIsStoredAndKept) {
   EXPECT_EQ(Build(), id);
 }
 
+TEST_F(PeerIdGeneratorTest, DrawnSuffixThatCannotBeStoredIsTheFixedOne) {
+  // A drawn suffix that is not kept would change the id at every start.
+  hardware_->disk.clear();
+  hardware_->volume.reset();
+  PeerIdStore unwritable(file_.parent_path() / "missing" / "pub_store.dat");
+  EXPECT_EQ(CPeerIdGenerator(hardware_, unwritable).Build(), "001A2B3C4D5EZZZ1");
+}
+
 TEST_F(PeerIdGeneratorTest, MacPartFollowsTheFirstUsableAdapter) {
   std::vector<platform::NetworkAdapter> sixteen_filtered(16, Adapter("eth (e1000e)", kVmware));
   sixteen_filtered.push_back(Adapter("eth16 (e1000e)", kEth1));
