@@ -1,9 +1,10 @@
 // Feeds the peer-id store what any user of the machine may write into it.
 // The input is used twice: as the stored "computer" text itself, and as a
-// store whose first line is the "rand" value and whose rest is the plain
-// bencoded record (scrambled and written as hex here, so the fuzzer reaches
-// the dictionary). A record that reads must write and read back the same,
-// and the id built over any store must hold only what an id may hold.
+// store whose first line, after a byte choosing the hardware, is the "rand"
+// value and whose rest is the plain bencoded record (scrambled and written
+// as hex here, so the fuzzer reaches the dictionary). A record that reads
+// must write and read back the same, and the id built over any store must
+// hold only what an id may hold and stay the same on the next build.
 
 #include <cstddef>
 #include <cstdint>
@@ -26,12 +27,26 @@ namespace {
 
 using tessary::platform::NetworkAdapter;
 
-struct FixedHardware : tessary::platform::HardwareIdentity {
+// The bits of `kind` take away the adapters, the volume and the disk serial,
+// so every source of the id's parts is reached.
+struct ChosenHardware : tessary::platform::HardwareIdentity {
+  explicit ChosenHardware(uint8_t kind) : kind_(kind) {}
   std::optional<std::vector<NetworkAdapter>> Adapters() const override {
+    if (kind_ & 1) return std::nullopt;
     return std::vector<NetworkAdapter>{{"Ethernet Controller", {0x00, 0x1B, 0x21, 0x3A, 0x4F, 0x5C}}};
   }
-  std::optional<uint32_t> VolumeSerial() const override { return 0x1234ABCD; }
-  std::string DiskSerial() const override { return "WD-WCC4E1234567"; }
+  std::optional<uint32_t> VolumeSerial() const override {
+    return kind_ & 2 ? std::nullopt : std::optional<uint32_t>(0x1234ABCD);
+  }
+  std::string DiskSerial() const override { return kind_ & 4 ? "" : "WD-WCC4E1234567"; }
+  // The serial the id is built over.
+  std::string Serial() const {
+    if (!DiskSerial().empty()) return DiskSerial();
+    return VolumeSerial() ? FormatVolumeSerialText(*VolumeSerial()) : "";
+  }
+
+ private:
+  const uint8_t kind_;
 };
 
 std::filesystem::path store_file;  // one per fuzzing process
@@ -60,6 +75,9 @@ std::string HexOf(const std::string& bytes) {
 }
 
 void CheckBuild(std::string_view input) {
+  if (input.empty()) return;
+  const auto hardware = std::make_shared<ChosenHardware>(static_cast<uint8_t>(input[0]));
+  input.remove_prefix(1);
   const size_t line_end = input.find('\n');
   const std::string_view rand = input.substr(0, line_end);
   const std::string plain(line_end == std::string_view::npos ? std::string_view()
@@ -70,7 +88,7 @@ void CheckBuild(std::string_view input) {
         << "\r\n";
   }
   PeerIdStore store(store_file);
-  const CPeerIdGenerator generator(std::make_shared<FixedHardware>(), store);
+  const CPeerIdGenerator generator(hardware, store);
   const std::string id = generator.Build();
   if (id.size() != 16 || !IsMacText(id.substr(0, 12)) || !IsSuffixText(id.substr(12, 3)) ||
       id[15] != '1') {
@@ -79,7 +97,7 @@ void CheckBuild(std::string_view input) {
   // The store now holds the identity the id was built from.
   std::optional<ComputerRecord> stored = store.ReadComputer();
   if (!stored || stored->mac != id.substr(0, 12) || stored->hash != id.substr(12, 3) ||
-      stored->serial != FixedHardware().DiskSerial()) {
+      stored->serial != hardware->Serial()) {
     __builtin_trap();
   }
   // and the same hardware builds the same id from it.
