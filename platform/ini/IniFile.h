@@ -20,7 +20,9 @@ class IniFile {
  public:
   // The value of `key` in `section`, or `fallback` when the file, the section
   // or the key is missing. A key that is present with nothing after '=' gives
-  // an empty text. The answer holds at most `max_length` bytes.
+  // an empty text. The answer holds at most `max_length` bytes. A link or
+  // anything but a regular file reads as a missing file: the folder may be
+  // shared with users who could plant one.
   static std::string ReadString(const std::filesystem::path& path, std::string_view section,
                                 std::string_view key, std::string_view fallback,
                                 size_t max_length);

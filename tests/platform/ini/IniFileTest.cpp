@@ -122,6 +122,20 @@ TEST(IniFileTest, WriteFollowsNoLinkPlantedInTheFolder) {
   EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(path)));
 }
 
+TEST(IniFileTest, StoreThatIsALinkIsNotReadThrough) {
+  // A link planted as the store itself: reading through it would hand out
+  // the target's lines, and a write would copy them into the shared file.
+  auto folder = test::MakeTempDir("ini");
+  auto path = folder / "store.ini";
+  auto secret = folder / "secret";
+  Spit(secret, "[s]\r\nk=private\r\n[other]\r\nkey=private\r\n");
+  std::filesystem::create_symlink(secret, path);
+  EXPECT_EQ(IniFile::ReadString(path, "s", "k", "dflt", 10), "dflt");
+  ASSERT_TRUE(IniFile::WriteString(path, "s", "x", "v"));
+  EXPECT_EQ(Slurp(path), "[s]\r\nx=v\r\n");
+  EXPECT_EQ(Slurp(secret), "[s]\r\nk=private\r\n[other]\r\nkey=private\r\n");
+}
+
 TEST(IniFileTest, WritesFromSeveralThreadsAllLand) {
   auto path = test::MakeTempDir("ini") / "store.ini";
   constexpr int kThreads = 4, kKeysEach = 10;
