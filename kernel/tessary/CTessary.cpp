@@ -201,9 +201,10 @@ HRESULT CTessary::InitializeAsync(int flags, ITessaryInitializeCallback* callbac
   if ((flags & kStartFlagNoEngine) == 0 && !engineLoaded_) {
     LoadEngine((flags & kStartFlagDeferWorker) == 0);
     engineLoaded_ = true;
-    // Limits set before the load went out ahead of the engine's
-    // initialisation, which drops what is queued: send them again.
+    // Limits and user information given before the load went out ahead of
+    // the engine's initialisation, which drops what is queued: send them again.
     arbiter_.Apply(TRUE);
+    if (loginState_ != -1 || IsPropertyIdRecorded(TPI_UserInfo)) PostUserInfoToEngine();
   }
   const std::u16string sdkFolder = tessary::GetModuleDirectory() + u"SDK/";
   tessary::SetMorvaleLibraryPath(sdkFolder + u"Morvale.dll");

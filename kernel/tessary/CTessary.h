@@ -253,6 +253,7 @@ class CTessary : public tessary::platform::ObjectRoot,
   LRESULT OnEngineCrashed();
   // Settings.
   void RecordPropertyId(uint32_t id);
+  bool IsPropertyIdRecorded(uint32_t id) const;
   // Calls `offer` on each of the nine firers; TRUE when any answered TRUE.
   template <class Offer>
   BOOL OfferToFirers(Offer offer);
@@ -265,6 +266,9 @@ class CTessary : public tessary::platform::ObjectRoot,
   HRESULT SetLimit(int& stored, int value, LONG id);
   HRESULT SetSwitch(BOOL& stored, BOOL enable, LONG id);
   void ApplyUserInfo();
+  // The engine's half of ApplyUserInfo: only while the login state and the
+  // user id agree.
+  void PostUserInfoToEngine();
   // Whether engine commands run at all: a worker was started and no veto
   // ended it.
   bool IsEngineWorkerRunning() const;

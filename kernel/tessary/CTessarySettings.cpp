@@ -3,6 +3,7 @@
 #include <mbedtls/md5.h>
 #include <mbedtls/version.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "category/CCategory.h"
@@ -78,10 +79,11 @@ int CompleteFilePlayInfo(int result, uint32_t skipped, const QZPlayInfo* info, v
 }  // namespace
 
 void CTessary::RecordPropertyId(uint32_t id) {
-  for (uint32_t recorded : changedPropertyIds_) {
-    if (recorded == id) return;
-  }
-  changedPropertyIds_.push_back(id);
+  if (!IsPropertyIdRecorded(id)) changedPropertyIds_.push_back(id);
+}
+
+bool CTessary::IsPropertyIdRecorded(uint32_t id) const {
+  return std::find(changedPropertyIds_.begin(), changedPropertyIds_.end(), id) != changedPropertyIds_.end();
 }
 
 void CTessary::FirePropertyChanged(LONG id) { tessaryFirer_.FirePropertyChanged(this, id); }
@@ -371,14 +373,17 @@ HRESULT CTessary::SetUserInfo(BSTR userName, BSTR altName, BSTR userId, BSTR pas
   return S_OK;
 }
 
-void CTessary::ApplyUserInfo() {
+void CTessary::PostUserInfoToEngine() {
   bool loggedIn = loginState_ == 0;
   bool realId = !userId_.IsNull() && userId_.View() != u"0";
-  if (loggedIn == realId) {
-    std::string id = loggedIn ? ToAnsi(userId_) : std::string("0");
-    AQDL_SetUserInfo(id.c_str(), ToAnsi(jumpKey_).c_str());
-  }
-  if (loggedIn) {
+  if (loggedIn != realId) return;
+  std::string id = loggedIn ? ToAnsi(userId_) : std::string("0");
+  AQDL_SetUserInfo(id.c_str(), ToAnsi(jumpKey_).c_str());
+}
+
+void CTessary::ApplyUserInfo() {
+  PostUserInfoToEngine();
+  if (loginState_ == 0) {
     if (CCategory* category = categoryMgr_.FindCurrentUserCategory()) category->SetAccountPassword(passwordDigest_);
   }
 }

@@ -40,5 +40,21 @@ TEST_F(KernelTest, UserInfoIsAppliedWhenLoginAndIdAgree) {
   }
 }
 
+TEST_F(KernelTest, UserInfoGivenBeforeTheStartReachesTheEngine) {
+  platform::BstrHolder name(u"name"), id(u"42");
+  kernel_->OnLogin(0);
+  kernel_->SetUserInfo(name.Get(), nullptr, id.Get(), nullptr);
+  Start();
+  Drain();
+  EXPECT_EQ(engine_.Control(kBrevixCallCount, 0, 0, "QZ_SetUserInfo"), 1);
+  EXPECT_EQ(engine_.LastCall("QZ_SetUserInfo"), "42|");
+}
+
+TEST_F(KernelTest, WithoutUserInfoTheStartSendsNone) {
+  Start();
+  Drain();
+  EXPECT_EQ(engine_.Control(kBrevixCallCount, 0, 0, "QZ_SetUserInfo"), 0);
+}
+
 }  // namespace
 }  // namespace tessary::test
