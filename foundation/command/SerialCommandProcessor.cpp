@@ -93,7 +93,7 @@ DWORD CSerialCommandProcessor::WorkerLoop(DWORD) {
     }
     AfterExecute(command, runs, remaining);
     queue_.MoveCurrentToDelivered();
-    PostResult(command, S_OK);
+    DeliverResult(command);
     remaining = 0;
     popped = queue_.Pop(&stopping, &remaining) != FALSE;
   }
@@ -107,6 +107,8 @@ DWORD CSerialCommandProcessor::WorkerLoop(DWORD) {
 void CSerialCommandProcessor::BeforeExecute(CSerialCommand*, size_t) {}
 
 void CSerialCommandProcessor::AfterExecute(CSerialCommand*, BOOL, size_t) {}
+
+void CSerialCommandProcessor::DeliverResult(CSerialCommand* command) { PostResult(command, S_OK); }
 
 void CSerialCommandProcessor::OnWorkerEnd(BOOL) {}
 

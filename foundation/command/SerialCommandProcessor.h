@@ -9,7 +9,7 @@
 //
 // Worker invariants:
 // 1. Every command that leaves the queue normally is delivered on the result
-//    channel with S_OK, whether it ran or not.
+//    channel with S_OK, whether it ran or not, in the order it left.
 // 2. A command runs when it is not absorbed (or has flag 8) and the stop
 //    event is not set (or it has flag 64).
 // 3. A command whose Execute answers FALSE goes to the error channel and the
@@ -28,9 +28,12 @@
 // - AfterExecute (command, ran, remaining): after a command that did not
 //   fail, before its delivery; remaining == 0 means the queue ran dry, as
 //   seen when the command was taken.
+// - DeliverResult (command): a finished command, already on the delivery
+//   list; posts its result at once. An override may hold results to post
+//   later, but must post every one, oldest first, before any newer one
+//   (the delivery list is read in that order), by the end of OnWorkerEnd.
 // - OnWorkerEnd (failed): once, as the worker ends, before a failed command
 //   is posted to the error channel.
-// - WorkerLoop may be replaced whole, using GetQueue, IsAborting and RunsNow.
 
 #include <atomic>
 
@@ -70,17 +73,19 @@ class CSerialCommandProcessor : public CCommandProcessor, public QzCommon::CThre
   BOOL WorkerDetached() const { return workerDetached_ ? TRUE : FALSE; }
 
  protected:
-  // Worker thread. 0 after a stop or abort, 1 after a failure.
-  virtual DWORD WorkerLoop(DWORD parameter);
+  // Worker thread.
   virtual void BeforeExecute(CSerialCommand* command, size_t remaining);
   virtual void AfterExecute(CSerialCommand* command, BOOL ran, size_t remaining);
+  virtual void DeliverResult(CSerialCommand* command);
   virtual void OnWorkerEnd(BOOL failed);
 
-  CSerialCommandQueue& GetQueue() { return queue_; }
   BOOL IsAborting() const { return aborting_.load() ? TRUE : FALSE; }
-  static BOOL RunsNow(CSerialCommand* command, BOOL stopping);
 
  private:
+  // Worker thread. 0 after a stop or abort, 1 after a failure.
+  DWORD WorkerLoop(DWORD parameter);
+  static BOOL RunsNow(CSerialCommand* command, BOOL stopping);
+
   // Immutable after construction.
   const GUID* const guid_;
   // Shared with the worker (its own locks).

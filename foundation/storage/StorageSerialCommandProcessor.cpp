@@ -53,36 +53,9 @@ void CStorageSerialCommandProcessor::AfterExecute(CSerialCommand* command, BOOL 
   CheckTransactionState(storage);
 }
 
-DWORD CStorageSerialCommandProcessor::WorkerLoop(DWORD) {
-  // The serial loop, except that a result is posted only once the batch that
-  // holds the command's work has ended (contract 1).
-  CSerialCommandQueue& queue = GetQueue();
-  BOOL stopping = FALSE;
-  size_t remaining = 0;
-  bool popped = queue.Pop(&stopping, &remaining) != FALSE;
-  while (popped && !IsAborting()) {
-    CSerialCommand* command = queue.GetCurrent();
-    BeforeExecute(command, remaining);
-    BOOL runs = RunsNow(command, stopping);
-    if (runs && !command->Execute()) {
-      OnWorkerEnd(TRUE);
-      queue.Close();
-      queue.ClearCurrent();
-      PostError(command);
-      return 1;
-    }
-    AfterExecute(command, runs, remaining);
-    queue.MoveCurrentToDelivered();
-    held_.push_back(command);
-    if (!batchOpen_) CloseBatch(true);
-    remaining = 0;
-    popped = queue.Pop(&stopping, &remaining) != FALSE;
-  }
-  OnWorkerEnd(FALSE);
-  queue.Close();
-  if (stopping || IsAborting()) return 0;
-  queue.ClearCurrent();
-  return 1;
+void CStorageSerialCommandProcessor::DeliverResult(CSerialCommand* command) {
+  held_.push_back(command);
+  if (!batchOpen_) CloseBatch(true);
 }
 
 void CStorageSerialCommandProcessor::OnWorkerEnd(BOOL) {

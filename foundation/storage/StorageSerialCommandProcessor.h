@@ -69,9 +69,10 @@ class CStorageSerialCommandProcessor : public CSerialCommandProcessor {
   void OnSavepointLost(CStorageSerialCommand* command);
 
  protected:
-  DWORD WorkerLoop(DWORD parameter) override;
   void BeforeExecute(CSerialCommand* command, size_t remaining) override;
   void AfterExecute(CSerialCommand* command, BOOL ran, size_t remaining) override;
+  // Holds the result while a batch is open (contract 1), else posts it.
+  void DeliverResult(CSerialCommand* command) override;
   void OnWorkerEnd(BOOL failed) override;
 
  private:
