@@ -203,6 +203,9 @@ TEST(PeerIdTextTest, SuffixAndFinalCharacter) {
   EXPECT_EQ(Base36Suffix(46654), "YZZ");
   // h = (0*36 + 10) * 36 + 13 ('-' counts as 13), then base-36 of h + 1.
   EXPECT_EQ(DeriveSuffix("a-"), Base36Suffix(10 * 36 + 13 + 1));
+  // Worked by hand: digits, upper case, and h reduced mod 46654 at every
+  // step (a serial this long overflows 32 bits without it).
+  EXPECT_EQ(DeriveSuffix("WD-WCC4E123"), "83G");
   struct {
     uint32_t flags;
     char final_character;
