@@ -109,7 +109,7 @@ TEST(LinkServicesPrivateLinkTest, MakeAndParseRoundTrip) {
   int code_page = 0;
   ASSERT_EQ(CTessaryLinkServices::ParseCorvanePrivateUrl(link.c_str(), &parsed, &code_page), S_OK);
   EXPECT_EQ(std::u16string(parsed, SysStringLen(parsed)), url);
-  EXPECT_NE(code_page, -1);
+  EXPECT_EQ(code_page, 65001) << "the link holds the URL's UTF-8 bytes";
   SysFreeString(parsed);
 
   ASSERT_EQ(CTessaryLinkServices::ParseCorvanePrivateUrlBasic(link.c_str(), &parsed), S_OK);
