@@ -223,6 +223,13 @@ TEST(RecordScramblerTest, RoundTripsEveryByteAndHidesThem) {
   EXPECT_EQ(RecordScrambler::Unscramble(scrambled), plain);
 }
 
+// Stores written by earlier runs must still read, so the bytes themselves are
+// fixed, not only the round trip. Worked by hand from the seed, multiplier and
+// addend, with the state advanced over the plain byte.
+TEST(RecordScramblerTest, BytesOfAKnownRecord) {
+  EXPECT_EQ(Hex(RecordScrambler::Scramble("d4:hash3:K9Qe")), "6A51F726023F3774A6125D385E");
+}
+
 class ProcessPeerIdTest : public testing::Test {
  protected:
   void SetUp() override {
