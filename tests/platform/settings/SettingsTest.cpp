@@ -24,7 +24,8 @@ TEST(SettingsTest, ReadsTheCapitalisedVariableOrTheFallback) {
 TEST(SettingsTest, FoldersComeFromTheTestProcessVariables) {
   EXPECT_EQ(CommonDataFolder(), std::getenv("TESSARY_COMMON_DATA"));
   EXPECT_EQ(UserDataFolder(), std::getenv("TESSARY_USER_DATA"));
-  EXPECT_NE(NamedObjectPrefix(), "");
+  // Parallel test processes keep their named objects apart only through it.
+  EXPECT_EQ(NamedObjectPrefix(), std::getenv("TESSARY_NAMESPACE"));
 }
 
 // A service started without HOME must not keep the user's key under /tmp,
