@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <atomic>
 #include <memory>
 
@@ -149,7 +151,7 @@ TEST(PostMessageTest, WindowKnowsItsThreadAndClass) {
   ASSERT_NE(window, nullptr);
   DWORD process = 0;
   EXPECT_EQ(GetWindowThreadProcessId(window, &process), GetCurrentThreadId());
-  EXPECT_NE(process, 0u);
+  EXPECT_EQ(process, static_cast<DWORD>(getpid()));
   EXPECT_EQ(GetWindowClassName(window), u"DDB138AC-Result");
   EXPECT_EQ(CreateMessageWindow(u"NoProcedure", nullptr), nullptr);
   EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
