@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "platform/com/ComObject.h"
 #include "tests/platform/com/TestObjects.h"
 
@@ -50,9 +52,12 @@ TEST(VariantTest, CopyDuplicatesTheTextAndCountsTheObject) {
   ASSERT_EQ(VariantCopy(&destination, &source), S_OK);
   EXPECT_EQ(destination.vt, VT_BSTR);
   EXPECT_NE(destination.bstrVal, source.bstrVal);
-  EXPECT_EQ(SysStringByteLen(destination.bstrVal), 3u);
+  auto bytes = [](BSTR text) {
+    return std::string(reinterpret_cast<const char*>(text), SysStringByteLen(text));
+  };
+  EXPECT_EQ(bytes(destination.bstrVal), "odd");
   ASSERT_EQ(VariantCopy(&destination, &destination), S_OK);
-  EXPECT_EQ(SysStringByteLen(destination.bstrVal), 3u);
+  EXPECT_EQ(bytes(destination.bstrVal), "odd");
   VariantClear(&source);
 
   IFirst* first = nullptr;
