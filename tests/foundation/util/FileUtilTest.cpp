@@ -149,15 +149,30 @@ TEST(FileUtilTest, SanitizeFileNameTable) {
   }
 }
 
+// Guards what a task's destruction does to its files in each mode: a mode
+// that should delete and does not leaves the user's disk full of them.
 TEST(FileUtilTest, RemoveTaskFileModes) {
   const fs::path dir = test::MakeTempDir("modes");
-  WriteFile(dir / "f", "x");
-  EXPECT_TRUE(RemoveTaskFile(Wide(dir / "f"), 0));
-  EXPECT_FALSE(RemoveTaskFile(Wide(dir / "f"), 2)) << "mode 2 deletes nothing";
-  EXPECT_TRUE(fs::exists(dir / "f"));
-  EXPECT_TRUE(RemoveTaskFile(Wide(dir / "f"), 3));
-  EXPECT_FALSE(fs::exists(dir / "f"));
-  EXPECT_TRUE(RemoveTaskFile(Wide(dir / "f"), 1));
+  struct {
+    const char* label;
+    uint32_t mode;
+    BOOL answer;
+    bool kept;
+  } const rows[] = {
+      {"0 keeps the file and says so", 0, TRUE, true},
+      {"1 deletes", 1, TRUE, false},
+      {"2 only reports", 2, FALSE, true},
+      {"3 deletes", 3, TRUE, false},
+      {"another mode deletes nothing", 7, FALSE, true},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.label);
+    WriteFile(dir / "f", "x");
+    EXPECT_EQ(RemoveTaskFile(Wide(dir / "f"), row.mode), row.answer);
+    EXPECT_EQ(fs::exists(dir / "f"), row.kept);
+  }
+  fs::remove(dir / "f");
+  EXPECT_TRUE(RemoveTaskFile(Wide(dir / "f"), 2)) << "a file already gone";
 }
 
 // Fails deletion of one chosen file, as a locked or protected file would.
