@@ -218,6 +218,10 @@ TEST_F(CommandMgrTest, BusyAndKindPendingUntilDelivery) {
 namespace command_test {
 namespace {
 
+// The queue holds as many commands as its semaphore counts; written out
+// here, not taken from the queue, so a smaller queue fails these cases.
+constexpr LONG kQueueMaximum = 0x10000;
+
 // A bare serial command that counts its deletion.
 class CountedCommand final : public CCommandShimT<CSerialCommand, TEST_SERIAL_COMMAND_GUID> {
  public:
@@ -238,13 +242,13 @@ TEST_F(CommandMgrTest, PostBeyondTheQueueMaximumFailsAndIsNotQueued) {
   ASSERT_EQ(manager->ExecuteCommand(blocker), S_OK);
   ASSERT_TRUE(WaitWithoutPumping([&] { return blocker->running.load(); }));
   int deleted = 0;
-  for (LONG i = 0; i < CSerialCommandQueue::kMaximumQueued; ++i) {
+  for (LONG i = 0; i < kQueueMaximum; ++i) {
     ASSERT_EQ(manager->ExecuteCommand(new CountedCommand(&deleted)), S_OK) << i;
   }
   EXPECT_EQ(manager->ExecuteCommand(new CountedCommand(&deleted)), E_FAIL);
   EXPECT_EQ(deleted, 1);
   manager->Stop();
-  EXPECT_EQ(deleted, CSerialCommandQueue::kMaximumQueued + 1);
+  EXPECT_EQ(deleted, kQueueMaximum + 1);
 }
 
 // A command that must be queued after its merge (no flag 16) is not merged
@@ -258,7 +262,7 @@ TEST_F(CommandMgrTest, FullQueueTakesNoMergeOfACommandThatMustBeQueued) {
   TestSerialCommand* absorber = NewCommand("absorber", COMMAND_FLAG_MERGE_ANYWHERE);
   ASSERT_EQ(manager->ExecuteCommand(absorber), S_OK);
   int deleted = 0;
-  for (LONG i = 1; i < CSerialCommandQueue::kMaximumQueued; ++i) {
+  for (LONG i = 1; i < kQueueMaximum; ++i) {
     ASSERT_EQ(manager->ExecuteCommand(new CountedCommand(&deleted)), S_OK) << i;
   }
   EXPECT_EQ(manager->ExecuteCommand(NewCommand("late", COMMAND_FLAG_MERGE_ANYWHERE)), E_FAIL);
