@@ -10,7 +10,14 @@ namespace QzGlobal {
 
 CStorageStatementMgr::CStorageStatementMgr() = default;
 
-CStorageStatementMgr::~CStorageStatementMgr() { Close(); }
+CStorageStatementMgr::~CStorageStatementMgr() {
+  if (abandoned_) {
+    // The worker let go may still be inside one of them.
+    for (auto& statement : statements_) (void)statement.release();
+    return;
+  }
+  Close();
+}
 
 void CStorageStatementMgr::Open(sqlite3* db, BOOL ownsConnection, const StorageStatementDef* statements,
                                 const StorageConstantDef* constants) {
@@ -85,6 +92,7 @@ const StorageConstantDef* CStorageStatementMgr::FindConstant(std::u16string_view
 }
 
 void CStorageStatementMgr::Close() {
+  if (abandoned_) return;
   constants_ = nullptr;
   // Statement objects go first: Close below would finalize their handles
   // under them.

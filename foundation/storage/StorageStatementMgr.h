@@ -4,7 +4,8 @@
 // verification before the first statement or on the first failure; the map
 // from logical to physical table names; transaction ids for savepoints.
 //
-// Threads: Open and Close on the owning thread while no worker runs;
+// Threads: Open, Close and Abandon on the owning thread while no worker runs
+// (Abandon also while one that was let go may still run);
 // everything else on the storage worker, except NewTransactionId and
 // FreeTransactionId (any thread: the id table has its own lock) and
 // GetVerificationState (any thread, once the command that verified has come
@@ -72,6 +73,11 @@ class CStorageStatementMgr {
 
   // Deletes the statement objects, then closes the connection when owned.
   void Close();
+  // Instead of Close, when the storage worker was let go while it may still
+  // run statements: the connection and the statement objects stay open for
+  // good (they leak), and neither Close nor the destructor frees them. Touches
+  // nothing the worker reads. The manager is not opened again.
+  void Abandon() { abandoned_ = true; }
 
   sqlite3* GetConnection() const { return db_; }
 
@@ -88,6 +94,9 @@ class CStorageStatementMgr {
   std::vector<std::unique_ptr<CStorageStatement>> statements_;
   std::map<std::u16string, std::u16string> tableNames_;
   BOOL writesRefused_ = FALSE;
+
+  // Owning thread only.
+  bool abandoned_ = false;
 
   // Written by the worker, read on the owning thread after a hand-over.
   std::atomic<int> verificationState_{kNotVerified};

@@ -176,7 +176,12 @@ void CTessary::StopCommandsAndWindow() {
   if (tessary::platform::Event* stop = commandMgr_->GetStopEvent()) stop->Set();
   commandMgr_->GetFreeCommandProcessor()->AbortThreadCommands();
   commandMgr_->Stop();
-  statementMgr_.Close();
+  // A storage worker that was let go may still be inside SQLite: its
+  // connection stays open for good.
+  if (storageProcessor_->WorkerDetached())
+    statementMgr_.Abandon();
+  else
+    statementMgr_.Close();
   notifyWindow_->Destroy();
 }
 

@@ -334,7 +334,8 @@ class CTessary : public tessary::platform::ObjectRoot,
   tessary::platform::EmbeddedObject<CCategoryMgr> categoryMgr_;
   CBatchOperationJournal journal_;
   // Opened and closed on the owning thread; the storage worker runs
-  // statements in between.
+  // statements in between. Abandoned instead of closed when a stop let that
+  // worker go.
   QzTessary::CTessaryStorageStatementMgr statementMgr_;
   // Loaded on the storage worker by the initialise command, read here after.
   QzGlobal::CConfigurationMgr configurationMgr_;

@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
 #include "foundation/event/SectionMemory.h"
 #include "foundation/event/StatisticsLayout.h"
 #include "foundation/event/StatisticsMemory.h"
@@ -9,6 +13,7 @@
 #include "foundation/storage/StorageStatementTable.h"
 #include "foundation/storage/TessaryStorageStatementMgr.h"
 #include "tests/foundation/storage/StorageTestDb.h"
+#include "tests/support/TestEnvironment.h"
 
 namespace {
 
@@ -216,6 +221,34 @@ TEST_F(StorageStatementMgrTest, NothingRunsAfterClose) {
   EXPECT_FALSE(Insert({1, 2}));
   CStorageStatementParameter outside(99);
   EXPECT_FALSE(mgr_.Execute(&outside));
+}
+
+// A manager abandoned for a worker that may still run statements keeps its
+// own connection open and its prepared statements alive through Close and
+// its destructor. Both leak on purpose, so leak detection is off here alone.
+TEST(StorageStatementMgrAbandonTest, NeitherCloseNorTheDestructorFreesWhatWasAbandoned) {
+#if defined(__SANITIZE_ADDRESS__)
+  __lsan_disable();
+#endif
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open((tessary::test::MakeTempDir("abandon") / "TaskDb.dat").c_str(), &db), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(db, "CREATE TABLE T(V INT, W INT)", nullptr, nullptr, nullptr), SQLITE_OK);
+  auto* mgr = new CountingMgr;
+  mgr->Open(db, TRUE, kStatements, QzTessary::kStorageConstants);
+  CStorageStatementParameter insert(kInsert);
+  insert.Values().SetInt32(0, 1);
+  insert.Values().SetInt32(1, 2);
+  ASSERT_TRUE(mgr->Execute(&insert));
+  ASSERT_NE(sqlite3_next_stmt(db, nullptr), nullptr);
+
+  mgr->Abandon();
+  mgr->Close();
+  delete mgr;
+  EXPECT_NE(sqlite3_next_stmt(db, nullptr), nullptr) << "a prepared statement was finalised";
+  EXPECT_EQ(sqlite3_exec(db, "INSERT INTO T VALUES(3, 4)", nullptr, nullptr, nullptr), SQLITE_OK);
+#if defined(__SANITIZE_ADDRESS__)
+  __lsan_enable();
+#endif
 }
 
 // On a fresh file the first statement fails for want of tables; verification
