@@ -20,8 +20,9 @@ TEST(OwningThreadCheckerTest, KnowsItsCreatingThread) {
   EXPECT_FALSE(onOther);
 }
 
+// The forking death-test style: the re-running one would give the dying
+// child a temporary folder of its own that nothing removes.
 TEST(OwningThreadCheckerDeathTest, DebugCheckFiresOnAnotherThread) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
   OwningThreadChecker checker;
   auto callFromOtherThread = [&] {
     Thread other;
