@@ -206,6 +206,11 @@ TEST_F(EngineOperationsTest, QueriesDeliverCopiesOfTheEngineRecords) {
 TEST_F(EngineOperationsTest, ArgumentsReachTheEngineAsCopies) {
   uint32_t id = 0;
   adapter::AQDL_CreateP2spTask(u"http://example.test/a", u"", u"", save_.c_str(), u"a", &id);
+  // The worker waits inside an engine call until the buffers are gone; a
+  // free worker would often run each post before its buffer changed.
+  ASSERT_EQ(engine_.Control(kBrevixHoldCalls, 0, 0, "QZ_SetCacheSize"), 0);
+  adapter::AQDL_SetCacheSize(1);
+  ASSERT_EQ(engine_.Control(kBrevixWaitHeld, 0, kPumpTimeoutMs), 1);
   {
     // Every buffer the posts point to is overwritten before the worker runs.
     std::u16string server = u"proxy.test";
@@ -262,6 +267,7 @@ TEST_F(EngineOperationsTest, ArgumentsReachTheEngineAsCopies) {
     std::memset(p2sp.extensionName, 0, sizeof(p2sp.extensionName));
     std::memset(infoHash, 0, sizeof(infoHash));
   }
+  ASSERT_EQ(engine_.Control(kBrevixReleaseCalls), 0);
   Drain();
   std::string handle = "1";  // the engine's first handle in this process
   struct Case {
