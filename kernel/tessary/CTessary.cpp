@@ -38,6 +38,8 @@ constexpr LCID kKernelLocale = 2052;
 constexpr int32_t kConfigurationSelectId = 203;
 constexpr int32_t kConfigurationInsertId = 204;
 constexpr int32_t kConfigurationUpdateId = 205;
+// OnFatalError's code for a failure other than the stored tables' verification.
+constexpr LONG kFatalErrorOther = 1;
 
 // Owning thread: the newest kernel alive.
 CTessary* g_instance = nullptr;
@@ -72,6 +74,7 @@ CTessary::~CTessary() {
   if (started_) ReportReleasedWhileStarted("Object destoryed before Uninitialize.", 158);
   // The command manager stops its workers and deletes the storage processor
   // it owns while the statement manager is still alive.
+  ForgetEngineInit();
   commandMgr_.reset();
   storageProcessor_ = nullptr;
   notifyWindow_.reset();
@@ -241,7 +244,7 @@ void CTessary::OnCommandResult(QzGlobal::CCommand* command, HRESULT result) {
   owningThread_.DCheckCalledOnOwningThread("CTessary::OnCommandResult");
   if (FAILED(result) || *command->GetGUID() != TESSARY_INITIALIZE_COMMAND_GUID) return;
   if (!configurationMgr_.IsLoaded()) {
-    tessaryFirer_.FireFatalError(this, statementMgr_.HasVerificationFailed() ? 0 : 1);
+    tessaryFirer_.FireFatalError(this, statementMgr_.HasVerificationFailed() ? 0 : kFatalErrorOther);
     return;
   }
   if (!secondPhaseDone_) return;
@@ -254,7 +257,7 @@ void CTessary::OnCommandError(QzGlobal::CCommand* command) {
   if (*command->GetGUID() == TESSARY_INITIALIZE_COMMAND_GUID) {
     static_cast<CTessaryInitializeCommand*>(command)->CompleteFailed();
   }
-  tessaryFirer_.FireFatalError(this, statementMgr_.HasVerificationFailed() ? 0 : 1);
+  tessaryFirer_.FireFatalError(this, statementMgr_.HasVerificationFailed() ? 0 : kFatalErrorOther);
 }
 
 HRESULT CTessary::Uninitialize() {
@@ -280,8 +283,10 @@ void CTessary::Stop() {
   }
   if (engineLoaded_) {
     crashHandshake_->Close();
+    ForgetEngineInit();
     AQDL_Uninit();
     engineLoaded_ = false;
+    engineInitFailed_ = false;
   }
   ReleaseDownloadHelpers();
   downloadSpeedFirer_.ReleaseSinks();
@@ -360,8 +365,34 @@ BOOL CTessary::LoadEngine(BOOL startWorker) {
   QZInitParam block = MakeEngineInitBlock();
   std::string partner;
   tessary::WideToAnsi(partnerId_.View().data(), partnerId_.Length(), partner);
-  AQDL_Init(partner.c_str(), &block);
+  ForgetEngineInit();
+  engineInitFailed_ = false;
+  engineInitTicket_ = std::make_shared<CTessary*>(this);
+  AQDL_Init(partner.c_str(), &block, &CTessary::EngineInitCallback,
+            new std::shared_ptr<CTessary*>(engineInitTicket_));
   return TRUE;
+}
+
+int CTessary::EngineInitCallback(int result, uint32_t skipped, void* user) {
+  std::unique_ptr<std::shared_ptr<CTessary*>> ticket(static_cast<std::shared_ptr<CTessary*>*>(user));
+  // A skipped init was dropped by a newer one, which answers for itself.
+  if (CTessary* kernel = **ticket; kernel != nullptr && skipped == 0) kernel->OnEngineInitResult(result);
+  return 0;
+}
+
+void CTessary::OnEngineInitResult(int result) {
+  owningThread_.DCheckCalledOnOwningThread("CTessary::OnEngineInitResult");
+  if (result == 0) return;
+  // Without an engine no task can run: requests that need it fail at once,
+  // and the host hears of it instead of seeing every task fail.
+  engineInitFailed_ = true;
+  // A sink may give up the last reference from inside the event.
+  tessary::platform::ComPtr<ITessary> self(this);
+  tessaryFirer_.FireFatalError(this, kFatalErrorOther);
+}
+
+void CTessary::ForgetEngineInit() {
+  if (engineInitTicket_) *std::exchange(engineInitTicket_, nullptr) = nullptr;
 }
 
 BOOL CTessary::ProcessWindowMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result,
@@ -463,7 +494,7 @@ void CTessary::RestartEngine() {
 }
 
 bool CTessary::IsEngineWorkerRunning() const {
-  return AQDL_IsWorkerStarted() && !CEngineCrashHandshake::HasWorkerEnded();
+  return AQDL_IsWorkerStarted() && !CEngineCrashHandshake::HasWorkerEnded() && !engineInitFailed_;
 }
 
 const WCHAR* CTessary::ManagerDriver::GetUserName() {

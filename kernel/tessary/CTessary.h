@@ -246,6 +246,11 @@ class CTessary : public tessary::platform::ObjectRoot,
   void Stop();
   // Second phase and restart.
   BOOL LoadEngine(BOOL startWorker);
+  // The answer to the latest load's engine initialisation; a stale one (an
+  // older load, or a kernel stopped or gone since) finds its ticket cleared.
+  static int EngineInitCallback(int result, uint32_t skipped, void* user);
+  void OnEngineInitResult(int result);
+  void ForgetEngineInit();
   void RestartEngine();
   void OnTimer(UINT_PTR timerId);
   void OnGlobalStat(int result, uint32_t skipped, const QZGlobalStat* stat);
@@ -269,8 +274,8 @@ class CTessary : public tessary::platform::ObjectRoot,
   // The engine's half of ApplyUserInfo: only while the login state and the
   // user id agree.
   void PostUserInfoToEngine();
-  // Whether engine commands run at all: a worker was started and no veto
-  // ended it.
+  // Whether engine commands run at all: a worker was started, no veto ended
+  // it and the engine's initialisation did not fail.
   bool IsEngineWorkerRunning() const;
   template <class Callback>
   HRESULT RequestNothingAsync(Callback* callback, ULONG cookie);
@@ -316,6 +321,11 @@ class CTessary : public tessary::platform::ObjectRoot,
   bool engineLoaded_ = false;
   bool categoryMgrInitialized_ = false;
   bool secondPhaseDone_ = false;
+  // Set when the latest engine load failed to bind or initialise.
+  bool engineInitFailed_ = false;
+  // Names this kernel to the latest load's callback; cleared when that
+  // answer no longer concerns it.
+  std::shared_ptr<CTessary*> engineInitTicket_;
 
   // Owning thread only: the firers, in member order.
   QzGlobal::CTessaryEventFirer tessaryFirer_;
