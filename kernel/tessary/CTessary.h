@@ -77,17 +77,13 @@ class CTessary : public tessary::platform::ObjectRoot,
   HRESULT FinalConstruct();
   void FinalRelease();
 
-  // The parts the other subsystems reach.
-  CSpeedLimitArbiter& GetSpeedLimitArbiter() { return arbiter_; }
   // The embedded managers (the slots of the same names hand out their
   // interfaces).
   CTaskMgr& GetTaskMgr() { return taskMgr_; }
   CCategoryMgr& GetCategoryMgr() { return categoryMgr_; }
   QzGlobal::CCommandMgr* GetCommandMgr() const { return commandMgr_.get(); }
   CBatchOperationJournal& GetBatchOperationJournal() { return journal_; }
-  QzGlobal::CTessaryEventFirer& GetTessaryEventFirer() { return tessaryFirer_; }
   UINT_PTR GetTimerId() const { return timerId_; }
-  UINT GetCrashMessage() const { return crashMessage_; }
   BOOL IsStarted() const { return started_; }
   // -1 while the engine worker waits for the crash decision, 0 go on, 1 end.
   int32_t GetCrashHandshakeAnswer() const { return crashHandshake_->GetAnswer(); }
