@@ -72,9 +72,10 @@ CTessary::CTessary() : crashHandshake_(std::make_shared<CEngineCrashHandshake>()
 
 CTessary::~CTessary() {
   if (started_) ReportReleasedWhileStarted("Object destoryed before Uninitialize.", 158);
+  // An engine answer still queued must not reach a kernel that is gone.
+  ForgetEngineInit();
   // The command manager stops its workers and deletes the storage processor
   // it owns while the statement manager is still alive.
-  ForgetEngineInit();
   commandMgr_.reset();
   storageProcessor_ = nullptr;
   notifyWindow_.reset();
