@@ -72,7 +72,7 @@ inline constexpr HRESULT DISP_E_TYPEMISMATCH = MakeHresult(0x80020005);
 inline constexpr HRESULT DISP_E_BADVARTYPE = MakeHresult(0x80020008);
 inline constexpr HRESULT CO_E_CLASSSTRING = MakeHresult(0x800401F3);
 
-// Win32 error numbers the Parts test for.
+// Win32 error numbers the kernel tests for.
 inline constexpr DWORD ERROR_SUCCESS = 0;
 inline constexpr DWORD ERROR_FILE_NOT_FOUND = 2;
 inline constexpr DWORD ERROR_PATH_NOT_FOUND = 3;

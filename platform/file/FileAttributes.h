@@ -1,7 +1,7 @@
 #pragma once
 
 // The attribute bits of a file-system entry, with the values Windows gives
-// them, so attribute words compare and store as the Parts expect.
+// them, so attribute words compare and store as the kernel expects.
 
 #include "platform/com/WinTypes.h"
 

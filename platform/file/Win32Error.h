@@ -1,7 +1,7 @@
 #pragma once
 
 // The Win32 error number that stands for a failed system call, so callers can
-// keep the Parts' error numbers and set the thread's last error from them.
+// keep the kernel's error numbers and set the thread's last error from them.
 // Any thread may call these.
 
 #include <string>

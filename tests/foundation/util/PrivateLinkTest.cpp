@@ -18,7 +18,7 @@ TEST(CorvaneLinkCodecTest, EncodeGoldenValue) {
   EXPECT_EQ(EncodeCorvanePrivateUrl(nullptr), "");
 }
 
-// Pins the specified decoding, percent-decoding of printable escapes
+// Pins the decoding, percent-decoding of printable escapes
 // included, since stored links and peers rely on it.
 TEST(CorvaneLinkCodecTest, DecodeTable) {
   struct Case {
@@ -83,7 +83,7 @@ TEST(CorvanePrivateUrlTest, PaddingRepairTable) {
       {"trailing slashes", u"corvane://QUFhYmNaWg//", true},
       {"backslash before the final slash stays and breaks it", u"corvane://QUFhYmNaWg\\/", false},
       // The repair adds "==" after escaped padding, which then fails to
-      // decode although the link decodes directly: the specified behaviour.
+      // decode although the link decodes directly; stored links rely on it.
       {"escaped padding and a slash", u"corvane://QUFhYmNaWg%3D%3D/", false},
   };
   for (const Case& c : cases) {
