@@ -1,7 +1,6 @@
 #include "tasktypes/bt/CBtDownloadHelper.h"
 
 #include "tasktypes/NotBuiltYet.h"
-#include "tasktypes/ProcessSingleton.h"
 
 namespace QzTessary {
 
@@ -12,8 +11,6 @@ std::span<const tessary::platform::InterfaceEntry> CBtDownloadHelper::InterfaceM
   };
   return kMap;
 }
-
-CBtDownloadHelper* CBtDownloadHelper::GetInstance() { return ProcessSingleton<CBtDownloadHelper>(); }
 
 HRESULT CBtDownloadHelper::CreateSeedFileParser(const WCHAR*, IBtSeedFileParser** parser) {
   return NotBuiltYet(parser);

@@ -7,23 +7,14 @@
 #include <span>
 
 #include "platform/com/InterfaceEntry.h"
-#include "platform/com/ObjectRoot.h"
+#include "tasktypes/CDownloadHelperBase.h"
 #include "tasktypes/bt/IBtDownloadHelper.h"
-
-struct ITessary;
 
 namespace QzTessary {
 
-class CBtDownloadHelper : public tessary::platform::ObjectRoot, public IBtDownloadHelper {
+class CBtDownloadHelper : public CDownloadHelperBase<CBtDownloadHelper>, public IBtDownloadHelper {
  public:
   static std::span<const tessary::platform::InterfaceEntry> InterfaceMap();
-  // The one helper of the process, never null.
-  static CBtDownloadHelper* GetInstance();
-
-  // Not counted: the kernel clears it before it goes.
-  void SetKernel(ITessary* kernel) { kernel_ = kernel; }
-  ITessary* GetKernel() const { return kernel_; }
-  void OnEngineRestarted() {}
 
   HRESULT CreateSeedFileParser(const WCHAR* seedFilePath, IBtSeedFileParser** parser) override;
   HRESULT SetConfigurationFilePath(const WCHAR* directory) override;
@@ -35,9 +26,6 @@ class CBtDownloadHelper : public tessary::platform::ObjectRoot, public IBtDownlo
   HRESULT SetMagnetDownloadSavePath(const WCHAR* directory) override;
   HRESULT GetMagnetDownloadSavePath(BSTR* directory) override;
   HRESULT Reserved12(ULONG first, ULONG second, ULONG third) override;
-
- private:
-  ITessary* kernel_ = nullptr;
 };
 
 }  // namespace QzTessary

@@ -1,7 +1,6 @@
 #include "tasktypes/emule/CEmuleDownloadHelper.h"
 
 #include "tasktypes/NotBuiltYet.h"
-#include "tasktypes/ProcessSingleton.h"
 
 namespace QzTessary {
 
@@ -12,8 +11,6 @@ std::span<const tessary::platform::InterfaceEntry> CEmuleDownloadHelper::Interfa
   };
   return kMap;
 }
-
-CEmuleDownloadHelper* CEmuleDownloadHelper::GetInstance() { return ProcessSingleton<CEmuleDownloadHelper>(); }
 
 HRESULT CEmuleDownloadHelper::ParseEd2kUrl(BSTR, IEd2kUrlInfo** info) { return NotBuiltYet(info); }
 HRESULT CEmuleDownloadHelper::ParseEd2kServerUrl(BSTR, BSTR*, USHORT*) { return E_NOTIMPL; }

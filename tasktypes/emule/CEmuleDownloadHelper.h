@@ -7,23 +7,14 @@
 #include <span>
 
 #include "platform/com/InterfaceEntry.h"
-#include "platform/com/ObjectRoot.h"
+#include "tasktypes/CDownloadHelperBase.h"
 #include "tasktypes/emule/IEmuleDownloadHelper.h"
-
-struct ITessary;
 
 namespace QzTessary {
 
-class CEmuleDownloadHelper : public tessary::platform::ObjectRoot, public IEmuleDownloadHelper {
+class CEmuleDownloadHelper : public CDownloadHelperBase<CEmuleDownloadHelper>, public IEmuleDownloadHelper {
  public:
   static std::span<const tessary::platform::InterfaceEntry> InterfaceMap();
-  // The one helper of the process, never null.
-  static CEmuleDownloadHelper* GetInstance();
-
-  // Not counted: the kernel clears it before it goes.
-  void SetKernel(ITessary* kernel) { kernel_ = kernel; }
-  ITessary* GetKernel() const { return kernel_; }
-  void OnEngineRestarted() {}
 
   HRESULT ParseEd2kUrl(BSTR link, IEd2kUrlInfo** info) override;
   HRESULT ParseEd2kServerUrl(BSTR link, BSTR* server, USHORT* port) override;
@@ -49,9 +40,6 @@ class CEmuleDownloadHelper : public tessary::platform::ObjectRoot, public IEmule
   HRESULT GetNickName(BSTR* name) override;
   HRESULT ConnectServer() override;
   HRESULT CreateTaskImporter(BSTR path, BSTR secondPath, IEmuleTaskImporter** importer) override;
-
- private:
-  ITessary* kernel_ = nullptr;
 };
 
 }  // namespace QzTessary

@@ -1,7 +1,6 @@
 #include "tasktypes/p2sp/CP2spDownloadHelper.h"
 
 #include "tasktypes/NotBuiltYet.h"
-#include "tasktypes/ProcessSingleton.h"
 
 namespace QzTessary {
 
@@ -12,8 +11,6 @@ std::span<const tessary::platform::InterfaceEntry> CP2spDownloadHelper::Interfac
   };
   return kMap;
 }
-
-CP2spDownloadHelper* CP2spDownloadHelper::GetInstance() { return ProcessSingleton<CP2spDownloadHelper>(); }
 
 HRESULT CP2spDownloadHelper::CreateUrlInfoSetting(IUrlInfoSetting** info) { return NotBuiltYet(info); }
 HRESULT CP2spDownloadHelper::ParseUrl(const WCHAR*, ULONG, IUrlInfoSetting** info) { return NotBuiltYet(info); }

@@ -7,23 +7,14 @@
 #include <span>
 
 #include "platform/com/InterfaceEntry.h"
-#include "platform/com/ObjectRoot.h"
+#include "tasktypes/CDownloadHelperBase.h"
 #include "tasktypes/p2sp/IP2spDownloadHelper.h"
-
-struct ITessary;
 
 namespace QzTessary {
 
-class CP2spDownloadHelper : public tessary::platform::ObjectRoot, public IP2spDownloadHelper {
+class CP2spDownloadHelper : public CDownloadHelperBase<CP2spDownloadHelper>, public IP2spDownloadHelper {
  public:
   static std::span<const tessary::platform::InterfaceEntry> InterfaceMap();
-  // The one helper of the process, never null.
-  static CP2spDownloadHelper* GetInstance();
-
-  // Not counted: the kernel clears it before it goes.
-  void SetKernel(ITessary* kernel) { kernel_ = kernel; }
-  ITessary* GetKernel() const { return kernel_; }
-  void OnEngineRestarted() {}
 
   HRESULT CreateUrlInfoSetting(IUrlInfoSetting** info) override;
   HRESULT ParseUrl(const WCHAR* url, ULONG codePage, IUrlInfoSetting** info) override;
@@ -31,9 +22,6 @@ class CP2spDownloadHelper : public tessary::platform::ObjectRoot, public IP2spDo
   HRESULT MakeUrl(IUrlInfo* info, BSTR* url) override;
   HRESULT IsSchemaSupported(const WCHAR* url) override;
   HRESULT CreateTaskImporter(const WCHAR* path, IP2spTaskImporter** importer) override;
-
- private:
-  ITessary* kernel_ = nullptr;
 };
 
 }  // namespace QzTessary
