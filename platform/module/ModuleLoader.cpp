@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include "platform/file/SystemPath.h"
+#include "platform/log/DiagnosticLog.h"
 #include "platform/thread/LastError.h"
 
 namespace tessary::platform {
@@ -40,6 +41,10 @@ ModuleLoad LoadModule(std::u16string_view path) {
   if (!system_path) return {nullptr, ERROR_FILE_NOT_FOUND};
   ModuleHandle handle = dlopen(system_path->c_str(), RTLD_NOW | RTLD_LOCAL);
   if (handle != nullptr) return {handle, ERROR_SUCCESS};
+  // The error number keeps only the kind; the loader's own text names the
+  // missing dependency or symbol.
+  const char* cause = dlerror();
+  LogCause(cause != nullptr ? cause : "dlopen failed: " + *system_path);
   return {nullptr, LoadError(*system_path)};
 }
 

@@ -68,6 +68,20 @@ TEST(ModuleLoaderTest, FailedLoadsGiveWindowsErrorNumbers) {
   }
 }
 
+// The number keeps only the kind of failure; the loader's text must reach the
+// diagnostic sink, or the missing dependency is lost.
+TEST(ModuleLoaderTest, AFailedLoadLeavesTheLoadersCauseInTheDiagnosticSink) {
+  fs::path folder = test::MakeTempDir("module-cause");
+  WriteBytes(folder / "text.dll", "this is not a library\n");
+  setenv("TESSARY_LOG", (folder / "causes.log").c_str(), 1);
+  EXPECT_EQ(LoadModule(Wide(folder / "text.dll")).handle, nullptr);
+  unsetenv("TESSARY_LOG");
+  std::ifstream log(folder / "causes.log");
+  std::string line;
+  std::getline(log, line);
+  EXPECT_NE(line.find((folder / "text.dll").string()), std::string::npos) << line;
+}
+
 TEST(ModuleLoaderTest, ALoadedLibraryKeepsItsSymbolsToItself) {
   ASSERT_TRUE(fs::exists(kSystemLibrary));
   fs::path folder = test::MakeTempDir("\xE4\xB8\xAD\xE6\x96\x87") / "SDK";  // 中文/SDK
