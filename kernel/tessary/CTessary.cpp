@@ -74,6 +74,8 @@ CTessary::~CTessary() {
   if (started_) ReportReleasedWhileStarted("Object destoryed before Uninitialize.", 158);
   // An engine answer still queued must not reach a kernel that is gone.
   ForgetEngineInit();
+  // Helpers handed out before any initialisation were never let go by a stop.
+  ReleaseDownloadHelpers();
   // The command manager stops its workers and deletes the storage processor
   // it owns while the statement manager is still alive.
   commandMgr_.reset();

@@ -265,6 +265,30 @@ TEST_F(KernelTest, AnOlderKernelsStopLeavesTheHelpersWithTheNewerKernel) {
   EXPECT_EQ(QzTessary::CP2spDownloadHelper::GetInstance()->GetKernel(), nullptr);
 }
 
+// The helpers are process-wide: one still bound to a freed kernel would
+// fire the next event through it.
+TEST_F(KernelTest, AKernelNeverInitialisedLetsGoOfTheHelpersItHandedOut) {
+  auto* p2sp = QzTessary::CP2spDownloadHelper::GetInstance();
+  const ULONG referencesBefore = p2sp->AddRef() - 1;
+  p2sp->Release();
+  IP2spDownloadHelper* p2spOut = nullptr;
+  IBtDownloadHelper* btOut = nullptr;
+  IEmuleDownloadHelper* emuleOut = nullptr;
+  ASSERT_EQ(kernel_->GetP2spDownloadHelper(&p2spOut), S_OK);
+  ASSERT_EQ(kernel_->GetBtDownloadHelper(&btOut), S_OK);
+  ASSERT_EQ(kernel_->GetEmuleDownloadHelper(&emuleOut), S_OK);
+  p2spOut->Release();
+  btOut->Release();
+  emuleOut->Release();
+  ASSERT_EQ(p2sp->GetKernel(), static_cast<ITessary*>(kernel_.Get()));
+  kernel_.Reset();
+  EXPECT_EQ(p2sp->GetKernel(), nullptr);
+  EXPECT_EQ(QzTessary::CBtDownloadHelper::GetInstance()->GetKernel(), nullptr);
+  EXPECT_EQ(QzTessary::CEmuleDownloadHelper::GetInstance()->GetKernel(), nullptr);
+  EXPECT_EQ(p2sp->AddRef() - 1, referencesBefore) << "the kernel's own reference is given back";
+  p2sp->Release();
+}
+
 std::vector<std::string> g_assertions;
 
 TEST_F(KernelTest, ReleasingAStartedKernelReportsItAndStillStopsIt) {
