@@ -13,6 +13,7 @@
 #include "tasktypes/bt/CBtDownloadHelper.h"
 #include "tasktypes/emule/CEmuleDownloadHelper.h"
 #include "tasktypes/p2sp/CP2spDownloadHelper.h"
+#include "foundation/util/ModuleFile.h"
 #include "tests/kernel/tessary/KernelTestSupport.h"
 
 namespace tessary::test {
@@ -188,6 +189,27 @@ TEST_F(KernelTest, AKernelStartsAgainAfterUninitialize) {
   Start();
   EXPECT_EQ(sink_.Count("Initialized"), 1u);
   EXPECT_NE(kernel_->GetTimerId(), 0u);
+  // The second start has an engine of its own, not only the event.
+  ASSERT_TRUE(PumpUntil([&] { return engine_.Control(kBrevixCallCount, 0, 0, "QZ_Init") == 2; }));
+  EXPECT_TRUE(QzTessary::AQDL_IsWorkerStarted());
+}
+
+// Without a folder the database lives in the kernel module's folder, never
+// in the working folder.
+TEST_F(KernelTest, ANullOrEmptyFolderOpensTheDatabaseInTheModuleFolder) {
+  const std::u16string moduleFolder = tessary::GetModuleDirectory();
+  const std::filesystem::path database = std::filesystem::path(moduleFolder) / "TaskDb.dat";
+  const WCHAR* const folders[] = {nullptr, u""};
+  for (const WCHAR* folder : folders) {
+    std::filesystem::remove(database);
+    ASSERT_EQ(kernel_->InitializeInitially(folder), S_OK);
+    tessary::platform::BstrHolder path;
+    ASSERT_EQ(kernel_->GetStoragePath(path.Out()), S_OK);
+    EXPECT_EQ(std::u16string(path.View()), moduleFolder) << (folder == nullptr ? "null" : "empty");
+    EXPECT_TRUE(std::filesystem::exists(database)) << (folder == nullptr ? "null" : "empty");
+    kernel_->Uninitialize();
+  }
+  std::filesystem::remove(database);
 }
 
 TEST_F(KernelTest, ASpeedLimitSetBeforeTheStartReachesTheEngine) {
