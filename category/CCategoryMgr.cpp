@@ -19,18 +19,24 @@ std::span<const tessary::platform::InterfaceEntry> CCategoryMgr::InterfaceMap() 
 }
 
 HRESULT CCategoryMgr::Initialize() {
+  owner_.DCheckCalledOnOwningThread();
   state_ |= kInitialized;
   return S_OK;
 }
 
-void CCategoryMgr::Uninitialize() { state_ &= ~kInitialized; }
+void CCategoryMgr::Uninitialize() {
+  owner_.DCheckCalledOnOwningThread();
+  state_ &= ~kInitialized;
+}
 
 void CCategoryMgr::RunDownloadSchedule() {
+  owner_.DCheckCalledOnOwningThread();
   // The schedule view and every category run their start scheduler here;
   // an empty tree has none.
 }
 
 void CCategoryMgr::UpdateViewOrders() {
+  owner_.DCheckCalledOnOwningThread();
   // Every view rebuilds a stale order index here; an empty tree has none.
 }
 
@@ -41,39 +47,121 @@ uint32_t CCategoryMgr::RaiseNextId(uint32_t next, uint32_t storedId) {
 }
 
 uint32_t CCategoryMgr::UpdateNextCategoryId(uint32_t storedId) {
+  owner_.DCheckCalledOnOwningThread();
   nextCategoryId_ = RaiseNextId(nextCategoryId_, storedId);
   return nextCategoryId_;
 }
 
 uint32_t CCategoryMgr::UpdateNextCategoryViewId(uint32_t storedId) {
+  owner_.DCheckCalledOnOwningThread();
   nextViewId_ = RaiseNextId(nextViewId_, storedId);
   return nextViewId_;
 }
 
-CCategory* CCategoryMgr::FindCurrentUserCategory() { return nullptr; }
+CCategory* CCategoryMgr::FindCurrentUserCategory() {
+  owner_.DCheckCalledOnOwningThread();
+  return nullptr;
+}
 
-HRESULT CCategoryMgr::AttachListener(IUnknown*) { return E_NOTIMPL; }
-HRESULT CCategoryMgr::DetachListener(IUnknown*) { return E_NOTIMPL; }
-HRESULT CCategoryMgr::SetNecessaryCategoryViewType(const ULONG*, ULONG, const ULONG*, ULONG) { return E_NOTIMPL; }
+HRESULT CCategoryMgr::AttachListener(IUnknown*) {
+  owner_.DCheckCalledOnOwningThread();
+  return E_NOTIMPL;
+}
+
+HRESULT CCategoryMgr::DetachListener(IUnknown*) {
+  owner_.DCheckCalledOnOwningThread();
+  return E_NOTIMPL;
+}
+
+HRESULT CCategoryMgr::SetNecessaryCategoryViewType(const ULONG*, ULONG, const ULONG*, ULONG) {
+  owner_.DCheckCalledOnOwningThread();
+  return E_NOTIMPL;
+}
+
 HRESULT CCategoryMgr::GetNecessaryCategoryViewType(ULONG** aggregateTypes, ULONG*, ULONG** categoryTypes, ULONG*) {
+  owner_.DCheckCalledOnOwningThread();
   NotBuiltYet(aggregateTypes);
   return NotBuiltYet(categoryTypes);
 }
-HRESULT CCategoryMgr::ReleaseNecessaryCategoryViewTypeData(ULONG*, ULONG*) { return E_NOTIMPL; }
-HRESULT CCategoryMgr::LoadInitiallyAsync(ICategoryMgrLoadInitiallyCallback*, ULONG) { return E_NOTIMPL; }
-HRESULT CCategoryMgr::GetRootCategory(ICategory** category) { return NotBuiltYet(category); }
-HRESULT CCategoryMgr::CreateAggregateCategoryView(ULONG, ULONG, BSTR, BSTR) { return E_NOTIMPL; }
-HRESULT CCategoryMgr::DestroyAggregateCategoryView(ULONG, ULONG) { return E_NOTIMPL; }
-HRESULT CCategoryMgr::GetAggregateCategoryView(ULONG, ULONG, ICategoryView** view) { return NotBuiltYet(view); }
-HRESULT CCategoryMgr::EnumAggregateCategoryView(IEnumCategoryView** enumerator) { return NotBuiltYet(enumerator); }
-HRESULT CCategoryMgr::AssignAggregateCategoryViewTagValue(ULONG*) { return E_NOTIMPL; }
-HRESULT CCategoryMgr::SetAggregateScheduleStrategy(ULONG, ULONG, ULONG) { return E_NOTIMPL; }
-HRESULT CCategoryMgr::GetAggregateScheduleStrategy(ULONG*, ULONG*, ULONG*) { return E_NOTIMPL; }
-HRESULT CCategoryMgr::FindCategory(const WCHAR*, ICategory** category) { return NotBuiltYet(category); }
-HRESULT CCategoryMgr::SetCurrentCategoryView(ICategoryView*) { return E_NOTIMPL; }
-HRESULT CCategoryMgr::GetCurrentCategoryView(ICategoryView** view) { return NotBuiltYet(view); }
-HRESULT CCategoryMgr::GetCategoryFromId(ULONG, ICategory** category) { return NotBuiltYet(category); }
-HRESULT CCategoryMgr::GetCategoryViewFromId(ULONG, ICategoryView** view) { return NotBuiltYet(view); }
-HRESULT CCategoryMgr::GetCurrentUserCategory(ICategory** category) { return NotBuiltYet(category); }
+
+HRESULT CCategoryMgr::ReleaseNecessaryCategoryViewTypeData(ULONG*, ULONG*) {
+  owner_.DCheckCalledOnOwningThread();
+  return E_NOTIMPL;
+}
+
+HRESULT CCategoryMgr::LoadInitiallyAsync(ICategoryMgrLoadInitiallyCallback*, ULONG) {
+  owner_.DCheckCalledOnOwningThread();
+  return E_NOTIMPL;
+}
+
+HRESULT CCategoryMgr::GetRootCategory(ICategory** category) {
+  owner_.DCheckCalledOnOwningThread();
+  return NotBuiltYet(category);
+}
+
+HRESULT CCategoryMgr::CreateAggregateCategoryView(ULONG, ULONG, BSTR, BSTR) {
+  owner_.DCheckCalledOnOwningThread();
+  return E_NOTIMPL;
+}
+
+HRESULT CCategoryMgr::DestroyAggregateCategoryView(ULONG, ULONG) {
+  owner_.DCheckCalledOnOwningThread();
+  return E_NOTIMPL;
+}
+
+HRESULT CCategoryMgr::GetAggregateCategoryView(ULONG, ULONG, ICategoryView** view) {
+  owner_.DCheckCalledOnOwningThread();
+  return NotBuiltYet(view);
+}
+
+HRESULT CCategoryMgr::EnumAggregateCategoryView(IEnumCategoryView** enumerator) {
+  owner_.DCheckCalledOnOwningThread();
+  return NotBuiltYet(enumerator);
+}
+
+HRESULT CCategoryMgr::AssignAggregateCategoryViewTagValue(ULONG*) {
+  owner_.DCheckCalledOnOwningThread();
+  return E_NOTIMPL;
+}
+
+HRESULT CCategoryMgr::SetAggregateScheduleStrategy(ULONG, ULONG, ULONG) {
+  owner_.DCheckCalledOnOwningThread();
+  return E_NOTIMPL;
+}
+
+HRESULT CCategoryMgr::GetAggregateScheduleStrategy(ULONG*, ULONG*, ULONG*) {
+  owner_.DCheckCalledOnOwningThread();
+  return E_NOTIMPL;
+}
+
+HRESULT CCategoryMgr::FindCategory(const WCHAR*, ICategory** category) {
+  owner_.DCheckCalledOnOwningThread();
+  return NotBuiltYet(category);
+}
+
+HRESULT CCategoryMgr::SetCurrentCategoryView(ICategoryView*) {
+  owner_.DCheckCalledOnOwningThread();
+  return E_NOTIMPL;
+}
+
+HRESULT CCategoryMgr::GetCurrentCategoryView(ICategoryView** view) {
+  owner_.DCheckCalledOnOwningThread();
+  return NotBuiltYet(view);
+}
+
+HRESULT CCategoryMgr::GetCategoryFromId(ULONG, ICategory** category) {
+  owner_.DCheckCalledOnOwningThread();
+  return NotBuiltYet(category);
+}
+
+HRESULT CCategoryMgr::GetCategoryViewFromId(ULONG, ICategoryView** view) {
+  owner_.DCheckCalledOnOwningThread();
+  return NotBuiltYet(view);
+}
+
+HRESULT CCategoryMgr::GetCurrentUserCategory(ICategory** category) {
+  owner_.DCheckCalledOnOwningThread();
+  return NotBuiltYet(category);
+}
 
 }  // namespace QzTessary

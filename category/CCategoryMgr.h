@@ -15,6 +15,7 @@
 #include "category/ICategoryMgr.h"
 #include "platform/com/InterfaceEntry.h"
 #include "platform/com/ObjectRoot.h"
+#include "platform/thread/OwningThreadChecker.h"
 
 namespace QzTessary {
 
@@ -70,6 +71,8 @@ class CCategoryMgr : public tessary::platform::ObjectRoot, public ICategoryMgr {
   HRESULT GetCurrentUserCategory(ICategory** category) override;
 
  private:
+  // Immutable after construction: debug builds check each public entry.
+  const tessary::platform::OwningThreadChecker owner_;
   static constexpr uint32_t kInitialized = 1;
 
   static uint32_t RaiseNextId(uint32_t next, uint32_t storedId);

@@ -22,6 +22,7 @@ std::span<const tessary::platform::InterfaceEntry> CTaskMgr::InterfaceMap() {
 }
 
 void CTaskMgr::OnTimer() {
+  owner_.DCheckCalledOnOwningThread();
   uint32_t now = ::GetTickCount();
   if (now - lastPollTick_ < kPollIntervalMs) return;
   lastPollTick_ = now;
@@ -30,11 +31,13 @@ void CTaskMgr::OnTimer() {
 }
 
 void CTaskMgr::OnEngineRestarted() {
+  owner_.DCheckCalledOnOwningThread();
   // Every pinned task restarts what it ran before the crash once tasks
   // exist; with none pinned there is nothing to restart.
 }
 
 void CTaskMgr::UpdateTaskIdCounter(uint64_t value) {
+  owner_.DCheckCalledOnOwningThread();
   if (value == kCounterUnknown) {
     if (idCounter_ == kCounterUnknown) idCounter_ = 1;
     return;
@@ -43,37 +46,105 @@ void CTaskMgr::UpdateTaskIdCounter(uint64_t value) {
   if (idCounter_ == kCounterUnknown || counter >= idCounter_) idCounter_ = counter + 1;
 }
 
-std::vector<TaskFlowSample> CTaskMgr::GetMainPinnedTaskFlows() const { return mainPinned_; }
+std::vector<TaskFlowSample> CTaskMgr::GetMainPinnedTaskFlows() const {
+  owner_.DCheckCalledOnOwningThread();
+  return mainPinned_;
+}
 
-HRESULT CTaskMgr::AttachListener(IUnknown*) { return E_NOTIMPL; }
-HRESULT CTaskMgr::DetachListener(IUnknown*) { return E_NOTIMPL; }
+HRESULT CTaskMgr::AttachListener(IUnknown*) {
+  owner_.DCheckCalledOnOwningThread();
+  return E_NOTIMPL;
+}
+
+HRESULT CTaskMgr::DetachListener(IUnknown*) {
+  owner_.DCheckCalledOnOwningThread();
+  return E_NOTIMPL;
+}
+
 HRESULT CTaskMgr::CreateP2spTask(BSTR, BSTR, BSTR, BSTR, BSTR, ULONG, ULONG, IP2spTask** task) {
+  owner_.DCheckCalledOnOwningThread();
   return NotBuiltYet(task);
 }
-HRESULT CTaskMgr::CreatePreDownloadP2spTask(BSTR, BSTR, ULONG, ULONG, IP2spTask** task) { return NotBuiltYet(task); }
-HRESULT CTaskMgr::CreateImportedP2spTask(IP2spTaskImporterResult*, IP2spTask** task) { return NotBuiltYet(task); }
+
+HRESULT CTaskMgr::CreatePreDownloadP2spTask(BSTR, BSTR, ULONG, ULONG, IP2spTask** task) {
+  owner_.DCheckCalledOnOwningThread();
+  return NotBuiltYet(task);
+}
+
+HRESULT CTaskMgr::CreateImportedP2spTask(IP2spTaskImporterResult*, IP2spTask** task) {
+  owner_.DCheckCalledOnOwningThread();
+  return NotBuiltYet(task);
+}
+
 HRESULT CTaskMgr::CreateBtTask(BSTR, IBtSeedFileInfo*, BSTR, BSTR, ULONG*, ULONG, BSTR*, ULONG, IBtTask** task) {
+  owner_.DCheckCalledOnOwningThread();
   return NotBuiltYet(task);
 }
+
 HRESULT CTaskMgr::CreateImportedBtTask(IBtTaskImporterResult*, BSTR, BSTR, ULONG*, ULONG, BOOL, IBtTask** task) {
+  owner_.DCheckCalledOnOwningThread();
   return NotBuiltYet(task);
 }
-HRESULT CTaskMgr::CreateEmuleTask(BSTR, BSTR, BSTR, BSTR, BSTR, IEmuleTask** task) { return NotBuiltYet(task); }
-HRESULT CTaskMgr::CreateImportedEmuleTask(IEmuleTaskImporterResult*, IEmuleTask** task) { return NotBuiltYet(task); }
-HRESULT CTaskMgr::CreateGroupTask(BSTR, BSTR, BSTR, IGroupTask** task) { return NotBuiltYet(task); }
-HRESULT CTaskMgr::LoadInitiallyAsync(ITaskMgrLoadInitiallyCallback*, ULONG) { return E_NOTIMPL; }
-HRESULT CTaskMgr::LoadTaskAsync(ITaskBasic**, ULONG, ULONG, ITaskMgrLoadTaskCallback*, ULONG) { return E_NOTIMPL; }
-HRESULT CTaskMgr::EnumTask(ULONG, IEnumTask** enumerator) { return NotBuiltYet(enumerator); }
+
+HRESULT CTaskMgr::CreateEmuleTask(BSTR, BSTR, BSTR, BSTR, BSTR, IEmuleTask** task) {
+  owner_.DCheckCalledOnOwningThread();
+  return NotBuiltYet(task);
+}
+
+HRESULT CTaskMgr::CreateImportedEmuleTask(IEmuleTaskImporterResult*, IEmuleTask** task) {
+  owner_.DCheckCalledOnOwningThread();
+  return NotBuiltYet(task);
+}
+
+HRESULT CTaskMgr::CreateGroupTask(BSTR, BSTR, BSTR, IGroupTask** task) {
+  owner_.DCheckCalledOnOwningThread();
+  return NotBuiltYet(task);
+}
+
+HRESULT CTaskMgr::LoadInitiallyAsync(ITaskMgrLoadInitiallyCallback*, ULONG) {
+  owner_.DCheckCalledOnOwningThread();
+  return E_NOTIMPL;
+}
+
+HRESULT CTaskMgr::LoadTaskAsync(ITaskBasic**, ULONG, ULONG, ITaskMgrLoadTaskCallback*, ULONG) {
+  owner_.DCheckCalledOnOwningThread();
+  return E_NOTIMPL;
+}
+
+HRESULT CTaskMgr::EnumTask(ULONG, IEnumTask** enumerator) {
+  owner_.DCheckCalledOnOwningThread();
+  return NotBuiltYet(enumerator);
+}
+
 HRESULT CTaskMgr::DestroyTaskAsync(ITaskBasic**, ULONG, ETaskFileDeleteOperation, ITaskMgrBatchDestroyTaskCallback*,
                                    ULONG) {
+  owner_.DCheckCalledOnOwningThread();
   return E_NOTIMPL;
 }
+
 HRESULT CTaskMgr::FindTaskAsync(ULONG, const BYTE**, ULONG, ETaskClassFilter, ITaskMgrBatchFindTaskCallback*, ULONG) {
+  owner_.DCheckCalledOnOwningThread();
   return E_NOTIMPL;
 }
-HRESULT CTaskMgr::GetTaskFromId(ULONGLONG, ITaskBasic** task) { return NotBuiltYet(task); }
-HRESULT CTaskMgr::GetLoadedObjectCount(ULONG*, ULONG*) { return E_NOTIMPL; }
-HRESULT CTaskMgr::NotifyGroupTaskInserted(IGroupTask*, ITaskBasic**, ULONG) { return E_NOTIMPL; }
-HRESULT CTaskMgr::NotifyGroupTaskRemoved(IGroupTask*, ITaskBasic**, ULONG) { return E_NOTIMPL; }
+
+HRESULT CTaskMgr::GetTaskFromId(ULONGLONG, ITaskBasic** task) {
+  owner_.DCheckCalledOnOwningThread();
+  return NotBuiltYet(task);
+}
+
+HRESULT CTaskMgr::GetLoadedObjectCount(ULONG*, ULONG*) {
+  owner_.DCheckCalledOnOwningThread();
+  return E_NOTIMPL;
+}
+
+HRESULT CTaskMgr::NotifyGroupTaskInserted(IGroupTask*, ITaskBasic**, ULONG) {
+  owner_.DCheckCalledOnOwningThread();
+  return E_NOTIMPL;
+}
+
+HRESULT CTaskMgr::NotifyGroupTaskRemoved(IGroupTask*, ITaskBasic**, ULONG) {
+  owner_.DCheckCalledOnOwningThread();
+  return E_NOTIMPL;
+}
 
 }  // namespace QzTessary

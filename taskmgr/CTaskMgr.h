@@ -13,6 +13,7 @@
 
 #include "platform/com/InterfaceEntry.h"
 #include "platform/com/ObjectRoot.h"
+#include "platform/thread/OwningThreadChecker.h"
 #include "taskmgr/ITaskMgr.h"
 #include "taskmgr/TaskFlowSample.h"
 
@@ -73,6 +74,8 @@ class CTaskMgr : public tessary::platform::ObjectRoot, public ITaskMgr {
   HRESULT NotifyGroupTaskRemoved(IGroupTask* group, ITaskBasic** tasks, ULONG count) override;
 
  private:
+  // Immutable after construction: debug builds check each public entry.
+  const tessary::platform::OwningThreadChecker owner_;
   // Owning thread only.
   CTaskMgrDriver* driver_ = nullptr;
   uint64_t idCounter_ = ~uint64_t{0};

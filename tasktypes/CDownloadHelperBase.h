@@ -9,6 +9,7 @@
 
 #include "platform/com/EmbeddedObject.h"
 #include "platform/com/ObjectRoot.h"
+#include "platform/thread/OwningThreadChecker.h"
 
 struct ITessary;
 
@@ -24,9 +25,20 @@ class CDownloadHelperBase : public tessary::platform::ObjectRoot {
   }
 
   // Not counted: the kernel clears it before it goes.
-  void SetKernel(ITessary* kernel) { kernel_ = kernel; }
-  ITessary* GetKernel() const { return kernel_; }
-  void OnEngineRestarted() {}
+  void SetKernel(ITessary* kernel) {
+    owner_.DCheckCalledOnOwningThread();
+    kernel_ = kernel;
+  }
+  ITessary* GetKernel() const {
+    owner_.DCheckCalledOnOwningThread();
+    return kernel_;
+  }
+  void OnEngineRestarted() { owner_.DCheckCalledOnOwningThread(); }
+
+ protected:
+  // The thread that first asked for the helper; debug builds check each
+  // public entry.
+  const tessary::platform::OwningThreadChecker owner_;
 
  private:
   ITessary* kernel_ = nullptr;

@@ -58,7 +58,7 @@ BOOL CCommandMgr::Start() {
 }
 
 void CCommandMgr::Stop() {
-  CheckOwningThread("CCommandMgr::Stop");
+  CheckOwningThread();
   if (stopping_) return;
   stopping_ = true;
   if (observer_ != nullptr) observer_->OnStopping();
@@ -76,7 +76,7 @@ void CCommandMgr::Stop() {
 }
 
 HRESULT CCommandMgr::ExecuteCommand(CCommand* command) {
-  CheckOwningThread("CCommandMgr::ExecuteCommand");
+  CheckOwningThread();
   if (command->IsKindOf(FREE_COMMAND_GUID)) return freeProcessor_.PostCommand(command);
   for (CCommandProcessor* processor : processors_) {
     if (command->IsKindOf(*processor->GetGUID())) return processor->PostCommand(command);
@@ -85,7 +85,7 @@ HRESULT CCommandMgr::ExecuteCommand(CCommand* command) {
 }
 
 BOOL CCommandMgr::IsBusy() const {
-  CheckOwningThread("CCommandMgr::IsBusy");
+  CheckOwningThread();
   for (CCommandProcessor* processor : processors_) {
     auto* serial = dynamic_cast<CSerialCommandProcessor*>(processor);
     if (serial != nullptr && !serial->IsIdle()) return TRUE;
@@ -94,7 +94,7 @@ BOOL CCommandMgr::IsBusy() const {
 }
 
 BOOL CCommandMgr::IsCommandKindPending(REFGUID guid) const {
-  CheckOwningThread("CCommandMgr::IsCommandKindPending");
+  CheckOwningThread();
   for (CCommandProcessor* processor : processors_) {
     auto* serial = dynamic_cast<CSerialCommandProcessor*>(processor);
     if (serial != nullptr && serial->HasCommandOfKind(guid)) return TRUE;

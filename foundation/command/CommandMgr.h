@@ -19,6 +19,7 @@
 
 #include <memory>
 #include <optional>
+#include <source_location>
 #include <vector>
 
 #include "foundation/command/CommandProcessorObserver.h"
@@ -75,7 +76,7 @@ class CCommandMgr : public CMessageMap, public CCommandProcessorObserver {
   void OnCommandError(CCommandProcessor* processor, CCommand* command) override;
 
  private:
-  void CheckOwningThread(const char* where) const {
+  void CheckOwningThread(std::source_location where = std::source_location::current()) const {
     if (owningThread_) owningThread_->DCheckCalledOnOwningThread(where);
   }
 

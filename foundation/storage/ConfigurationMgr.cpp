@@ -31,7 +31,7 @@ BOOL CConfigurationMgr::Load() {
 }
 
 BOOL CConfigurationMgr::GetValue(const char16_t* key, int64_t* value) const {
-  owner_.DCheckCalledOnOwningThread("CConfigurationMgr::GetValue");
+  owner_.DCheckCalledOnOwningThread();
   auto found = values_.find(key != nullptr ? key : u"");
   if (found == values_.end()) return FALSE;
   *value = found->second.value;
@@ -49,7 +49,7 @@ std::unique_ptr<CStorageStatementParameter> CConfigurationMgr::MakeInsert(const 
 
 std::unique_ptr<CStorageStatementParameter> CConfigurationMgr::SetValue(const char16_t* key, int64_t value,
                                                                        const std::u16string& text) {
-  owner_.DCheckCalledOnOwningThread("CConfigurationMgr::SetValue");
+  owner_.DCheckCalledOnOwningThread();
   std::u16string name(key != nullptr ? key : u"");
   auto found = values_.find(name);
   if (found == values_.end()) {

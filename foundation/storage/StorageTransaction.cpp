@@ -40,7 +40,7 @@ HRESULT CStorageTransaction::Post(QzGlobal::CSerialCommand* command) {
 }
 
 HRESULT CStorageTransaction::Begin() {
-  owner_.DCheckCalledOnOwningThread("CStorageTransaction::Begin");
+  owner_.DCheckCalledOnOwningThread();
   if (state_->begun || commands_ == nullptr || state_->id != 0) return E_FAIL;
   DWORD id = statements_->NewTransactionId();
   if (id == 0) return E_FAIL;
@@ -55,12 +55,12 @@ HRESULT CStorageTransaction::Begin() {
 }
 
 HRESULT CStorageTransaction::IsBegun() {
-  owner_.DCheckCalledOnOwningThread("CStorageTransaction::IsBegun");
+  owner_.DCheckCalledOnOwningThread();
   return state_->begun ? S_OK : S_FALSE;
 }
 
 HRESULT CStorageTransaction::End(bool commit) {
-  owner_.DCheckCalledOnOwningThread(commit ? "CStorageTransaction::Commit" : "CStorageTransaction::Rollback");
+  owner_.DCheckCalledOnOwningThread();
   if (!state_->begun || commands_ == nullptr) return E_FAIL;
   if (state_->id == 0) return E_INVALIDARG;
   QzGlobal::CSerialCommand* command = nullptr;

@@ -8,7 +8,7 @@
 
 namespace tessary {
 
-int32_t HashCid(const uint8_t* bytes) { return BucketHash(bytes, 20); }
+int32_t HashCid(const uint8_t* bytes) { return IsZeroHash20(bytes) ? 0 : BucketHash(bytes, 20); }
 
 BOOL IsZeroHash20(const uint8_t* bytes) {
   if (bytes == nullptr) return TRUE;
@@ -18,7 +18,7 @@ BOOL IsZeroHash20(const uint8_t* bytes) {
 CHash20::CHash20(const uint8_t* bytes, size_t length) {
   if (bytes == nullptr || length < bytes_.size()) return;
   std::memcpy(bytes_.data(), bytes, bytes_.size());
-  bucket_hash_ = IsZeroHash20(bytes_.data()) ? 0 : HashCid(bytes_.data());
+  bucket_hash_ = HashCid(bytes_.data());
 }
 
 std::u16string CHash20::ToHexString() const { return BytesToHexString(bytes_.data(), bytes_.size()); }

@@ -12,7 +12,9 @@
 
 namespace tessary {
 
-// The bucket hash of 20 bytes (h = h * 31 + byte from 1).
+// The bucket hash of 20 bytes (h = h * 31 + byte from 1); 0 for null or 20
+// zero bytes, as the all-zero CHash20 carries, so a zero hash read from a
+// blob and the default value hash and compare alike.
 int32_t HashCid(const uint8_t* bytes);
 
 // TRUE for null or 20 zero bytes.
@@ -31,7 +33,7 @@ class CHash20 {
 
  private:
   std::array<uint8_t, 20> bytes_{};
-  // 0 for the all-zero value however it was made, so equal bytes compare equal.
+  // HashCid of the bytes: 0 for the all-zero value however it was made.
   int32_t bucket_hash_ = 0;
 };
 

@@ -3,6 +3,7 @@
 namespace QzTessary {
 
 void CBatchOperationJournal::Close() {
+  owner_.DCheckCalledOnOwningThread();
   categoryMgr_ = nullptr;
   taskMgr_ = nullptr;
 }

@@ -11,6 +11,7 @@
 // Threads: owning thread only.
 
 #include "platform/com/WinTypes.h"
+#include "platform/thread/OwningThreadChecker.h"
 
 namespace QzTessary {
 
@@ -29,6 +30,8 @@ class CBatchOperationJournal {
   void Close();
 
  private:
+  // Immutable after construction: debug builds check each public entry.
+  const tessary::platform::OwningThreadChecker owner_;
   // Owning thread only; the managers are members of the same kernel.
   CCategoryMgr* categoryMgr_ = nullptr;
   CTaskMgr* taskMgr_ = nullptr;

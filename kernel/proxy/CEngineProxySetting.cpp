@@ -21,7 +21,7 @@ CEngineProxySetting& CEngineProxySetting::Instance() {
 }
 
 HRESULT CEngineProxySetting::Apply(int32_t engineTaskId, const ie_proxy_info& proxy) {
-  owner_.DCheckCalledOnOwningThread("CEngineProxySetting::Apply");
+  owner_.DCheckCalledOnOwningThread();
   holders_.erase(engineTaskId);
   if (!holders_.empty() && !SameEngineProxy(current_, proxy)) return KRN_E_INVALID_STATE;
   holders_.insert(engineTaskId);
@@ -32,12 +32,12 @@ HRESULT CEngineProxySetting::Apply(int32_t engineTaskId, const ie_proxy_info& pr
 }
 
 void CEngineProxySetting::Release(int32_t engineTaskId) {
-  owner_.DCheckCalledOnOwningThread("CEngineProxySetting::Release");
+  owner_.DCheckCalledOnOwningThread();
   holders_.erase(engineTaskId);
 }
 
 void CEngineProxySetting::Reset() {
-  owner_.DCheckCalledOnOwningThread("CEngineProxySetting::Reset");
+  owner_.DCheckCalledOnOwningThread();
   holders_.clear();
 }
 

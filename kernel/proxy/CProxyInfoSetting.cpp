@@ -41,40 +41,63 @@ std::span<const InterfaceEntry> CProxyInfoSetting::InterfaceMap() {
 HRESULT CProxyInfoSetting::Create(ComPtr<Object>& out) { return Object::Create(out); }
 
 HRESULT CProxyInfoSetting::GetProxyType(ULONG* type) {
+  owner_.DCheckCalledOnOwningThread();
   if (type == nullptr) return E_INVALIDARG;
   *type = Type();
   return S_OK;
 }
 
-HRESULT CProxyInfoSetting::GetServer(BSTR* server) { return CopyText(record_.server, server); }
+HRESULT CProxyInfoSetting::GetServer(BSTR* server) {
+  owner_.DCheckCalledOnOwningThread();
+  return CopyText(record_.server, server);
+}
 
 HRESULT CProxyInfoSetting::GetPort(USHORT* port) {
+  owner_.DCheckCalledOnOwningThread();
   if (port == nullptr) return E_INVALIDARG;
   *port = record_.port;
   return S_OK;
 }
 
-HRESULT CProxyInfoSetting::GetUser(BSTR* user) { return CopyText(record_.user, user); }
+HRESULT CProxyInfoSetting::GetUser(BSTR* user) {
+  owner_.DCheckCalledOnOwningThread();
+  return CopyText(record_.user, user);
+}
 
-HRESULT CProxyInfoSetting::GetPassword(BSTR* password) { return CopyText(record_.password, password); }
+HRESULT CProxyInfoSetting::GetPassword(BSTR* password) {
+  owner_.DCheckCalledOnOwningThread();
+  return CopyText(record_.password, password);
+}
 
 HRESULT CProxyInfoSetting::SetProxyType(ULONG type) {
+  owner_.DCheckCalledOnOwningThread();
   record_.type = static_cast<int32_t>(type);
   return S_OK;
 }
 
-HRESULT CProxyInfoSetting::SetServer(BSTR server) { return StoreText(server, record_.server); }
+HRESULT CProxyInfoSetting::SetServer(BSTR server) {
+  owner_.DCheckCalledOnOwningThread();
+  return StoreText(server, record_.server);
+}
 
 HRESULT CProxyInfoSetting::SetPort(USHORT port) {
+  owner_.DCheckCalledOnOwningThread();
   record_.port = port;
   return S_OK;
 }
 
-HRESULT CProxyInfoSetting::SetUser(BSTR user) { return StoreText(user, record_.user); }
+HRESULT CProxyInfoSetting::SetUser(BSTR user) {
+  owner_.DCheckCalledOnOwningThread();
+  return StoreText(user, record_.user);
+}
 
-HRESULT CProxyInfoSetting::SetPassword(BSTR password) { return StoreText(password, record_.password); }
+HRESULT CProxyInfoSetting::SetPassword(BSTR password) {
+  owner_.DCheckCalledOnOwningThread();
+  return StoreText(password, record_.password);
+}
 
 HRESULT CProxyInfoSetting::CopyFrom(IProxyInfo* other) {
+  owner_.DCheckCalledOnOwningThread();
   ie_proxy_info copy;
   HRESULT result = ReadProxyInfoFields(other, &copy);
   if (FAILED(result)) return result;
@@ -83,6 +106,7 @@ HRESULT CProxyInfoSetting::CopyFrom(IProxyInfo* other) {
 }
 
 HRESULT CProxyInfoSetting::Serialize(std::vector<uint8_t>& out) const {
+  owner_.DCheckCalledOnOwningThread();
   out.clear();
   if (record_.type == kProxyTypeNone) return S_OK;
   std::optional<std::vector<uint8_t>> password = QzTessary::ProtectProxyPassword(record_.password);
@@ -102,6 +126,7 @@ HRESULT CProxyInfoSetting::Serialize(std::vector<uint8_t>& out) const {
 }
 
 size_t CProxyInfoSetting::Deserialize(std::span<const uint8_t> bytes) {
+  owner_.DCheckCalledOnOwningThread();
   QzTessary::ProxyRecordReader reader(bytes);
   uint32_t type = 0;
   uint32_t length = 0;

@@ -20,6 +20,7 @@
 #include "kernel/proxy/IProxyInfoSetting.h"
 #include "kernel/proxy/ProxyInfoRecord.h"
 #include "platform/com/ComObject.h"
+#include "platform/thread/OwningThreadChecker.h"
 
 class CProxyInfoSetting : public tessary::platform::ObjectRoot, public IProxyInfoSetting {
  public:
@@ -64,6 +65,8 @@ class CProxyInfoSetting : public tessary::platform::ObjectRoot, public IProxyInf
   CProxyInfoSetting() = default;
 
  private:
+  // Immutable after construction: debug builds check each public entry.
+  const tessary::platform::OwningThreadChecker owner_;
   // Owning thread.
   ie_proxy_info record_;
   bool passwordReadInClear_ = false;

@@ -5,6 +5,7 @@
 CTaskProxyTable::~CTaskProxyTable() { OnEngineTaskDeleted(); }
 
 IProxyInfo* CTaskProxyTable::GetProxy(uint32_t mask) const {
+  owner_.DCheckCalledOnOwningThread();
   uint32_t inTable = mask & ((1u << kSize) - 1);
   if (inTable == 0) return nullptr;
   CProxyInfoSetting* entry = entries_[std::countr_zero(inTable)].Get();
@@ -12,6 +13,7 @@ IProxyInfo* CTaskProxyTable::GetProxy(uint32_t mask) const {
 }
 
 HRESULT CTaskProxyTable::SetProxy(uint32_t mask, IProxyInfo* proxy) {
+  owner_.DCheckCalledOnOwningThread();
   bool changed = false;
   for (size_t i = 0; i < kSize; ++i) {
     if ((mask & (1u << i)) == 0) continue;
@@ -33,6 +35,7 @@ HRESULT CTaskProxyTable::SetProxy(uint32_t mask, IProxyInfo* proxy) {
 }
 
 HRESULT CTaskProxyTable::ApplyToEngine() {
+  owner_.DCheckCalledOnOwningThread();
   int32_t engineTaskId = driver_->GetEngineTaskId();
   if (engineTaskId == kNoEngineTaskId) return S_FALSE;
   ie_proxy_info wanted;
@@ -50,6 +53,7 @@ HRESULT CTaskProxyTable::ApplyToEngine() {
 }
 
 void CTaskProxyTable::OnEngineTaskDeleted() {
+  owner_.DCheckCalledOnOwningThread();
   if (appliedEngineTaskId_ == kNoEngineTaskId) return;
   engine_.Release(appliedEngineTaskId_);
   appliedEngineTaskId_ = kNoEngineTaskId;

@@ -11,6 +11,7 @@
 #include "kernel/proxy/CEngineProxySetting.h"
 #include "kernel/proxy/CProxyInfoSetting.h"
 #include "kernel/proxy/CProxyMgrDriver.h"
+#include "platform/thread/OwningThreadChecker.h"
 
 class CTaskProxyTable {
  public:
@@ -44,6 +45,8 @@ class CTaskProxyTable {
   void OnEngineTaskDeleted();
 
  private:
+  // Immutable after construction: debug builds check each public entry.
+  const tessary::platform::OwningThreadChecker owner_;
   // Immutable after construction.
   CProxyMgrDriver* const driver_;
   QzTessary::CEngineProxySetting& engine_;

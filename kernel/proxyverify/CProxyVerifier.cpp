@@ -23,6 +23,7 @@ HRESULT CProxyVerifier::Create(IUnknown* kernel, QzGlobal::CCommandMgr* commands
 }
 
 HRESULT CProxyVerifier::VerifyAsync(IProxyVerifierVerifyCallback* callback, ULONG cookie) {
+  owner_.DCheckCalledOnOwningThread();
   ie_proxy_info record;
   HRESULT hr = ReadProxyInfoRecord(proxy_.Get(), &record);
   if (FAILED(hr)) return hr;
@@ -37,6 +38,7 @@ HRESULT CProxyVerifier::VerifyAsync(IProxyVerifierVerifyCallback* callback, ULON
 }
 
 HRESULT CProxyVerifier::Cancel() {
+  owner_.DCheckCalledOnOwningThread();
   cancelled_ = 1;
   return S_OK;
 }

@@ -11,6 +11,7 @@
 #include "kernel/proxy/IProxyInfo.h"
 #include "kernel/proxyverify/IProxyVerifier.h"
 #include "platform/com/ComObject.h"
+#include "platform/thread/OwningThreadChecker.h"
 
 namespace QzGlobal {
 class CCommandMgr;
@@ -38,6 +39,8 @@ class CProxyVerifier : public tessary::platform::ObjectRoot, public IProxyVerifi
       : kernel_(kernel), commands_(commands), proxy_(proxy) {}
 
  private:
+  // Immutable after construction: debug builds check each public entry.
+  const tessary::platform::OwningThreadChecker owner_;
   // Immutable after construction.
   const tessary::platform::ComPtr<IUnknown> kernel_;  // keeps the command manager's owner
   QzGlobal::CCommandMgr* const commands_;

@@ -25,7 +25,7 @@ CSpeedLimitArbiter::CSpeedLimitArbiter(CSpeedLimitEngine& engine) : engine_(engi
 
 HRESULT CSpeedLimitArbiter::AddRequest(uint32_t list, uint32_t first, uint32_t second,
                                        BOOL permanent, uint32_t duration, uint32_t* handle) {
-  owner_.DCheckCalledOnOwningThread("CSpeedLimitArbiter::AddRequest");
+  owner_.DCheckCalledOnOwningThread();
   if (permanent) {
     if (list >= kListCount && list != kNone) return E_INVALIDARG;
     permanent_.state.list = list;
@@ -51,7 +51,7 @@ HRESULT CSpeedLimitArbiter::AddRequest(uint32_t list, uint32_t first, uint32_t s
 }
 
 HRESULT CSpeedLimitArbiter::RemoveRequest(uint32_t handle) {
-  owner_.DCheckCalledOnOwningThread("CSpeedLimitArbiter::RemoveRequest");
+  owner_.DCheckCalledOnOwningThread();
   Request* request = nullptr;
   if (handles_.Lookup(handle, &request) != 0) return S_FALSE;
   if (request == &permanent_) return E_FAIL;
@@ -62,7 +62,7 @@ HRESULT CSpeedLimitArbiter::RemoveRequest(uint32_t handle) {
 }
 
 bool CSpeedLimitArbiter::QueryRequest(uint32_t handle, SpeedLimitState* state) const {
-  owner_.DCheckCalledOnOwningThread("CSpeedLimitArbiter::QueryRequest");
+  owner_.DCheckCalledOnOwningThread();
   Request* request = nullptr;
   if (handles_.Lookup(handle, &request) != 0) return false;
   *state = request->state;
@@ -80,7 +80,7 @@ void CSpeedLimitArbiter::DropExpired(uint32_t now) {
 }
 
 SpeedLimitState CSpeedLimitArbiter::Evaluate() {
-  owner_.DCheckCalledOnOwningThread("CSpeedLimitArbiter::Evaluate");
+  owner_.DCheckCalledOnOwningThread();
   uint32_t now = GetTickCount();
   DropExpired(now);
   SpeedLimitState result;
@@ -123,6 +123,7 @@ SpeedLimitState CSpeedLimitArbiter::Evaluate() {
 }
 
 void CSpeedLimitArbiter::Apply(BOOL force) {
+  owner_.DCheckCalledOnOwningThread();
   SpeedLimitState result = Evaluate();
   if (result.list == kNone) return;
   if (!force && result.list == lastApplied_.list && result.first == lastApplied_.first &&

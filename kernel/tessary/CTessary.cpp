@@ -74,6 +74,8 @@ CTessary::~CTessary() {
   if (started_) ReportReleasedWhileStarted("Object destoryed before Uninitialize.", 158);
   // An engine answer still queued must not reach a kernel that is gone.
   ForgetEngineInit();
+  // Helpers handed out before any initialisation were never let go by a stop.
+  ReleaseDownloadHelpers();
   // The command manager stops its workers and deletes the storage processor
   // it owns while the statement manager is still alive.
   commandMgr_.reset();
@@ -129,7 +131,7 @@ void CTessary::ReleaseDownloadHelpers() {
 }
 
 HRESULT CTessary::InitializeInitially(const WCHAR* folder) {
-  owningThread_.DCheckCalledOnOwningThread("CTessary::InitializeInitially");
+  owningThread_.DCheckCalledOnOwningThread();
   if (initialized_) return S_FALSE;
   if (tessary::platform::GetThreadLocale() != kKernelLocale) tessary::platform::SetThreadLocale(kKernelLocale);
   TakeDownloadHelpers();
@@ -190,7 +192,7 @@ void CTessary::StopCommandsAndWindow() {
 }
 
 HRESULT CTessary::InitializeAsync(int flags, ITessaryInitializeCallback* callback, ULONG cookie) {
-  owningThread_.DCheckCalledOnOwningThread("CTessary::InitializeAsync");
+  owningThread_.DCheckCalledOnOwningThread();
   if (started_) {
     if (callback != nullptr) callback->Complete(this, S_OK, cookie);
     return S_FALSE;
@@ -232,7 +234,7 @@ HRESULT CTessary::InitializeAsync(int flags, ITessaryInitializeCallback* callbac
 }
 
 HRESULT CTessary::GetInitializationInfo(int* flags) {
-  owningThread_.DCheckCalledOnOwningThread("CTessary::GetInitializationInfo");
+  owningThread_.DCheckCalledOnOwningThread();
   if (started_) {
     if (flags != nullptr) *flags = startFlags_;
     return S_OK;
@@ -242,7 +244,7 @@ HRESULT CTessary::GetInitializationInfo(int* flags) {
 }
 
 void CTessary::OnCommandResult(QzGlobal::CCommand* command, HRESULT result) {
-  owningThread_.DCheckCalledOnOwningThread("CTessary::OnCommandResult");
+  owningThread_.DCheckCalledOnOwningThread();
   if (FAILED(result) || *command->GetGUID() != TESSARY_INITIALIZE_COMMAND_GUID) return;
   if (!configurationMgr_.IsLoaded()) {
     tessaryFirer_.FireFatalError(this, statementMgr_.HasVerificationFailed() ? 0 : kFatalErrorOther);
@@ -254,7 +256,7 @@ void CTessary::OnCommandResult(QzGlobal::CCommand* command, HRESULT result) {
 }
 
 void CTessary::OnCommandError(QzGlobal::CCommand* command) {
-  owningThread_.DCheckCalledOnOwningThread("CTessary::OnCommandError");
+  owningThread_.DCheckCalledOnOwningThread();
   if (*command->GetGUID() == TESSARY_INITIALIZE_COMMAND_GUID) {
     static_cast<CTessaryInitializeCommand*>(command)->CompleteFailed();
   }
@@ -262,7 +264,7 @@ void CTessary::OnCommandError(QzGlobal::CCommand* command) {
 }
 
 HRESULT CTessary::Uninitialize() {
-  owningThread_.DCheckCalledOnOwningThread("CTessary::Uninitialize");
+  owningThread_.DCheckCalledOnOwningThread();
   if (!initialized_) return S_OK;
   // A sink may give up the last reference from inside an event.
   tessary::platform::ComPtr<ITessary> self(this);
@@ -300,15 +302,19 @@ void CTessary::Stop() {
 }
 
 HRESULT CTessary::GetStoragePath(BSTR* path) {
+  owningThread_.DCheckCalledOnOwningThread();
   if (path == nullptr) return E_INVALIDARG;
   *path = SysAllocStringLen(storageFolder_.data(), static_cast<UINT>(storageFolder_.size()));
   return S_OK;
 }
 
-HRESULT CTessary::IsBusy() { return initialized_ && commandMgr_->IsBusy() ? S_OK : S_FALSE; }
+HRESULT CTessary::IsBusy() {
+  owningThread_.DCheckCalledOnOwningThread();
+  return initialized_ && commandMgr_->IsBusy() ? S_OK : S_FALSE;
+}
 
 HRESULT CTessary::StartDownloadProcess() {
-  owningThread_.DCheckCalledOnOwningThread("CTessary::StartDownloadProcess");
+  owningThread_.DCheckCalledOnOwningThread();
   if ((startFlags_ & kStartFlagDeferWorker) == 0) return S_FALSE;
   AQDL_StartWorker();
   startFlags_ &= ~kStartFlagDeferWorker;
@@ -333,16 +339,32 @@ HRESULT HandOutManager(Manager& manager, I** out) {
 }  // namespace
 
 HRESULT CTessary::GetP2spDownloadHelper(IP2spDownloadHelper** helper) {
+  owningThread_.DCheckCalledOnOwningThread();
   return HandOutHelper(p2spHelper_, this, helper);
 }
-HRESULT CTessary::GetBtDownloadHelper(IBtDownloadHelper** helper) { return HandOutHelper(btHelper_, this, helper); }
+
+HRESULT CTessary::GetBtDownloadHelper(IBtDownloadHelper** helper) {
+  owningThread_.DCheckCalledOnOwningThread();
+  return HandOutHelper(btHelper_, this, helper);
+}
+
 HRESULT CTessary::GetEmuleDownloadHelper(IEmuleDownloadHelper** helper) {
+  owningThread_.DCheckCalledOnOwningThread();
   return HandOutHelper(emuleHelper_, this, helper);
 }
-HRESULT CTessary::GetTaskMgr(ITaskMgr** taskMgr) { return HandOutManager(taskMgr_, taskMgr); }
-HRESULT CTessary::GetCategoryMgr(ICategoryMgr** categoryMgr) { return HandOutManager(categoryMgr_, categoryMgr); }
+
+HRESULT CTessary::GetTaskMgr(ITaskMgr** taskMgr) {
+  owningThread_.DCheckCalledOnOwningThread();
+  return HandOutManager(taskMgr_, taskMgr);
+}
+
+HRESULT CTessary::GetCategoryMgr(ICategoryMgr** categoryMgr) {
+  owningThread_.DCheckCalledOnOwningThread();
+  return HandOutManager(categoryMgr_, categoryMgr);
+}
 
 QZInitParam CTessary::MakeEngineInitBlock() const {
+  owningThread_.DCheckCalledOnOwningThread();
   QZInitParam block{};
   block.cbSize = sizeof(QZInitParam);
   block.flags = kEngineChannelAll;
@@ -382,7 +404,7 @@ int CTessary::EngineInitCallback(int result, uint32_t skipped, void* user) {
 }
 
 void CTessary::OnEngineInitResult(int result) {
-  owningThread_.DCheckCalledOnOwningThread("CTessary::OnEngineInitResult");
+  owningThread_.DCheckCalledOnOwningThread();
   if (result == 0) return;
   // Without an engine no task can run: requests that need it fail at once,
   // and the host hears of it instead of seeing every task fail.
@@ -398,7 +420,7 @@ void CTessary::ForgetEngineInit() {
 
 BOOL CTessary::ProcessWindowMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result,
                                     DWORD mapId) {
-  owningThread_.DCheckCalledOnOwningThread("CTessary::ProcessWindowMessage");
+  owningThread_.DCheckCalledOnOwningThread();
   if (mapId != 0) return FALSE;
   BOOL saved = messageHandled_;
   BOOL handled = TRUE;

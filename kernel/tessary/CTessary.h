@@ -15,13 +15,14 @@
 //
 // Threads: every slot, message handler and driver operation on the thread
 // that made the kernel, which also initialises it (checked in debug builds
-// at the life-cycle slots, the event slots and the message entry). The
+// at every slot, the command results and the message entry). The
 // storage worker reaches the statement and configuration managers through
 // its commands; the engine worker reaches only the crash hand-shake object.
 
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <source_location>
 #include <span>
 #include <vector>
 
@@ -170,10 +171,10 @@ class CTessary : public tessary::platform::ObjectRoot,
   HRESULT QueryApplicationSpeedLimit(ULONG handle, ULONG* list, ULONG* firstLimit, ULONG* secondLimit,
                                      ULONG* permanent, ULONG* expiry) override;
   HRESULT CancelApplicationSpeedLimit(ULONG handle) override;
-  HRESULT Reserved63() override { return E_NOTIMPL; }
-  HRESULT Reserved64() override { return E_NOTIMPL; }
-  HRESULT Reserved65() override { return E_NOTIMPL; }
-  HRESULT Reserved66() override { return E_NOTIMPL; }
+  HRESULT Reserved63() override { return NotImplemented(); }
+  HRESULT Reserved64() override { return NotImplemented(); }
+  HRESULT Reserved65() override { return NotImplemented(); }
+  HRESULT Reserved66() override { return NotImplemented(); }
   HRESULT GetUrlFeature(const WCHAR* url, int reserved, VARIANT* feature) override;
   HRESULT DisableAccelerateForInvalidOrigin(BOOL disable) override;
   HRESULT IsAccelerateForInvalidOriginDisabled() override;
@@ -182,17 +183,17 @@ class CTessary : public tessary::platform::ObjectRoot,
   HRESULT SetUserInfo(BSTR userName, BSTR altName, BSTR userId, BSTR password) override;
   HRESULT OnLogin(int state) override;
   HRESULT SaveFileInfoToCidStore(const WCHAR*, ULONGLONG, const BYTE*, const BYTE*, int, int) override {
-    return E_NOTIMPL;
+    return NotImplemented();
   }
-  HRESULT Reserved75() override { return E_NOTIMPL; }
-  HRESULT Reserved76() override { return E_NOTIMPL; }
-  HRESULT Reserved77() override { return E_NOTIMPL; }
+  HRESULT Reserved75() override { return NotImplemented(); }
+  HRESULT Reserved76() override { return NotImplemented(); }
+  HRESULT Reserved77() override { return NotImplemented(); }
   HRESULT SetJumpKey(BSTR jumpKey) override;
   HRESULT GetJumpKey(BSTR* jumpKey) override;
-  HRESULT Reserved80() override { return E_NOTIMPL; }
+  HRESULT Reserved80() override { return NotImplemented(); }
   HRESULT RequestEntryListAsync(ITessaryRequestEntryListCallback* callback, ULONG cookie) override;
   HRESULT GetEntryCount(int* count) override;
-  HRESULT GetEntry() override { return E_NOTIMPL; }
+  HRESULT GetEntry() override { return NotImplemented(); }
   HRESULT RequestItemListAsync(ITessaryRequestItemListCallback* callback, ULONG cookie) override;
   HRESULT GetItemCount(int* count) override;
   HRESULT GetItem(int index, ULONGLONG* first, ULONGLONG* second, ULONG* third, ULONGLONG* fourth) override;
@@ -200,7 +201,7 @@ class CTessary : public tessary::platform::ObjectRoot,
                                                  ULONG cookie) override;
   HRESULT GetHistoricalMaxDownloadSpeed(int* speed) override;
   HRESULT SetDownloadChannel(int channel) override;
-  HRESULT EnableSavingCdnStrategy(BOOL) override { return E_NOTIMPL; }
+  HRESULT EnableSavingCdnStrategy(BOOL) override { return NotImplemented(); }
   HRESULT SetGlobalExtInfo(const WCHAR* text, BOOL flag) override;
   HRESULT CreateBatchFileAsyncOperator(int kind, IBatchFileAsyncOperator** op) override;
   HRESULT SetCacheSize(int size) override;
@@ -275,6 +276,12 @@ class CTessary : public tessary::platform::ObjectRoot,
   bool IsEngineWorkerRunning() const;
   template <class Callback>
   HRESULT RequestNothingAsync(Callback* callback, ULONG cookie);
+  // The answer of a slot this kernel leaves unimplemented, checked like
+  // every slot (the place is the slot's).
+  HRESULT NotImplemented(std::source_location where = std::source_location::current()) const {
+    owningThread_.DCheckCalledOnOwningThread(where);
+    return E_NOTIMPL;
+  }
 
   // Immutable after construction: the thread every entry runs on.
   tessary::platform::OwningThreadChecker owningThread_;

@@ -9,11 +9,13 @@
 namespace QzTessary {
 
 HRESULT CTessary::CreateProxyInfoSetting(IProxyInfoSetting** proxy) {
+  owningThread_.DCheckCalledOnOwningThread();
   if (proxy == nullptr || *proxy != nullptr) return E_INVALIDARG;
   return ::CreateProxyInfoSetting(nullptr, proxy);
 }
 
 HRESULT CTessary::ReadIeProxy(IProxyInfoSetting** http, IProxyInfoSetting** ftp, IProxyInfoSetting** https) {
+  owningThread_.DCheckCalledOnOwningThread();
   if (http == nullptr || ftp == nullptr || https == nullptr) return E_INVALIDARG;
   qz::win32::ie_proxy_setting system;
   ie_proxy_info socks;
@@ -39,11 +41,13 @@ HRESULT CTessary::ReadIeProxy(IProxyInfoSetting** http, IProxyInfoSetting** ftp,
 }
 
 HRESULT CTessary::CreateProxyVerifier(IProxyInfo* proxy, IProxyVerifier** verifier) {
+  owningThread_.DCheckCalledOnOwningThread();
   return CProxyVerifier::Create(static_cast<ITessary*>(this), commandMgr_.get(), proxy, verifier);
 }
 
 HRESULT CTessary::SetApplicationSpeedLimit(ULONG list, ULONG firstLimit, ULONG secondLimit, BOOL permanent,
                                            ULONG durationMs, ULONG* handle) {
+  owningThread_.DCheckCalledOnOwningThread();
   uint32_t newHandle = 0;
   HRESULT result = arbiter_.AddRequest(list, firstLimit, secondLimit, permanent, durationMs,
                                        handle != nullptr ? &newHandle : nullptr);
@@ -74,10 +78,12 @@ HRESULT WriteState(const SpeedLimitState& state, ULONG* list, ULONG* firstLimit,
 
 HRESULT CTessary::GetCurrentApplicationSpeedLimit(ULONG* list, ULONG* firstLimit, ULONG* secondLimit,
                                                   ULONG* permanent, ULONG* expiry) {
+  owningThread_.DCheckCalledOnOwningThread();
   return WriteState(arbiter_.LastApplied(), list, firstLimit, secondLimit, permanent, expiry);
 }
 
 HRESULT CTessary::GetCriticalApplicationSpeedLimit(ULONG* list, ULONG* firstLimit, ULONG* secondLimit) {
+  owningThread_.DCheckCalledOnOwningThread();
   if (list == nullptr || firstLimit == nullptr || secondLimit == nullptr) return E_INVALIDARG;
   const SpeedLimitState& state = arbiter_.Permanent();
   *list = state.list;
@@ -88,11 +94,15 @@ HRESULT CTessary::GetCriticalApplicationSpeedLimit(ULONG* list, ULONG* firstLimi
 
 HRESULT CTessary::QueryApplicationSpeedLimit(ULONG handle, ULONG* list, ULONG* firstLimit, ULONG* secondLimit,
                                              ULONG* permanent, ULONG* expiry) {
+  owningThread_.DCheckCalledOnOwningThread();
   SpeedLimitState state;
   if (!arbiter_.QueryRequest(handle, &state)) return E_FAIL;
   return WriteState(state, list, firstLimit, secondLimit, permanent, expiry);
 }
 
-HRESULT CTessary::CancelApplicationSpeedLimit(ULONG handle) { return arbiter_.RemoveRequest(handle); }
+HRESULT CTessary::CancelApplicationSpeedLimit(ULONG handle) {
+  owningThread_.DCheckCalledOnOwningThread();
+  return arbiter_.RemoveRequest(handle);
+}
 
 }  // namespace QzTessary

@@ -145,20 +145,21 @@ BOOL CTessary::OfferToFirers(Offer offer) {
 }
 
 HRESULT CTessary::AttachEvent(IUnknown* sink) {
-  owningThread_.DCheckCalledOnOwningThread("CTessary::AttachEvent");
+  owningThread_.DCheckCalledOnOwningThread();
   if (sink == nullptr) return E_INVALIDARG;
   BOOL kept = OfferToFirers([sink](auto& firer) { return firer.Attach(sink); });
   return kept ? S_OK : GEN_E_NO_MATCHING_SINK;
 }
 
 HRESULT CTessary::DetachEvent(IUnknown* sink) {
-  owningThread_.DCheckCalledOnOwningThread("CTessary::DetachEvent");
+  owningThread_.DCheckCalledOnOwningThread();
   if (sink == nullptr) return E_INVALIDARG;
   BOOL answered = OfferToFirers([sink](auto& firer) { return firer.Detach(sink); });
   return answered ? S_OK : GEN_E_NO_MATCHING_SINK;
 }
 
 HRESULT CTessary::SetProductVersion(BSTR version) {
+  owningThread_.DCheckCalledOnOwningThread();
   if (version == nullptr) return E_INVALIDARG;
   if (SetText(productVersion_, version)) FirePropertyChanged(TPI_ProductVersion);
   RecordPropertyId(TPI_ProductVersion);
@@ -166,12 +167,14 @@ HRESULT CTessary::SetProductVersion(BSTR version) {
 }
 
 HRESULT CTessary::GetProductVersion(BSTR* version) {
+  owningThread_.DCheckCalledOnOwningThread();
   if (!IsFreshOut(version)) return E_INVALIDARG;
   *version = productVersion_.Copy();
   return S_OK;
 }
 
 HRESULT CTessary::SetProductFlag(int flag) {
+  owningThread_.DCheckCalledOnOwningThread();
   if (flag != productFlag_) {
     productFlag_ = flag;
     FirePropertyChanged(TPI_ProductFlag);
@@ -181,12 +184,14 @@ HRESULT CTessary::SetProductFlag(int flag) {
 }
 
 HRESULT CTessary::GetProductFlag(int* flag) {
+  owningThread_.DCheckCalledOnOwningThread();
   if (flag == nullptr) return E_INVALIDARG;
   *flag = productFlag_;
   return S_OK;
 }
 
 HRESULT CTessary::SetPartnerId(BSTR partnerId) {
+  owningThread_.DCheckCalledOnOwningThread();
   if (partnerId == nullptr) return E_INVALIDARG;
   if (SetText(partnerId_, partnerId)) FirePropertyChanged(TPI_PartnerId);
   RecordPropertyId(TPI_PartnerId);
@@ -194,12 +199,14 @@ HRESULT CTessary::SetPartnerId(BSTR partnerId) {
 }
 
 HRESULT CTessary::GetPartnerId(BSTR* partnerId) {
+  owningThread_.DCheckCalledOnOwningThread();
   if (partnerId == nullptr) return E_INVALIDARG;
   *partnerId = partnerId_.Copy();
   return S_OK;
 }
 
 HRESULT CTessary::SetListenPort(USHORT first, USHORT second) {
+  owningThread_.DCheckCalledOnOwningThread();
   if (first != listenPorts_[0] || second != listenPorts_[1]) {
     listenPorts_[0] = first;
     listenPorts_[1] = second;
@@ -210,6 +217,7 @@ HRESULT CTessary::SetListenPort(USHORT first, USHORT second) {
 }
 
 HRESULT CTessary::GetListenPort(USHORT* first, USHORT* second) {
+  owningThread_.DCheckCalledOnOwningThread();
   if (first == nullptr || second == nullptr) return E_INVALIDARG;
   *first = listenPorts_[0];
   *second = listenPorts_[1];
@@ -217,10 +225,12 @@ HRESULT CTessary::GetListenPort(USHORT* first, USHORT* second) {
 }
 
 HRESULT CTessary::RequestDefaultListenPortAsync(ITessaryRequestDefaultListenPortCallback* callback, ULONG cookie) {
+  owningThread_.DCheckCalledOnOwningThread();
   return RequestNothingAsync(callback, cookie);
 }
 
 HRESULT CTessary::GetDefaultListenPort(USHORT* first, USHORT* second) {
+  owningThread_.DCheckCalledOnOwningThread();
   if (first == nullptr || second == nullptr) return E_INVALIDARG;
   if (defaultListenPorts_[0] == 0 || defaultListenPorts_[1] == 0) return S_FALSE;
   *first = defaultListenPorts_[0];
@@ -228,125 +238,175 @@ HRESULT CTessary::GetDefaultListenPort(USHORT* first, USHORT* second) {
   return S_OK;
 }
 
-HRESULT CTessary::SetHubProxy(IProxyInfo*) { return E_NOTIMPL; }
+HRESULT CTessary::SetHubProxy(IProxyInfo*) { return NotImplemented(); }
 // The kernel has no hub proxy, now or later.
 HRESULT CTessary::GetHubProxy(IProxyInfo** proxy) {
+  owningThread_.DCheckCalledOnOwningThread();
   if (proxy != nullptr) *proxy = nullptr;
   return E_NOTIMPL;
 }
 
 HRESULT CTessary::SetFileSystemBufferSize(int size) {
+  owningThread_.DCheckCalledOnOwningThread();
   fileSystemBufferSize_ = size;
   return S_OK;
 }
 
 HRESULT CTessary::GetFileSystemBufferSize(int* size) {
+  owningThread_.DCheckCalledOnOwningThread();
   if (size == nullptr) return E_INVALIDARG;
   *size = fileSystemBufferSize_;
   return S_OK;
 }
 
 HRESULT CTessary::SetFileSystemFlushBufferSize(int size) {
+  owningThread_.DCheckCalledOnOwningThread();
   fileSystemFlushBufferSize_ = size;
   return S_OK;
 }
 
 HRESULT CTessary::GetFileSystemFlushBufferSize(int* size) {
+  owningThread_.DCheckCalledOnOwningThread();
   if (size == nullptr) return E_INVALIDARG;
   *size = fileSystemFlushBufferSize_;
   return S_OK;
 }
 
 HRESULT CTessary::SetHalfOpenConnectionLimit(int limit) {
+  owningThread_.DCheckCalledOnOwningThread();
   return SetLimit(halfOpenConnectionLimit_, limit, TPI_HalfOpenConnectionLimit);
 }
 
 HRESULT CTessary::GetHalfOpenConnectionLimit(int* limit) {
+  owningThread_.DCheckCalledOnOwningThread();
   if (limit == nullptr) return E_INVALIDARG;
   *limit = halfOpenConnectionLimit_;
   return S_OK;
 }
 
-HRESULT CTessary::SetConnectionLimit(int limit) { return SetLimit(connectionLimit_, limit, TPI_ConnectionLimit); }
+HRESULT CTessary::SetConnectionLimit(int limit) {
+  owningThread_.DCheckCalledOnOwningThread();
+  return SetLimit(connectionLimit_, limit, TPI_ConnectionLimit);
+}
 
 HRESULT CTessary::GetConnectionLimit(int* limit) {
+  owningThread_.DCheckCalledOnOwningThread();
   if (limit == nullptr) return E_INVALIDARG;
   *limit = connectionLimit_;
   return S_OK;
 }
 
-HRESULT CTessary::GetPeerId(char* buffer) { return GetPeerIdForHost(buffer); }
+HRESULT CTessary::GetPeerId(char* buffer) {
+  owningThread_.DCheckCalledOnOwningThread();
+  return GetPeerIdForHost(buffer);
+}
 
 HRESULT CTessary::EnableCommonP2sChannel(BOOL enable) {
+  owningThread_.DCheckCalledOnOwningThread();
   return SetSwitch(commonP2sEnabled_, enable, TPI_CommonP2sChannel);
 }
 
-HRESULT CTessary::IsCommonP2sChannelEnabled() { return commonP2sEnabled_ ? S_OK : S_FALSE; }
+HRESULT CTessary::IsCommonP2sChannelEnabled() {
+  owningThread_.DCheckCalledOnOwningThread();
+  return commonP2sEnabled_ ? S_OK : S_FALSE;
+}
 
 HRESULT CTessary::EnableCommonP2pChannel(BOOL enable) {
+  owningThread_.DCheckCalledOnOwningThread();
   return SetSwitch(commonP2pEnabled_, enable, TPI_CommonP2pChannel);
 }
 
-HRESULT CTessary::IsCommonP2pChannelEnabled() { return commonP2pEnabled_ ? S_OK : S_FALSE; }
+HRESULT CTessary::IsCommonP2pChannelEnabled() {
+  owningThread_.DCheckCalledOnOwningThread();
+  return commonP2pEnabled_ ? S_OK : S_FALSE;
+}
 
 HRESULT CTessary::GetTaskTypeFromUrl(const WCHAR* url, int* type) {
+  owningThread_.DCheckCalledOnOwningThread();
   return CTessaryLinkServices::GetTaskTypeFromUrl(url, type);
 }
+
 HRESULT CTessary::GetTaskTypeFromImportingFile(const WCHAR* path, int* type) {
+  owningThread_.DCheckCalledOnOwningThread();
   return CTessaryLinkServices::GetTaskTypeFromImportingFile(path, type);
 }
-HRESULT CTessary::IsCorvanePrivateUrl(const WCHAR* url) { return CTessaryLinkServices::IsCorvanePrivateUrl(url); }
+
+HRESULT CTessary::IsCorvanePrivateUrl(const WCHAR* url) {
+  owningThread_.DCheckCalledOnOwningThread();
+  return CTessaryLinkServices::IsCorvanePrivateUrl(url);
+}
+
 HRESULT CTessary::ParseCorvanePrivateUrl(const WCHAR* link, BSTR* url, int* codePage) {
+  owningThread_.DCheckCalledOnOwningThread();
   return CTessaryLinkServices::ParseCorvanePrivateUrl(link, url, codePage);
 }
+
 HRESULT CTessary::MakeCorvanePrivateUrl(const WCHAR* url, BSTR* link) {
+  owningThread_.DCheckCalledOnOwningThread();
   return CTessaryLinkServices::MakeCorvanePrivateUrl(url, link);
 }
+
 HRESULT CTessary::GetUrlFeature(const WCHAR* url, int reserved, VARIANT* feature) {
+  owningThread_.DCheckCalledOnOwningThread();
   return CTessaryLinkServices::GetUrlFeature(url, reserved, feature);
 }
+
 HRESULT CTessary::ParseCorvanePrivateUrlBasic(const WCHAR* link, BSTR* url) {
+  owningThread_.DCheckCalledOnOwningThread();
   return CTessaryLinkServices::ParseCorvanePrivateUrlBasic(link, url);
 }
 
 HRESULT CTessary::CreateStorageTransaction(IStorageTransaction** transaction) {
+  owningThread_.DCheckCalledOnOwningThread();
   return CStorageTransaction::CreateInstance(commandMgr_.get(), &statementMgr_, transaction);
 }
 
-HRESULT CTessary::StartBatchOperationJournal() { return E_NOTIMPL; }
-HRESULT CTessary::IsBatchOperationJournalStarted() { return E_NOTIMPL; }
-HRESULT CTessary::EndBatchOperationJournal() { return E_NOTIMPL; }
+HRESULT CTessary::StartBatchOperationJournal() { return NotImplemented(); }
+
+HRESULT CTessary::IsBatchOperationJournalStarted() { return NotImplemented(); }
+
+HRESULT CTessary::EndBatchOperationJournal() { return NotImplemented(); }
 
 HRESULT CTessary::GetVqProcessId(int* id) {
+  owningThread_.DCheckCalledOnOwningThread();
   if (id == nullptr) return E_INVALIDARG;
   *id = 0;
   return S_OK;
 }
 
-HRESULT CTessary::GetBandwidth(int which, int* rate, ULONGLONG* total) { return flow_.GetBandwidth(which, rate, total); }
+HRESULT CTessary::GetBandwidth(int which, int* rate, ULONGLONG* total) {
+  owningThread_.DCheckCalledOnOwningThread();
+  return flow_.GetBandwidth(which, rate, total);
+}
 
 HRESULT CTessary::GetTaskTotalDownloadFlowRateInfo(int channel, int* rate, ULONGLONG* total) {
+  owningThread_.DCheckCalledOnOwningThread();
   return flow_.GetChannelFlow(true, channel, rate, total);
 }
 
 HRESULT CTessary::GetTaskTotalUploadFlowRateInfo(int channel, int* rate, ULONGLONG* total) {
+  owningThread_.DCheckCalledOnOwningThread();
   return flow_.GetChannelFlow(false, channel, rate, total);
 }
 
 HRESULT CTessary::DisableAccelerateForInvalidOrigin(BOOL disable) {
+  owningThread_.DCheckCalledOnOwningThread();
   accelerateForInvalidOriginEnabled_ = disable == FALSE ? TRUE : FALSE;
   return S_OK;
 }
 
 HRESULT CTessary::IsAccelerateForInvalidOriginDisabled() {
+  owningThread_.DCheckCalledOnOwningThread();
   return accelerateForInvalidOriginEnabled_ ? S_FALSE : S_OK;
 }
 
 HRESULT CTessary::SetUserInfoBasic(BSTR userName, BSTR userId, BSTR password) {
+  owningThread_.DCheckCalledOnOwningThread();
   return SetUserInfo(userName, nullptr, userId, password);
 }
 
 HRESULT CTessary::GetUserInfo(BSTR* userName, BSTR* userId) {
+  owningThread_.DCheckCalledOnOwningThread();
   if (!IsFreshOut(userName) || !IsFreshOut(userId)) return E_INVALIDARG;
   *userName = userName_.Copy();
   *userId = userId_.Copy();
@@ -354,7 +414,7 @@ HRESULT CTessary::GetUserInfo(BSTR* userName, BSTR* userId) {
 }
 
 HRESULT CTessary::SetUserInfo(BSTR userName, BSTR altName, BSTR userId, BSTR password) {
-  owningThread_.DCheckCalledOnOwningThread("CTessary::SetUserInfo");
+  owningThread_.DCheckCalledOnOwningThread();
   BOOL changed = FALSE;
   changed |= SetText(userName_, userName);
   changed |= SetText(userAltName_, altName);
@@ -389,6 +449,7 @@ void CTessary::ApplyUserInfo() {
 }
 
 HRESULT CTessary::OnLogin(int state) {
+  owningThread_.DCheckCalledOnOwningThread();
   if (state == loginState_) return S_OK;
   loginState_ = state;
   ApplyUserInfo();
@@ -396,38 +457,45 @@ HRESULT CTessary::OnLogin(int state) {
 }
 
 HRESULT CTessary::SetJumpKey(BSTR jumpKey) {
+  owningThread_.DCheckCalledOnOwningThread();
   if (SetText(jumpKey_, jumpKey)) FirePropertyChanged(TPI_JumpKey);
   RecordPropertyId(TPI_JumpKey);
   return S_OK;
 }
 
 HRESULT CTessary::GetJumpKey(BSTR* jumpKey) {
+  owningThread_.DCheckCalledOnOwningThread();
   if (!IsFreshOut(jumpKey)) return E_INVALIDARG;
   *jumpKey = jumpKey_.Copy();
   return S_OK;
 }
 
 HRESULT CTessary::RequestEntryListAsync(ITessaryRequestEntryListCallback* callback, ULONG cookie) {
+  owningThread_.DCheckCalledOnOwningThread();
   return RequestNothingAsync(callback, cookie);
 }
 
 HRESULT CTessary::GetEntryCount(int* count) {
+  owningThread_.DCheckCalledOnOwningThread();
   if (count == nullptr) return E_INVALIDARG;
   *count = static_cast<int>(entryCount_);
   return static_cast<HRESULT>(entryCount_);
 }
 
 HRESULT CTessary::RequestItemListAsync(ITessaryRequestItemListCallback* callback, ULONG cookie) {
+  owningThread_.DCheckCalledOnOwningThread();
   return RequestNothingAsync(callback, cookie);
 }
 
 HRESULT CTessary::GetItemCount(int* count) {
+  owningThread_.DCheckCalledOnOwningThread();
   if (count == nullptr) return E_INVALIDARG;
   *count = static_cast<int>(items_.size());
   return static_cast<HRESULT>(items_.size());
 }
 
 HRESULT CTessary::GetItem(int index, ULONGLONG* first, ULONGLONG* second, ULONG* third, ULONGLONG* fourth) {
+  owningThread_.DCheckCalledOnOwningThread();
   if (first == nullptr || second == nullptr || third == nullptr || fourth == nullptr || index < 0) return E_INVALIDARG;
   if (static_cast<size_t>(index) >= items_.size()) return GEN_E_NOT_FOUND;
   const std::array<uint8_t, 32>& item = items_[static_cast<size_t>(index)];
@@ -440,19 +508,25 @@ HRESULT CTessary::GetItem(int index, ULONGLONG* first, ULONGLONG* second, ULONG*
 
 HRESULT CTessary::RequestHistoricalMaxDownloadSpeedAsync(ITessary3RequestHistoricalMaxDownloadSpeedCallback* callback,
                                                          ULONG cookie) {
+  owningThread_.DCheckCalledOnOwningThread();
   return RequestNothingAsync(callback, cookie);
 }
 
 HRESULT CTessary::GetHistoricalMaxDownloadSpeed(int* speed) {
+  owningThread_.DCheckCalledOnOwningThread();
   if (speed == nullptr) return E_INVALIDARG;
   if (historicalMaxDownloadSpeed_ == -1) return E_FAIL;
   *speed = historicalMaxDownloadSpeed_;
   return S_OK;
 }
 
-HRESULT CTessary::SetDownloadChannel(int channel) { return channel == 0 ? E_INVALIDARG : E_NOTIMPL; }
+HRESULT CTessary::SetDownloadChannel(int channel) {
+  owningThread_.DCheckCalledOnOwningThread();
+  return channel == 0 ? E_INVALIDARG : E_NOTIMPL;
+}
 
 HRESULT CTessary::SetGlobalExtInfo(const WCHAR* text, BOOL flag) {
+  owningThread_.DCheckCalledOnOwningThread();
   if (text == nullptr) return E_INVALIDARG;
   AQDL_SetGlobalExtInfo(tessary::WideToUtf8String(text, std::char_traits<char16_t>::length(text)).c_str(),
                         flag != FALSE);
@@ -460,17 +534,20 @@ HRESULT CTessary::SetGlobalExtInfo(const WCHAR* text, BOOL flag) {
 }
 
 HRESULT CTessary::CreateBatchFileAsyncOperator(int, IBatchFileAsyncOperator** op) {
+  owningThread_.DCheckCalledOnOwningThread();
   if (!IsFreshOut(op)) return E_INVALIDARG;
   return NotBuiltYet(op);
 }
 
 HRESULT CTessary::SetCacheSize(int size) {
+  owningThread_.DCheckCalledOnOwningThread();
   if (size == 0) return E_INVALIDARG;
   AQDL_SetCacheSize(static_cast<uint32_t>(size));
   return S_OK;
 }
 
 HRESULT CTessary::GetFilePlayInfo(const WCHAR* path, ITessaryOnGetFilePlayURL* callback, ULONG cookie) {
+  owningThread_.DCheckCalledOnOwningThread();
   if (path == nullptr) return E_INVALIDARG;
   if (!IsEngineWorkerRunning()) {
     if (callback != nullptr) {

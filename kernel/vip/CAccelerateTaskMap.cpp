@@ -31,6 +31,7 @@ CAccelerateTaskMap* CAccelerateTaskMap::FromInterface(IAccelerateTaskMap* map) {
 }
 
 HRESULT CAccelerateTaskMap::GetServerTaskId(ULONGLONG* server_task_id) {
+  owner_.DCheckCalledOnOwningThread();
   if (server_task_id == nullptr) return E_INVALIDARG;
   *server_task_id = serverTaskId_;
   return S_OK;
@@ -38,6 +39,7 @@ HRESULT CAccelerateTaskMap::GetServerTaskId(ULONGLONG* server_task_id) {
 
 HRESULT CAccelerateTaskMap::GetLocalTaskInfo(ULONGLONG* local_task_id,
                                              ULONGLONG* local_sub_file_index) {
+  owner_.DCheckCalledOnOwningThread();
   if (local_task_id == nullptr || local_sub_file_index == nullptr) return E_INVALIDARG;
   *local_task_id = localTaskId_;
   *local_sub_file_index = localSubFileIndex_;
@@ -45,12 +47,14 @@ HRESULT CAccelerateTaskMap::GetLocalTaskInfo(ULONGLONG* local_task_id,
 }
 
 HRESULT CAccelerateTaskMap::GetUserDataSize(ULONG* size) {
+  owner_.DCheckCalledOnOwningThread();
   if (size == nullptr) return E_INVALIDARG;
   *size = static_cast<ULONG>(userData_.size());
   return S_OK;
 }
 
 HRESULT CAccelerateTaskMap::GetUserData(BYTE* buffer) {
+  owner_.DCheckCalledOnOwningThread();
   if (buffer == nullptr) return E_INVALIDARG;
   std::copy(userData_.begin(), userData_.end(), buffer);
   return S_OK;

@@ -8,6 +8,7 @@
 
 #include "kernel/vip/IAccelerateTaskMap.h"
 #include "platform/com/ComObject.h"
+#include "platform/thread/OwningThreadChecker.h"
 
 class CAccelerateTaskMap : public tessary::platform::ObjectRoot, public IAccelerateTaskMap {
  public:
@@ -38,6 +39,8 @@ class CAccelerateTaskMap : public tessary::platform::ObjectRoot, public IAcceler
   CAccelerateTaskMap() = default;
 
  private:
+  // Immutable after construction: debug builds check each public entry.
+  const tessary::platform::OwningThreadChecker owner_;
   ULONGLONG serverTaskId_ = static_cast<ULONGLONG>(-1);
   ULONGLONG localTaskId_ = static_cast<ULONGLONG>(-1);
   ULONGLONG localSubFileIndex_ = static_cast<ULONGLONG>(-1);

@@ -55,6 +55,7 @@ HRESULT CVipAccelerateTaskMapMgr::Create(QzGlobal::CCommandMgr* commands, const 
 }
 
 HRESULT CVipAccelerateTaskMapMgr::SetCurrentUserId(ULONGLONG user_id) {
+  owner_.DCheckCalledOnOwningThread();
   if (user_id == userId_) return S_OK;
   userId_ = user_id;
   ++userGeneration_;
@@ -66,6 +67,7 @@ HRESULT CVipAccelerateTaskMapMgr::SetCurrentUserId(ULONGLONG user_id) {
 }
 
 HRESULT CVipAccelerateTaskMapMgr::GetCurrentUserId(ULONGLONG* user_id) {
+  owner_.DCheckCalledOnOwningThread();
   if (user_id == nullptr) return E_INVALIDARG;
   if (userId_ == static_cast<ULONGLONG>(-1)) return E_FAIL;
   *user_id = userId_;
@@ -76,6 +78,7 @@ HRESULT CVipAccelerateTaskMapMgr::CreateAccelerateTaskMap(ULONGLONG server_task_
                                                           ULONGLONG local_task_id,
                                                           ULONGLONG local_sub_file_index,
                                                           const BYTE* user_data, ULONG size) {
+  owner_.DCheckCalledOnOwningThread();
   if (user_data == nullptr && size != 0) return E_INVALIDARG;
   CAccelerateTaskMap::Ptr record;
   HRESULT hr = CAccelerateTaskMap::Create(server_task_id, local_task_id, local_sub_file_index,
@@ -90,6 +93,7 @@ HRESULT CVipAccelerateTaskMapMgr::CreateAccelerateTaskMap(ULONGLONG server_task_
 }
 
 HRESULT CVipAccelerateTaskMapMgr::LoadAccelerateTaskMapAsync() {
+  owner_.DCheckCalledOnOwningThread();
   if (status_ == VIP_MAP_LOADING || status_ == VIP_MAP_LOADED) return S_FALSE;
   status_ = VIP_MAP_LOADING;
   HRESULT hr = CVipAccelerateTaskMapMgrLoadTaskMapCommand::Post(
@@ -103,6 +107,7 @@ HRESULT CVipAccelerateTaskMapMgr::LoadAccelerateTaskMapAsync() {
 }
 
 HRESULT CVipAccelerateTaskMapMgr::GetLoadStatus(ULONG* status) {
+  owner_.DCheckCalledOnOwningThread();
   if (status == nullptr) return E_INVALIDARG;
   *status = status_;
   return S_OK;
@@ -121,10 +126,12 @@ HRESULT CVipAccelerateTaskMapMgr::ListKeys(const RecordMap& map, ULONGLONG* ids,
 }
 
 HRESULT CVipAccelerateTaskMapMgr::GetAllAccelerateLocalTaskId(ULONGLONG* ids, ULONG* count) {
+  owner_.DCheckCalledOnOwningThread();
   return ListKeys(localMap_, ids, count);
 }
 
 HRESULT CVipAccelerateTaskMapMgr::GetAllAccelerateServerTaskId(ULONGLONG* ids, ULONG* count) {
+  owner_.DCheckCalledOnOwningThread();
   return ListKeys(serverMap_, ids, count);
 }
 
@@ -155,6 +162,7 @@ HRESULT CVipAccelerateTaskMapMgr::CopyRecords(const RecordList& records,
 HRESULT CVipAccelerateTaskMapMgr::GetAccelerateTaskMapByLocalTaskInfo(
     ULONGLONG local_task_id, ULONGLONG local_sub_file_index, IAccelerateTaskMap** maps,
     ULONG* count) {
+  owner_.DCheckCalledOnOwningThread();
   auto entry = localMap_.find(local_task_id);
   return CopyRecords(entry == localMap_.end() ? RecordList() : entry->second,
                      local_sub_file_index, maps, count);
@@ -163,6 +171,7 @@ HRESULT CVipAccelerateTaskMapMgr::GetAccelerateTaskMapByLocalTaskInfo(
 HRESULT CVipAccelerateTaskMapMgr::GetAccelerateTaskMapByServerTaskId(ULONGLONG server_task_id,
                                                                      IAccelerateTaskMap** maps,
                                                                      ULONG* count) {
+  owner_.DCheckCalledOnOwningThread();
   auto entry = serverMap_.find(server_task_id);
   return CopyRecords(entry == serverMap_.end() ? RecordList() : entry->second, ALL_SUB_FILES,
                      maps, count);
@@ -170,6 +179,7 @@ HRESULT CVipAccelerateTaskMapMgr::GetAccelerateTaskMapByServerTaskId(ULONGLONG s
 
 HRESULT CVipAccelerateTaskMapMgr::SetAccelerateTaskMapUserData(IAccelerateTaskMap* map,
                                                                const BYTE* data, ULONG size) {
+  owner_.DCheckCalledOnOwningThread();
   CAccelerateTaskMap* record = CAccelerateTaskMap::FromInterface(map);
   if (record == nullptr || (data == nullptr && size != 0)) return E_INVALIDARG;
   std::vector<BYTE> bytes = CopyBytes(data, size);
@@ -189,6 +199,7 @@ HRESULT CVipAccelerateTaskMapMgr::SetAccelerateTaskMapUserData(IAccelerateTaskMa
 
 HRESULT CVipAccelerateTaskMapMgr::SetAccelerateTaskMapServerTaskId(IAccelerateTaskMap* map,
                                                                    ULONGLONG server_task_id) {
+  owner_.DCheckCalledOnOwningThread();
   CAccelerateTaskMap* record = CAccelerateTaskMap::FromInterface(map);
   if (record == nullptr) return E_INVALIDARG;
   if (record->server_task_id() == server_task_id) return S_OK;
@@ -264,6 +275,7 @@ void CVipAccelerateTaskMapMgr::RemoveFromMaps(ULONGLONG local_task_id,
 
 HRESULT CVipAccelerateTaskMapMgr::RemoveAccelerateTaskMapByLocalTaskId(
     ULONGLONG local_task_id, ULONGLONG local_sub_file_index, BOOL every_user) {
+  owner_.DCheckCalledOnOwningThread();
   RemoveFromMaps(local_task_id, local_sub_file_index);
   ReplayAfterLoad([=, this] { RemoveFromMaps(local_task_id, local_sub_file_index); });
   CVipAccelerateTaskMapMgrRemoveTaskMapCommand::Post(
@@ -273,17 +285,20 @@ HRESULT CVipAccelerateTaskMapMgr::RemoveAccelerateTaskMapByLocalTaskId(
 }
 
 HRESULT CVipAccelerateTaskMapMgr::AttachEvent(IUnknown* sink) {
+  owner_.DCheckCalledOnOwningThread();
   if (sink == nullptr) return E_INVALIDARG;
   return firer_.Attach(sink) ? S_OK : E_FAIL;
 }
 
 HRESULT CVipAccelerateTaskMapMgr::DetachEvent(IUnknown* sink) {
+  owner_.DCheckCalledOnOwningThread();
   if (sink == nullptr) return E_INVALIDARG;
   return firer_.Detach(sink) ? S_OK : E_FAIL;
 }
 
 void CVipAccelerateTaskMapMgr::OnLoadCompleted(ULONG user_generation, RecordMap server_map,
                                                RecordMap local_map) {
+  owner_.DCheckCalledOnOwningThread();
   if (user_generation != userGeneration_ || status_ == VIP_MAP_LOADED) return;
   serverMap_ = std::move(server_map);
   localMap_ = std::move(local_map);

@@ -19,6 +19,7 @@
 #include "kernel/vip/CAccelerateTaskMap.h"
 #include "kernel/vip/IVipAccelerateTaskMapMgr.h"
 #include "platform/com/ComObject.h"
+#include "platform/thread/OwningThreadChecker.h"
 
 namespace QzGlobal {
 class CCommandMgr;
@@ -73,6 +74,8 @@ class CVipAccelerateTaskMapMgr : public tessary::platform::ObjectRoot,
   CVipAccelerateTaskMapMgr(QzGlobal::CCommandMgr* commands, std::u16string module_name);
 
  private:
+  // Immutable after construction: debug builds check each public entry.
+  const tessary::platform::OwningThreadChecker owner_;
   class EventFirer : public QzGlobal::CEventFirerT<IVipAccelerateTaskMapMgrEvent> {
    public:
     void FireLoaded(IVipAccelerateTaskMapMgr* manager) {

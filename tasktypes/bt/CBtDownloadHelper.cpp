@@ -13,18 +13,53 @@ std::span<const tessary::platform::InterfaceEntry> CBtDownloadHelper::InterfaceM
 }
 
 HRESULT CBtDownloadHelper::CreateSeedFileParser(const WCHAR*, IBtSeedFileParser** parser) {
+  owner_.DCheckCalledOnOwningThread();
   return NotBuiltYet(parser);
 }
-HRESULT CBtDownloadHelper::SetConfigurationFilePath(const WCHAR*) { return E_NOTIMPL; }
-HRESULT CBtDownloadHelper::GetConfigurationFilePath(BSTR* directory) { return NotBuiltYet(directory); }
+
+HRESULT CBtDownloadHelper::SetConfigurationFilePath(const WCHAR*) {
+  owner_.DCheckCalledOnOwningThread();
+  return E_NOTIMPL;
+}
+
+HRESULT CBtDownloadHelper::GetConfigurationFilePath(BSTR* directory) {
+  owner_.DCheckCalledOnOwningThread();
+  return NotBuiltYet(directory);
+}
+
 HRESULT CBtDownloadHelper::CreateTaskImporter(const WCHAR*, const WCHAR*, IBtTaskImporter** importer) {
+  owner_.DCheckCalledOnOwningThread();
   return NotBuiltYet(importer);
 }
-HRESULT CBtDownloadHelper::SetScheduledSeedingPeriod(ULONG) { return E_NOTIMPL; }
-HRESULT CBtDownloadHelper::GetScheduledSeedingPeriod(ULONG*) { return E_NOTIMPL; }
-HRESULT CBtDownloadHelper::ParseMagnetUrl(const WCHAR*, BYTE*) { return E_NOTIMPL; }
-HRESULT CBtDownloadHelper::SetMagnetDownloadSavePath(const WCHAR*) { return E_NOTIMPL; }
-HRESULT CBtDownloadHelper::GetMagnetDownloadSavePath(BSTR* directory) { return NotBuiltYet(directory); }
-HRESULT CBtDownloadHelper::Reserved12(ULONG, ULONG, ULONG) { return E_NOTIMPL; }
+
+HRESULT CBtDownloadHelper::SetScheduledSeedingPeriod(ULONG) {
+  owner_.DCheckCalledOnOwningThread();
+  return E_NOTIMPL;
+}
+
+HRESULT CBtDownloadHelper::GetScheduledSeedingPeriod(ULONG*) {
+  owner_.DCheckCalledOnOwningThread();
+  return E_NOTIMPL;
+}
+
+HRESULT CBtDownloadHelper::ParseMagnetUrl(const WCHAR*, BYTE*) {
+  owner_.DCheckCalledOnOwningThread();
+  return E_NOTIMPL;
+}
+
+HRESULT CBtDownloadHelper::SetMagnetDownloadSavePath(const WCHAR*) {
+  owner_.DCheckCalledOnOwningThread();
+  return E_NOTIMPL;
+}
+
+HRESULT CBtDownloadHelper::GetMagnetDownloadSavePath(BSTR* directory) {
+  owner_.DCheckCalledOnOwningThread();
+  return NotBuiltYet(directory);
+}
+
+HRESULT CBtDownloadHelper::Reserved12(ULONG, ULONG, ULONG) {
+  owner_.DCheckCalledOnOwningThread();
+  return E_NOTIMPL;
+}
 
 }  // namespace QzTessary

@@ -12,31 +12,118 @@ std::span<const tessary::platform::InterfaceEntry> CEmuleDownloadHelper::Interfa
   return kMap;
 }
 
-HRESULT CEmuleDownloadHelper::ParseEd2kUrl(BSTR, IEd2kUrlInfo** info) { return NotBuiltYet(info); }
-HRESULT CEmuleDownloadHelper::ParseEd2kServerUrl(BSTR, BSTR*, USHORT*) { return E_NOTIMPL; }
-HRESULT CEmuleDownloadHelper::SetConfigurationFilePath(BSTR) { return E_NOTIMPL; }
-HRESULT CEmuleDownloadHelper::GetConfigurationFilePath(BSTR* path) { return NotBuiltYet(path); }
-HRESULT CEmuleDownloadHelper::ImportUserCreditAsync(BSTR, IEmuleDownloadHelperImportUserCreditCallback*, ULONG) {
+HRESULT CEmuleDownloadHelper::ParseEd2kUrl(BSTR, IEd2kUrlInfo** info) {
+  owner_.DCheckCalledOnOwningThread();
+  return NotBuiltYet(info);
+}
+
+HRESULT CEmuleDownloadHelper::ParseEd2kServerUrl(BSTR, BSTR*, USHORT*) {
+  owner_.DCheckCalledOnOwningThread();
   return E_NOTIMPL;
 }
-HRESULT CEmuleDownloadHelper::SetCryptMode(ULONG) { return E_NOTIMPL; }
-HRESULT CEmuleDownloadHelper::GetCryptMode(ULONG*) { return E_NOTIMPL; }
-HRESULT CEmuleDownloadHelper::EnableCompression(BOOL) { return E_NOTIMPL; }
-HRESULT CEmuleDownloadHelper::IsCompressionEnabled() { return E_NOTIMPL; }
-HRESULT CEmuleDownloadHelper::SetSecureIdentFlags(ULONG) { return E_NOTIMPL; }
-HRESULT CEmuleDownloadHelper::GetSecureIdentFlags(ULONG*) { return E_NOTIMPL; }
-HRESULT CEmuleDownloadHelper::EnableKad(BOOL) { return E_NOTIMPL; }
-HRESULT CEmuleDownloadHelper::IsKadEnabled() { return E_NOTIMPL; }
-HRESULT CEmuleDownloadHelper::EnableEd2kServer(BOOL) { return E_NOTIMPL; }
-HRESULT CEmuleDownloadHelper::IsEd2kServerEnabled() { return E_NOTIMPL; }
-HRESULT CEmuleDownloadHelper::EnableAich(BOOL) { return E_NOTIMPL; }
-HRESULT CEmuleDownloadHelper::IsAichEnabled() { return E_NOTIMPL; }
-HRESULT CEmuleDownloadHelper::SetKadPort(USHORT) { return E_NOTIMPL; }
-HRESULT CEmuleDownloadHelper::GetKadPort(USHORT*) { return E_NOTIMPL; }
-HRESULT CEmuleDownloadHelper::SetNickName(BSTR) { return E_NOTIMPL; }
-HRESULT CEmuleDownloadHelper::GetNickName(BSTR* name) { return NotBuiltYet(name); }
-HRESULT CEmuleDownloadHelper::ConnectServer() { return E_NOTIMPL; }
+
+HRESULT CEmuleDownloadHelper::SetConfigurationFilePath(BSTR) {
+  owner_.DCheckCalledOnOwningThread();
+  return E_NOTIMPL;
+}
+
+HRESULT CEmuleDownloadHelper::GetConfigurationFilePath(BSTR* path) {
+  owner_.DCheckCalledOnOwningThread();
+  return NotBuiltYet(path);
+}
+
+HRESULT CEmuleDownloadHelper::ImportUserCreditAsync(BSTR, IEmuleDownloadHelperImportUserCreditCallback*, ULONG) {
+  owner_.DCheckCalledOnOwningThread();
+  return E_NOTIMPL;
+}
+
+HRESULT CEmuleDownloadHelper::SetCryptMode(ULONG) {
+  owner_.DCheckCalledOnOwningThread();
+  return E_NOTIMPL;
+}
+
+HRESULT CEmuleDownloadHelper::GetCryptMode(ULONG*) {
+  owner_.DCheckCalledOnOwningThread();
+  return E_NOTIMPL;
+}
+
+HRESULT CEmuleDownloadHelper::EnableCompression(BOOL) {
+  owner_.DCheckCalledOnOwningThread();
+  return E_NOTIMPL;
+}
+
+HRESULT CEmuleDownloadHelper::IsCompressionEnabled() {
+  owner_.DCheckCalledOnOwningThread();
+  return E_NOTIMPL;
+}
+
+HRESULT CEmuleDownloadHelper::SetSecureIdentFlags(ULONG) {
+  owner_.DCheckCalledOnOwningThread();
+  return E_NOTIMPL;
+}
+
+HRESULT CEmuleDownloadHelper::GetSecureIdentFlags(ULONG*) {
+  owner_.DCheckCalledOnOwningThread();
+  return E_NOTIMPL;
+}
+
+HRESULT CEmuleDownloadHelper::EnableKad(BOOL) {
+  owner_.DCheckCalledOnOwningThread();
+  return E_NOTIMPL;
+}
+
+HRESULT CEmuleDownloadHelper::IsKadEnabled() {
+  owner_.DCheckCalledOnOwningThread();
+  return E_NOTIMPL;
+}
+
+HRESULT CEmuleDownloadHelper::EnableEd2kServer(BOOL) {
+  owner_.DCheckCalledOnOwningThread();
+  return E_NOTIMPL;
+}
+
+HRESULT CEmuleDownloadHelper::IsEd2kServerEnabled() {
+  owner_.DCheckCalledOnOwningThread();
+  return E_NOTIMPL;
+}
+
+HRESULT CEmuleDownloadHelper::EnableAich(BOOL) {
+  owner_.DCheckCalledOnOwningThread();
+  return E_NOTIMPL;
+}
+
+HRESULT CEmuleDownloadHelper::IsAichEnabled() {
+  owner_.DCheckCalledOnOwningThread();
+  return E_NOTIMPL;
+}
+
+HRESULT CEmuleDownloadHelper::SetKadPort(USHORT) {
+  owner_.DCheckCalledOnOwningThread();
+  return E_NOTIMPL;
+}
+
+HRESULT CEmuleDownloadHelper::GetKadPort(USHORT*) {
+  owner_.DCheckCalledOnOwningThread();
+  return E_NOTIMPL;
+}
+
+HRESULT CEmuleDownloadHelper::SetNickName(BSTR) {
+  owner_.DCheckCalledOnOwningThread();
+  return E_NOTIMPL;
+}
+
+HRESULT CEmuleDownloadHelper::GetNickName(BSTR* name) {
+  owner_.DCheckCalledOnOwningThread();
+  return NotBuiltYet(name);
+}
+
+HRESULT CEmuleDownloadHelper::ConnectServer() {
+  owner_.DCheckCalledOnOwningThread();
+  return E_NOTIMPL;
+}
+
 HRESULT CEmuleDownloadHelper::CreateTaskImporter(BSTR, BSTR, IEmuleTaskImporter** importer) {
+  owner_.DCheckCalledOnOwningThread();
   return NotBuiltYet(importer);
 }
 

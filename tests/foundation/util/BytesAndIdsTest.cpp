@@ -109,6 +109,8 @@ TEST(Hash20Test, BytesHexAndBucketHash) {
   EXPECT_EQ(CHash20(bytes, 19).bucket_hash(), 0);
   const uint8_t zeros[20] = {};
   EXPECT_EQ(CHash20(zeros, 20), CHash20()) << "zero bytes compare equal however made";
+  EXPECT_EQ(HashCid(zeros), 0) << "one rule for the all-zero value";
+  EXPECT_EQ(HashCid(zeros), CHash20(zeros, 20).bucket_hash());
   EXPECT_TRUE(IsZeroHash20(zeros));
   EXPECT_TRUE(IsZeroHash20(nullptr));
   EXPECT_FALSE(IsZeroHash20(bytes));

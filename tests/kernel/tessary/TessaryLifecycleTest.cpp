@@ -13,6 +13,7 @@
 #include "tasktypes/bt/CBtDownloadHelper.h"
 #include "tasktypes/emule/CEmuleDownloadHelper.h"
 #include "tasktypes/p2sp/CP2spDownloadHelper.h"
+#include "foundation/util/ModuleFile.h"
 #include "tests/kernel/tessary/KernelTestSupport.h"
 
 namespace tessary::test {
@@ -188,6 +189,27 @@ TEST_F(KernelTest, AKernelStartsAgainAfterUninitialize) {
   Start();
   EXPECT_EQ(sink_.Count("Initialized"), 1u);
   EXPECT_NE(kernel_->GetTimerId(), 0u);
+  // The second start has an engine of its own, not only the event.
+  ASSERT_TRUE(PumpUntil([&] { return engine_.Control(kBrevixCallCount, 0, 0, "QZ_Init") == 2; }));
+  EXPECT_TRUE(QzTessary::AQDL_IsWorkerStarted());
+}
+
+// Without a folder the database lives in the kernel module's folder, never
+// in the working folder.
+TEST_F(KernelTest, ANullOrEmptyFolderOpensTheDatabaseInTheModuleFolder) {
+  const std::u16string moduleFolder = tessary::GetModuleDirectory();
+  const std::filesystem::path database = std::filesystem::path(moduleFolder) / "TaskDb.dat";
+  const WCHAR* const folders[] = {nullptr, u""};
+  for (const WCHAR* folder : folders) {
+    std::filesystem::remove(database);
+    ASSERT_EQ(kernel_->InitializeInitially(folder), S_OK);
+    tessary::platform::BstrHolder path;
+    ASSERT_EQ(kernel_->GetStoragePath(path.Out()), S_OK);
+    EXPECT_EQ(std::u16string(path.View()), moduleFolder) << (folder == nullptr ? "null" : "empty");
+    EXPECT_TRUE(std::filesystem::exists(database)) << (folder == nullptr ? "null" : "empty");
+    kernel_->Uninitialize();
+  }
+  std::filesystem::remove(database);
 }
 
 TEST_F(KernelTest, ASpeedLimitSetBeforeTheStartReachesTheEngine) {
@@ -263,6 +285,30 @@ TEST_F(KernelTest, AnOlderKernelsStopLeavesTheHelpersWithTheNewerKernel) {
   EXPECT_EQ(QzTessary::CEmuleDownloadHelper::GetInstance()->GetKernel(), newest);
   newer->Uninitialize();
   EXPECT_EQ(QzTessary::CP2spDownloadHelper::GetInstance()->GetKernel(), nullptr);
+}
+
+// The helpers are process-wide: one still bound to a freed kernel would
+// fire the next event through it.
+TEST_F(KernelTest, AKernelNeverInitialisedLetsGoOfTheHelpersItHandedOut) {
+  auto* p2sp = QzTessary::CP2spDownloadHelper::GetInstance();
+  const ULONG referencesBefore = p2sp->AddRef() - 1;
+  p2sp->Release();
+  IP2spDownloadHelper* p2spOut = nullptr;
+  IBtDownloadHelper* btOut = nullptr;
+  IEmuleDownloadHelper* emuleOut = nullptr;
+  ASSERT_EQ(kernel_->GetP2spDownloadHelper(&p2spOut), S_OK);
+  ASSERT_EQ(kernel_->GetBtDownloadHelper(&btOut), S_OK);
+  ASSERT_EQ(kernel_->GetEmuleDownloadHelper(&emuleOut), S_OK);
+  p2spOut->Release();
+  btOut->Release();
+  emuleOut->Release();
+  ASSERT_EQ(p2sp->GetKernel(), static_cast<ITessary*>(kernel_.Get()));
+  kernel_.Reset();
+  EXPECT_EQ(p2sp->GetKernel(), nullptr);
+  EXPECT_EQ(QzTessary::CBtDownloadHelper::GetInstance()->GetKernel(), nullptr);
+  EXPECT_EQ(QzTessary::CEmuleDownloadHelper::GetInstance()->GetKernel(), nullptr);
+  EXPECT_EQ(p2sp->AddRef() - 1, referencesBefore) << "the kernel's own reference is given back";
+  p2sp->Release();
 }
 
 std::vector<std::string> g_assertions;

@@ -5,6 +5,7 @@
 #include "kernel/engine/AQDLTaskManager.h"
 #include "kernel/engine/EngineOperations.h"
 #include "kernel/tessary/GlobalFlowStatistics.h"
+#include "kernel/tessary/TessaryPropertyIds.h"
 #include "platform/time/ManualClock.h"
 #include "platform/time/ScopedClock.h"
 #include "tests/kernel/tessary/KernelTestSupport.h"
@@ -93,6 +94,18 @@ TEST_F(TickTest, TheTaskManagerIsPolledAtMostOnceASecond) {
   clock_.Advance(1);
   TickAndDeliver();
   EXPECT_EQ(kernel_->GetTaskMgr().GetLastPollTick(), first + 1000);
+}
+
+// Before the engine worker runs, a tick neither polls the tasks nor asks the
+// engine: the answer could only come back skipped.
+TEST_F(KernelTest, TheTickWaitsForTheEngineWorker) {
+  Start(QzTessary::kStartFlagDeferWorker);
+  ASSERT_FALSE(QzTessary::AQDL_IsWorkerStarted());
+  Tick();
+  EXPECT_EQ(kernel_->GetTaskMgr().GetLastPollTick(), 0u);
+  ASSERT_EQ(kernel_->StartDownloadProcess(), S_OK);
+  Drain();
+  EXPECT_EQ(engine_.Control(kBrevixCallCount, 0, 0, "QZ_QueryGlobalStat"), 0);
 }
 
 // The channel sums, fed with what the tasks in use report.

@@ -12,7 +12,7 @@ TEST(OwningThreadCheckerTest, KnowsItsCreatingThread) {
   OwningThreadChecker checker;
   EXPECT_TRUE(checker.CalledOnOwningThread());
   EXPECT_EQ(checker.OwningThreadId(), GetCurrentThreadId());
-  checker.DCheckCalledOnOwningThread("KnowsItsCreatingThread");
+  checker.DCheckCalledOnOwningThread();
   bool onOther = true;
   Thread other;
   ASSERT_TRUE(other.Start([&] { onOther = checker.CalledOnOwningThread(); }));
@@ -20,16 +20,28 @@ TEST(OwningThreadCheckerTest, KnowsItsCreatingThread) {
   EXPECT_FALSE(onOther);
 }
 
+// An owning-thread class as the kernel's are written: one check line.
+class Owner {
+ public:
+  void Run() const { checker_.DCheckCalledOnOwningThread(); }
+
+ private:
+  OwningThreadChecker checker_;
+};
+
 // The forking death-test style: the re-running one would give the dying
-// child a temporary folder of its own that nothing removes.
-TEST(OwningThreadCheckerDeathTest, DebugCheckFiresOnAnotherThread) {
-  OwningThreadChecker checker;
+// child a temporary folder of its own that nothing removes. The message
+// names the entry and its place without the entry spelling either out.
+TEST(OwningThreadCheckerDeathTest, DebugCheckNamesTheEntryCalledOnAnotherThread) {
+  Owner owner;
+  owner.Run();
   auto callFromOtherThread = [&] {
     Thread other;
-    other.Start([&] { checker.DCheckCalledOnOwningThread("Owner::Run"); });
+    other.Start([&] { owner.Run(); });
     other.Join(INFINITE);
   };
-  EXPECT_DEBUG_DEATH(callFromOtherThread(), "Owner::Run called on thread");
+  EXPECT_DEBUG_DEATH(callFromOtherThread(),
+                     "Owner::Run\\(\\) const \\(.*OwningThreadCheckerTest\\.cpp:[0-9]+\\) called on thread");
 }
 
 }  // namespace
