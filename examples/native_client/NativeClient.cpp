@@ -17,9 +17,9 @@
 #include <string>
 #include <thread>
 
-#include "foundation/event/TessaryEvents.h"
-#include "kernel/tessary/HostMessageLoop.h"
-#include "kernel/tessary/ITessary.h"
+#include "tessary/TessaryEvents.h"
+#include "tessary/HostMessageLoop.h"
+#include "tessary/ITessary.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 //
 // Threads: owning thread only.
 
-#include "platform/com/WinTypes.h"
+#include "tessary/WinTypes.h"
 
 namespace QzTessary {
 

@@ -7,7 +7,7 @@
 //
 // Threads: any thread may ask; the owner is fixed at construction.
 
-#include "platform/com/WinTypes.h"
+#include "tessary/WinTypes.h"
 
 namespace tessary::platform {
 
