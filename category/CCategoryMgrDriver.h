@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/com/WinTypes.h"
+#include "tessary/WinTypes.h"
 
 namespace QzGlobal {
 class CCommandMgr;

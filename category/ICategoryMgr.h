@@ -4,7 +4,7 @@
 // (0-2 are IUnknown). Owning thread only.
 
 #include "platform/com/Bstr.h"
-#include "platform/com/Unknown.h"
+#include "tessary/Unknown.h"
 
 struct ICategory;
 struct ICategoryView;

@@ -30,6 +30,7 @@ function(tessary_sdk_library name file_name)
   set_target_properties(${name} PROPERTIES
     PREFIX "" SUFFIX "" OUTPUT_NAME ${file_name}
     LIBRARY_OUTPUT_DIRECTORY ${TESSARY_SDK_DIR})
+  install(TARGETS ${name} LIBRARY DESTINATION ${TESSARY_INSTALL_MODULE_DIR}/SDK)
   tessary_runtime_library(${name})
 endfunction()
 

@@ -3,7 +3,7 @@
 // What the task manager needs of the kernel that embeds it. Owning thread
 // only.
 
-#include "platform/com/WinTypes.h"
+#include "tessary/WinTypes.h"
 
 namespace QzGlobal {
 class CNotifyWindow;

@@ -4,7 +4,7 @@
 // are IUnknown). Owning thread only.
 
 #include "platform/com/Bstr.h"
-#include "platform/com/Unknown.h"
+#include "tessary/Unknown.h"
 
 struct IP2spTask;
 struct IP2spTaskImporterResult;

@@ -4,7 +4,7 @@
 // pointer is cleared and E_NOTIMPL given, as for any operation a class does
 // not implement. The later work that builds the slot replaces the call.
 
-#include "platform/com/WinTypes.h"
+#include "tessary/WinTypes.h"
 
 namespace QzTessary {
 

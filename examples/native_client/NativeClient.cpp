@@ -1,11 +1,11 @@
-// A native client of the kernel that does what a host does: it loads
-// libtessary.so by path, takes the class factory from DllGetClassObject,
-// creates the kernel, starts it in a fresh folder with the engine of the
-// module's SDK/ folder, pumps its thread's messages until "Initialized",
-// prints the global figures of a few timer ticks and the tables the kernel
-// stored, stops it and exits 0.
+// A native client of the kernel that does what a host does, with the public
+// headers and libtessary.so alone: it takes the class factory from
+// DllGetClassObject, creates the kernel, starts it in a fresh folder with the
+// engine of the kernel's SDK/ folder, pumps its thread's messages until
+// "Initialized", trades a BSTR and a VARIANT with it, prints the global
+// figures of a few timer ticks and the tables the kernel stored, stops it and
+// exits 0.
 
-#include <dlfcn.h>
 #include <sqlite3.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -17,13 +17,12 @@
 #include <string>
 #include <thread>
 
-#include "foundation/event/TessaryEvents.h"
-#include "kernel/tessary/HostMessageLoop.h"
-#include "kernel/tessary/ITessary.h"
+#include "tessary/HostMessageLoop.h"
+#include "tessary/ITessary.h"
+#include "tessary/TessaryEvents.h"
+#include "tessary/TessaryModule.h"
 
 namespace {
-
-using DllGetClassObjectFunction = HRESULT (*)(REFCLSID clsid, REFIID iid, void** object);
 
 // Prints the kernel events the client cares about.
 class PrintingSink final : public ITessaryEvent,
@@ -81,25 +80,20 @@ class PrintingSink final : public ITessaryEvent,
   ULONG refs_ = 0;
 };
 
-struct MessageLoop {
-  TessaryPeekMessageFunction peek = nullptr;
-  TessaryDispatchMessageFunction dispatch = nullptr;
-
-  // Dispatches the thread's messages until `done` or `timeout` passes.
-  bool RunUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout) const {
-    auto end = std::chrono::steady_clock::now() + timeout;
-    while (!done()) {
-      if (std::chrono::steady_clock::now() >= end) return false;
-      MSG msg;
-      if (peek(&msg, PM_REMOVE)) {
-        dispatch(&msg);
-      } else {
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-      }
+// Dispatches the thread's messages until `done` or `timeout` passes.
+bool RunUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
+  auto end = std::chrono::steady_clock::now() + timeout;
+  while (!done()) {
+    if (std::chrono::steady_clock::now() >= end) return false;
+    MSG msg;
+    if (TessaryPeekMessage(&msg, PM_REMOVE)) {
+      TessaryDispatchMessage(&msg);
+    } else {
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
-    return true;
   }
-};
+  return true;
+}
 
 std::u16string ToWide(const std::string& text) { return std::u16string(text.begin(), text.end()); }
 
@@ -127,22 +121,41 @@ void PrintTables(const std::filesystem::path& database) {
   sqlite3_close(db);
 }
 
+// The kernel copies a BSTR the client made and hands back one the client
+// frees, and fills a VARIANT the client clears: both sides use the kernel's
+// allocator, so neither frees what the other's heap made.
+bool TradeTexts(ITessary* kernel) {
+  BSTR version = SysAllocString(u"1.2.3");
+  HRESULT hr = kernel->SetProductVersion(version);
+  SysFreeString(version);
+  BSTR back = nullptr;
+  if (FAILED(hr) || FAILED(kernel->GetProductVersion(&back))) return false;
+  const bool same = SysStringLen(back) == 5 && SysStringByteLen(back) == 10 &&
+                    std::u16string(back, SysStringLen(back)) == u"1.2.3";
+  std::printf("product version: %u code units, %s\n", SysStringLen(back), same ? "as set" : "changed");
+  SysFreeString(back);
+  VARIANT name;
+  VariantInit(&name);
+  name.vt = VT_BSTR;
+  name.bstrVal = SysAllocString(u"clip");
+  VARIANT copy;
+  VariantInit(&copy);
+  const bool copied = SUCCEEDED(VariantCopy(&copy, &name)) && copy.vt == VT_BSTR &&
+                      copy.bstrVal != name.bstrVal && SysStringLen(copy.bstrVal) == 4;
+  VARIANT feature;
+  VariantInit(&feature);
+  kernel->GetUrlFeature(u"http://example.com/clip.mp4", 0, &feature);
+  std::printf("url feature: kind %u\n", static_cast<unsigned>(feature.vt));
+  const bool cleared = SUCCEEDED(VariantClear(&copy)) && SUCCEEDED(VariantClear(&name)) &&
+                       SUCCEEDED(VariantClear(&feature));
+  return same && copied && cleared;
+}
+
 }  // namespace
 
 int main() {
-  const std::filesystem::path moduleFolder = std::filesystem::read_symlink("/proc/self/exe").parent_path();
-  const std::filesystem::path library = moduleFolder / "libtessary.so";
-  void* module = dlopen(library.c_str(), RTLD_NOW | RTLD_LOCAL);
-  if (module == nullptr) return Fail(dlerror());
-  auto getClassObject = reinterpret_cast<DllGetClassObjectFunction>(dlsym(module, "DllGetClassObject"));
-  MessageLoop loop{reinterpret_cast<TessaryPeekMessageFunction>(dlsym(module, kTessaryPeekMessageEntry)),
-                   reinterpret_cast<TessaryDispatchMessageFunction>(dlsym(module, kTessaryDispatchMessageEntry))};
-  if (getClassObject == nullptr || loop.peek == nullptr || loop.dispatch == nullptr) {
-    return Fail("the library lacks an entry");
-  }
-
   IClassFactory* factory = nullptr;
-  HRESULT hr = getClassObject(CLSID_Tessary, IID_IClassFactory, reinterpret_cast<void**>(&factory));
+  HRESULT hr = DllGetClassObject(CLSID_Tessary, IID_IClassFactory, reinterpret_cast<void**>(&factory));
   if (FAILED(hr)) return Fail("DllGetClassObject", hr);
   ITessary* kernel = nullptr;
   hr = factory->CreateInstance(nullptr, IID_ITessary, reinterpret_cast<void**>(&kernel));
@@ -160,12 +173,13 @@ int main() {
   if (FAILED(hr)) return Fail("InitializeInitially", hr);
   hr = kernel->InitializeAsync(0, nullptr, 0);
   if (FAILED(hr)) return Fail("InitializeAsync", hr);
-  if (!loop.RunUntil([&] { return sink.initialized; }, std::chrono::seconds(30))) return Fail("no Initialized");
+  if (!RunUntil([&] { return sink.initialized; }, std::chrono::seconds(30))) return Fail("no Initialized");
+  if (!TradeTexts(kernel)) return Fail("texts did not come back as handed over");
 
   // A few ticks of the 500 ms timer: no task exists, so the speeds stay 0.
   for (int tick = 1; tick <= 4; ++tick) {
     auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
-    loop.RunUntil([&] { return std::chrono::steady_clock::now() >= until; }, std::chrono::seconds(2));
+    RunUntil([&] { return std::chrono::steady_clock::now() >= until; }, std::chrono::seconds(2));
     int downloadRate = 0, uploadRate = 0;
     ULONGLONG downloaded = 0, uploaded = 0;
     kernel->GetBandwidth(0, &downloadRate, &downloaded);
@@ -175,7 +189,7 @@ int main() {
   }
 
   kernel->Uninitialize();
-  loop.RunUntil([&] { return false; }, std::chrono::milliseconds(200));  // the engine's shut-down
+  RunUntil([&] { return false; }, std::chrono::milliseconds(200));  // the engine's shut-down
   kernel->DetachEvent(static_cast<ITessaryEvent*>(&sink));
   kernel->Release();
   PrintTables(folder / "TaskDb.dat");

@@ -18,8 +18,8 @@
 #include <atomic>
 
 #include "platform/com/Guid.h"
-#include "platform/com/Unknown.h"
-#include "platform/com/WinTypes.h"
+#include "tessary/Unknown.h"
+#include "tessary/WinTypes.h"
 
 namespace QzGlobal {
 

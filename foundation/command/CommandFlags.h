@@ -3,7 +3,7 @@
 // merge: "new" is the command being posted, "held" one already queued,
 // running or awaiting delivery.
 
-#include "platform/com/WinTypes.h"
+#include "tessary/WinTypes.h"
 
 namespace QzGlobal {
 

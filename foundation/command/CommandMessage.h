@@ -26,7 +26,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/com/WinTypes.h"
+#include "tessary/WinTypes.h"
 
 namespace QzGlobal {
 

@@ -5,7 +5,7 @@
 // not the command's own outcome: owners that need that take it from the
 // command's callback.
 
-#include "platform/com/WinTypes.h"
+#include "tessary/WinTypes.h"
 
 namespace QzGlobal {
 

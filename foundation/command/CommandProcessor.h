@@ -21,7 +21,7 @@
 #include "foundation/command/CommandMessage.h"
 #include "platform/com/Guid.h"
 #include "platform/com/MessageMap.h"
-#include "platform/com/WinTypes.h"
+#include "tessary/WinTypes.h"
 
 namespace tessary::platform {
 class Event;

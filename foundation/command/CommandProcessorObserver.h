@@ -2,7 +2,7 @@
 // What a processor reports, on the owning thread. The command manager is
 // every processor's observer and passes the command events on to its owner.
 
-#include "platform/com/WinTypes.h"
+#include "tessary/WinTypes.h"
 
 namespace QzGlobal {
 

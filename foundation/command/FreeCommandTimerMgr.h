@@ -11,7 +11,7 @@
 #include <list>
 #include <map>
 
-#include "platform/com/WinTypes.h"
+#include "tessary/WinTypes.h"
 
 namespace QzGlobal {
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "foundation/util/CriticalSection.h"
-#include "platform/com/WinTypes.h"
+#include "tessary/WinTypes.h"
 
 namespace QzGlobal {
 

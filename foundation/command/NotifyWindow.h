@@ -12,7 +12,7 @@
 
 #include "foundation/command/HandleTableT.h"
 #include "platform/com/MessageMap.h"
-#include "platform/com/WinTypes.h"
+#include "tessary/WinTypes.h"
 
 namespace QzGlobal {
 

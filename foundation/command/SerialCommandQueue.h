@@ -27,7 +27,7 @@
 #include <vector>
 
 #include "platform/com/Guid.h"
-#include "platform/com/WinTypes.h"
+#include "tessary/WinTypes.h"
 
 namespace tessary::platform {
 class Event;

@@ -3,7 +3,7 @@
 // command's work. Run is called on the new thread; a kind above 1 runs
 // nothing and answers 1.
 
-#include "platform/com/WinTypes.h"
+#include "tessary/WinTypes.h"
 
 namespace QzCommon {
 

@@ -2,7 +2,7 @@
 // The sink interfaces of the category manager, its categories and its views.
 // Sinks are called on the owning thread; their results are ignored.
 
-#include "platform/com/Unknown.h"
+#include "tessary/Unknown.h"
 
 struct ICategoryMgr;
 struct ICategory;

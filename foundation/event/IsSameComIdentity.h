@@ -3,7 +3,7 @@
 // equal); both null counts as the same, one null as different. Called on the
 // thread that may use both objects.
 
-#include "platform/com/Unknown.h"
+#include "tessary/Unknown.h"
 
 namespace QzGlobal {
 

@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "foundation/event/StatisticsLayout.h"
-#include "platform/com/WinTypes.h"
+#include "tessary/WinTypes.h"
 
 namespace tessary::platform {
 class NamedMutex;

@@ -9,7 +9,7 @@
 // without locks. Install before the workers start.
 
 #include "foundation/event/SectionMemory.h"
-#include "platform/com/WinTypes.h"
+#include "tessary/WinTypes.h"
 
 namespace QzGlobal {
 

@@ -4,7 +4,7 @@
 // attaches it to each of its sixteen firers that the sink answers. Sinks are
 // called on the owning thread; their results are ignored.
 
-#include "platform/com/Unknown.h"
+#include "tessary/Unknown.h"
 
 struct ITaskMgr;
 struct ITaskBasic;

@@ -6,7 +6,7 @@
 
 #include "foundation/event/EventFirerT.h"
 #include "foundation/event/StatisticsLayout.h"
-#include "foundation/event/TessaryEvents.h"
+#include "tessary/TessaryEvents.h"
 
 namespace QzGlobal {
 

@@ -2,7 +2,7 @@
 // The sink interface of the VIP accelerate task-map manager. Called on the
 // owning thread; the result is ignored.
 
-#include "platform/com/Unknown.h"
+#include "tessary/Unknown.h"
 
 struct IVipAccelerateTaskMapMgr;
 

@@ -2,7 +2,7 @@
 // A client's storage transaction: the changes the storage worker runs
 // between Begin and Commit are kept or dropped together.
 
-#include "platform/com/Unknown.h"
+#include "tessary/Unknown.h"
 
 inline constexpr IID IID_IStorageTransaction = tessary::platform::MakeGuid("{C0FB9A37-12D0-495F-9E6B-0825158544BF}");
 

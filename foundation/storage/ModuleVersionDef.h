@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "platform/com/WinTypes.h"
+#include "tessary/WinTypes.h"
 
 namespace QzGlobal {
 

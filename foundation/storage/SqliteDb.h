@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "platform/com/WinTypes.h"
+#include "tessary/WinTypes.h"
 
 struct sqlite3;
 

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "platform/com/WinTypes.h"
+#include "tessary/WinTypes.h"
 
 struct sqlite3;
 struct sqlite3_stmt;

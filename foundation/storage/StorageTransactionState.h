@@ -6,7 +6,7 @@
 
 #include <memory>
 
-#include "platform/com/WinTypes.h"
+#include "tessary/WinTypes.h"
 
 namespace QzTessary {
 

@@ -9,7 +9,7 @@
 #include <variant>
 #include <vector>
 
-#include "platform/com/WinTypes.h"
+#include "tessary/WinTypes.h"
 
 namespace QzGlobal {
 

@@ -8,7 +8,7 @@
 #include <memory>
 
 #include "foundation/util/BencodeObject.h"
-#include "platform/com/WinTypes.h"
+#include "tessary/WinTypes.h"
 
 namespace tessary::QzCommon {
 

@@ -4,7 +4,7 @@
 #include "foundation/util/CodePageDetection.h"
 #include "foundation/util/CorvaneLinkCodec.h"
 #include "foundation/util/TextConversion.h"
-#include "tasktypes/p2sp/VodLink.h"
+#include "foundation/vodlink/VodLink.h"
 
 namespace tessary {
 

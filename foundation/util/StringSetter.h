@@ -9,7 +9,7 @@
 #include <string>
 
 #include "foundation/util/UnknownSingleThread.h"
-#include "platform/com/Unknown.h"
+#include "tessary/Unknown.h"
 
 inline constexpr IID IID_IStringSetter = tessary::platform::MakeGuid("{83A323B1-3B99-496F-91BE-5786FC213443}");
 

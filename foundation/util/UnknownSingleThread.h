@@ -12,7 +12,7 @@
 
 #include <string>
 
-#include "platform/com/WinTypes.h"
+#include "tessary/WinTypes.h"
 
 namespace QzGlobal {
 

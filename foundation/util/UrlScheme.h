@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/com/WinTypes.h"
+#include "tessary/WinTypes.h"
 
 namespace tessary {
 

@@ -22,7 +22,7 @@
 #include <cstdint>
 
 #include "kernel/engine/CommandProcessor.h"
-#include "platform/com/WinTypes.h"
+#include "tessary/WinTypes.h"
 #include "platform/thread/Thread.h"
 
 namespace QzTessary {

@@ -10,8 +10,8 @@
 //
 // Threads: owning thread only.
 
-#include "platform/com/WinTypes.h"
 #include "platform/thread/OwningThreadChecker.h"
+#include "tessary/WinTypes.h"
 
 namespace QzTessary {
 

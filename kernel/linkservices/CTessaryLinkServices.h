@@ -7,8 +7,8 @@
 // library is bound on first use).
 
 #include "platform/com/Bstr.h"
-#include "platform/com/Variant.h"
-#include "platform/com/WinTypes.h"
+#include "tessary/Variant.h"
+#include "tessary/WinTypes.h"
 
 class CTessaryLinkServices {
  public:

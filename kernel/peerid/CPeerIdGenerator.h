@@ -11,7 +11,7 @@
 #include <string>
 
 #include "kernel/peerid/PeerIdStore.h"
-#include "platform/com/WinTypes.h"
+#include "tessary/WinTypes.h"
 #include "platform/hardware/HardwareIdentity.h"
 
 class CPeerIdGenerator {

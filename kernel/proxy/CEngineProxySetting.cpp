@@ -1,6 +1,6 @@
 #include "kernel/proxy/CEngineProxySetting.h"
 
-#include "foundation/util/ResultCodes.h"
+#include "tessary/ResultCodes.h"
 #include "kernel/engine/EngineOperations.h"
 
 namespace QzTessary {

@@ -21,7 +21,7 @@
 #include <set>
 
 #include "kernel/proxy/ProxyInfoRecord.h"
-#include "platform/com/WinTypes.h"
+#include "tessary/WinTypes.h"
 #include "platform/thread/OwningThreadChecker.h"
 
 namespace QzTessary {

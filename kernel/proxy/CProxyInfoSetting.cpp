@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "foundation/util/ResultCodes.h"
+#include "tessary/ResultCodes.h"
 #include "foundation/util/TextConversion.h"
 #include "kernel/proxy/ProxyPasswordProtection.h"
 #include "kernel/proxy/ProxyRecordBytes.h"

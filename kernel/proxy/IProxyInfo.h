@@ -4,7 +4,7 @@
 // 3 FTP), server, port, user and password. Owning thread only.
 
 #include "platform/com/Bstr.h"
-#include "platform/com/Unknown.h"
+#include "tessary/Unknown.h"
 
 inline constexpr IID IID_IProxyInfo =
     tessary::platform::MakeGuid("{DFACED8A-CC60-47EA-9CC8-8DD1189D250E}");

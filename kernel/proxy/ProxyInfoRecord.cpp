@@ -1,6 +1,6 @@
 #include "kernel/proxy/ProxyInfoRecord.h"
 
-#include "foundation/util/ResultCodes.h"
+#include "tessary/ResultCodes.h"
 #include "kernel/proxy/IProxyInfo.h"
 #include "platform/com/BstrHolder.h"
 

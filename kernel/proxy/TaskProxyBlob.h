@@ -13,7 +13,7 @@
 #include <span>
 #include <vector>
 
-#include "platform/com/WinTypes.h"
+#include "tessary/WinTypes.h"
 
 class CTaskProxyTable;
 

@@ -3,7 +3,7 @@
 // Checks whether one proxy works; the answer comes to the caller's callback
 // on the kernel's thread. Owning thread only.
 
-#include "platform/com/Unknown.h"
+#include "tessary/Unknown.h"
 
 struct IProxyVerifier;
 

@@ -1,6 +1,6 @@
 #include "kernel/proxyverify/ProxyCheck.h"
 
-#include "foundation/util/ResultCodes.h"
+#include "tessary/ResultCodes.h"
 #include "foundation/util/TextConversion.h"
 #include "kernel/proxyverify/KestrinBinding.h"
 #include "sdk/include/Kestrin.h"

@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/com/WinTypes.h"
+#include "tessary/WinTypes.h"
 
 HRESULT CheckProxy(int32_t type, const std::u16string& server, uint16_t port,
                    const std::u16string& user, const std::u16string& password);

@@ -21,7 +21,7 @@
 
 #include "foundation/command/HandleTableT.h"
 #include "kernel/speedlimit/SpeedLimitEngine.h"
-#include "platform/com/WinTypes.h"
+#include "tessary/WinTypes.h"
 #include "platform/thread/OwningThreadChecker.h"
 
 namespace QzTessary {

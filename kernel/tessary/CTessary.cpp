@@ -11,7 +11,7 @@
 #include "foundation/util/AssertionFailure.h"
 #include "foundation/util/LinkParserBinding.h"
 #include "foundation/util/ModuleFile.h"
-#include "foundation/util/ResultCodes.h"
+#include "tessary/ResultCodes.h"
 #include "foundation/util/TextConversion.h"
 #include "kernel/engine/AQDLCommandProcessor.h"
 #include "kernel/engine/EngineOperations.h"

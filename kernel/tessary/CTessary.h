@@ -40,7 +40,7 @@
 #include "kernel/speedlimit/CSpeedLimitArbiter.h"
 #include "kernel/tessary/EngineCrashHandshake.h"
 #include "kernel/tessary/GlobalFlowStatistics.h"
-#include "kernel/tessary/ITessary.h"
+#include "tessary/ITessary.h"
 #include "platform/com/BstrHolder.h"
 #include "platform/com/ComPtr.h"
 #include "platform/com/EmbeddedObject.h"

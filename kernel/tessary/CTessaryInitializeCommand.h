@@ -20,7 +20,7 @@
 #include "foundation/command/CommandMergingSimpleT.h"
 #include "foundation/command/CommandShimT.h"
 #include "foundation/storage/StorageSerialCommand.h"
-#include "kernel/tessary/ITessary.h"
+#include "tessary/ITessary.h"
 
 namespace QzGlobal {
 class CConfigurationMgr;

@@ -9,6 +9,7 @@
 #include "platform/com/ComModule.h"
 #include "platform/com/ObjectCreators.h"
 #include "platform/text/ThreadLocale.h"
+#include "tessary/TessaryModule.h"
 
 namespace QzTessary {
 

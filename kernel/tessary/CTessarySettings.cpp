@@ -8,7 +8,7 @@
 
 #include "category/CCategory.h"
 #include "foundation/storage/StorageTransaction.h"
-#include "foundation/util/ResultCodes.h"
+#include "tessary/ResultCodes.h"
 #include "foundation/util/TextConversion.h"
 #include "kernel/engine/EngineOperations.h"
 #include "kernel/linkservices/CTessaryLinkServices.h"

@@ -18,7 +18,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "platform/com/WinTypes.h"
+#include "tessary/WinTypes.h"
 
 namespace QzTessary {
 

@@ -16,7 +16,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/com/WinTypes.h"
+#include "tessary/WinTypes.h"
 #include "task/speed/CSpeedElement.h"
 #include "taskmgr/TaskFlowSample.h"
 

@@ -1,4 +1,4 @@
-#include "kernel/tessary/HostMessageLoop.h"
+#include "tessary/HostMessageLoop.h"
 
 #include "platform/message/MessageLoop.h"
 

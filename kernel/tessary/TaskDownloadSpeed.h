@@ -13,7 +13,7 @@
 
 #include <cstdint>
 
-#include "platform/com/WinTypes.h"
+#include "tessary/WinTypes.h"
 
 namespace QzTessary {
 

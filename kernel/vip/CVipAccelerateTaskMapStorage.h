@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "kernel/vip/VipAccelerateTaskMapTable.h"
-#include "platform/com/WinTypes.h"
+#include "tessary/WinTypes.h"
 
 struct sqlite3;
 

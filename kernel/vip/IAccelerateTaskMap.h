@@ -4,7 +4,7 @@
 // task serves which local task, or which file of it, with the caller's
 // opaque data. Owning thread only.
 
-#include "platform/com/Unknown.h"
+#include "tessary/Unknown.h"
 
 inline constexpr IID IID_IAccelerateTaskMap =
     tessary::platform::MakeGuid("{E49E21F3-E6D5-4A27-B282-6C376AFCB90D}");

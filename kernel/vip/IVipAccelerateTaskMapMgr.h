@@ -8,7 +8,7 @@
 // the length needed. Check for 8 before reading the array.
 
 #include "kernel/vip/IAccelerateTaskMap.h"
-#include "platform/com/Unknown.h"
+#include "tessary/Unknown.h"
 
 inline constexpr IID IID_IVipAccelerateTaskMapMgr =
     tessary::platform::MakeGuid("{C4EC6A2C-C6AE-4894-9169-DA01E780A889}");

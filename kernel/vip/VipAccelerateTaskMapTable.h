@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/com/WinTypes.h"
+#include "tessary/WinTypes.h"
 
 // TRUE for a non-empty name of [A-Za-z0-9_] only.
 bool IsAccelerateTaskMapModuleName(std::u16string_view name);

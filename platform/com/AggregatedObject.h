@@ -15,7 +15,7 @@
 #include "platform/com/ContainedObject.h"
 #include "platform/com/InterfaceEntry.h"
 #include "platform/com/NewObject.h"
-#include "platform/com/Unknown.h"
+#include "tessary/Unknown.h"
 
 namespace tessary::platform {
 

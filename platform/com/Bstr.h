@@ -1,22 +1,12 @@
 #pragma once
 
-// BSTR: the string of the kernel's COM surface. A BSTR points at UTF-16 code
-// units that follow a 32-bit byte length and are followed by a NUL; embedded
-// NULs belong to the text. A null BSTR is a valid, empty text, distinct from
-// an allocated empty one only in identity. Any thread may call these; a BSTR
-// itself belongs to whoever holds it.
+// The kernel's own BSTR functions beside the exported ones of the public
+// tessary/Bstr.h. Any thread may call these; a BSTR belongs to whoever holds it.
 
 #include <string_view>
 
-#include "platform/com/WinTypes.h"
+#include "tessary/Bstr.h"
 
-using BSTR = OLECHAR*;
-
-// A copy of the NUL-terminated `text`; null for a null `text` or no memory.
-BSTR SysAllocString(const OLECHAR* text);
-// `length` code units copied from `text` (zeros when `text` is null); null
-// when there is no memory or the size cannot be represented.
-BSTR SysAllocStringLen(const OLECHAR* text, UINT length);
 // `bytes` bytes copied from `text` (zeros when null), an odd count allowed.
 BSTR SysAllocStringByteLen(LPCSTR text, UINT bytes);
 // Replace *bstr by a new copy of `text` (which may point into *bstr). TRUE on
@@ -26,11 +16,6 @@ INT SysReAllocString(BSTR* bstr, const OLECHAR* text);
 // The same with `length` code units; a null `text` keeps the leading code
 // units of the old text and zero-fills the rest.
 INT SysReAllocStringLen(BSTR* bstr, const OLECHAR* text, UINT length);
-void SysFreeString(BSTR bstr);
-// Code units (0 for null).
-UINT SysStringLen(BSTR bstr);
-// Bytes (0 for null).
-UINT SysStringByteLen(BSTR bstr);
 
 inline constexpr HRESULT VARCMP_LT = 0;
 inline constexpr HRESULT VARCMP_EQ = 1;

@@ -12,7 +12,7 @@
 #include "platform/com/ComModule.h"
 #include "platform/com/InterfaceEntry.h"
 #include "platform/com/ObjectRoot.h"
-#include "platform/com/Unknown.h"
+#include "tessary/Unknown.h"
 
 namespace tessary::platform {
 

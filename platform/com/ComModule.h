@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "platform/com/Guid.h"
-#include "platform/com/WinTypes.h"
+#include "tessary/WinTypes.h"
 
 struct IUnknown;
 

@@ -14,7 +14,7 @@
 #include "platform/com/InterfaceEntry.h"
 #include "platform/com/NewObject.h"
 #include "platform/com/ObjectRoot.h"
-#include "platform/com/Unknown.h"
+#include "tessary/Unknown.h"
 
 namespace tessary::platform {
 

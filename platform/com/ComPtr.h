@@ -8,7 +8,7 @@
 #include <cstddef>
 #include <utility>
 
-#include "platform/com/Unknown.h"
+#include "tessary/Unknown.h"
 
 namespace tessary::platform {
 

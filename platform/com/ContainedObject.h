@@ -6,7 +6,7 @@
 
 #include <utility>
 
-#include "platform/com/Unknown.h"
+#include "tessary/Unknown.h"
 
 namespace tessary::platform {
 

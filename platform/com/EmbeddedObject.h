@@ -11,7 +11,7 @@
 #include <utility>
 
 #include "platform/com/InterfaceEntry.h"
-#include "platform/com/Unknown.h"
+#include "tessary/Unknown.h"
 
 namespace tessary::platform {
 

@@ -25,7 +25,7 @@
 #include <span>
 #include <type_traits>
 
-#include "platform/com/Unknown.h"
+#include "tessary/Unknown.h"
 
 namespace tessary::platform {
 

@@ -8,7 +8,7 @@
 //
 // Called on the thread that owns the window, inside its message loop.
 
-#include "platform/com/WinTypes.h"
+#include "tessary/WinTypes.h"
 
 class CMessageMap {
  public:

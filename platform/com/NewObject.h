@@ -5,7 +5,7 @@
 // destroys it through its own destruction path (FinalRelease, module unlock,
 // destructor), so nothing stays counted.
 
-#include "platform/com/WinTypes.h"
+#include "tessary/WinTypes.h"
 
 namespace tessary::platform {
 

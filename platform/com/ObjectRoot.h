@@ -14,7 +14,7 @@
 //
 // Owning thread only.
 
-#include "platform/com/WinTypes.h"
+#include "tessary/WinTypes.h"
 
 namespace tessary::platform {
 

@@ -1,6 +1,7 @@
-#include "platform/com/Variant.h"
+#include "tessary/Variant.h"
 
-#include "platform/com/Unknown.h"
+#include "platform/com/Bstr.h"
+#include "tessary/Unknown.h"
 
 namespace {
 

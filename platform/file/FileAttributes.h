@@ -3,7 +3,7 @@
 // The attribute bits of a file-system entry, with the values Windows gives
 // them, so attribute words compare and store as the kernel expects.
 
-#include "platform/com/WinTypes.h"
+#include "tessary/WinTypes.h"
 
 namespace tessary::platform::FileAttribute {
 

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "platform/com/WinTypes.h"
+#include "tessary/WinTypes.h"
 
 namespace tessary::platform {
 

@@ -12,8 +12,8 @@
 #include <cstddef>
 #include <functional>
 
-#include "platform/com/WinTypes.h"
-#include "platform/message/Msg.h"
+#include "tessary/WinTypes.h"
+#include "tessary/Msg.h"
 
 // Asks the thread's loop to end: once nothing posted is waiting, GetMessage
 // hands out WM_QUIT with wParam = exitCode, ahead of waiting timer ticks.

@@ -19,8 +19,8 @@
 #include <unordered_set>
 #include <vector>
 
-#include "platform/com/WinTypes.h"
-#include "platform/message/Msg.h"
+#include "tessary/WinTypes.h"
+#include "tessary/Msg.h"
 
 namespace tessary::platform {
 

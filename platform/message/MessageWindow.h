@@ -13,7 +13,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/com/WinTypes.h"
+#include "tessary/WinTypes.h"
 #include "platform/message/WindowProcedure.h"
 
 namespace tessary::platform {

@@ -10,7 +10,7 @@
 
 #include <memory>
 
-#include "platform/com/WinTypes.h"
+#include "tessary/WinTypes.h"
 #include "platform/message/Window.h"
 
 namespace tessary::platform {

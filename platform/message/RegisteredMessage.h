@@ -6,7 +6,7 @@
 
 #include <string_view>
 
-#include "platform/com/WinTypes.h"
+#include "tessary/WinTypes.h"
 
 // The id of `name`; 0 for an empty name or when all 0x4000 ids are taken.
 UINT RegisterWindowMessage(std::u16string_view name);

@@ -10,7 +10,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/com/WinTypes.h"
+#include "tessary/WinTypes.h"
 #include "platform/message/WindowProcedure.h"
 
 namespace tessary::platform {

@@ -2,7 +2,7 @@
 
 // The last-error values of the window calls (platform/message/).
 
-#include "platform/com/WinTypes.h"
+#include "tessary/WinTypes.h"
 
 // The handle names no window (never made, or destroyed).
 inline constexpr DWORD ERROR_INVALID_WINDOW_HANDLE = 1400;

@@ -5,7 +5,7 @@
 
 #include <memory>
 
-#include "platform/com/WinTypes.h"
+#include "tessary/WinTypes.h"
 #include "platform/message/Window.h"
 
 namespace tessary::platform {

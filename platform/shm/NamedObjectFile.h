@@ -20,7 +20,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/com/WinTypes.h"
+#include "tessary/WinTypes.h"
 
 namespace tessary::platform {
 

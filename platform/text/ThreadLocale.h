@@ -5,7 +5,7 @@
 // thread code page is 936 for every locale. Each thread has its own value;
 // a thread that never set one has 2052.
 
-#include "platform/com/WinTypes.h"
+#include "tessary/WinTypes.h"
 
 namespace tessary::platform {
 

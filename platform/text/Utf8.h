@@ -1,26 +1,16 @@
 #pragma once
 
-// UTF-16 <-> UTF-8, written out so that every case of bad input has one
-// answer: an ill-formed UTF-8 sequence becomes one U+FFFD per maximal
-// subpart, a lone surrogate becomes U+FFFD, and nothing is read past the end
-// of the input. Any thread may call these; they keep no state.
+// UTF-16 <-> UTF-8 for the kernel: the shared codec (utf8/Utf8Codec.h) under
+// the platform layer's names. Any thread.
 
-#include <string>
-#include <string_view>
+#include "utf8/Utf8Codec.h"
 
 namespace tessary::platform {
 
-inline constexpr char16_t kReplacementCharacter = 0xFFFD;
-
-std::string Utf16ToUtf8(std::u16string_view text);
-std::u16string Utf8ToUtf16(std::string_view bytes);
-
-// True when the bytes are well-formed UTF-8 (no overlong forms, surrogates or
-// code points above U+10FFFF, no truncated sequence).
-bool IsWellFormedUtf8(std::string_view bytes);
-
-// True when every surrogate in `text` is half of a pair, so that the text has
-// a UTF-8 form that gives it back.
-bool IsWellFormedUtf16(std::u16string_view text);
+using utf8::IsWellFormedUtf16;
+using utf8::IsWellFormedUtf8;
+using utf8::kReplacementCharacter;
+using utf8::Utf16ToUtf8;
+using utf8::Utf8ToUtf16;
 
 }  // namespace tessary::platform

@@ -4,7 +4,7 @@
 // names): a DWORD of each thread, 0 until set. Calls that fail set it; calls
 // that succeed leave it as it was.
 
-#include "platform/com/WinTypes.h"
+#include "tessary/WinTypes.h"
 
 DWORD GetLastError();
 void SetLastError(DWORD error);

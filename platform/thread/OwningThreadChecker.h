@@ -10,7 +10,7 @@
 
 #include <source_location>
 
-#include "platform/com/WinTypes.h"
+#include "tessary/WinTypes.h"
 
 namespace tessary::platform {
 

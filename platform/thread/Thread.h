@@ -15,7 +15,7 @@
 #include <mutex>
 #include <thread>
 
-#include "platform/com/WinTypes.h"
+#include "tessary/WinTypes.h"
 
 namespace tessary::platform {
 

@@ -4,6 +4,6 @@
 // system's id of the thread, unique among the live threads of the machine and
 // never 0. Any thread.
 
-#include "platform/com/WinTypes.h"
+#include "tessary/WinTypes.h"
 
 DWORD GetCurrentThreadId();

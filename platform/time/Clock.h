@@ -10,7 +10,7 @@
 // thread reads time (at start-up of a test); an installed clock must outlive
 // its installation.
 
-#include "platform/com/WinTypes.h"
+#include "tessary/WinTypes.h"
 
 namespace tessary::platform {
 

@@ -4,7 +4,7 @@
 // namespace). Every value comes from the installed clock (platform/time/
 // Clock.h); Sleep waits real time. Any thread may call these.
 
-#include "platform/com/WinTypes.h"
+#include "tessary/WinTypes.h"
 
 // Milliseconds as a 32-bit count that wraps to 0 after 0xFFFFFFFF (49.7
 // days); compare two ticks by their unsigned difference.

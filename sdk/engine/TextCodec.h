@@ -11,8 +11,7 @@
 
 namespace brevix {
 
-// A null text converts as "". Unpaired surrogates become U+FFFD. The other
-// way is morvale::Utf8ToUtf16 (sdk/linkparser/LinkText.h).
+// By the codec the kernel uses (utf8/Utf8Codec.h); a null text converts as "".
 std::string ToUtf8(const char16_t* text);
 std::string ToUtf8(std::u16string_view text);
 

@@ -7,10 +7,12 @@
 #include <string>
 #include <string_view>
 
+#include "utf8/Utf8Codec.h"
+
 namespace morvale {
 
-// UTF-8 to UTF-16; a malformed sequence becomes U+FFFD.
-std::u16string Utf8ToUtf16(std::string_view text);
+// UTF-8 to UTF-16 by the codec the kernel decodes with.
+using tessary::utf8::Utf8ToUtf16;
 
 // Undoes %XX escapes (a '%' without two hex digits stays); with
 // `plus_is_space`, '+' becomes ' ' as in query values.

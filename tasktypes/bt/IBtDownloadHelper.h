@@ -4,7 +4,7 @@
 // Owning thread only.
 
 #include "platform/com/Bstr.h"
-#include "platform/com/Unknown.h"
+#include "tessary/Unknown.h"
 
 struct IBtSeedFileParser;
 struct IBtTaskImporter;

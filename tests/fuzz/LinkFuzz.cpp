@@ -13,7 +13,7 @@
 #include "sdk/linkparser/Ed2kParser.h"
 #include "sdk/linkparser/MagnetParser.h"
 #include "tasktypes/p2sp/IssueServerLink.h"
-#include "tasktypes/p2sp/VodLink.h"
+#include "foundation/vodlink/VodLink.h"
 
 namespace {
 

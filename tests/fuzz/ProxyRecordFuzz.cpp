@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "foundation/util/ResultCodes.h"
+#include "tessary/ResultCodes.h"
 #include "kernel/proxy/CEngineProxySetting.h"
 #include "kernel/proxy/CProxyInfoSetting.h"
 #include "kernel/proxy/CProxyMgrDriver.h"

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "foundation/util/ResultCodes.h"
+#include "tessary/ResultCodes.h"
 #include "kernel/proxy/ProxyRecordBytes.h"
 #include "platform/com/BstrHolder.h"
 #include "platform/protect/DataProtection.h"

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "foundation/util/ResultCodes.h"
+#include "tessary/ResultCodes.h"
 #include "tests/kernel/proxy/ProxyTestSupport.h"
 
 namespace tessary::test {

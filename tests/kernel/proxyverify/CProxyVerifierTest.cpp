@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "foundation/util/ModuleFile.h"
-#include "foundation/util/ResultCodes.h"
+#include "tessary/ResultCodes.h"
 #include "kernel/proxyverify/KestrinBinding.h"
 #include "platform/com/Bstr.h"
 #include "platform/com/ComObject.h"

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "foundation/util/ModuleFile.h"
-#include "foundation/util/ResultCodes.h"
+#include "tessary/ResultCodes.h"
 #include "kernel/proxyverify/KestrinBinding.h"
 #include "tests/sdk/proxycheck/LocalProxy.h"
 

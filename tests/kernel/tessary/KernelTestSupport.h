@@ -13,7 +13,7 @@
 
 #include <gtest/gtest.h>
 
-#include "foundation/event/TessaryEvents.h"
+#include "tessary/TessaryEvents.h"
 #include "kernel/engine/AQDLCommandProcessor.h"
 #include "kernel/engine/EngineOperations.h"
 #include "kernel/tessary/CTessary.h"

@@ -2,7 +2,7 @@
 // engine restarts with the settings replayed; a stop during the wait lets
 // the worker go.
 
-#include "foundation/util/ResultCodes.h"
+#include "tessary/ResultCodes.h"
 #include "kernel/engine/EngineOperations.h"
 #include "kernel/proxy/CEngineProxySetting.h"
 #include "kernel/tessary/TessaryPropertyIds.h"

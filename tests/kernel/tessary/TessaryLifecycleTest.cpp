@@ -7,7 +7,7 @@
 
 #include "foundation/storage/IStorageTransaction.h"
 #include "foundation/util/AssertionFailure.h"
-#include "foundation/util/ResultCodes.h"
+#include "tessary/ResultCodes.h"
 #include "kernel/engine/AQDLCommandProcessor.h"
 #include "kernel/tessary/TessaryPropertyIds.h"
 #include "tasktypes/bt/CBtDownloadHelper.h"

@@ -1,7 +1,7 @@
 // The settings slots: each fires OnPropertyChanged only on change and is
 // recorded for the replay as its row says; events attach per interface.
 
-#include "foundation/util/ResultCodes.h"
+#include "tessary/ResultCodes.h"
 #include "kernel/tessary/TessaryPropertyIds.h"
 #include "tests/kernel/tessary/KernelTestSupport.h"
 

@@ -1,9 +1,10 @@
-#include "platform/com/Variant.h"
+#include "tessary/Variant.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
+#include "platform/com/Bstr.h"
 #include "platform/com/ComObject.h"
 #include "tests/platform/com/TestObjects.h"
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/com/WinTypes.h"
+#include "tessary/WinTypes.h"
 #include "platform/message/MessageWindow.h"
 
 namespace tessary::platform::test {

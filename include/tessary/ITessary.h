@@ -4,9 +4,9 @@
 // asynchronous slots. Declaration order is slot order (0-2 are IUnknown).
 // Every slot is called on the thread that initialised the kernel.
 
-#include "platform/com/Bstr.h"
-#include "platform/com/Unknown.h"
-#include "platform/com/Variant.h"
+#include "tessary/Bstr.h"
+#include "tessary/Unknown.h"
+#include "tessary/Variant.h"
 
 struct IP2spDownloadHelper;
 struct IBtDownloadHelper;

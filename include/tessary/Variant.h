@@ -3,10 +3,12 @@
 // VARIANT: a tagged value of the kernel's COM surface, with the kinds the
 // kernel passes. A VARIANT owns its BSTR and holds a reference on its
 // IUnknown; VariantClear gives both up. Any thread may call these; a VARIANT
-// itself belongs to whoever holds it.
+// itself belongs to whoever holds it. These come from libtessary.so, as the
+// BSTR functions do.
 
-#include "platform/com/Bstr.h"
-#include "platform/com/WinTypes.h"
+#include "tessary/Bstr.h"
+#include "tessary/Export.h"
+#include "tessary/WinTypes.h"
 
 struct IUnknown;
 
@@ -51,14 +53,14 @@ struct VARIANT {
 };
 
 // Makes `variant` VT_EMPTY without looking at what it held.
-void VariantInit(VARIANT* variant);
+TESSARY_API void VariantInit(VARIANT* variant);
 // Frees the BSTR or releases the IUnknown, then VT_EMPTY. E_INVALIDARG for a
 // null pointer; DISP_E_BADVARTYPE, leaving the value, for a kind not listed
 // above.
-HRESULT VariantClear(VARIANT* variant);
+TESSARY_API HRESULT VariantClear(VARIANT* variant);
 // Clears `destination`, then copies `source` into it: a new BSTR of the same
 // bytes, another reference on the IUnknown. Copying a variant onto itself
 // changes nothing. E_INVALIDARG for a null pointer, DISP_E_BADVARTYPE for a
 // source kind not listed above, E_OUTOFMEMORY when the BSTR cannot be copied
 // (the destination is then VT_EMPTY).
-HRESULT VariantCopy(VARIANT* destination, const VARIANT* source);
+TESSARY_API HRESULT VariantCopy(VARIANT* destination, const VARIANT* source);

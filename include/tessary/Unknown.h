@@ -20,8 +20,8 @@
 
 #include <type_traits>
 
-#include "platform/com/Guid.h"
-#include "platform/com/WinTypes.h"
+#include "tessary/Guid.h"
+#include "tessary/WinTypes.h"
 
 inline constexpr IID IID_IUnknown = tessary::platform::MakeGuid("{00000000-0000-0000-C000-000000000046}");
 inline constexpr IID IID_IClassFactory = tessary::platform::MakeGuid("{00000001-0000-0000-C000-000000000046}");

@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "foundation/util/CorvanePrivateUrl.h"
-#include "tasktypes/p2sp/VodLink.h"
+#include "foundation/vodlink/VodLink.h"
 
 namespace tessary {
 namespace {

@@ -1,8 +1,8 @@
-#include "platform/text/Utf8.h"
+#include "utf8/Utf8Codec.h"
 
 #include <cstddef>
 
-namespace tessary::platform {
+namespace tessary::utf8 {
 namespace {
 
 constexpr char32_t kInvalid = 0xFFFFFFFF;
@@ -126,4 +126,4 @@ bool IsWellFormedUtf16(std::u16string_view text) {
   return true;
 }
 
-}  // namespace tessary::platform
+}  // namespace tessary::utf8

@@ -2,7 +2,7 @@
 
 // A message as the loop hands it out (global namespace, the familiar names).
 
-#include "platform/com/WinTypes.h"
+#include "tessary/WinTypes.h"
 
 struct MSG {
   HWND hwnd = nullptr;

@@ -1,4 +1,4 @@
-#include "tasktypes/p2sp/VodLinkCheck.h"
+#include "foundation/vodlink/VodLinkCheck.h"
 
 #include <mbedtls/md5.h>
 

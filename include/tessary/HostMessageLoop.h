@@ -8,8 +8,17 @@
 //
 // Threads: each call works on the calling thread's own queue.
 
-#include "platform/message/Msg.h"
+#include "tessary/Export.h"
+#include "tessary/Msg.h"
 
+// GetMessage: waits for the next message; FALSE once it is WM_QUIT.
+TESSARY_API BOOL TessaryGetMessage(MSG* msg);
+// PeekMessage: the next message if there is one, without waiting.
+TESSARY_API BOOL TessaryPeekMessage(MSG* msg, UINT removeFlags);
+// Hands the message to its window's procedure and answers what it answers.
+TESSARY_API LRESULT TessaryDispatchMessage(const MSG* msg);
+
+// The same entries for a host that loads the library by path.
 extern "C" {
 using TessaryGetMessageFunction = BOOL (*)(MSG* msg);
 using TessaryPeekMessageFunction = BOOL (*)(MSG* msg, UINT removeFlags);

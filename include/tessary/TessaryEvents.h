@@ -3,7 +3,7 @@
 // kernel; the kernel's firers call it on the owning thread, with the kernel as
 // the source. Every method's result is ignored by the firers.
 
-#include "platform/com/Unknown.h"
+#include "tessary/Unknown.h"
 
 struct ITessary;
 

@@ -6,7 +6,7 @@
 // enumeration, lookup, sink matching and stopped operations.
 // Plain constants: usable from any thread.
 
-#include "platform/com/WinTypes.h"
+#include "tessary/WinTypes.h"
 
 inline constexpr HRESULT KRN_E_INVALID_PROXY_TYPE = MakeHresult(0x84000001);
 inline constexpr HRESULT KRN_E_URL_USER_TOO_LONG = MakeHresult(0x84000004);

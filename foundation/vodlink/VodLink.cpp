@@ -1,4 +1,4 @@
-#include "tasktypes/p2sp/VodLink.h"
+#include "foundation/vodlink/VodLink.h"
 
 #include <algorithm>
 #include <array>
@@ -12,7 +12,7 @@
 #include "foundation/util/TextConversion.h"
 #include "foundation/util/UrlParser.h"
 #include "platform/settings/Settings.h"
-#include "tasktypes/p2sp/VodLinkCheck.h"
+#include "foundation/vodlink/VodLinkCheck.h"
 
 namespace tessary {
 

@@ -12,7 +12,7 @@
 #include <map>
 #include <string>
 
-#include "tasktypes/p2sp/CVodLinkInfo.h"
+#include "foundation/vodlink/CVodLinkInfo.h"
 
 namespace tessary {
 
