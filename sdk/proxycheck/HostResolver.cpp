@@ -44,9 +44,11 @@ IoResult HostResolver::Resolve(const std::string& host, uint16_t port,
   KeepLibraryLoaded();
   auto pending = std::make_shared<PendingLookup>();
   try {
-    std::thread([pending, host, port, server = name_server_, seconds = static_cast<int>(left.count())] {
-      std::vector<ResolvedAddress> found = server ? LookupThroughNameServer(*server, host, port, seconds)
-                                                  : LookupThroughSystem(host, port);
+    int seconds = static_cast<int>(left.count());
+    std::thread([pending, host, port, server = name_server_, seconds] {
+      std::vector<ResolvedAddress> found =
+          server ? LookupThroughNameServer(*server, host, port, seconds)
+                 : LookupThroughSystem(host, port);
       std::lock_guard<std::mutex> hold(pending->lock);
       pending->addresses = std::move(found);
       pending->done = true;

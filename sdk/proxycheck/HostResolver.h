@@ -27,7 +27,8 @@ class HostResolver {
 
   // kDone with at least one address, kFailed when the name does not
   // resolve, kTimedOut when the deadline came first.
-  IoResult Resolve(const std::string& host, uint16_t port, ProxyConnection::Clock::time_point deadline,
+  IoResult Resolve(const std::string& host, uint16_t port,
+                   ProxyConnection::Clock::time_point deadline,
                    std::vector<ResolvedAddress>& out) const;
 
  private:

@@ -37,8 +37,8 @@ class LocalNameServer {
       unsigned char query[512];
       sockaddr_in from{};
       socklen_t from_length = sizeof from;
-      ssize_t size = recvfrom(server_.socket(), query, sizeof query, 0, reinterpret_cast<sockaddr*>(&from),
-                              &from_length);
+      ssize_t size = recvfrom(server_.socket(), query, sizeof query, 0,
+                              reinterpret_cast<sockaddr*>(&from), &from_length);
       if (size < 12) continue;
       ++queries_;
       if (mode_ == Mode::kAnswer) Answer(query, static_cast<size_t>(size), from);
@@ -76,8 +76,8 @@ class LocalNameServer {
       // The question's name by pointer, type A, class IN, 60 s, 127.0.0.1.
       reply += std::string("\xC0\x0C\x00\x01\x00\x01\x00\x00\x00\x3C\x00\x04\x7F\x00\x00\x01", 16);
     }
-    (void)!sendto(server_.socket(), reply.data(), reply.size(), 0, reinterpret_cast<const sockaddr*>(&to),
-                  sizeof to);
+    (void)!sendto(server_.socket(), reply.data(), reply.size(), 0,
+                  reinterpret_cast<const sockaddr*>(&to), sizeof to);
   }
 
   // Immutable after construction.
