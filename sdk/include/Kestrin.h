@@ -9,7 +9,8 @@
 extern "C" {
 
 // "Init": (re)reads the checker's settings; called before every check. The
-// kernel ignores its result, which is 0.
+// kernel ignores its result: 0, or 1 when a setting is unusable (every check
+// then answers kKestrinAnswerFailed).
 typedef int (*KestrinInitFunction)(void);
 
 // "ProxyVerify": checks one proxy. Texts are UTF-8; a null user or password
@@ -31,5 +32,5 @@ inline constexpr int kKestrinAnswerWorks = 0;
 inline constexpr int kKestrinAnswerFailed = 1;
 // The proxy answered but refused the check: credentials or the tunnel denied.
 inline constexpr int kKestrinAnswerRefused = 2;
-// The proxy did not answer within the check's time limit.
+// The check's time limit ended first: in name resolution, the connect or the handshake.
 inline constexpr int kKestrinAnswerTimedOut = 4;

@@ -1,5 +1,7 @@
 #include "sdk/proxycheck/CheckSettings.h"
 
+#include <arpa/inet.h>
+
 #include <charconv>
 #include <cstdlib>
 #include <mutex>
@@ -7,6 +9,9 @@
 
 namespace kestrin {
 namespace {
+
+constexpr size_t kMaxHostLength = 255;  // what a SOCKS5 domain name can carry
+constexpr uint16_t kNameServerPort = 53;
 
 std::mutex g_lock;
 CheckSettings g_current;  // guarded by g_lock
@@ -21,6 +26,55 @@ bool ParseNumber(std::string_view text, long long min, long long max, long long&
   return true;
 }
 
+bool ParsePort(std::string_view text, uint16_t& port) {
+  long long number = 0;
+  if (!ParseNumber(text, 1, 65535, number)) return false;
+  port = static_cast<uint16_t>(number);
+  return true;
+}
+
+// A name of visible ASCII or UTF-8 bytes, without the characters that would
+// make "host:port" ambiguous; or a bracketed IPv6 address.
+bool IsTargetHost(std::string_view host) {
+  if (host.empty() || host.size() > kMaxHostLength) return false;
+  if (host.front() == '[') {
+    if (host.size() < 3 || host.back() != ']') return false;
+    in6_addr address{};
+    std::string inner(host.substr(1, host.size() - 2));
+    return inet_pton(AF_INET6, inner.c_str(), &address) == 1;
+  }
+  for (char c : host) {
+    auto byte = static_cast<unsigned char>(c);
+    if (byte <= 0x20 || byte == 0x7F || c == ':' || c == '[' || c == ']' || c == '/') return false;
+  }
+  return true;
+}
+
+// "host:port"; the port follows the last colon.
+bool ParseTarget(std::string_view text, CheckSettings& settings) {
+  size_t colon = text.rfind(':');
+  if (colon == std::string_view::npos || !IsTargetHost(text.substr(0, colon)) ||
+      !ParsePort(text.substr(colon + 1), settings.target_port)) {
+    return false;
+  }
+  settings.target_host = std::string(text.substr(0, colon));
+  return true;
+}
+
+// "a.b.c.d" or "a.b.c.d:port".
+bool ParseNameServer(std::string_view text, CheckSettings& settings) {
+  uint16_t port = kNameServerPort;
+  size_t colon = text.find(':');
+  if (colon != std::string_view::npos && !ParsePort(text.substr(colon + 1), port)) return false;
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(port);
+  std::string host(text.substr(0, colon));
+  if (inet_pton(AF_INET, host.c_str(), &address.sin_addr) != 1) return false;
+  settings.name_server = address;
+  return true;
+}
+
 }  // namespace
 
 CheckSettings CheckSettings::FromEnvironment() {
@@ -30,15 +84,11 @@ CheckSettings CheckSettings::FromEnvironment() {
       timeout != nullptr && ParseNumber(timeout, 1, 600000, number)) {
     settings.timeout_ms = static_cast<int>(number);
   }
-  // "host:port"; the port follows the last colon.
   if (const char* target = std::getenv("TESSARY_PROXY_CHECK_TARGET"); target != nullptr) {
-    std::string_view text(target);
-    size_t colon = text.rfind(':');
-    if (colon != std::string_view::npos && colon > 0 && colon <= 255 &&
-        ParseNumber(text.substr(colon + 1), 1, 65535, number)) {
-      settings.target_host = std::string(text.substr(0, colon));
-      settings.target_port = static_cast<uint16_t>(number);
-    }
+    settings.target_usable = ParseTarget(target, settings);
+  }
+  if (const char* server = std::getenv("TESSARY_PROXY_CHECK_NAME_SERVER"); server != nullptr) {
+    settings.name_server_usable = ParseNameServer(server, settings);
   }
   return settings;
 }

@@ -1,5 +1,6 @@
 #include <cctype>
 #include <string>
+#include <string_view>
 
 #include <mbedtls/base64.h>
 
@@ -24,15 +25,25 @@ std::string Base64(const std::string& text) {
   return encoded;
 }
 
-// The status code of "HTTP/1.x NNN ...", or -1 for anything else.
-int StatusCode(const std::string& head) {
-  if (head.compare(0, 7, "HTTP/1.") != 0 || head.size() < 12 || head[8] != ' ') return -1;
-  int code = 0;
-  for (size_t i = 9; i < 12; ++i) {
-    if (!std::isdigit(static_cast<unsigned char>(head[i]))) return -1;
-    code = code * 10 + (head[i] - '0');
+// The start of every status line a CONNECT answer may have: '#' stands for
+// a digit, and a space or the line's end follows.
+constexpr std::string_view kStatusLineShape = "HTTP/1.# ###";
+
+// Whether the bytes received so far can still begin such a status line.
+bool CouldBeStatusLine(std::string_view received) {
+  for (size_t i = 0; i < received.size() && i <= kStatusLineShape.size(); ++i) {
+    char c = received[i];
+    if (i == kStatusLineShape.size()) return c == ' ' || c == '\r';
+    bool fits = kStatusLineShape[i] == '#' ? std::isdigit(static_cast<unsigned char>(c)) != 0
+                                            : c == kStatusLineShape[i];
+    if (!fits) return false;
   }
-  return code;
+  return true;
+}
+
+// The code of a head whose status line CouldBeStatusLine accepted whole.
+int StatusCode(const std::string& head) {
+  return (head[9] - '0') * 100 + (head[10] - '0') * 10 + (head[11] - '0');
 }
 
 // CR and LF in a header value would start a new header line.
@@ -56,11 +67,19 @@ int RunHttpConnectCheck(ProxyConnection& connection, const CheckRequest& request
   message += "\r\n";
   IoResult result = connection.Send(message);
   if (result != IoResult::kDone) return AnswerFor(result);
+  // Byte by byte up to the status code's end, so an answer of no HTTP fails
+  // without waiting for a head that never ends.
   std::string head;
+  while (head.size() <= kStatusLineShape.size()) {
+    char byte = 0;
+    result = connection.ReceiveExact(&byte, 1);
+    if (result != IoResult::kDone) return AnswerFor(result);
+    head.push_back(byte);
+    if (!CouldBeStatusLine(head)) return kKestrinAnswerFailed;
+  }
   result = connection.ReceiveUntil("\r\n\r\n", kMaxResponseHead, head);
   if (result != IoResult::kDone) return AnswerFor(result);
   int code = StatusCode(head);
-  if (code < 0) return kKestrinAnswerFailed;
   return code >= 200 && code < 300 ? kKestrinAnswerWorks : kKestrinAnswerRefused;
 }
 

@@ -1,8 +1,9 @@
 #include "sdk/proxycheck/ProxyConnection.h"
 
+#include "sdk/proxycheck/AddressLookup.h"
+
 #include <cerrno>
 #include <fcntl.h>
-#include <netdb.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -25,10 +26,10 @@ IoResult ProxyConnection::WaitFor(short events) {
   }
 }
 
-IoResult ProxyConnection::ConnectOne(const void* address, unsigned address_length, int family) {
-  fd_ = socket(family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+IoResult ProxyConnection::ConnectOne(const ResolvedAddress& address) {
+  fd_ = socket(address.address.ss_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
   if (fd_ < 0) return IoResult::kFailed;
-  if (connect(fd_, static_cast<const sockaddr*>(address), address_length) == 0) {
+  if (connect(fd_, reinterpret_cast<const sockaddr*>(&address.address), address.length) == 0) {
     return IoResult::kDone;
   }
   if (errno != EINPROGRESS) return IoResult::kFailed;
@@ -42,23 +43,14 @@ IoResult ProxyConnection::ConnectOne(const void* address, unsigned address_lengt
   return IoResult::kDone;
 }
 
-IoResult ProxyConnection::Connect(const std::string& host, uint16_t port) {
-  addrinfo hints{};
-  hints.ai_family = AF_UNSPEC;
-  hints.ai_socktype = SOCK_STREAM;
-  hints.ai_flags = AI_NUMERICSERV;
-  addrinfo* addresses = nullptr;
-  if (getaddrinfo(host.c_str(), std::to_string(port).c_str(), &hints, &addresses) != 0) {
-    return IoResult::kFailed;
-  }
+IoResult ProxyConnection::Connect(const std::vector<ResolvedAddress>& addresses) {
   IoResult result = IoResult::kFailed;
-  for (addrinfo* at = addresses; at != nullptr; at = at->ai_next) {
-    result = ConnectOne(at->ai_addr, at->ai_addrlen, at->ai_family);
+  for (const ResolvedAddress& address : addresses) {
+    result = ConnectOne(address);
     if (result != IoResult::kFailed) break;  // connected, or out of time
-    close(fd_);
+    if (fd_ >= 0) close(fd_);
     fd_ = -1;
   }
-  freeaddrinfo(addresses);
   return result;
 }
 

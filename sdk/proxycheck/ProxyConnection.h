@@ -8,8 +8,11 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace kestrin {
+
+struct ResolvedAddress;
 
 enum class IoResult { kDone, kFailed, kTimedOut };
 
@@ -22,8 +25,8 @@ class ProxyConnection {
   ProxyConnection(const ProxyConnection&) = delete;
   ProxyConnection& operator=(const ProxyConnection&) = delete;
 
-  // Tries every address of `host` in turn; kTimedOut when the deadline ends the attempt.
-  IoResult Connect(const std::string& host, uint16_t port);
+  // Tries every address in turn; kTimedOut when the deadline ends the attempt.
+  IoResult Connect(const std::vector<ResolvedAddress>& addresses);
   IoResult Send(std::string_view bytes);
   // kFailed when the peer closes before `size` bytes arrived.
   IoResult ReceiveExact(void* data, size_t size);
@@ -32,7 +35,7 @@ class ProxyConnection {
 
  private:
   IoResult WaitFor(short events);
-  IoResult ConnectOne(const void* address, unsigned address_length, int family);
+  IoResult ConnectOne(const ResolvedAddress& address);
 
   Clock::time_point deadline_;
   int fd_ = -1;

@@ -1,3 +1,5 @@
+#include <arpa/inet.h>
+
 #include <cstdint>
 #include <string>
 
@@ -37,6 +39,20 @@ int Authenticate(ProxyConnection& connection, const CheckRequest& request) {
   return reply[1] == 0 ? kKestrinAnswerWorks : kKestrinAnswerRefused;
 }
 
+// The address field of the CONNECT request: an address literal goes as an
+// address (an IPv6 one bracketed in the target), anything else as a name.
+std::string TargetAddress(const std::string& host) {
+  unsigned char bytes[16] = {};
+  if (host.size() > 2 && host.front() == '[' && host.back() == ']' &&
+      inet_pton(AF_INET6, host.substr(1, host.size() - 2).c_str(), bytes) == 1) {
+    return static_cast<char>(kAddressIpv6) + std::string(reinterpret_cast<char*>(bytes), 16);
+  }
+  if (inet_pton(AF_INET, host.c_str(), bytes) == 1) {
+    return static_cast<char>(kAddressIpv4) + std::string(reinterpret_cast<char*>(bytes), 4);
+  }
+  return std::string{static_cast<char>(kAddressDomain), static_cast<char>(host.size())} + host;
+}
+
 }  // namespace
 
 int RunSocks5Check(ProxyConnection& connection, const CheckRequest& request) {
@@ -65,10 +81,8 @@ int RunSocks5Check(ProxyConnection& connection, const CheckRequest& request) {
     return kKestrinAnswerFailed;  // a method that was not offered
   }
 
-  std::string connect{static_cast<char>(kVersion), static_cast<char>(kCommandConnect), 0,
-                      static_cast<char>(kAddressDomain),
-                      static_cast<char>(request.target_host.size())};
-  connect += request.target_host;
+  std::string connect{static_cast<char>(kVersion), static_cast<char>(kCommandConnect), 0};
+  connect += TargetAddress(request.target_host);
   connect += static_cast<char>(request.target_port >> 8);
   connect += static_cast<char>(request.target_port & 0xFF);
   uint8_t head[5] = {};  // version, reply, reserved, address type, first address byte

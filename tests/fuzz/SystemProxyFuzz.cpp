@@ -83,6 +83,19 @@ void CheckRecord(const std::optional<std::string>& own, const std::optional<std:
   }
 }
 
+// Sets or, without a value, unsets variable `index`. setenv keeps every
+// value it was ever given (a caller may still hold one), so a fresh value
+// per input grows the process without end; putenv keeps the string given
+// instead, and each variable has one here, taken out of the environment
+// before it changes.
+void SetVariable(size_t index, const std::optional<std::string>& value) {
+  static std::string entries[std::size(kVariables)];
+  unsetenv(kVariables[index]);
+  if (!value) return;
+  entries[index] = std::string(kVariables[index]) + "=" + *value;
+  putenv(entries[index].data());
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -94,12 +107,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     input.remove_prefix(end == std::string_view::npos ? input.size() : end + 1);
     line = line.substr(0, line.find('\0'));  // what the environment can hold
     CheckParts(line);
-    if (line.empty()) {
-      unsetenv(kVariables[i]);
-    } else {
-      values[i] = std::string(line);
-      setenv(kVariables[i], values[i]->c_str(), 1);
-    }
+    if (!line.empty()) values[i] = std::string(line);
+    SetVariable(i, values[i]);
   }
   const tessary::platform::SystemProxySetting answer = tessary::platform::QuerySystemProxy();
   qz::win32::ie_proxy_setting setting(answer);

@@ -3,22 +3,17 @@
 // Small SOCKS5 and HTTP CONNECT proxies for tests, listening on 127.0.0.1 on
 // a free port. One server thread serves one connection after the other; it
 // answers the handshake as its behaviour says and never opens the tunnel's
-// far end. The destructor stops it; every wait also watches the stop pipe,
-// so nothing blocks past that.
+// far end. The destructor stops it.
 
 #include <arpa/inet.h>
-#include <fcntl.h>
-#include <netinet/in.h>
-#include <poll.h>
 #include <sys/socket.h>
-#include <unistd.h>
 
 #include <atomic>
 #include <cstdint>
 #include <mutex>
-#include <stdexcept>
 #include <string>
-#include <thread>
+
+#include "tests/sdk/proxycheck/LoopbackServer.h"
 
 namespace tessary::test {
 
@@ -30,54 +25,32 @@ class LocalProxy {
     kDeny,     // answers, but denies the tunnel
     kSilent,   // accepts the connection and never answers
     kGarbage,  // answers bytes of no protocol
+    kReply,    // answers an HTTP request with the given reply, then stays open
   };
 
   // With a non-empty user the proxy requires that user and password.
   LocalProxy(Protocol protocol, Behaviour behaviour, std::string user = {},
-             std::string password = {})
+             std::string password = {}, std::string reply = {})
       : protocol_(protocol), behaviour_(behaviour), user_(std::move(user)),
-        password_(std::move(password)) {
-    if (pipe2(stop_pipe_, O_CLOEXEC) != 0) throw std::runtime_error("pipe2");
-    listener_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    if (listener_ < 0 || bind(listener_, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
-        listen(listener_, 8) != 0 ||
-        getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
-      throw std::runtime_error("listen");
-    }
-    port_ = ntohs(address.sin_port);
-    thread_ = std::thread([this] { Serve(); });
+        password_(std::move(password)), reply_(std::move(reply)) {
+    server_.Start([this] { Serve(); });
   }
 
-  ~LocalProxy() {
-    char byte = 0;
-    (void)!write(stop_pipe_[1], &byte, 1);
-    thread_.join();
-    close(listener_);
-    close(stop_pipe_[0]);
-    close(stop_pipe_[1]);
-  }
+  ~LocalProxy() { server_.Stop(); }
 
-  uint16_t port() const { return port_; }
+  uint16_t port() const { return server_.port(); }
   // Connections served to their end (the client closed or was answered).
   int served() const { return served_.load(); }
-  // "host:port" of the last tunnel asked for.
+  // "host:port" of the last tunnel asked for; an IPv6 address in brackets.
   std::string last_target() const {
     std::lock_guard<std::mutex> hold(lock_);
     return last_target_;
   }
+  // The SOCKS5 address type of the last tunnel asked for: 1 IPv4, 3 a name, 4 IPv6.
+  int last_address_type() const { return last_address_type_.load(); }
 
  private:
-  // Waits until `fd` is readable; false when the proxy is stopping.
-  bool WaitReadable(int fd) {
-    pollfd entries[2] = {{fd, POLLIN, 0}, {stop_pipe_[0], POLLIN, 0}};
-    while (poll(entries, 2, -1) < 0) {
-    }
-    return (entries[1].revents & POLLIN) == 0;
-  }
+  bool WaitReadable(int fd) const { return server_.WaitReadable(fd); }
 
   bool Read(int fd, void* data, size_t size) {
     auto* at = static_cast<char*>(data);
@@ -95,15 +68,20 @@ class LocalProxy {
     (void)!send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
   }
 
+  // Reads and drops what the client sends until it closes or the proxy stops.
+  void DrainUntilClosed(int client) {
+    char byte = 0;
+    while (WaitReadable(client) && recv(client, &byte, 1, 0) > 0) {
+    }
+  }
+
   void Serve() {
     for (;;) {
-      if (!WaitReadable(listener_)) return;
-      int client = accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+      if (!WaitReadable(server_.socket())) return;
+      int client = accept4(server_.socket(), nullptr, nullptr, SOCK_CLOEXEC);
       if (client < 0) continue;
       if (behaviour_ == Behaviour::kSilent) {
-        char byte = 0;
-        while (WaitReadable(client) && recv(client, &byte, 1, 0) > 0) {
-        }
+        DrainUntilClosed(client);
       } else if (behaviour_ == Behaviour::kGarbage) {
         Write(client, "garbage, no protocol at all\r\n\r\n");
       } else if (protocol_ == Protocol::kSocks5) {
@@ -139,14 +117,35 @@ class LocalProxy {
       Write(client, std::string{1, static_cast<char>(accepted ? 0 : 1)});
       if (!accepted) return;
     }
-    uint8_t request[5];
-    if (!Read(client, request, 5) || request[1] != 1 || request[3] != 3) return;
-    std::string host(request[4], '\0');
+    uint8_t request[4];
+    if (!Read(client, request, 4) || request[1] != 1) return;
+    std::string host;
+    if (!ReadSocks5Address(client, request[3], host)) return;
     uint8_t port[2];
-    if (!Read(client, host.data(), host.size()) || !Read(client, port, 2)) return;
+    if (!Read(client, port, 2)) return;
+    last_address_type_ = request[3];
     SetLastTarget(host + ":" + std::to_string(port[0] << 8 | port[1]));
     char reply = behaviour_ == Behaviour::kGrant ? 0 : 2;  // 2: not allowed by ruleset
     Write(client, std::string{5, reply, 0, 1, 127, 0, 0, 1, 0x1F, static_cast<char>(0x90)});
+  }
+
+  // The address of a CONNECT request as text.
+  bool ReadSocks5Address(int client, uint8_t type, std::string& host) {
+    if (type == 3) {
+      uint8_t length = 0;
+      if (!Read(client, &length, 1)) return false;
+      host.resize(length);
+      return Read(client, host.data(), host.size());
+    }
+    if (type != 1 && type != 4) return false;
+    unsigned char address[16];
+    char text[INET6_ADDRSTRLEN] = {};
+    if (!Read(client, address, type == 1 ? 4 : 16) ||
+        inet_ntop(type == 1 ? AF_INET : AF_INET6, address, text, sizeof text) == nullptr) {
+      return false;
+    }
+    host = type == 1 ? std::string(text) : "[" + std::string(text) + "]";
+    return true;
   }
 
   void ServeHttp(int client) {
@@ -161,6 +160,11 @@ class LocalProxy {
     if (!user_.empty() && head.find("Proxy-Authorization: Basic " + Base64(user_ + ":" + password_) +
                                     "\r\n") == std::string::npos) {
       Write(client, "HTTP/1.1 407 Proxy Authentication Required\r\n\r\n");
+      return;
+    }
+    if (behaviour_ == Behaviour::kReply) {
+      Write(client, reply_);
+      DrainUntilClosed(client);
       return;
     }
     Write(client, behaviour_ == Behaviour::kGrant ? "HTTP/1.1 200 Connection established\r\n\r\n"
@@ -193,14 +197,13 @@ class LocalProxy {
   const Behaviour behaviour_;
   const std::string user_;
   const std::string password_;
-  int listener_ = -1;
-  int stop_pipe_[2] = {-1, -1};
-  uint16_t port_ = 0;
+  const std::string reply_;
   // Written by the server thread.
   std::atomic<int> served_{0};
+  std::atomic<int> last_address_type_{0};
   mutable std::mutex lock_;
   std::string last_target_;  // guarded by lock_
-  std::thread thread_;
+  LoopbackServer server_{SOCK_STREAM};
 };
 
 }  // namespace tessary::test
