@@ -267,6 +267,13 @@ TEST_F(MorvaleTest, MagnetLinks) {
        kMorvaleOk, u"My Film \u4e2d", {u"udp://t1:80", u"http://t2/a"}},
       {"name that names the parent", std::string("magnet:?xt=urn:btih:") + hex + "&dn=..",
        kMorvaleOk, u"_", {}},
+      {"keys in any case", std::string("magnet:?XT=urn:btih:") + hex + "&Dn=N&TR=http://t/",
+       kMorvaleOk, u"N", {u"http://t/"}},
+      {"numbered keys", std::string("magnet:?xt.1=urn:ed2k:31D6CFE0D16AE931B73C59D7E0C089C0&xt.2=urn:btih:") +
+                            hex + "&dn.1=N&tr.1=http://t1/&TR.2=http://t2/",
+       kMorvaleOk, u"N", {u"http://t1/", u"http://t2/"}},
+      {"a number is no key", std::string("magnet:?xt=urn:btih:") + hex + "&tr.x=http://t/&tr.=a",
+       kMorvaleOk, u"<null>", {}},
       {"no hash", "magnet:?dn=x", kMorvaleMalformed, u"", {}},
       {"short hash", "magnet:?xt=urn:btih:000D1A", kMorvaleMalformed, u"", {}},
       {"not hex", "magnet:?xt=urn:btih:ZZ0D1A2734414E5B6875828F9CA9B6C3D0DDEAF7",
@@ -303,9 +310,14 @@ TEST_F(MorvaleTest, Ed2kLinks) {
   };
   const std::vector<Case> cases = {
       {"plain", std::string("ed2k://|file|a.iso|1024|") + hash + "|/", kMorvaleOk, u"a.iso", 1024},
-      {"extra fields and upper case", std::string("ED2K://|FILE|b%20c.avi|18446744073709551615|") +
-                                          hash + "|h=ABC|/",
-       kMorvaleOk, u"b c.avi", 18446744073709551615ull},
+      {"extra fields and upper case", std::string("ED2K://|FILE|b%20c.avi|2048|") + hash +
+                                          "|h=ABC|/",
+       kMorvaleOk, u"b c.avi", 2048},
+      {"largest size", std::string("ed2k://|file|a|274877906944|") + hash + "|/", kMorvaleOk,
+       u"a", 274877906944ull},
+      {"beyond 256 GiB", std::string("ed2k://|file|a|274877906945|") + hash + "|/",
+       kMorvaleMalformed, u"", 0},
+      {"size 0", std::string("ed2k://|file|a|0|") + hash + "|/", kMorvaleMalformed, u"", 0},
       {"utf-8 name", std::string("ed2k://|file|%E4%B8%AD.rar|1|") + hash + "|", kMorvaleOk,
        u"\u4e2d.rar", 1},
       {"name with separators", std::string("ed2k://|file|..%2F..%2Fx|1|") + hash + "|/",
