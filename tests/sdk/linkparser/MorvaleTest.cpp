@@ -520,6 +520,22 @@ TEST_F(MorvaleTest, Version2OnlyTorrentsAreRefusedWithTheirOwnCode) {
   release_torrent_(torrent);
 }
 
+// Guards the fuzz targets' seeds: real torrents of every form the parser
+// reads, which a tightened rule must not turn into refusals unnoticed.
+TEST_F(MorvaleTest, SeedTorrentsAreRead) {
+  size_t seeds = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(TESSARY_TORRENT_SEEDS)) {
+    const std::string name = entry.path().filename().string();
+    SCOPED_TRACE(name);
+    QZTorrentFileInfo* torrent = nullptr;
+    const int result = parse_torrent_(entry.path().c_str(), &torrent);
+    EXPECT_EQ(result, name.starts_with("v2-only") ? kMorvaleUnsupportedFormat : kMorvaleOk);
+    if (torrent != nullptr) release_torrent_(torrent);
+    ++seeds;
+  }
+  EXPECT_GE(seeds, 5u);
+}
+
 TEST_F(MorvaleTest, MagnetLinks) {
   std::vector<uint8_t> hash(20);
   for (int i = 0; i < 20; ++i) hash[i] = static_cast<uint8_t>(i * 13);
