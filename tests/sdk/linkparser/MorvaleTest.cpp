@@ -317,6 +317,22 @@ TEST_F(MorvaleTest, NoTwoFilesShareADiskPath) {
   }
 }
 
+// Guards the worker against a torrent of one name repeated: each file finds
+// its own name at once, not after trying every name given before it.
+TEST_F(MorvaleTest, ManyFilesOfOneNameGetTheirNamesInLinearTime) {
+  constexpr int kFiles = 60000;
+  std::vector<std::string> entries(kFiles, FileEntry({"x.txt"}, 1));
+  QZTorrentFileInfo* torrent = nullptr;
+  ASSERT_EQ(ParseTorrent(Dict({{"info", InfoDict({{"files", List(entries)}, {"name", Str("T")}},
+                                                 kFiles)}}),
+                         &torrent),
+            kMorvaleOk);
+  ASSERT_EQ(torrent->fileCount, static_cast<uint32_t>(kFiles));
+  EXPECT_EQ(U16(torrent->files[0].name), u"x.txt");
+  EXPECT_EQ(U16(torrent->files[kFiles - 1].name), u"x.59999.txt");
+  release_torrent_(torrent);
+}
+
 // Guards against names the file system refuses (over 255 bytes), and against
 // a cut that splits a character or drops the extension that says the type.
 TEST_F(MorvaleTest, LongComponentsAreCutBelowTheLimitKeepingTheExtension) {
