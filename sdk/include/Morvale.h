@@ -33,7 +33,9 @@ struct QZEd2kLinkInfo {
 // One file of a torrent, in torrent order. `path` is the folder of the file
 // inside the torrent, "" or components joined and ended with '/'; `name` is
 // a single component. Both are safe to join below a folder: no component is
-// empty, ".", ".." or holds a separator or a code unit below 0x20.
+// empty, ".", ".." or holds a separator or a code unit below 0x20, or takes
+// more than 255 bytes in UTF-8. No two files share a path + name, and no
+// path + name is the folder of another file.
 struct QZTorrentFileRecord {
   uint32_t cbSize;
   const char16_t* path;
@@ -78,4 +80,5 @@ inline constexpr int kMorvaleBadArgument = 1;   // a null text or out pointer
 inline constexpr int kMorvaleMalformed = 2;     // the text or file is not of the kind
 inline constexpr int kMorvaleUnreadable = 3;    // the file cannot be opened or read
 inline constexpr int kMorvaleTooLarge = 4;      // the file exceeds kMorvaleMaxTorrentBytes
+inline constexpr int kMorvaleUnsupportedFormat = 5;  // a torrent of format version 2 alone
 inline constexpr uint64_t kMorvaleMaxTorrentBytes = 64ull << 20;

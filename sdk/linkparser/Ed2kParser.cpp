@@ -9,6 +9,8 @@ namespace morvale {
 namespace {
 
 constexpr std::string_view kPrefix = "ed2k://|file|";
+// The largest file the eDonkey2000 network describes.
+constexpr uint64_t kMaxEd2kFileSize = uint64_t{256} << 30;
 
 std::vector<std::string_view> SplitFields(std::string_view text) {
   std::vector<std::string_view> fields;
@@ -29,7 +31,8 @@ int ParseEd2kFileLink(std::string_view link, Ed2kHolder& holder) {
   const std::vector<std::string_view> fields = SplitFields(link);
   if (fields.size() < 4 || fields[0].empty()) return kMorvaleMalformed;
   const auto size = ParseDecimal(fields[1]);
-  if (!size || !DecodeHex(fields[2], holder.record.fileHash, 16)) return kMorvaleMalformed;
+  if (!size || *size == 0 || *size > kMaxEd2kFileSize ||
+      !DecodeHex(fields[2], holder.record.fileHash, 16)) return kMorvaleMalformed;
   holder.file_name = SafeComponent(Utf8ToUtf16(PercentDecode(fields[0], false)));
   QZEd2kLinkInfo& record = holder.record;
   record.cbSize = sizeof(QZEd2kLinkInfo);

@@ -1,6 +1,7 @@
 #include "sdk/linkparser/LinkText.h"
 
 #include <limits>
+#include <utility>
 
 namespace morvale {
 
@@ -63,6 +64,45 @@ std::optional<uint64_t> ParseDecimal(std::string_view text) {
   return value;
 }
 
+namespace {
+
+// UTF-8 bytes and UTF-16 units of the code point at `i`; a lone surrogate
+// counts as the three bytes of the character that replaces it.
+std::pair<size_t, size_t> CodePointAt(std::u16string_view text, size_t i) {
+  const char16_t unit = text[i];
+  if (unit < 0x80) return {1, 1};
+  if (unit < 0x800) return {2, 1};
+  if (unit >= 0xD800 && unit <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
+      text[i + 1] <= 0xDFFF) {
+    return {4, 2};
+  }
+  return {3, 1};
+}
+
+size_t Utf8Length(std::u16string_view text) {
+  size_t bytes = 0;
+  for (size_t i = 0; i < text.size();) {
+    const auto [width, units] = CodePointAt(text, i);
+    bytes += width;
+    i += units;
+  }
+  return bytes;
+}
+
+// The longest start of `text` that takes at most `budget` bytes in UTF-8.
+std::u16string_view CutToUtf8Bytes(std::u16string_view text, size_t budget) {
+  size_t i = 0;
+  while (i < text.size()) {
+    const auto [width, units] = CodePointAt(text, i);
+    if (width > budget) break;
+    budget -= width;
+    i += units;
+  }
+  return text.substr(0, i);
+}
+
+}  // namespace
+
 std::u16string SafeComponent(std::u16string component) {
   bool dots_only = true;
   for (char16_t& c : component) {
@@ -70,7 +110,22 @@ std::u16string SafeComponent(std::u16string component) {
     if (c != u'.') dots_only = false;
   }
   if (dots_only) return u"_";
-  return component;
+  return FitComponent(component);
+}
+
+std::u16string FitComponent(std::u16string_view name, std::u16string_view insert) {
+  size_t dot = name.rfind(u'.');
+  if (dot == std::u16string_view::npos || dot == 0) dot = name.size();
+  std::u16string_view stem = name.substr(0, dot);
+  std::u16string tail(insert);
+  tail += name.substr(dot);
+  // Room for one code point of the stem at least.
+  if (Utf8Length(tail) + 4 > kMaxComponentBytes) {
+    stem = name;
+    tail = insert;
+  }
+  std::u16string fitted(CutToUtf8Bytes(stem, kMaxComponentBytes - Utf8Length(tail)));
+  return fitted + tail;
 }
 
 }  // namespace morvale

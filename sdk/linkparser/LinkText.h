@@ -31,8 +31,17 @@ bool DecodeHex(std::string_view text, uint8_t* out, size_t size);
 std::optional<uint64_t> ParseDecimal(std::string_view text);
 
 // Makes one path component from outside text safe to join below a folder:
-// separators and code units below 0x20 become '_', and an empty or
-// dot-only component becomes "_".
+// separators and code units below 0x20 become '_', an empty or dot-only
+// component becomes "_", and a long one is fitted (FitComponent).
 std::u16string SafeComponent(std::u16string component);
+
+// The longest component, in UTF-8 bytes, that file systems here accept.
+inline constexpr size_t kMaxComponentBytes = 255;
+
+// `name` with `insert` put before its extension (from the last '.' that does
+// not start the name), its stem cut at a code point so that the whole takes
+// at most kMaxComponentBytes in UTF-8. An extension too long to leave room
+// for the stem is cut like the stem.
+std::u16string FitComponent(std::u16string_view name, std::u16string_view insert = {});
 
 }  // namespace morvale

@@ -1,5 +1,6 @@
 #include "sdk/linkparser/MagnetParser.h"
 
+
 #include "sdk/linkparser/LinkText.h"
 
 namespace morvale {
@@ -41,6 +42,21 @@ bool DecodeInfoHash(std::string_view value, uint8_t* out) {
   return DecodeHex(value, out, 20) || DecodeBase32Hash(value, out);
 }
 
+// A key in lower case without the ".N" that numbers repeated keys ("xt.1",
+// "tr.2"), so "XT" and "xt.1" both read as "xt".
+std::string BaseKey(std::string_view key) {
+  const size_t dot = key.rfind('.');
+  if (dot != std::string_view::npos && dot + 1 < key.size() &&
+      key.find_first_not_of("0123456789", dot + 1) == std::string_view::npos) {
+    key = key.substr(0, dot);
+  }
+  std::string base(key);
+  for (char& c : base) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return base;
+}
+
 }  // namespace
 
 int ParseMagnetLink(std::string_view link, MagnetHolder& holder) {
@@ -53,7 +69,7 @@ int ParseMagnetLink(std::string_view link, MagnetHolder& holder) {
     link = end == std::string_view::npos ? std::string_view{} : link.substr(end + 1);
     const size_t equals = pair.find('=');
     if (equals == std::string_view::npos) continue;
-    const std::string_view key = pair.substr(0, equals);
+    const std::string key = BaseKey(pair.substr(0, equals));
     const std::string value = PercentDecode(pair.substr(equals + 1), true);
     if (key == "xt" && !has_hash) {
       has_hash = DecodeInfoHash(value, holder.record.infoHash);

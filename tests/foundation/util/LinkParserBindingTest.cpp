@@ -22,6 +22,7 @@ namespace {
 namespace fs = std::filesystem;
 using test::Dict;
 using test::FileEntry;
+using test::InfoDict;
 using test::Int;
 using test::List;
 using test::Str;
@@ -79,8 +80,8 @@ class CollectBtTaskFilesTest : public testing::Test {
   }
 
   // Writes the torrent and answers its info hash as 40 upper-case digits.
-  std::string WriteTorrent(const std::vector<std::string>& files) {
-    const std::string info = Dict({{"files", List(files)}, {"name", Str("Album")}});
+  std::string WriteTorrent(const std::vector<std::string>& files, uint64_t total_size) {
+    const std::string info = InfoDict({{"files", List(files)}, {"name", Str("Album")}}, total_size);
     std::ofstream(dir_ / "seed.torrent", std::ios::binary) << Dict({{"info", info}});
     QZTorrentFileInfo* torrent = nullptr;
     EXPECT_EQ(ParseTorrentFile((dir_ / "seed.torrent").c_str(), &torrent), 0);
@@ -110,7 +111,8 @@ class CollectBtTaskFilesTest : public testing::Test {
 TEST_F(CollectBtTaskFilesTest, PrefersPartialFilesAndFindsTaskFiles) {
   const std::string hex =
       WriteTorrent({FileEntry({"a.txt"}, 1), FileEntry({"sub", "b.txt"}, 2),
-                    FileEntry({"missing.txt"}, 3)});
+                    FileEntry({"missing.txt"}, 3)},
+                   6);
   Touch(save_ / "a.txt");
   Touch(save_ / "a.txt.bt.qznq");
   Touch(save_ / "sub" / "b.txt");
@@ -147,7 +149,7 @@ TEST_F(CollectBtTaskFilesTest, TraversalTableNothingEscapes) {
     files.push_back(FileEntry(c.path, 1));
     Touch(save_ / c.inside);
   }
-  WriteTorrent(files);
+  WriteTorrent(files, files.size());
   // Decoys where an unchecked join would land.
   Touch(dir_ / "escape.txt");
   Touch(dir_ / "save" / "escape.txt");

@@ -24,6 +24,16 @@ inline std::string Dict(const std::vector<std::pair<std::string, std::string>>& 
   return out + "e";
 }
 
+// An info dictionary of `entries` with a "piece length" and a "pieces" of
+// one 20-byte hash per piece of `total_size` bytes, as a parser requires.
+inline std::string InfoDict(std::vector<std::pair<std::string, std::string>> entries,
+                            unsigned long long total_size, long long piece_length = 16384) {
+  const unsigned long long pieces = (total_size + piece_length - 1) / piece_length;
+  entries.emplace_back("piece length", Int(piece_length));
+  entries.emplace_back("pieces", Str(std::string(20 * pieces, 'h')));
+  return Dict(entries);
+}
+
 // One entry of a multi-file torrent's "files" list.
 inline std::string FileEntry(const std::vector<std::string>& path, long long length) {
   std::vector<std::string> parts;
