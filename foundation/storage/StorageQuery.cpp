@@ -33,7 +33,7 @@ CStorageValue ReadColumn(const QzCommon::CSqliteQuery& query, int column) {
     case SQLITE_TEXT: {
       const char16_t* text = nullptr;
       query.GetText(column, &text);
-      return CStorageValue(std::u16string(text != nullptr ? text : u""));
+      return CStorageValue(std::u16string_view(text != nullptr ? text : u""));
     }
     case SQLITE_BLOB: {
       int size = 0;

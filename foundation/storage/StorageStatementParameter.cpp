@@ -3,16 +3,18 @@
 namespace QzGlobal {
 
 void CStorageStatementParameter::SetTextParameter(int32_t key, const char16_t* text) {
-  textParameters_[key] = text != nullptr ? std::u16string(text) : std::u16string();
+  SetTextParameter(key, text != nullptr ? std::u16string(text) : std::u16string());
 }
 
 void CStorageStatementParameter::SetTextParameter(int32_t key, const std::u16string& text) {
-  textParameters_[key] = text;
+  if (!textParameters_) textParameters_ = std::make_unique<std::map<int32_t, std::u16string>>();
+  (*textParameters_)[key] = text;
 }
 
 const char16_t* CStorageStatementParameter::GetTextParameter(int32_t key) const {
-  auto found = textParameters_.find(key);
-  return found != textParameters_.end() ? found->second.c_str() : nullptr;
+  if (!textParameters_) return nullptr;
+  auto found = textParameters_->find(key);
+  return found != textParameters_->end() ? found->second.c_str() : nullptr;
 }
 
 const CStorageValueVector* CStorageStatementParameter::GetResultRow(int64_t index) const {

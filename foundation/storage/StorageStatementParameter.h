@@ -57,7 +57,8 @@ class CStorageStatementParameter {
  private:
   int32_t statementId_ = -1;
   CStorageValueVector values_;
-  std::map<int32_t, std::u16string> textParameters_;
+  // Made at the first text: most statements splice none.
+  std::unique_ptr<std::map<int32_t, std::u16string>> textParameters_;
   BOOL succeeded_ = FALSE;
   uint32_t changedRows_ = 0;
   std::vector<std::unique_ptr<CStorageValueVector>> resultRows_;

@@ -2,23 +2,13 @@
 
 namespace QzGlobal {
 
-CStorageValueVector::CStorageValueVector(const CStorageValueVector& other) { *this = other; }
-
-CStorageValueVector& CStorageValueVector::operator=(const CStorageValueVector& other) {
-  if (this == &other) return *this;
-  values_.clear();
-  for (const auto& value : other.values_)
-    values_.push_back(value ? std::make_unique<CStorageValue>(*value) : nullptr);
-  return *this;
-}
-
 void CStorageValueVector::Set(size_t index, CStorageValue value) {
-  if (values_.size() <= index) values_.resize(index + 1);
-  values_[index] = std::make_unique<CStorageValue>(std::move(value));
+  if (values_.size() <= index) values_.resize(index + 1, CStorageValue::Unset());
+  values_[index] = std::move(value);
 }
 
 const CStorageValue* CStorageValueVector::Get(size_t index) const {
-  return index < values_.size() ? values_[index].get() : nullptr;
+  return index < values_.size() && !values_[index].IsUnset() ? &values_[index] : nullptr;
 }
 
 int32_t CStorageValueVector::GetInt32(size_t index) const {

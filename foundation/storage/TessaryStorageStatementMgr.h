@@ -1,7 +1,8 @@
 #pragma once
 // The kernel's statement manager: verification runs the task database's
-// module table and maps every module that falls back to a versioned table
-// (TaskBase -> TaskBase11). Threads as CStorageStatementMgr.
+// module table in one transaction and maps every module that falls back to
+// a versioned table (TaskBase -> TaskBase11). Threads as
+// CStorageStatementMgr.
 
 #include <atomic>
 
@@ -16,6 +17,8 @@ class CTessaryStorageStatementMgr : public QzGlobal::CStorageStatementMgr {
   BOOL HasVerificationFailed() const { return verificationFailed_.load() ? TRUE : FALSE; }
 
  private:
+  BOOL VerifyAllModules();
+
   std::atomic<bool> verificationFailed_{false};
 };
 

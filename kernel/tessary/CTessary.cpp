@@ -5,9 +5,9 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "foundation/storage/SqliteDb.h"
 #include "foundation/storage/StorageSerialCommandProcessor.h"
 #include "foundation/storage/StorageStatementTable.h"
+#include "foundation/storage/TaskDbFile.h"
 #include "foundation/util/AssertionFailure.h"
 #include "foundation/util/LinkParserBinding.h"
 #include "foundation/util/ModuleFile.h"
@@ -161,18 +161,8 @@ BOOL CTessary::OpenDatabase(const WCHAR* folder) {
   if (!path.empty() && path.back() != u'/') path += u'/';
   path += kDatabaseFileName;
   sqlite3* db = nullptr;
-  if (sqlite3_open16(path.c_str(), &db) != SQLITE_OK) {
-    sqlite3_close(db);
-    return FALSE;
-  }
+  if (QzGlobal::CTaskDbFile::Open(path, &db) != SQLITE_OK) return FALSE;
   statementMgr_.Open(db, TRUE, kStorageStatements, kStorageConstants);
-  // The open call reads nothing; a file that is not a database shows only
-  // when it is read, so read it now and fail the first phase instead.
-  int32_t schemaVersion = 0;
-  if (!QzCommon::CSqliteDb(db).QueryInt(u"PRAGMA schema_version", &schemaVersion)) {
-    statementMgr_.Close();
-    return FALSE;
-  }
   configurationMgr_.Initialize(&statementMgr_, kConfigurationSelectId, kConfigurationInsertId,
                                kConfigurationUpdateId);
   return TRUE;

@@ -2,6 +2,7 @@
 
 #include "category/CCategoryMgr.h"
 #include "foundation/storage/ConfigurationMgr.h"
+#include "foundation/storage/StorageStatementMgr.h"
 #include "taskmgr/CTaskMgr.h"
 
 namespace QzTessary {
@@ -11,6 +12,11 @@ CTessaryInitializeCommand::CTessaryInitializeCommand(QzGlobal::CConfigurationMgr
     : configuration_(configuration), taskMgr_(taskMgr), categoryMgr_(categoryMgr) {}
 
 BOOL CTessaryInitializeCommand::Execute() {
+  // Tables the verifier could not make leave the database unusable: the
+  // command ends on the error channel, a start-up error, never "Initialized".
+  QzGlobal::CStorageStatementMgr* statements = GetStatementMgr();
+  if (statements != nullptr && statements->GetVerificationState() == QzGlobal::CStorageStatementMgr::kVerificationFailed)
+    return FALSE;
   // Loads once per manager; an absorbed command finds it loaded.
   if (!configuration_->IsLoaded()) configuration_->Load();
   return TRUE;

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "platform/file/FileAttributes.h"
 #include "platform/file/FileCalls.h"
@@ -63,6 +64,15 @@ DWORD ReadFileSize(std::u16string_view path, ULONGLONG& size) {
   if (stat(system_path->c_str(), &status) != 0) return Win32ErrorForPath(errno, *system_path);
   if (S_ISDIR(status.st_mode)) return ERROR_ACCESS_DENIED;
   size = static_cast<ULONGLONG>(status.st_size);
+  return ERROR_SUCCESS;
+}
+
+DWORD CreatePrivateFile(std::u16string_view path) {
+  auto system_path = ToSystemPath(path);
+  if (!system_path) return InvalidPathError(path);
+  int fd = open(system_path->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
+  if (fd < 0) return errno == EEXIST ? ERROR_SUCCESS : Win32ErrorForPath(errno, *system_path);
+  close(fd);
   return ERROR_SUCCESS;
 }
 

@@ -40,6 +40,12 @@ DWORD RemoveFolder(std::u16string_view path);
 // already is a success; a file in its place gives ERROR_FILE_EXISTS.
 DWORD CreateFolders(std::u16string_view path);
 
+// Creates an empty file that only its owner may read or write (0600), so a
+// library that creates files with wider modes opens it ready-made. An entry
+// that exists already is left as it is and is a success; a link in the
+// path's last place is never followed.
+DWORD CreatePrivateFile(std::u16string_view path);
+
 // Renames or moves a file or folder on the same file system. Without
 // `replace` an existing target gives ERROR_ALREADY_EXISTS; with it a file is
 // replaced, while a folder target is never replaced (ERROR_ACCESS_DENIED).

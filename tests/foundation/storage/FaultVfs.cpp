@@ -10,6 +10,7 @@ namespace {
 
 std::atomic<int> gError{0};
 std::atomic<int> gFailures{0};
+std::atomic<FaultVfs::OpenMode> gOpenMode{FaultVfs::OpenMode::kNormal};
 sqlite3_vfs* gBase = nullptr;
 sqlite3_vfs gVfs;
 sqlite3_io_methods gMethods;
@@ -54,6 +55,11 @@ int DeviceCharacteristics(sqlite3_file* f) { return Real(f)->pMethods->xDeviceCh
 int Open(sqlite3_vfs*, const char* name, sqlite3_file* file, int flags, int* outFlags) {
   auto* wrapper = reinterpret_cast<FaultFile*>(file);
   wrapper->base.pMethods = nullptr;
+  FaultVfs::OpenMode mode = gOpenMode.load();
+  if (mode == FaultVfs::OpenMode::kNoJournal && (flags & (SQLITE_OPEN_MAIN_JOURNAL | SQLITE_OPEN_WAL)) != 0)
+    return SQLITE_CANTOPEN;
+  if (mode == FaultVfs::OpenMode::kReadOnlyFile && (flags & SQLITE_OPEN_MAIN_DB) != 0)
+    flags = (flags & ~(SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE)) | SQLITE_OPEN_READONLY;
   wrapper->real = static_cast<sqlite3_file*>(sqlite3_malloc(gBase->szOsFile));
   if (wrapper->real == nullptr) return SQLITE_NOMEM;
   std::memset(wrapper->real, 0, gBase->szOsFile);
@@ -101,5 +107,7 @@ void FaultVfs::Arm(int error) {
 void FaultVfs::Disarm() { gError = 0; }
 
 int FaultVfs::FailureCount() { return gFailures.load(); }
+
+void FaultVfs::SetOpenMode(OpenMode mode) { gOpenMode = mode; }
 
 }  // namespace tessary::test

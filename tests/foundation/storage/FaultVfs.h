@@ -18,6 +18,12 @@ class FaultVfs {
   static void Disarm();
   // Failures handed out since the last Arm.
   static int FailureCount();
+
+  // How files open, as for a user who may not write them: kReadOnlyFile
+  // opens the database read-only, kNoJournal refuses to create journals
+  // (a folder without write access).
+  enum class OpenMode { kNormal, kReadOnlyFile, kNoJournal };
+  static void SetOpenMode(OpenMode mode);
 };
 
 }  // namespace tessary::test

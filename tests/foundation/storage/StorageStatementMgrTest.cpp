@@ -29,7 +29,9 @@ const StorageStatementDef kStatements[] = {
     {kInsert, u"INSERT INTO T(V, W) VALUES(?1, ?2)", 0},
     {kSelectIn, u"SELECT V FROM T WHERE V IN ($?1$) ORDER BY V", 1},
     {kSelectAll, u"SELECT V, W FROM T ORDER BY V", -1},
-    {kSelectFlaky, u"SELECT V, flaky(V) FROM T ORDER BY V", 2},
+    // No ORDER BY: a sort would evaluate every row before the first comes
+    // back, so the failure could not come after a row was read.
+    {kSelectFlaky, u"SELECT V, flaky(V) FROM T", 2},
     {kPair, u"UPDATE T SET W=?2 WHERE V=?1;UPDATE U SET W=?2 WHERE V=?1", 0},
     {kPairBroken, u"UPDATE T SET W=?2 WHERE V=?1;UPDATE U SET W=?2 WHERE V=?1 AND nosuch(1)", 0},
     {kSelectNone, u"SELECT V FROM T WHERE 0", -1},
@@ -162,7 +164,22 @@ TEST_F(StorageStatementMgrTest, RetryAfterVerificationDoesNotDuplicateRows) {
   CStorageStatementParameter parameter(kSelectFlaky);
   ASSERT_TRUE(mgr_.Execute(&parameter));
   EXPECT_EQ(mgr_.runs, 1);
-  EXPECT_EQ(parameter.GetResultRowCount(), 2u);
+  EXPECT_EQ(calls, 4);  // the first attempt read one row before it failed
+  ASSERT_EQ(parameter.GetResultRowCount(), 2u);
+  EXPECT_EQ(parameter.GetResultRow(0)->GetInt32(0), 1);
+  EXPECT_EQ(parameter.GetResultRow(1)->GetInt32(0), 2);
+}
+
+// Ids outside the table name no statement: they fail without running
+// anything (the id one past the last entry included).
+TEST_F(StorageStatementMgrTest, IdsOutsideTheTableFail) {
+  const int32_t past = kSelectNone + 1;
+  for (int32_t id : {-1, past, past + 1, 100000}) {
+    CStorageStatementParameter parameter(id);
+    EXPECT_FALSE(mgr_.Execute(&parameter)) << id;
+    EXPECT_FALSE(parameter.IsSucceeded()) << id;
+  }
+  EXPECT_EQ(mgr_.runs, 0);
 }
 
 TEST_F(StorageStatementMgrTest, TwoStatementEntryAppliesBothOrNeither) {

@@ -72,6 +72,43 @@ TEST(StorageValueTest, NumbersConvertByTypeOrGiveZero) {
   }
 }
 
+// Payloads either side of the inline room survive copies, moves and
+// replacement whole (a shared or lost heap block shows under the sanitizer).
+TEST(StorageValueTest, PayloadsAtTheInlineBoundarySurviveCopiesAndMoves) {
+  const size_t units = CStorageValue::kInlineTextUnits;
+  const size_t bytes = CStorageValue::kInlineBytes;
+  const std::vector<std::u16string> texts = {u"", std::u16string(units, u'a'), std::u16string(units + 1, u'b'),
+                                             std::u16string(300, u'c')};
+  for (const std::u16string& text : texts) {
+    CStorageValueVector row;
+    row.SetString(0, text);
+    row.SetString(1, u"a text long enough for the heap");
+    CStorageValueVector copy(row);
+    row.SetString(0, u"replaced");
+    copy.Set(1, CStorageValue(*copy.Get(0)));
+    int length = -1;
+    const char16_t* read = copy.Get(1)->GetStringEx(&length);
+    ASSERT_NE(read, nullptr) << text.size();
+    EXPECT_EQ(std::u16string(read, static_cast<size_t>(length)), text);
+    EXPECT_EQ(read[length], u'\0') << text.size();
+    EXPECT_EQ(std::u16string(copy.GetString(0)), text);
+    EXPECT_EQ(std::u16string(row.GetString(0)), u"replaced");
+  }
+  for (size_t size : {bytes, bytes + 1, size_t{4096}}) {
+    std::vector<uint8_t> blob(size);
+    for (size_t i = 0; i < size; ++i) blob[i] = static_cast<uint8_t>(i * 7);
+    CStorageValue original(blob);
+    CStorageValue moved(std::move(original));
+    CStorageValue assigned(int32_t{1});
+    assigned = moved;
+    size_t read = 0;
+    const uint8_t* data = assigned.GetBlob(&read);
+    ASSERT_EQ(read, size);
+    EXPECT_EQ(std::vector<uint8_t>(data, data + read), blob);
+    EXPECT_EQ(original.GetType(), CStorageValue::Null);  // moved from
+  }
+}
+
 TEST(StorageValueTest, RowsGrowWithEmptyEntriesAndCheckIndexes) {
   CStorageValueVector row;
   row.SetInt32(0, 1);

@@ -55,7 +55,12 @@ class TaskDbSchemaTest : public ::testing::Test {
 };
 
 TEST_F(TaskDbSchemaTest, FreshFileGetsEveryTableAtTheCurrentVersions) {
+  // The whole schema is one commit (one transaction's fsyncs, not one per table).
+  int commits = 0;
+  sqlite3_commit_hook(file_.Handle(), [](void* count) { return ++*static_cast<int*>(count), 0; }, &commits);
   ASSERT_TRUE(Verify());
+  sqlite3_commit_hook(file_.Handle(), nullptr, nullptr);
+  EXPECT_EQ(commits, 1);
   const std::pair<const char*, int> versions[] = {
       {"TaskBase", 11}, {"Category", 3},  {"CategoryView", 1}, {"P2spTask", 5},      {"BtTask", 0},
       {"EmuleTask", 1}, {"BtFile", 2},    {"Configuration", 0}, {"TaskBlockInfo", 0}, {"CategoryViewTaskOrderData", 0},
@@ -74,7 +79,19 @@ TEST_F(TaskDbSchemaTest, FreshFileGetsEveryTableAtTheCurrentVersions) {
   file_.ClearTrace();
   ASSERT_TRUE(Verify());
   for (const std::string& line : file_.Trace())
-    EXPECT_TRUE(line.rfind("SELECT", 0) == 0 || line.rfind("PRAGMA", 0) == 0) << line;
+    EXPECT_TRUE(line.rfind("SELECT", 0) == 0 || line.rfind("PRAGMA", 0) == 0 || line == "BEGIN IMMEDIATE" ||
+                line == "COMMIT")
+        << line;
+}
+
+// A verifier that fails partway leaves no table of its run behind, so the
+// next start finds the file as it was rather than half made.
+TEST_F(TaskDbSchemaTest, AFailedRunLeavesTheFileAsItWas) {
+  // A view in a table's place cannot be made into that table.
+  file_.Exec("CREATE VIEW BtFile AS SELECT 1 AS Unrelated");
+  EXPECT_FALSE(Verify());
+  EXPECT_EQ(file_.QueryInt("SELECT COUNT(*) FROM sqlite_master WHERE type='table'"), 0);
+  EXPECT_TRUE(sqlite3_get_autocommit(file_.Handle()));
 }
 
 TEST_F(TaskDbSchemaTest, OlderTableGainsItsMissingColumnAndKeepsItsRows) {
