@@ -8,7 +8,7 @@
 // What the absorber reports to the callbacks of the absorbed is its own
 // business.
 //
-// Threads: Merge runs on the owning thread; with flag 32 it may run while this
+// Threads: Merge runs on the owning thread; with COMMAND_FLAG_MERGE_WITH_RUNNING it may run while this
 // command's Execute runs on the worker, so the absorbed list is guarded by a
 // lock of its own and Execute reads it through GetAbsorbed.
 

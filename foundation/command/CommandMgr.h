@@ -50,7 +50,7 @@ class CCommandMgr : public CMessageMap, public CCommandProcessorObserver {
   // processor. On a failure everything is stopped again and FALSE answered.
   BOOL Start();
   // Signals the stop event, so the workers drain their queues (running only
-  // flag-64 commands) and end at once, then stops every processor. A nested
+  // COMMAND_FLAG_RUN_AT_STOP commands) and end at once, then stops every processor. A nested
   // call does nothing.
   void Stop();
 

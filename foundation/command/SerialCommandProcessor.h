@@ -10,8 +10,8 @@
 // Worker invariants:
 // 1. Every command that leaves the queue normally is delivered on the result
 //    channel with S_OK, whether it ran or not, in the order it left.
-// 2. A command runs when it is not absorbed (or has flag 8) and the stop
-//    event is not set (or it has flag 64).
+// 2. A command runs when it is not absorbed (or has COMMAND_FLAG_RUN_WHEN_MERGED) and the stop
+//    event is not set (or it has COMMAND_FLAG_RUN_AT_STOP).
 // 3. A command whose Execute answers FALSE goes to the error channel and the
 //    worker ends; from then on the processor refuses posts (E_FAIL), so no
 //    command waits for a worker that is gone. The same holds after any other

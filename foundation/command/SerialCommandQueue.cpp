@@ -73,7 +73,7 @@ BOOL CSerialCommandQueue::Enqueue(CSerialCommand* command) {
 }
 
 BOOL CSerialCommandQueue::TryMerge(CSerialCommand* command) {
-  // A command absorbed without flag 16 is queued afterwards: with no room for
+  // A command absorbed without COMMAND_FLAG_OWNED_BY_ABSORBER is queued afterwards: with no room for
   // it the post fails and deletes it, and an absorber would keep a dangling
   // pointer. Only the owning thread adds to the queue, so room seen here
   // stays until the command is queued.

@@ -52,8 +52,8 @@ class CSerialCommandQueue {
   BOOL Init();
   // FALSE when the queue is closed or full; the command is then not queued.
   BOOL Enqueue(CSerialCommand* command);
-  // Offers `command` (flag 2 or 4) to the commands it may merge into; TRUE
-  // when one absorbed it. One that is queued after its merge (no flag 16) is
+  // Offers `command` (COMMAND_FLAG_MERGE_AT_HEAD or COMMAND_FLAG_MERGE_ANYWHERE) to the commands it may merge into; TRUE
+  // when one absorbed it. One that is queued after its merge (no COMMAND_FLAG_OWNED_BY_ABSORBER) is
   // offered to nobody while the queue is full.
   BOOL TryMerge(CSerialCommand* command);
   // Waits for the stop event or a queued command and makes the first queued

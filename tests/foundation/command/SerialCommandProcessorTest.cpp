@@ -24,9 +24,9 @@ TEST_F(CommandMgrTest, CommandsRunInPostingOrderAndCompleteOnTheOwningThread) {
   EXPECT_FALSE(manager->IsBusy());
 }
 
-// A command absorbed with flags 84 is owned by its absorber: never run, never
+// A command absorbed with COMMAND_FLAGS_ABSORB_AND_KEEP is owned by its absorber: never run, never
 // delivered, deleted exactly once with the absorber.
-TEST_F(CommandMgrTest, AbsorbedCommandWithFlag16BelongsToItsAbsorber) {
+TEST_F(CommandMgrTest, AbsorbedCommandOwnedByAbsorberBelongsToIt) {
   TestSerialCommand* blocker = NewCommand("blocker");
   blocker->gate = &gate;
   ASSERT_EQ(manager->ExecuteCommand(blocker), S_OK);
@@ -43,9 +43,10 @@ TEST_F(CommandMgrTest, AbsorbedCommandWithFlag16BelongsToItsAbsorber) {
   EXPECT_EQ(observer.results.size(), 2u);
 }
 
-// Without flags 16 and 8 an absorbed command stays queued and is delivered in
-// its place without having run.
-TEST_F(CommandMgrTest, AbsorbedCommandWithoutFlag16IsDeliveredInPlaceUnrun) {
+// Without COMMAND_FLAG_OWNED_BY_ABSORBER and COMMAND_FLAG_RUN_WHEN_MERGED an
+// absorbed command stays queued and is delivered in its place without having
+// run.
+TEST_F(CommandMgrTest, AbsorbedCommandNotOwnedByAbsorberIsDeliveredInPlaceUnrun) {
   TestSerialCommand* blocker = NewCommand("blocker");
   blocker->gate = &gate;
   ASSERT_EQ(manager->ExecuteCommand(blocker), S_OK);
@@ -63,7 +64,7 @@ struct HeadMergeCase {
   const char* label;
   DWORD headFlags;   // the first queued command
   DWORD behindFlags; // the command queued behind it
-  HRESULT expected;  // posting a new command with flag 2
+  HRESULT expected;  // posting a new command with COMMAND_FLAG_MERGE_AT_HEAD
 };
 
 class HeadMergeTest : public CommandMgrTest, public ::testing::WithParamInterface<HeadMergeCase> {};
@@ -123,7 +124,7 @@ TEST_F(CommandMgrTest, FlagThirtyTwoMergesIntoACommandAwaitingDelivery) {
   EXPECT_THAT(log.Starting("done:"), ElementsAre("done:ran", "done:late"));
 }
 
-// The worker may end (a failed Execute) while a flag-32 merge runs without
+// The worker may end (a failed Execute) while a COMMAND_FLAG_MERGE_WITH_RUNNING merge runs without
 // the queue's locks. The absorbed command then waits in the queue for the
 // stop instead of being refused and deleted under its absorber.
 TEST_F(CommandMgrTest, CommandMergedWhileTheWorkerEndsWaitsForTheStop) {
@@ -148,9 +149,9 @@ TEST_F(CommandMgrTest, CommandMergedWhileTheWorkerEndsWaitsForTheStop) {
   EXPECT_EQ(log.Count("deleted:failing"), 1u);
 }
 
-// After the stop event, a command without flag 64 is delivered unrun and one
-// with flag 64 still runs.
-TEST_F(CommandMgrTest, StopEventPassesOverCommandsWithoutFlag64) {
+// After the stop event, a command without COMMAND_FLAG_RUN_AT_STOP is
+// delivered unrun and one with it still runs.
+TEST_F(CommandMgrTest, StopEventPassesOverCommandsNotRunAtStop) {
   TestSerialCommand* blocker = NewCommand("blocker");
   blocker->gate = &gate;
   ASSERT_EQ(manager->ExecuteCommand(blocker), S_OK);
@@ -251,7 +252,7 @@ TEST_F(CommandMgrTest, PostBeyondTheQueueMaximumFailsAndIsNotQueued) {
   EXPECT_EQ(deleted, kQueueMaximum + 1);
 }
 
-// A command that must be queued after its merge (no flag 16) is not merged
+// A command that must be queued after its merge (no COMMAND_FLAG_OWNED_BY_ABSORBER) is not merged
 // into a full queue: its post fails and deletes it, and its would-be
 // absorber must not keep a pointer to it.
 TEST_F(CommandMgrTest, FullQueueTakesNoMergeOfACommandThatMustBeQueued) {
