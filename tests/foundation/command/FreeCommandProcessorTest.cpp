@@ -141,6 +141,17 @@ TEST_F(FreeCommandTest, TimerCommandsShareOneWindowTimerPerInterval) {
   EXPECT_EQ(callback.references, 0u);
 }
 
+// A timer command still polling keeps the manager busy, with no serial
+// command anywhere; it stops being busy once the command completes.
+TEST_F(FreeCommandTest, RunningFreeCommandKeepsTheManagerBusy) {
+  PollCommand* command = Post(new PollCommand("poll", &log, 10, 0));
+  ASSERT_TRUE(serial->IsIdle());
+  EXPECT_TRUE(manager->IsBusy());
+  command->answer = S_OK;
+  ASSERT_TRUE(PumpUntil([&] { return log.Has("deleted:poll"); }));
+  EXPECT_FALSE(manager->IsBusy());
+}
+
 struct TimeoutCase {
   const char* label;
   ULONGLONG startTick;

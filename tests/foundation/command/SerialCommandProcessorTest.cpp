@@ -1,6 +1,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "foundation/event/StatisticsMemory.h"
 #include "tests/foundation/command/CommandTestSupport.h"
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -270,6 +271,23 @@ TEST_F(CommandMgrTest, FullQueueTakesNoMergeOfACommandThatMustBeQueued) {
   EXPECT_TRUE(log.Has("deleted:late"));
   EXPECT_TRUE(absorber->GetAbsorbed().empty());
   manager->Stop();  // frees the queued commands while `deleted` lives
+}
+
+// The statistics section tells queued commands from those awaiting delivery.
+TEST_F(CommandMgrTest, StatisticsCountQueuedApartFromAwaitingDelivery) {
+  CSectionMemory memory(u"SerialQueueStatisticsTest");
+  ASSERT_TRUE(CreateStatisticsSection(memory));
+  SetStatisticsMemory(&memory);
+  auto* queue = static_cast<ULONGLONG*>(memory.GetSection(STAT_QUEUE));
+  TestSerialCommand* blocker = NewCommand("blocker");
+  blocker->gate = &gate;
+  ASSERT_EQ(manager->ExecuteCommand(blocker), S_OK);
+  ASSERT_TRUE(WaitWithoutPumping([&] { return blocker->running.load(); }));
+  for (const char* name : {"a", "b", "c"}) ASSERT_EQ(manager->ExecuteCommand(NewCommand(name)), S_OK);
+  EXPECT_EQ(queue[1], 3u);
+  EXPECT_EQ(queue[2], 0u);
+  EXPECT_EQ(queue[3], 4u);  // alive: the blocker too
+  SetStatisticsMemory(nullptr);
 }
 
 // Shows when Stop has given up waiting and told the worker to abort.
