@@ -75,7 +75,7 @@ void CCommandMgr::Stop() {
   stopping_ = false;
 }
 
-HRESULT CCommandMgr::ExecuteCommand(CCommand* command) {
+HRESULT CCommandMgr::ExecuteCommand(std::unique_ptr<CCommand>& command) {
   CheckOwningThread("CCommandMgr::ExecuteCommand");
   if (command->IsKindOf(FREE_COMMAND_GUID)) return freeProcessor_.PostCommand(command);
   for (CCommandProcessor* processor : processors_) {

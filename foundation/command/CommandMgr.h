@@ -8,15 +8,18 @@
 // ExecuteCommand answers:
 //   S_OK       a processor took the command;
 //   E_PENDING  a command already held absorbed it (treat as success);
-//   a failure  the processor refused it and has deleted it;
-//   S_FALSE    a serial command that no processor takes: it is still the
-//              caller's; a free command that finished at once: it has been
-//              deleted.
+//   a failure  the processor refused it;
+//   S_FALSE    a serial command that no processor takes, or a free command
+//              that finished at once.
+// Whatever the answer, the caller's pointer says who owns the command: it is
+// null exactly when the command was taken (S_OK, E_PENDING, a free command's
+// S_FALSE), and holds the command otherwise.
 //
 // Threads: owning thread only (the thread that calls Start; debug builds check
 // the entries from then on). Workers reach the manager only through the
 // stop event (GetStopEvent, any thread) and the driver's notify window.
 
+#include <concepts>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -54,7 +57,20 @@ class CCommandMgr : public CMessageMap, public CCommandProcessorObserver {
   // call does nothing.
   void Stop();
 
-  HRESULT ExecuteCommand(CCommand* command);
+  HRESULT ExecuteCommand(std::unique_ptr<CCommand>& command);
+  // The same for a typed command; it comes back typed when not taken.
+  template <std::derived_from<CCommand> Cmd>
+  HRESULT ExecuteCommand(std::unique_ptr<Cmd>& command) {
+    std::unique_ptr<CCommand> posted(command.release());
+    HRESULT result = ExecuteCommand(posted);
+    command.reset(static_cast<Cmd*>(posted.release()));
+    return result;
+  }
+  // For a command the caller gives up: one not taken is freed here.
+  HRESULT ExecuteCommand(std::unique_ptr<CCommand>&& command) {
+    std::unique_ptr<CCommand> posted = std::move(command);
+    return ExecuteCommand(posted);
+  }
   // TRUE while a command is queued, running or awaiting delivery.
   BOOL IsBusy() const;
   BOOL IsCommandKindPending(REFGUID guid) const;

@@ -55,7 +55,7 @@ class CSerialCommandProcessor : public CCommandProcessor, public QzCommon::CThre
   ~CSerialCommandProcessor() override;
 
   const GUID* GetGUID() const override { return guid_; }
-  HRESULT Post(CCommand* command, BOOL* merged) override;
+  HRESULT Post(std::unique_ptr<CCommand>& command, BOOL* merged) override;
   HRESULT OnBeforeResult(CCommand* command, HRESULT result) override;
   void OnCommandError(CCommand* command) override;
   BOOL Start() override;

@@ -11,17 +11,31 @@ namespace {
 using ::testing::ElementsAre;
 
 // A processor with nothing of its own but its channels, counting the channel
-// messages it receives.
+// messages it receives. It owns the commands given to it until their
+// delivery, and a stop frees those still kept, as a real processor does.
 class ChannelProcessor final : public CCommandProcessor {
  public:
   using CCommandProcessor::CCommandProcessor;
 
   const GUID* GetGUID() const override { return &GUID_NULL; }
-  HRESULT Post(CCommand*, BOOL*) override { return E_NOTIMPL; }
+  HRESULT Post(std::unique_ptr<CCommand>&, BOOL*) override { return E_NOTIMPL; }
+  HRESULT OnBeforeResult(CCommand* command, HRESULT) override {
+    HoldForDelivery(Release(command));
+    return S_OK;
+  }
+  void OnCommandError(CCommand* command) override { HoldForDelivery(Release(command)); }
   BOOL Start() override {
     return SUCCEEDED(RegisterChannels(u"Tests.ChannelProcessor.Result", u"Tests.ChannelProcessor.Error"));
   }
-  void Stop() override { TeardownChannels(); }
+  void Stop() override {
+    TeardownChannels();
+    kept_.clear();
+  }
+
+  TestSerialCommand* Keep(std::unique_ptr<TestSerialCommand> command) {
+    kept_.push_back(std::move(command));
+    return static_cast<TestSerialCommand*>(kept_.back().get());
+  }
   BOOL ProcessWindowMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result,
                             DWORD mapId) override {
     BOOL handled = CCommandProcessor::ProcessWindowMessage(window, message, wParam, lParam, result, mapId);
@@ -34,6 +48,17 @@ class ChannelProcessor final : public CCommandProcessor {
 
   int messages = 0;
   std::vector<LRESULT> drains;
+
+ private:
+  std::unique_ptr<CCommand> Release(CCommand* command) {
+    auto kept = std::find_if(kept_.begin(), kept_.end(), [command](const auto& entry) { return entry.get() == command; });
+    if (kept == kept_.end()) return nullptr;
+    std::unique_ptr<CCommand> released = std::move(*kept);
+    kept_.erase(kept);
+    return released;
+  }
+
+  std::vector<std::unique_ptr<CCommand>> kept_;
 };
 
 class ChannelTest : public ::testing::Test {
@@ -52,7 +77,9 @@ class ChannelTest : public ::testing::Test {
     driver.window.Destroy();
   }
 
-  TestSerialCommand* NewCommand(const std::string& name) { return new TestSerialCommand(name, &log); }
+  TestSerialCommand* NewCommand(const std::string& name) {
+    return processor->Keep(std::make_unique<TestSerialCommand>(name, &log));
+  }
 
   // Hands the window's messages to the processor under test.
   struct Driver : TestDriver {
@@ -131,14 +158,12 @@ TEST_F(ChannelTest, DrainDeliversTheRestAfterAFailedDelivery) {
 // A torn-down channel forgets its pairs (their processor deletes the
 // commands), refuses posts, and a late message drains nothing.
 TEST_F(ChannelTest, TornDownChannelDrainsNothingAndStartsCleanAgain) {
-  TestSerialCommand* pending = NewCommand("pending");
-  processor->PostResult(pending, S_OK);
+  processor->PostResult(NewCommand("pending"), S_OK);
   processor->Stop();
   tessary::platform::PumpPendingMessages();
   EXPECT_FALSE(log.Has("done:pending"));
   EXPECT_THAT(processor->drains, ElementsAre(-1));
-  EXPECT_FALSE(processor->PostResult(pending, S_OK));
-  delete pending;
+  EXPECT_FALSE(processor->PostResult(NewCommand("refused"), S_OK));
 
   ASSERT_TRUE(processor->Start());
   EXPECT_TRUE(processor->PostResult(NewCommand("restarted"), S_OK));
@@ -157,17 +182,14 @@ TEST_F(ChannelTest, TeardownDuringTheDrainEndsTheBatch) {
   ASSERT_TRUE(PumpUntil([&] { return log.Has("deleted:first"); }));
   tessary::platform::PumpPendingMessages();
   EXPECT_THAT(log.Starting("done:"), ElementsAre("done:first"));
-  EXPECT_FALSE(log.Has("deleted:held"));
-  delete held;  // its processor's to free
+  EXPECT_EQ(log.Count("deleted:held"), 1u);  // by the stop, never delivered
 }
 
 // A message left over from before a restart may reach a nested pump inside a
 // delivery; it must not start a second drain that overtakes the batch.
 TEST_F(ChannelTest, NestedDrainDoesNotOvertakeTheRunningOne) {
-  TestSerialCommand* forgotten = NewCommand("forgotten");
-  processor->PostResult(forgotten, S_OK);  // its message stays queued
+  processor->PostResult(NewCommand("forgotten"), S_OK);  // its message stays queued
   processor->Stop();
-  delete forgotten;
   ASSERT_TRUE(processor->Start());
   TestSerialCommand* first = NewCommand("first");
   first->onResult = [&](TestSerialCommand*) {
