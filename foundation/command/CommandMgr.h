@@ -35,6 +35,7 @@ namespace QzGlobal {
 class CCommandMgrDriver;
 class CCommandMgrObserver;
 class CNotifyWindow;
+class CSerialCommandProcessor;
 
 class CCommandMgr : public CMessageMap, public CCommandProcessorObserver {
  public:
@@ -74,6 +75,14 @@ class CCommandMgr : public CMessageMap, public CCommandProcessorObserver {
   // TRUE while a command is queued, running or awaiting delivery.
   BOOL IsBusy() const;
   BOOL IsCommandKindPending(REFGUID guid) const;
+  // For bulk posters: how many more commands the queue of the serial
+  // processor registered under `processorGuid` takes now (a full queue
+  // refuses a post); 0 when there is no such processor or its worker ended.
+  size_t GetQueueRoom(REFGUID processorGuid) const;
+  // Pumps the owning thread's messages (nested, so deliveries and timers go
+  // on) until that queue has room again; FALSE when it has none after
+  // `timeoutMs`, or never can.
+  BOOL WaitForQueueRoom(REFGUID processorGuid, DWORD timeoutMs);
 
   // Null while stopped. Any thread.
   tessary::platform::Event* GetStopEvent() const { return stopEvent_.get(); }
@@ -91,6 +100,8 @@ class CCommandMgr : public CMessageMap, public CCommandProcessorObserver {
   void OnCommandError(CCommandProcessor* processor, CCommand* command) override;
 
  private:
+  // The serial processor registered under `processorGuid`, or null.
+  CSerialCommandProcessor* FindSerialProcessor(REFGUID processorGuid) const;
   void CheckOwningThread(const char* where) const {
     if (owningThread_) owningThread_->DCheckCalledOnOwningThread(where);
   }

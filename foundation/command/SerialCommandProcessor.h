@@ -66,6 +66,8 @@ class CSerialCommandProcessor : public CCommandProcessor, public QzCommon::CThre
   // Owning thread.
   BOOL IsIdle() const { return queue_.IsIdle(); }
   BOOL HasCommandOfKind(REFGUID guid) const { return queue_.HasCommandOfKind(guid); }
+  // How many more posts the queue takes now (CSerialCommandQueue::GetRoom).
+  size_t GetQueueRoom() const { return queue_.GetRoom(); }
   // FALSE once the worker has ended (or before Start): posts are refused.
   BOOL IsAcceptingCommands() const { return queue_.IsClosed() ? FALSE : TRUE; }
   // TRUE when a Stop had to let the worker go; the processor must then live

@@ -196,6 +196,11 @@ BOOL CSerialCommandQueue::IsIdle() const {
   return queued_.empty() && delivery_.empty() && current_ == nullptr ? TRUE : FALSE;
 }
 
+size_t CSerialCommandQueue::GetRoom() const {
+  std::lock_guard lock(queuedLock_);
+  return closed_ || queued_.size() >= kMaximumQueued ? 0 : kMaximumQueued - queued_.size();
+}
+
 void CSerialCommandQueue::Teardown() {
   // Freed outside the locks: a destructor may ask the queue again.
   // Declared so that they go in this order: failed, current, queued, delivered.

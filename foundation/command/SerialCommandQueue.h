@@ -4,7 +4,7 @@
 // whose results are posted but not yet delivered.
 //
 // Threads: Enqueue, TryMerge, PopDelivered, TakeFailed, HasCommandOfKind,
-// IsIdle, Init and Teardown on the owning thread; Pop, GetCurrent,
+// IsIdle, GetRoom, Init and Teardown on the owning thread; Pop, GetCurrent,
 // MoveCurrentToDelivered, ClearCurrent and Close on the worker.
 //
 // Invariants:
@@ -82,6 +82,9 @@ class CSerialCommandQueue {
   // TRUE when a queued, running or delivered command is a kind of `guid`.
   BOOL HasCommandOfKind(REFGUID guid) const;
   BOOL IsIdle() const;
+  // How many more commands Enqueue takes now: 0 when closed or full. Only the
+  // owning thread adds, so the room seen there holds until it posts.
+  size_t GetRoom() const;
   // Closes the queue, drops the semaphore and deletes every queued and
   // delivered command, one left current and a failed one, without delivery.
   // Only once the worker has ended.

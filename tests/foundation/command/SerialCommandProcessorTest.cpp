@@ -256,6 +256,33 @@ TEST_F(CommandMgrTest, PostBeyondTheQueueMaximumFailsAndIsNotQueued) {
   EXPECT_EQ(deleted, kQueueMaximum + 1);
 }
 
+// A bulk poster that asks for the queue's room, and waits for it by pumping
+// when there is none, posts more than a full queue holds without a refusal.
+TEST_F(CommandMgrTest, BulkPosterWaitsForRoomAndLosesNothing) {
+  constexpr int kPosts = 100000;
+  TestSerialCommand* blocker = NewCommand("blocker");
+  blocker->gate = &gate;
+  ASSERT_EQ(manager->ExecuteCommand(Owned(blocker)), S_OK);
+  ASSERT_TRUE(WaitWithoutPumping([&] { return blocker->running.load(); }));
+  int deleted = 0;
+  int waits = 0;
+  for (int i = 0; i < kPosts; ++i) {
+    if (manager->GetQueueRoom(SERIAL_COMMAND_GUID) == 0) {
+      ++waits;
+      gate.Set();  // the worker may drain now that the queue is full
+      ASSERT_TRUE(manager->WaitForQueueRoom(SERIAL_COMMAND_GUID, kPumpTimeoutMs)) << i;
+    }
+    ASSERT_EQ(manager->ExecuteCommand(std::make_unique<CountedCommand>(&deleted)), S_OK) << i;
+  }
+  EXPECT_GE(waits, 1);
+  ASSERT_TRUE(PumpUntil([&] { return !manager->IsBusy(); }));
+  EXPECT_EQ(deleted, kPosts);
+  EXPECT_EQ(manager->GetQueueRoom(OTHER_SERIAL_COMMAND_GUID), 0u);  // no such processor
+  manager->Stop();
+  EXPECT_EQ(manager->GetQueueRoom(SERIAL_COMMAND_GUID), 0u);
+  EXPECT_FALSE(manager->WaitForQueueRoom(SERIAL_COMMAND_GUID, kPumpTimeoutMs));
+}
+
 // A command that must be queued after its merge (no COMMAND_FLAG_OWNED_BY_ABSORBER) is not merged
 // into a full queue: its post fails and deletes it, and its would-be
 // absorber must not keep a pointer to it.
