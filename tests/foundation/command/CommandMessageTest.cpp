@@ -1,8 +1,12 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <map>
 #include <thread>
 
+#include "platform/message/MessageWindow.h"
+#include "platform/message/RegisteredMessage.h"
 #include "tests/foundation/command/CommandTestSupport.h"
 
 namespace command_test {
@@ -33,8 +37,9 @@ class ChannelProcessor final : public CCommandProcessor {
   }
 
   TestSerialCommand* Keep(std::unique_ptr<TestSerialCommand> command) {
-    kept_.push_back(std::move(command));
-    return static_cast<TestSerialCommand*>(kept_.back().get());
+    TestSerialCommand* kept = command.get();
+    kept_.emplace(kept, std::move(command));
+    return kept;
   }
   BOOL ProcessWindowMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result,
                             DWORD mapId) override {
@@ -51,14 +56,14 @@ class ChannelProcessor final : public CCommandProcessor {
 
  private:
   std::unique_ptr<CCommand> Release(CCommand* command) {
-    auto kept = std::find_if(kept_.begin(), kept_.end(), [command](const auto& entry) { return entry.get() == command; });
+    auto kept = kept_.find(command);
     if (kept == kept_.end()) return nullptr;
-    std::unique_ptr<CCommand> released = std::move(*kept);
+    std::unique_ptr<CCommand> released = std::move(kept->second);
     kept_.erase(kept);
     return released;
   }
 
-  std::vector<std::unique_ptr<CCommand>> kept_;
+  std::map<CCommand*, std::unique_ptr<CCommand>> kept_;
 };
 
 class ChannelTest : public ::testing::Test {
@@ -85,9 +90,15 @@ class ChannelTest : public ::testing::Test {
   struct Driver : TestDriver {
     BOOL ProcessWindowMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result,
                               DWORD mapId) override {
-      return forward != nullptr && forward->ProcessWindowMessage(hwnd, message, wParam, lParam, result, mapId);
+      if (onMessage) onMessage(message);
+      auto start = std::chrono::steady_clock::now();
+      BOOL handled = forward != nullptr && forward->ProcessWindowMessage(hwnd, message, wParam, lParam, result, mapId);
+      longest = std::max(longest, std::chrono::steady_clock::now() - start);
+      return handled;
     }
     CCommandProcessor* forward = nullptr;
+    std::function<void(UINT)> onMessage;
+    std::chrono::steady_clock::duration longest{};
   };
 
   // Observer of the processor itself.
@@ -200,6 +211,26 @@ TEST_F(ChannelTest, NestedDrainDoesNotOvertakeTheRunningOne) {
   processor->PostResult(NewCommand("second"), S_OK);
   ASSERT_TRUE(PumpUntil([&] { return log.Has("deleted:posted-during"); }));
   EXPECT_THAT(log.Starting("done:"), ElementsAre("done:first", "done:second", "done:posted-during"));
+}
+
+// A backlog is delivered in bounded slices: a message posted behind it runs
+// after the first slice, and every pair still arrives, and is freed, once.
+TEST_F(ChannelTest, BacklogIsDeliveredInSlicesThatLetOtherMessagesRun) {
+  constexpr size_t kBacklog = 100000;
+  for (size_t i = 0; i < kBacklog; ++i) processor->PostResult(NewCommand("b"), S_OK);
+  const UINT probe = ::RegisterWindowMessage(u"Tests.ChannelTest.Probe");
+  size_t deliveredAtProbe = 0;
+  driver.onMessage = [&](UINT message) {
+    if (message == probe) deliveredAtProbe = observer.results.size();
+  };
+  ASSERT_TRUE(::PostMessage(driver.window.GetHandle(), probe, 0, 0));
+  bool drained = PumpUntil([&] { return observer.results.size() == kBacklog; });
+  driver.onMessage = nullptr;
+  ASSERT_TRUE(drained);
+  EXPECT_EQ(deliveredAtProbe, CCommandMessage::kMaxPairsPerMessage);
+  EXPECT_EQ(log.Count("deleted:b"), kBacklog);
+  RecordProperty("longest_message_us",
+                 std::to_string(std::chrono::duration_cast<std::chrono::microseconds>(driver.longest).count()));
 }
 
 TEST_F(ChannelTest, ErrorChannelNeverCallsOnResult) {
