@@ -1,8 +1,9 @@
 #pragma once
-// The root of the command tree. A command is created, given its arguments
-// and callback, posted (CCommandMgr::ExecuteCommand), and later delivered on
-// the owning thread, where OnResult reports to its callback; its processor
-// then deletes it.
+// The root of the command tree. A command is created (owned by a
+// std::unique_ptr), given its arguments and callback, moved into
+// CCommandMgr::ExecuteCommand, and later delivered on the owning thread, where
+// OnResult reports to its callback; its processor then frees it. Everything
+// else holds a command only to borrow it.
 //
 // Threads: everything here runs on the owning thread, except that a serial
 // command's Execute runs on its processor's worker and IsMerged may be read
@@ -16,6 +17,8 @@
 // callback and never absorbs.
 
 #include <atomic>
+#include <memory>
+#include <vector>
 
 #include "platform/com/Guid.h"
 #include "tessary/Unknown.h"
@@ -51,6 +54,10 @@ class CCommand {
     (void)command;
     return FALSE;
   }
+  // Takes over a command this one absorbed that is not queued
+  // (COMMAND_FLAG_OWNED_BY_ABSORBER): it is freed with this command. Owning
+  // thread.
+  void AdoptAbsorbed(std::unique_ptr<CCommand> absorbed) { adopted_.push_back(std::move(absorbed)); }
   // TRUE once another command has absorbed this one. Any thread.
   BOOL IsMerged() const { return merged_.load(std::memory_order_acquire) ? TRUE : FALSE; }
 
@@ -81,6 +88,8 @@ class CCommand {
   CCommandProcessor* processor_ = nullptr;
   // Written on the owning thread, read on either.
   std::atomic<bool> merged_{false};
+  // Owning thread only.
+  std::vector<std::unique_ptr<CCommand>> adopted_;
 };
 
 }  // namespace QzGlobal

@@ -1,9 +1,10 @@
 #pragma once
 // Creation function of a concrete command: CFooCommand::Create(args...)
-// builds the final object, or answers null when memory runs out (callers then
-// report E_OUTOFMEMORY). Owning thread.
+// builds the final object, owned by the caller, or answers null when memory
+// runs out (callers then report E_OUTOFMEMORY). Owning thread.
 //   class CFooCommand final : public ..., public CCommandCreatorT<CFooCommand> { ... };
 
+#include <memory>
 #include <new>
 #include <utility>
 
@@ -13,9 +14,9 @@ template <class Cmd>
 class CCommandCreatorT {
  public:
   template <class... Args>
-  static Cmd* Create(Args&&... args) {
+  static std::unique_ptr<Cmd> Create(Args&&... args) {
     try {
-      return new Cmd(std::forward<Args>(args)...);
+      return std::unique_ptr<Cmd>(new Cmd(std::forward<Args>(args)...));
     } catch (const std::bad_alloc&) {
       return nullptr;
     }

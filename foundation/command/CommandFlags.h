@@ -10,8 +10,8 @@ namespace QzGlobal {
 enum CommandFlag : DWORD {
   // held: may absorb a new command only while first in the queue.
   COMMAND_FLAG_MERGE_AT_HEAD = 2,
-  // held: may absorb a new command wherever it stands. new (with bit 2 or 4):
-  // a merge is tried at all.
+  // held: may absorb a new command wherever it stands. new (this or
+  // COMMAND_FLAG_MERGE_AT_HEAD): a merge is tried at all.
   COMMAND_FLAG_MERGE_ANYWHERE = 4,
   // held, absorbed: its Execute still runs when its turn comes.
   COMMAND_FLAG_RUN_WHEN_MERGED = 8,

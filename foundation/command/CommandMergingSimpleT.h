@@ -6,9 +6,10 @@
 //     return SameTask(command) ? CCommandMergingSimpleT::Merge(command) : FALSE;
 //   }
 // What the absorber reports to the callbacks of the absorbed is its own
-// business.
+// business. The list here only borrows them: an absorbed command is owned by
+// the queue it waits in, or adopted by its absorber (CCommand::AdoptAbsorbed).
 //
-// Threads: Merge runs on the owning thread; with flag 32 it may run while this
+// Threads: Merge runs on the owning thread; with COMMAND_FLAG_MERGE_WITH_RUNNING it may run while this
 // command's Execute runs on the worker, so the absorbed list is guarded by a
 // lock of its own and Execute reads it through GetAbsorbed.
 
@@ -16,7 +17,6 @@
 #include <vector>
 
 #include "foundation/command/Command.h"
-#include "foundation/command/CommandFlags.h"
 
 namespace QzGlobal {
 
@@ -25,19 +25,11 @@ class CCommandMergingSimpleT : public Base {
  public:
   using Base::Base;
 
-  ~CCommandMergingSimpleT() override {
-    if (!ownsAbsorbed_) return;
-    for (CCommand* command : absorbed_) delete command;
-  }
-
   BOOL Merge(CCommand* command) override {
     if (command == nullptr || this->IsMerged() || !this->IsKindOf(*command->GetGUID())) return FALSE;
     {
       std::lock_guard lock(absorbedLock_);
       absorbed_.push_back(command);
-      // Read here, where the dynamic type is complete; the destructor could
-      // not ask.
-      ownsAbsorbed_ = (this->GetFlags() & COMMAND_FLAG_OWNED_BY_ABSORBER) != 0;
     }
     CCommand::MarkMerged(command);
     return TRUE;
@@ -51,10 +43,8 @@ class CCommandMergingSimpleT : public Base {
 
  private:
   mutable std::mutex absorbedLock_;
-  // Guarded by absorbedLock_ while the command may run; the destructor runs
-  // when no other thread can reach it.
+  // Guarded by absorbedLock_.
   std::vector<CCommand*> absorbed_;
-  bool ownsAbsorbed_ = false;
 };
 
 }  // namespace QzGlobal

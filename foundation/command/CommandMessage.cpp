@@ -1,5 +1,8 @@
 #include "foundation/command/CommandMessage.h"
 
+#include <algorithm>
+#include <iterator>
+
 #include "foundation/command/CommandMgr.h"
 #include "foundation/command/CommandProcessor.h"
 #include "foundation/command/NotifyWindow.h"
@@ -27,12 +30,16 @@ BOOL CCommandMessage::Post(CCommand* command, HRESULT result) {
     if (draining_ || messageInFlight_) return TRUE;  // the drain or the message on its way takes it
     messageInFlight_ = true;
   }
-  CNotifyWindow* window = processor_->GetCommandMgr()->GetNotifyWindow();
-  HWND handle = window != nullptr ? window->GetHandle() : nullptr;
-  if (handle != nullptr && ::PostMessage(handle, messageId_, 0, 0)) return TRUE;
+  if (PostChannelMessage()) return TRUE;
   std::lock_guard lock(lock_);
   messageInFlight_ = false;
   return FALSE;
+}
+
+BOOL CCommandMessage::PostChannelMessage() const {
+  CNotifyWindow* window = processor_->GetCommandMgr()->GetNotifyWindow();
+  HWND handle = window != nullptr ? window->GetHandle() : nullptr;
+  return handle != nullptr && ::PostMessage(handle, messageId_, 0, 0) ? TRUE : FALSE;
 }
 
 LRESULT CCommandMessage::Drain() {
@@ -42,7 +49,8 @@ LRESULT CCommandMessage::Drain() {
   }
   const unsigned generation = generation_;
   bool failed = false;
-  bool delivered = false;
+  size_t delivered = 0;
+  bool sliced = false;
   std::vector<Pair> batch;
   for (;;) {
     {
@@ -51,17 +59,29 @@ LRESULT CCommandMessage::Drain() {
       messageInFlight_ = false;              // this is the message; a later post needs a new one
       draining_ = false;
       if (!open_ || pending_.empty()) break;
-      batch.swap(pending_);
+      if (delivered == kMaxPairsPerMessage) {
+        // The rest goes behind the messages queued meanwhile.
+        messageInFlight_ = true;
+        sliced = true;
+        break;
+      }
+      size_t take = std::min(pending_.size(), kMaxPairsPerMessage - delivered);
+      batch.assign(std::make_move_iterator(pending_.begin()), std::make_move_iterator(pending_.begin() + take));
+      pending_.erase(pending_.begin(), pending_.begin() + take);
       draining_ = true;
     }
     for (const Pair& pair : batch) {
       if (generation_ != generation) break;  // the rest of the batch went with the teardown
-      delivered = true;
+      ++delivered;
       if (!Deliver(pair)) failed = true;
     }
     batch.clear();
   }
-  return failed || !delivered ? -1 : 0;
+  if (sliced && !PostChannelMessage()) {
+    std::lock_guard lock(lock_);
+    messageInFlight_ = false;  // the next post tries again
+  }
+  return failed || delivered == 0 ? -1 : 0;
 }
 
 void CCommandMessage::Teardown() {

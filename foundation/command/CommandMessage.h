@@ -17,10 +17,15 @@
 // 4. One drain at a time: a drain reached from a nested pump (a message left
 //    over from before a restart) leaves the pairs to the running one, so
 //    pairs are delivered in posting order.
+// 5. One message delivers at most kMaxPairsPerMessage pairs (each freeing its
+//    command as it ends); the rest wait for a message the drain posts again
+//    behind whatever else is queued, so a backlog never holds the owning
+//    thread for long.
 //
 // Threads: Post from any thread; Register, Drain and Teardown on the owning
 // thread. The lock is never held while a command is delivered.
 
+#include <deque>
 #include <mutex>
 #include <string_view>
 #include <utility>
@@ -36,6 +41,8 @@ class CCommandProcessor;
 class CCommandMessage {
  public:
   enum class Kind { kResult, kError };
+  // The bound of one message's work (invariant 5).
+  static constexpr size_t kMaxPairsPerMessage = 256;
 
   CCommandMessage(CCommandProcessor* processor, Kind kind) : processor_(processor), kind_(kind) {}
   CCommandMessage(const CCommandMessage&) = delete;
@@ -59,6 +66,8 @@ class CCommandMessage {
   using Pair = std::pair<CCommand*, HRESULT>;
 
   BOOL Deliver(const Pair& pair);
+  // Posts the channel's message to the notify window; FALSE when none could be.
+  BOOL PostChannelMessage() const;
 
   // Immutable after construction.
   CCommandProcessor* const processor_;
@@ -71,7 +80,7 @@ class CCommandMessage {
 
   std::mutex lock_;
   // Guarded by lock_.
-  std::vector<Pair> pending_;
+  std::deque<Pair> pending_;
   bool open_ = false;
   bool draining_ = false;
   bool messageInFlight_ = false;

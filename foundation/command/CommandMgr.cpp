@@ -7,6 +7,7 @@
 #include "foundation/command/CommandMgrDriver.h"
 #include "foundation/command/CommandMgrObserver.h"
 #include "foundation/command/SerialCommandProcessor.h"
+#include "platform/message/MessageLoop.h"
 
 namespace QzGlobal {
 namespace {
@@ -75,7 +76,7 @@ void CCommandMgr::Stop() {
   stopping_ = false;
 }
 
-HRESULT CCommandMgr::ExecuteCommand(CCommand* command) {
+HRESULT CCommandMgr::ExecuteCommand(std::unique_ptr<CCommand>& command) {
   CheckOwningThread();
   if (command->IsKindOf(FREE_COMMAND_GUID)) return freeProcessor_.PostCommand(command);
   for (CCommandProcessor* processor : processors_) {
@@ -100,6 +101,28 @@ BOOL CCommandMgr::IsCommandKindPending(REFGUID guid) const {
     if (serial != nullptr && serial->HasCommandOfKind(guid)) return TRUE;
   }
   return freeProcessor_.HasRunningCommandOfKind(guid);
+}
+
+size_t CCommandMgr::GetQueueRoom(REFGUID processorGuid) const {
+  CheckOwningThread();
+  CSerialCommandProcessor* serial = FindSerialProcessor(processorGuid);
+  return serial != nullptr ? serial->GetQueueRoom() : 0;
+}
+
+BOOL CCommandMgr::WaitForQueueRoom(REFGUID processorGuid, DWORD timeoutMs) {
+  CheckOwningThread();
+  CSerialCommandProcessor* serial = FindSerialProcessor(processorGuid);
+  if (serial == nullptr) return FALSE;
+  auto hasRoom = [serial] { return serial->GetQueueRoom() != 0 || !serial->IsAcceptingCommands(); };
+  tessary::platform::RunUntil(hasRoom, timeoutMs);
+  return serial->GetQueueRoom() != 0 ? TRUE : FALSE;
+}
+
+CSerialCommandProcessor* CCommandMgr::FindSerialProcessor(REFGUID processorGuid) const {
+  for (CCommandProcessor* processor : processors_) {
+    if (*processor->GetGUID() == processorGuid) return dynamic_cast<CSerialCommandProcessor*>(processor);
+  }
+  return nullptr;
 }
 
 CNotifyWindow* CCommandMgr::GetNotifyWindow() const {

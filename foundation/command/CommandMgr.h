@@ -8,15 +8,18 @@
 // ExecuteCommand answers:
 //   S_OK       a processor took the command;
 //   E_PENDING  a command already held absorbed it (treat as success);
-//   a failure  the processor refused it and has deleted it;
-//   S_FALSE    a serial command that no processor takes: it is still the
-//              caller's; a free command that finished at once: it has been
-//              deleted.
+//   a failure  the processor refused it;
+//   S_FALSE    a serial command that no processor takes, or a free command
+//              that finished at once.
+// Whatever the answer, the caller's pointer says who owns the command: it is
+// null exactly when the command was taken (S_OK, E_PENDING, a free command's
+// S_FALSE), and holds the command otherwise.
 //
 // Threads: owning thread only (the thread that calls Start; debug builds check
 // the entries from then on). Workers reach the manager only through the
 // stop event (GetStopEvent, any thread) and the driver's notify window.
 
+#include <concepts>
 #include <memory>
 #include <optional>
 #include <source_location>
@@ -33,6 +36,7 @@ namespace QzGlobal {
 class CCommandMgrDriver;
 class CCommandMgrObserver;
 class CNotifyWindow;
+class CSerialCommandProcessor;
 
 class CCommandMgr : public CMessageMap, public CCommandProcessorObserver {
  public:
@@ -51,14 +55,35 @@ class CCommandMgr : public CMessageMap, public CCommandProcessorObserver {
   // processor. On a failure everything is stopped again and FALSE answered.
   BOOL Start();
   // Signals the stop event, so the workers drain their queues (running only
-  // flag-64 commands) and end at once, then stops every processor. A nested
+  // COMMAND_FLAG_RUN_AT_STOP commands) and end at once, then stops every processor. A nested
   // call does nothing.
   void Stop();
 
-  HRESULT ExecuteCommand(CCommand* command);
+  HRESULT ExecuteCommand(std::unique_ptr<CCommand>& command);
+  // The same for a typed command; it comes back typed when not taken.
+  template <std::derived_from<CCommand> Cmd>
+  HRESULT ExecuteCommand(std::unique_ptr<Cmd>& command) {
+    std::unique_ptr<CCommand> posted(command.release());
+    HRESULT result = ExecuteCommand(posted);
+    command.reset(static_cast<Cmd*>(posted.release()));
+    return result;
+  }
+  // For a command the caller gives up: one not taken is freed here.
+  HRESULT ExecuteCommand(std::unique_ptr<CCommand>&& command) {
+    std::unique_ptr<CCommand> posted = std::move(command);
+    return ExecuteCommand(posted);
+  }
   // TRUE while a command is queued, running or awaiting delivery.
   BOOL IsBusy() const;
   BOOL IsCommandKindPending(REFGUID guid) const;
+  // For bulk posters: how many more commands the queue of the serial
+  // processor registered under `processorGuid` takes now (a full queue
+  // refuses a post); 0 when there is no such processor or its worker ended.
+  size_t GetQueueRoom(REFGUID processorGuid) const;
+  // Pumps the owning thread's messages (nested, so deliveries and timers go
+  // on) until that queue has room again; FALSE when it has none after
+  // `timeoutMs`, or never can.
+  BOOL WaitForQueueRoom(REFGUID processorGuid, DWORD timeoutMs);
 
   // Null while stopped. Any thread.
   tessary::platform::Event* GetStopEvent() const { return stopEvent_.get(); }
@@ -76,6 +101,8 @@ class CCommandMgr : public CMessageMap, public CCommandProcessorObserver {
   void OnCommandError(CCommandProcessor* processor, CCommand* command) override;
 
  private:
+  // The serial processor registered under `processorGuid`, or null.
+  CSerialCommandProcessor* FindSerialProcessor(REFGUID processorGuid) const;
   void CheckOwningThread(std::source_location where = std::source_location::current()) const {
     if (owningThread_) owningThread_->DCheckCalledOnOwningThread(where);
   }

@@ -1,5 +1,7 @@
 #include "foundation/command/CommandProcessor.h"
 
+#include <algorithm>
+
 #include "foundation/command/Command.h"
 #include "foundation/command/CommandMgr.h"
 #include "foundation/command/CommandProcessorObserver.h"
@@ -27,15 +29,14 @@ HRESULT CCommandProcessor::OnAfterResult(CCommand*, HRESULT, HRESULT) { return S
 
 void CCommandProcessor::OnCommandError(CCommand*) {}
 
-HRESULT CCommandProcessor::PostCommand(CCommand* command) {
-  command->SetProcessor(this);
+HRESULT CCommandProcessor::PostCommand(std::unique_ptr<CCommand>& command) {
+  // Borrowed for the observer: only this thread frees commands.
+  CCommand* posted = command.get();
+  posted->SetProcessor(this);
   BOOL merged = FALSE;
   HRESULT result = Post(command, &merged);
-  if (result != S_OK) {
-    DeleteCommand(command);
-    return result;
-  }
-  if (observer_ != nullptr) observer_->OnCommandPosted(this, command, merged);
+  if (result != S_OK) return result;
+  if (observer_ != nullptr) observer_->OnCommandPosted(this, posted, merged);
   return merged ? E_PENDING : S_OK;
 }
 
@@ -44,7 +45,7 @@ BOOL CCommandProcessor::ProcessCommandResult(CCommand* command, HRESULT result) 
   HRESULT value = OnBeforeResult(command, result);
   if (value == S_OK) value = OnAfterResult(command, result, command->OnResult(result));
   if (observer_ != nullptr) observer_->OnCommandResult(this, command, value);
-  DeleteCommand(command);
+  EndDelivery(command);
   return TRUE;
 }
 
@@ -52,13 +53,26 @@ BOOL CCommandProcessor::ProcessCommandError(CCommand* command) {
   if (command == nullptr) return FALSE;
   OnCommandError(command);
   if (observer_ != nullptr) observer_->OnCommandError(this, command);
-  DeleteCommand(command);
+  EndDelivery(command);
   return TRUE;
 }
 
 tessary::platform::Event* CCommandProcessor::GetStopEvent() const { return manager_->GetStopEvent(); }
 
-void CCommandProcessor::DeleteCommand(CCommand* command) { delete command; }
+void CCommandProcessor::DeleteCommand(std::unique_ptr<CCommand> command) { command.reset(); }
+
+void CCommandProcessor::HoldForDelivery(std::unique_ptr<CCommand> command) {
+  if (command != nullptr) held_.push_back(std::move(command));
+}
+
+void CCommandProcessor::EndDelivery(CCommand* command) {
+  auto held = std::find_if(held_.begin(), held_.end(),
+                           [command](const std::unique_ptr<CCommand>& entry) { return entry.get() == command; });
+  if (held == held_.end()) return;
+  std::unique_ptr<CCommand> delivered = std::move(*held);
+  held_.erase(held);
+  DeleteCommand(std::move(delivered));
+}
 
 HRESULT CCommandProcessor::RegisterChannels(std::u16string_view resultName, std::u16string_view errorName) {
   HRESULT result = results_.Register(resultName);

@@ -6,7 +6,7 @@ namespace QzGlobal {
 
 BOOL CFreeCommand::Complete(HRESULT result) {
   CFreeCommandProcessor* processor = GetFreeProcessor();
-  return processor != nullptr ? processor->CompleteCommand(this, result, TRUE) : FALSE;
+  return processor != nullptr ? processor->CompleteCommand(this, result) : FALSE;
 }
 
 CFreeCommandProcessor* CFreeCommand::GetFreeProcessor() const {

@@ -10,7 +10,7 @@
 // Extension points:
 // - Execute: called when the command is posted; starts the work. S_OK
 //   started, S_FALSE finished at once (the processor deletes the command), a
-//   failure: not started (deleted, no callback).
+//   failure: not started (no callback; the poster still holds it).
 // - IsTimerEnabled, OnTimer: asked before, and called for, each tick of the
 //   command's window timer.
 

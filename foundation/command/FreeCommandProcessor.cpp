@@ -15,22 +15,28 @@ constexpr HRESULT kCompleteSilently = MakeHresult(0xFFFFFFFF);
 
 }  // namespace
 
-HRESULT CFreeCommandProcessor::Post(CCommand* command, BOOL* merged) {
+HRESULT CFreeCommandProcessor::Post(std::unique_ptr<CCommand>& command, BOOL* merged) {
   *merged = FALSE;
-  auto* free = dynamic_cast<CFreeCommand*>(command);
+  auto* free = dynamic_cast<CFreeCommand*>(command.get());
   if (free == nullptr) return E_FAIL;
   constexpr DWORD kMergeFlags = COMMAND_FLAG_MERGE_ANYWHERE | COMMAND_FLAG_OWNED_BY_ABSORBER;
   if ((free->GetFlags() & kMergeFlags) == kMergeFlags) {
-    for (CFreeCommand* running : running_) {
+    for (auto& [running, owned] : running_) {
       if (running->Merge(free)) {
         *merged = TRUE;
+        running->AdoptAbsorbed(std::move(command));
         return S_OK;
       }
     }
   }
   HRESULT result = free->Execute();
-  if (result != S_OK) return result;
-  running_.insert(free);
+  if (FAILED(result)) return result;  // not started: still the poster's
+  if (result != S_OK) {
+    DeleteCommand(std::move(command));  // finished at once
+    return result;
+  }
+  command.release();
+  running_.emplace(free, std::unique_ptr<CFreeCommand>(free));
   return S_OK;
 }
 
@@ -41,11 +47,11 @@ HRESULT CFreeCommandProcessor::OnBeforeResult(CCommand* command, HRESULT) {
 
 HRESULT CFreeCommandProcessor::OnAfterResult(CCommand* command, HRESULT, HRESULT) {
   delivering_.pop_back();
-  Forget(command);
+  HoldForDelivery(Forget(command));
   return S_OK;
 }
 
-void CFreeCommandProcessor::OnCommandError(CCommand* command) { Forget(command); }
+void CFreeCommandProcessor::OnCommandError(CCommand* command) { HoldForDelivery(Forget(command)); }
 
 BOOL CFreeCommandProcessor::Start() {
   if (FAILED(RegisterChannels(u"OmbRel.Tessary.FreeCommandProcessor.ResultMessage",
@@ -59,14 +65,14 @@ BOOL CFreeCommandProcessor::Start() {
 void CFreeCommandProcessor::Stop() {
   if (GetObserver() != nullptr) GetObserver()->OnProcessorStopping(this);
   timers_.StopAll();
-  std::set<CFreeCommand*> running;
+  CommandSet running;
   running.swap(running_);
-  for (CFreeCommand* command : running) {
+  for (auto& [command, owned] : running) {
     bool delivering = std::find(delivering_.begin(), delivering_.end(), command) != delivering_.end();
     if (delivering || timers_.IsTicking(command)) {
-      spared_.insert(command);
+      spared_.emplace(command, std::move(owned));
     } else {
-      DeleteCommand(command);
+      DeleteCommand(std::move(owned));
     }
   }
   TeardownChannels();
@@ -81,14 +87,20 @@ BOOL CFreeCommandProcessor::ProcessWindowMessage(HWND window, UINT message, WPAR
   return CCommandProcessor::ProcessWindowMessage(window, message, wParam, lParam, result, mapId);
 }
 
-BOOL CFreeCommandProcessor::CompleteCommand(CFreeCommand* command, HRESULT result, BOOL deleteCommand) {
+BOOL CFreeCommandProcessor::CompleteCommand(CFreeCommand* command, HRESULT result) {
   timers_.RemoveTimer(command);
-  if (running_.erase(command) == 0) {
+  auto running = running_.find(command);
+  if (running == running_.end()) {
     // Stopped during its own tick: nobody is told any more, but it goes now.
-    if (spared_.erase(command) == 0) return FALSE;
-    if (deleteCommand) DeleteCommand(command);
+    auto spared = spared_.find(command);
+    if (spared == spared_.end()) return FALSE;
+    std::unique_ptr<CFreeCommand> owned = std::move(spared->second);
+    spared_.erase(spared);
+    DeleteCommand(std::move(owned));
     return TRUE;
   }
+  std::unique_ptr<CFreeCommand> owned = std::move(running->second);
+  running_.erase(running);
   if (CCommandProcessorObserver* observer = GetObserver()) {
     if (result == E_UNEXPECTED) {
       observer->OnCommandError(this, command);
@@ -96,41 +108,47 @@ BOOL CFreeCommandProcessor::CompleteCommand(CFreeCommand* command, HRESULT resul
       observer->OnCommandResult(this, command, result);
     }
   }
-  if (deleteCommand) DeleteCommand(command);
+  DeleteCommand(std::move(owned));
   return TRUE;
 }
 
 void CFreeCommandProcessor::AbortThreadCommands() {
-  for (CFreeCommand* command : running_) {
+  for (const auto& [command, owned] : running_) {
     if (command->IsKindOf(THREAD_FREE_COMMAND_GUID)) static_cast<CThreadFreeCommand*>(command)->Abort();
   }
 }
 
 BOOL CFreeCommandProcessor::HasRunningCommandOfKind(REFGUID guid) const {
-  for (CFreeCommand* command : running_) {
+  for (const auto& [command, owned] : running_) {
     if (command->IsKindOf(guid)) return TRUE;
   }
   return FALSE;
 }
 
-void CFreeCommandProcessor::DeleteCommand(CCommand* command) {
-  if (auto* threaded = dynamic_cast<CThreadFreeCommand*>(command)) {
+void CFreeCommandProcessor::DeleteCommand(std::unique_ptr<CCommand> command) {
+  if (auto* threaded = dynamic_cast<CThreadFreeCommand*>(command.get())) {
     if (!threaded->WaitForThread(kThreadWaitMs)) {
-      threaded->LetGo();  // its thread still uses it
+      threaded->LetGo();
       threadCommandsLetGo_ = true;
+      static_cast<void>(command.release());  // its thread still uses it: never freed
       return;
     }
     threaded->Cleanup();
   }
-  delete command;
 }
 
-void CFreeCommandProcessor::Forget(CCommand* command) {
+std::unique_ptr<CFreeCommand> CFreeCommandProcessor::Forget(CCommand* command) {
   auto* free = dynamic_cast<CFreeCommand*>(command);
-  if (free == nullptr) return;
+  if (free == nullptr) return nullptr;
   timers_.RemoveTimer(free);
-  running_.erase(free);
-  spared_.erase(free);
+  for (CommandSet* set : {&running_, &spared_}) {
+    auto found = set->find(free);
+    if (found == set->end()) continue;
+    std::unique_ptr<CFreeCommand> owned = std::move(found->second);
+    set->erase(found);
+    return owned;
+  }
+  return nullptr;
 }
 
 }  // namespace QzGlobal

@@ -7,21 +7,21 @@
 // Threads: owning thread only; thread commands' threads reach it only
 // through PostResult and PostError.
 //
-// Stop may come from inside a command (a callback that uninitialises the
-// kernel): a command that a delivery or a tick is still inside is not
-// deleted by it. The delivery deletes its command as it ends; a ticked
-// command goes when it completes.
+// The processor owns every running command. Stop may come from inside a
+// command (a callback that uninitialises the kernel): a command that a
+// delivery or a tick is still inside is not deleted by it. The delivery
+// deletes its command as it ends; a ticked command goes when it completes.
 
-#include <set>
+#include <map>
+#include <memory>
 #include <vector>
 
 #include "foundation/command/CommandGuids.h"
 #include "foundation/command/CommandProcessor.h"
+#include "foundation/command/FreeCommand.h"
 #include "foundation/command/FreeCommandTimerMgr.h"
 
 namespace QzGlobal {
-
-class CFreeCommand;
 
 class CFreeCommandProcessor : public CCommandProcessor {
  public:
@@ -31,7 +31,7 @@ class CFreeCommandProcessor : public CCommandProcessor {
   explicit CFreeCommandProcessor(CCommandMgr* manager) : CCommandProcessor(manager), timers_(this) {}
 
   const GUID* GetGUID() const override { return &FREE_COMMAND_GUID; }
-  HRESULT Post(CCommand* command, BOOL* merged) override;
+  HRESULT Post(std::unique_ptr<CCommand>& command, BOOL* merged) override;
   HRESULT OnBeforeResult(CCommand* command, HRESULT result) override;
   HRESULT OnAfterResult(CCommand* command, HRESULT result, HRESULT commandResult) override;
   void OnCommandError(CCommand* command) override;
@@ -41,12 +41,11 @@ class CFreeCommandProcessor : public CCommandProcessor {
   BOOL ProcessWindowMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result,
                             DWORD mapId) override;
 
-  // Takes a running command out of the running set and tells the observer:
-  // E_UNEXPECTED as an error, 0xFFFFFFFF not at all, anything else as its
-  // result; deletes it when `deleteCommand`. FALSE when it was not running.
-  // A command a stop left to its own tick is deleted here without telling
-  // anyone (TRUE).
-  BOOL CompleteCommand(CFreeCommand* command, HRESULT result, BOOL deleteCommand);
+  // Takes a running command out of the running set, tells the observer
+  // (E_UNEXPECTED as an error, 0xFFFFFFFF not at all, anything else as its
+  // result) and deletes it. FALSE when it was not running. A command a stop
+  // left to its own tick is deleted here without telling anyone (TRUE).
+  BOOL CompleteCommand(CFreeCommand* command, HRESULT result);
   // Asks every running thread command to stop.
   void AbortThreadCommands();
   BOOL HasRunningCommandOfKind(REFGUID guid) const;
@@ -60,17 +59,21 @@ class CFreeCommandProcessor : public CCommandProcessor {
   // A thread command is deleted only once its thread has ended, after its
   // Cleanup; one whose thread does not end within kThreadWaitMs is let go
   // with its thread.
-  void DeleteCommand(CCommand* command) override;
+  void DeleteCommand(std::unique_ptr<CCommand> command) override;
 
  private:
-  void Forget(CCommand* command);
+  // Keyed by the command itself, so the set keeps pointer order.
+  using CommandSet = std::map<CFreeCommand*, std::unique_ptr<CFreeCommand>>;
+
+  // Takes `command` out of the running (or spared) set; null when in neither.
+  std::unique_ptr<CFreeCommand> Forget(CCommand* command);
 
   // Owning thread only.
-  std::set<CFreeCommand*> running_;
-  // The commands whose delivery is in progress, innermost last.
+  CommandSet running_;
+  // The commands whose delivery is in progress, innermost last (borrowed).
   std::vector<CCommand*> delivering_;
   // Running commands a Stop found in a delivery or a tick.
-  std::set<CFreeCommand*> spared_;
+  CommandSet spared_;
   bool threadCommandsLetGo_ = false;
   CFreeCommandTimerMgr timers_;
 };

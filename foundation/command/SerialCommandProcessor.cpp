@@ -13,25 +13,34 @@ CSerialCommandProcessor::CSerialCommandProcessor(CCommandMgr* manager, const GUI
 
 CSerialCommandProcessor::~CSerialCommandProcessor() = default;
 
-HRESULT CSerialCommandProcessor::Post(CCommand* command, BOOL* merged) {
+HRESULT CSerialCommandProcessor::Post(std::unique_ptr<CCommand>& command, BOOL* merged) {
   *merged = FALSE;
-  auto* serial = dynamic_cast<CSerialCommand*>(command);
+  auto* serial = dynamic_cast<CSerialCommand*>(command.get());
   if (serial == nullptr || queue_.IsClosed()) return E_FAIL;
   DWORD flags = serial->GetFlags();
   if ((flags & (COMMAND_FLAG_MERGE_AT_HEAD | COMMAND_FLAG_MERGE_ANYWHERE)) != 0) {
-    *merged = queue_.TryMerge(serial);
-    if (*merged && (flags & COMMAND_FLAG_OWNED_BY_ABSORBER) != 0) return S_OK;
+    CSerialCommand* absorber = queue_.TryMerge(serial);
+    *merged = absorber != nullptr ? TRUE : FALSE;
+    if (absorber != nullptr && (flags & COMMAND_FLAG_OWNED_BY_ABSORBER) != 0) {
+      absorber->AdoptAbsorbed(std::move(command));
+      return S_OK;
+    }
   }
-  return queue_.Enqueue(serial) ? S_OK : E_FAIL;
+  std::unique_ptr<CSerialCommand> queued(static_cast<CSerialCommand*>(command.release()));
+  if (queue_.Enqueue(queued)) return S_OK;
+  command = std::move(queued);
+  return E_FAIL;
 }
 
 HRESULT CSerialCommandProcessor::OnBeforeResult(CCommand*, HRESULT) {
-  CSerialCommand* delivered = nullptr;
-  return queue_.PopDelivered(&delivered) ? S_OK : E_FAIL;
+  std::unique_ptr<CSerialCommand> delivered = queue_.PopDelivered();
+  if (delivered == nullptr) return E_FAIL;
+  HoldForDelivery(std::move(delivered));
+  return S_OK;
 }
 
 void CSerialCommandProcessor::OnCommandError(CCommand* command) {
-  if (auto* serial = dynamic_cast<CSerialCommand*>(command)) queue_.ForgetFailed(serial);
+  if (auto* serial = dynamic_cast<CSerialCommand*>(command)) HoldForDelivery(queue_.TakeFailed(serial));
 }
 
 BOOL CSerialCommandProcessor::Start() {

@@ -10,8 +10,8 @@
 // Worker invariants:
 // 1. Every command that leaves the queue normally is delivered on the result
 //    channel with S_OK, whether it ran or not, in the order it left.
-// 2. A command runs when it is not absorbed (or has flag 8) and the stop
-//    event is not set (or it has flag 64).
+// 2. A command runs when it is not absorbed (or has COMMAND_FLAG_RUN_WHEN_MERGED) and the stop
+//    event is not set (or it has COMMAND_FLAG_RUN_AT_STOP).
 // 3. A command whose Execute answers FALSE goes to the error channel and the
 //    worker ends; from then on the processor refuses posts (E_FAIL), so no
 //    command waits for a worker that is gone. The same holds after any other
@@ -55,7 +55,7 @@ class CSerialCommandProcessor : public CCommandProcessor, public QzCommon::CThre
   ~CSerialCommandProcessor() override;
 
   const GUID* GetGUID() const override { return guid_; }
-  HRESULT Post(CCommand* command, BOOL* merged) override;
+  HRESULT Post(std::unique_ptr<CCommand>& command, BOOL* merged) override;
   HRESULT OnBeforeResult(CCommand* command, HRESULT result) override;
   void OnCommandError(CCommand* command) override;
   BOOL Start() override;
@@ -66,6 +66,8 @@ class CSerialCommandProcessor : public CCommandProcessor, public QzCommon::CThre
   // Owning thread.
   BOOL IsIdle() const { return queue_.IsIdle(); }
   BOOL HasCommandOfKind(REFGUID guid) const { return queue_.HasCommandOfKind(guid); }
+  // How many more posts the queue takes now (CSerialCommandQueue::GetRoom).
+  size_t GetQueueRoom() const { return queue_.GetRoom(); }
   // FALSE once the worker has ended (or before Start): posts are refused.
   BOOL IsAcceptingCommands() const { return queue_.IsClosed() ? FALSE : TRUE; }
   // TRUE when a Stop had to let the worker go; the processor must then live

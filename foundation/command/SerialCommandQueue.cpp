@@ -40,31 +40,34 @@ BOOL CSerialCommandQueue::Init() {
   return TRUE;
 }
 
-BOOL CSerialCommandQueue::Enqueue(CSerialCommand* command) {
+BOOL CSerialCommandQueue::Enqueue(std::unique_ptr<CSerialCommand>& command) {
   {
     std::unique_lock lock(queuedLock_);
     // A command merged while the worker was ending must wait here for the
-    // stop: its absorber points to it, so refusing (and deleting) it is no
+    // stop: its absorber points to it, so handing it back to be freed is no
     // choice. A worker that is gone needs no semaphore count for it.
     const bool waitsForStop = closed_;
+    CSerialCommand* const raw = command.get();
     if (waitsForStop && !command->IsMerged()) return FALSE;
     try {
       RecordTaken(*command->GetGUID());
       INT priority = command->GetPriority();
+      auto later = queued_.end();
       if (!queued_.empty() && queued_.back()->GetPriority() > priority) {
-        auto later = std::find_if(queued_.begin(), queued_.end(),
-                                  [priority](CSerialCommand* queued) { return queued->GetPriority() > priority; });
-        queued_.insert(later, command);
-      } else {
-        queued_.push_back(command);
+        later = std::find_if(queued_.begin(), queued_.end(),
+                             [priority](const auto& queued) { return queued->GetPriority() > priority; });
       }
+      // A throwing insert leaves the command with the caller.
+      queued_.insert(later, std::move(command));
     } catch (const std::bad_alloc&) {
       std::string detail = DescribeForAssertion();
       lock.unlock();
       RaiseAssertionFailure("corvane_break_ex", detail, ".\\SerialCommandQueue", 157);
     }
     if (!waitsForStop && !semaphore_->Release(1)) {
-      queued_.erase(std::find(queued_.begin(), queued_.end(), command));
+      auto queued = std::find_if(queued_.begin(), queued_.end(), [raw](const auto& entry) { return entry.get() == raw; });
+      command = std::move(*queued);
+      queued_.erase(queued);
       return FALSE;
     }
   }
@@ -72,8 +75,8 @@ BOOL CSerialCommandQueue::Enqueue(CSerialCommand* command) {
   return TRUE;
 }
 
-BOOL CSerialCommandQueue::TryMerge(CSerialCommand* command) {
-  // A command absorbed without flag 16 is queued afterwards: with no room for
+CSerialCommand* CSerialCommandQueue::TryMerge(CSerialCommand* command) {
+  // A command absorbed without COMMAND_FLAG_OWNED_BY_ABSORBER is queued afterwards: with no room for
   // it the post fails and deletes it, and an absorber would keep a dangling
   // pointer. Only the owning thread adds to the queue, so room seen here
   // stays until the command is queued.
@@ -81,37 +84,38 @@ BOOL CSerialCommandQueue::TryMerge(CSerialCommand* command) {
   auto refuses = [&] { return closed_ || (mustQueue && queued_.size() >= kMaximumQueued); };
   if ((command->GetFlags() & COMMAND_FLAG_MERGE_WITH_RUNNING) == 0) {
     std::lock_guard lock(queuedLock_);
-    if (refuses()) return FALSE;
+    if (refuses()) return nullptr;
     for (size_t i = 0; i < queued_.size(); ++i) {
-      if (MayAbsorbQueued(queued_[i], i == 0) && queued_[i]->Merge(command)) {
+      CSerialCommand* held = queued_[i].get();
+      if (MayAbsorbQueued(held, i == 0) && held->Merge(command)) {
         RecordTaken(*command->GetGUID());
-        return TRUE;
+        return held;
       }
     }
-    return FALSE;
+    return nullptr;
   }
   std::vector<CSerialCommand*> queued;
   std::vector<CSerialCommand*> delivered;
   CSerialCommand* running = nullptr;
   {
     std::scoped_lock lock(queuedLock_, deliveryLock_);
-    if (refuses()) return FALSE;
-    queued.assign(queued_.begin(), queued_.end());
-    running = current_;
-    delivered.assign(delivery_.begin(), delivery_.end());
+    if (refuses()) return nullptr;
+    for (const auto& entry : queued_) queued.push_back(entry.get());
+    running = current_.get();
+    for (const auto& entry : delivery_) delivered.push_back(entry.get());
   }
-  bool merged = false;
-  for (size_t i = 0; i < queued.size() && !merged; ++i) {
-    merged = MayAbsorbQueued(queued[i], i == 0) && queued[i]->Merge(command);
+  CSerialCommand* absorber = nullptr;
+  for (size_t i = 0; i < queued.size() && absorber == nullptr; ++i) {
+    if (MayAbsorbQueued(queued[i], i == 0) && queued[i]->Merge(command)) absorber = queued[i];
   }
-  if (!merged && running != nullptr) merged = MayAbsorbRan(running) && running->Merge(command);
-  for (size_t i = 0; i < delivered.size() && !merged; ++i) {
-    merged = MayAbsorbRan(delivered[i]) && delivered[i]->Merge(command);
+  if (absorber == nullptr && running != nullptr && MayAbsorbRan(running) && running->Merge(command)) absorber = running;
+  for (size_t i = 0; i < delivered.size() && absorber == nullptr; ++i) {
+    if (MayAbsorbRan(delivered[i]) && delivered[i]->Merge(command)) absorber = delivered[i];
   }
-  if (!merged) return FALSE;
+  if (absorber == nullptr) return nullptr;
   std::lock_guard lock(queuedLock_);
   RecordTaken(*command->GetGUID());
-  return TRUE;
+  return absorber;
 }
 
 BOOL CSerialCommandQueue::Pop(BOOL* stopping, size_t* remaining) {
@@ -125,7 +129,7 @@ BOOL CSerialCommandQueue::Pop(BOOL* stopping, size_t* remaining) {
   }
   std::lock_guard lock(queuedLock_);
   if (queued_.empty()) return FALSE;
-  current_ = queued_.front();
+  current_ = std::move(queued_.front());
   queued_.pop_front();
   *remaining = queued_.size();
   return TRUE;
@@ -133,34 +137,34 @@ BOOL CSerialCommandQueue::Pop(BOOL* stopping, size_t* remaining) {
 
 CSerialCommand* CSerialCommandQueue::GetCurrent() const {
   std::lock_guard lock(queuedLock_);
-  return current_;
+  return current_.get();
 }
 
 void CSerialCommandQueue::MoveCurrentToDelivered() {
   std::lock_guard lock(deliveryLock_);
-  delivery_.push_back(current_);
-  current_ = nullptr;
+  delivery_.push_back(std::move(current_));
 }
 
-BOOL CSerialCommandQueue::PopDelivered(CSerialCommand** command) {
+std::unique_ptr<CSerialCommand> CSerialCommandQueue::PopDelivered() {
+  std::unique_ptr<CSerialCommand> command;
   {
     std::lock_guard lock(deliveryLock_);
-    if (delivery_.empty()) return FALSE;
-    *command = delivery_.front();
+    if (delivery_.empty()) return nullptr;
+    command = std::move(delivery_.front());
     delivery_.pop_front();
   }
   WriteStatistics();
-  return TRUE;
+  return command;
 }
 
 void CSerialCommandQueue::ClearCurrent() {
   std::scoped_lock lock(queuedLock_, deliveryLock_);
-  if (current_ != nullptr) failed_ = std::exchange(current_, nullptr);
+  if (current_ != nullptr) failed_ = std::move(current_);
 }
 
-void CSerialCommandQueue::ForgetFailed(CSerialCommand* command) {
+std::unique_ptr<CSerialCommand> CSerialCommandQueue::TakeFailed(CSerialCommand* command) {
   std::scoped_lock lock(queuedLock_, deliveryLock_);
-  if (failed_ == command) failed_ = nullptr;
+  return failed_.get() == command ? std::move(failed_) : nullptr;
 }
 
 void CSerialCommandQueue::Close() {
@@ -177,9 +181,9 @@ BOOL CSerialCommandQueue::HasCommandOfKind(REFGUID guid) const {
   std::vector<CSerialCommand*> commands;
   {
     std::scoped_lock lock(queuedLock_, deliveryLock_);
-    commands.assign(queued_.begin(), queued_.end());
-    if (current_ != nullptr) commands.push_back(current_);
-    commands.insert(commands.end(), delivery_.begin(), delivery_.end());
+    for (const auto& entry : queued_) commands.push_back(entry.get());
+    if (current_ != nullptr) commands.push_back(current_.get());
+    for (const auto& entry : delivery_) commands.push_back(entry.get());
   }
   for (CSerialCommand* command : commands) {
     if (command->IsKindOf(guid)) return TRUE;
@@ -192,9 +196,18 @@ BOOL CSerialCommandQueue::IsIdle() const {
   return queued_.empty() && delivery_.empty() && current_ == nullptr ? TRUE : FALSE;
 }
 
+size_t CSerialCommandQueue::GetRoom() const {
+  std::lock_guard lock(queuedLock_);
+  return closed_ || queued_.size() >= kMaximumQueued ? 0 : kMaximumQueued - queued_.size();
+}
+
 void CSerialCommandQueue::Teardown() {
-  std::deque<CSerialCommand*> queued;
-  std::deque<CSerialCommand*> delivered;
+  // Freed outside the locks: a destructor may ask the queue again.
+  // Declared so that they go in this order: failed, current, queued, delivered.
+  std::deque<std::unique_ptr<CSerialCommand>> delivered;
+  std::deque<std::unique_ptr<CSerialCommand>> queued;
+  std::unique_ptr<CSerialCommand> current;
+  std::unique_ptr<CSerialCommand> failed;
   {
     std::scoped_lock lock(queuedLock_, deliveryLock_);
     closed_ = true;
@@ -203,12 +216,10 @@ void CSerialCommandQueue::Teardown() {
     queued.swap(queued_);
     delivered.swap(delivery_);
     // A worker that ended on the abort flag leaves the command it had taken.
-    if (current_ != nullptr) queued.push_front(std::exchange(current_, nullptr));
+    current = std::move(current_);
     // A failed command whose error pair the channel teardown forgets.
-    if (failed_ != nullptr) queued.push_front(std::exchange(failed_, nullptr));
+    failed = std::move(failed_);
   }
-  for (CSerialCommand* command : queued) delete command;
-  for (CSerialCommand* command : delivered) delete command;
 }
 
 void CSerialCommandQueue::RecordTaken(const GUID& guid) {

@@ -3,8 +3,8 @@
 // then posting, order), the one the worker runs, and those it finished with
 // whose results are posted but not yet delivered.
 //
-// Threads: Enqueue, TryMerge, PopDelivered, ForgetFailed, HasCommandOfKind,
-// IsIdle, Init and Teardown on the owning thread; Pop, GetCurrent,
+// Threads: Enqueue, TryMerge, PopDelivered, TakeFailed, HasCommandOfKind,
+// IsIdle, GetRoom, Init and Teardown on the owning thread; Pop, GetCurrent,
 // MoveCurrentToDelivered, ClearCurrent and Close on the worker.
 //
 // Invariants:
@@ -16,8 +16,10 @@
 //    refuses every command, so nothing waits for a worker that is gone;
 //    only one merged while the worker was ending is kept, for the stop to
 //    delete, since its absorber points to it.
-// 4. Commands are deleted only on the owning thread, so the copies taken for
-//    a merge with the running command or a kind test stay valid.
+// 4. The queue owns every command it holds (queued, current, awaiting
+//    delivery, failed) and frees them only on the owning thread, so the raw
+//    copies taken for a merge with the running command or a kind test stay
+//    valid.
 
 #include <array>
 #include <deque>
@@ -50,12 +52,14 @@ class CSerialCommandQueue {
 
   // Makes the semaphore, takes the manager's stop event and opens the queue.
   BOOL Init();
-  // FALSE when the queue is closed or full; the command is then not queued.
-  BOOL Enqueue(CSerialCommand* command);
-  // Offers `command` (flag 2 or 4) to the commands it may merge into; TRUE
-  // when one absorbed it. One that is queued after its merge (no flag 16) is
+  // Takes `command` into the queue; FALSE when the queue is closed or full,
+  // leaving it with the caller.
+  BOOL Enqueue(std::unique_ptr<CSerialCommand>& command);
+  // Offers `command` (COMMAND_FLAG_MERGE_AT_HEAD or COMMAND_FLAG_MERGE_ANYWHERE)
+  // to the commands it may merge into; the one that absorbed it, or null. One
+  // that is queued after its merge (no COMMAND_FLAG_OWNED_BY_ABSORBER) is
   // offered to nobody while the queue is full.
-  BOOL TryMerge(CSerialCommand* command);
+  CSerialCommand* TryMerge(CSerialCommand* command);
   // Waits for the stop event or a queued command and makes the first queued
   // command current. FALSE when the wait failed or nothing is queued.
   // `stopping` is TRUE when the stop event was set; `remaining` is the number
@@ -63,20 +67,24 @@ class CSerialCommandQueue {
   BOOL Pop(BOOL* stopping, size_t* remaining);
   CSerialCommand* GetCurrent() const;
   void MoveCurrentToDelivered();
-  // The oldest command awaiting delivery; FALSE when there is none.
-  BOOL PopDelivered(CSerialCommand** command);
+  // The oldest command awaiting delivery, handed over; null when there is none.
+  std::unique_ptr<CSerialCommand> PopDelivered();
   // Clears the current command (one that failed, on its way to the error
-  // channel). The queue keeps it until its error delivery (ForgetFailed), so
+  // channel). The queue keeps it until its error delivery (TakeFailed), so
   // a Teardown first deletes it.
   void ClearCurrent();
-  // The failed command is being delivered, which deletes it.
-  void ForgetFailed(CSerialCommand* command);
+  // The failed command, handed over for its error delivery; null when
+  // `command` is not the failed one.
+  std::unique_ptr<CSerialCommand> TakeFailed(CSerialCommand* command);
   // Refuses further commands (the worker is ending).
   void Close();
   BOOL IsClosed() const;
   // TRUE when a queued, running or delivered command is a kind of `guid`.
   BOOL HasCommandOfKind(REFGUID guid) const;
   BOOL IsIdle() const;
+  // How many more commands Enqueue takes now: 0 when closed or full. Only the
+  // owning thread adds, so the room seen there holds until it posts.
+  size_t GetRoom() const;
   // Closes the queue, drops the semaphore and deletes every queued and
   // delivered command, one left current and a failed one, without delivery.
   // Only once the worker has ended.
@@ -92,7 +100,7 @@ class CSerialCommandQueue {
 
   mutable std::mutex queuedLock_;
   // Guarded by queuedLock_.
-  std::deque<CSerialCommand*> queued_;
+  std::deque<std::unique_ptr<CSerialCommand>> queued_;
   std::unique_ptr<tessary::platform::Semaphore> semaphore_;
   bool closed_ = true;
   std::array<GUID, 10> recent_{};
@@ -100,12 +108,12 @@ class CSerialCommandQueue {
 
   mutable std::mutex deliveryLock_;
   // Guarded by deliveryLock_.
-  std::deque<CSerialCommand*> delivery_;
+  std::deque<std::unique_ptr<CSerialCommand>> delivery_;
   // Guarded by both locks for writes that race the owning thread; set by
   // Pop under queuedLock_, cleared under deliveryLock_ or both.
-  CSerialCommand* current_ = nullptr;
+  std::unique_ptr<CSerialCommand> current_;
   // Guarded by both locks: cleared from current, not yet delivered as an error.
-  CSerialCommand* failed_ = nullptr;
+  std::unique_ptr<CSerialCommand> failed_;
 
   // Set by Init before the worker starts.
   tessary::platform::Event* stopEvent_ = nullptr;

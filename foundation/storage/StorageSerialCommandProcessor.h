@@ -34,7 +34,7 @@
 //    fails, or a client savepoint is damaged) writes are refused, and every
 //    change fails, until a later check finds the connection back in a known
 //    state.
-// 6. Once the stop event is set, commands without flag 64 are passed over
+// 6. Once the stop event is set, commands without COMMAND_FLAG_RUN_AT_STOP are passed over
 //    unrun; the open batch is released as the worker ends, so what ran
 //    before the stop is saved, except work inside a client transaction whose
 //    commit did not run: that transaction is rolled back. The stop then

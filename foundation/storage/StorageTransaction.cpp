@@ -29,13 +29,9 @@ HRESULT CStorageTransaction::CreateInstance(QzGlobal::CCommandMgr* commands,
   return result == E_OUTOFMEMORY ? E_FAIL : result;
 }
 
-HRESULT CStorageTransaction::Post(QzGlobal::CSerialCommand* command) {
-  HRESULT result = commands_->ExecuteCommand(command);
-  if (result == S_FALSE) {
-    // Nobody took it: it is still ours, and nothing will ever run it.
-    delete command;
-    return E_FAIL;
-  }
+HRESULT CStorageTransaction::Post(std::unique_ptr<QzGlobal::CSerialCommand> command) {
+  HRESULT result = commands_->ExecuteCommand(std::move(command));
+  if (result == S_FALSE) return E_FAIL;  // nobody took it: nothing will ever run it
   return FAILED(result) ? result : S_OK;
 }
 
@@ -44,7 +40,7 @@ HRESULT CStorageTransaction::Begin() {
   if (state_->begun || commands_ == nullptr || state_->id != 0) return E_FAIL;
   DWORD id = statements_->NewTransactionId();
   if (id == 0) return E_FAIL;
-  HRESULT result = Post(new CBeginTransactionCommand(id, state_));
+  HRESULT result = Post(std::make_unique<CBeginTransactionCommand>(id, state_));
   if (FAILED(result)) {
     statements_->FreeTransactionId(id);
     return result;
@@ -63,12 +59,12 @@ HRESULT CStorageTransaction::End(bool commit) {
   owner_.DCheckCalledOnOwningThread();
   if (!state_->begun || commands_ == nullptr) return E_FAIL;
   if (state_->id == 0) return E_INVALIDARG;
-  QzGlobal::CSerialCommand* command = nullptr;
+  std::unique_ptr<QzGlobal::CSerialCommand> command;
   if (commit)
-    command = new CCommitTransactionCommand(state_->id, state_);
+    command = std::make_unique<CCommitTransactionCommand>(state_->id, state_);
   else
-    command = new CRollbackTransactionCommand(state_->id, state_);
-  HRESULT result = Post(command);
+    command = std::make_unique<CRollbackTransactionCommand>(state_->id, state_);
+  HRESULT result = Post(std::move(command));
   if (FAILED(result)) return result;
   state_->begun = FALSE;
   state_->id = 0;

@@ -7,6 +7,7 @@
 //
 // Threads: owning thread only.
 
+#include <memory>
 #include <span>
 
 #include "foundation/storage/IStorageTransaction.h"
@@ -52,8 +53,8 @@ class CStorageTransaction : public tessary::platform::ObjectRoot, public IStorag
   CStorageTransaction(QzGlobal::CCommandMgr* commands, QzGlobal::CStorageStatementMgr* statements);
 
  private:
-  // S_OK when a processor took the command; it is deleted otherwise.
-  HRESULT Post(QzGlobal::CSerialCommand* command);
+  // S_OK when a processor took the command; it is freed otherwise.
+  HRESULT Post(std::unique_ptr<QzGlobal::CSerialCommand> command);
   HRESULT End(bool commit);
 
   // Immutable after construction.

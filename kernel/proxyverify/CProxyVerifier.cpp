@@ -27,14 +27,11 @@ HRESULT CProxyVerifier::VerifyAsync(IProxyVerifierVerifyCallback* callback, ULON
   ie_proxy_info record;
   HRESULT hr = ReadProxyInfoRecord(proxy_.Get(), &record);
   if (FAILED(hr)) return hr;
-  CProxyVerifierVerifyCommand* command = CProxyVerifierVerifyCommand::Create(this, std::move(record));
+  std::unique_ptr<CProxyVerifierVerifyCommand> command = CProxyVerifierVerifyCommand::Create(this, std::move(record));
   if (command == nullptr) return E_OUTOFMEMORY;
   // A null callback is allowed: the check runs and reports to no one.
-  if (!command->SetCallback(callback, static_cast<IProxyVerifier*>(this), cookie)) {
-    delete command;
-    return E_INVALIDARG;
-  }
-  return commands_->ExecuteCommand(command);
+  if (!command->SetCallback(callback, static_cast<IProxyVerifier*>(this), cookie)) return E_INVALIDARG;
+  return commands_->ExecuteCommand(std::move(command));
 }
 
 HRESULT CProxyVerifier::Cancel() {

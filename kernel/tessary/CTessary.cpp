@@ -189,15 +189,12 @@ HRESULT CTessary::InitializeAsync(int flags, ITessaryInitializeCallback* callbac
   }
   HRESULT result = InitializeInitially(nullptr);
   if (FAILED(result)) return result;
-  CTessaryInitializeCommand* command =
+  std::unique_ptr<CTessaryInitializeCommand> command =
       CTessaryInitializeCommand::Create(&configurationMgr_, &taskMgr_, &categoryMgr_);
   if (command == nullptr) return E_OUTOFMEMORY;
   command->SetCallback(callback, static_cast<ITessary*>(this), cookie);
-  result = commandMgr_->ExecuteCommand(command);
-  if (result == S_FALSE) {
-    delete command;  // no processor took it: still ours
-    return E_FAIL;
-  }
+  result = commandMgr_->ExecuteCommand(std::move(command));
+  if (result == S_FALSE) return E_FAIL;  // no processor took it
   if (FAILED(result)) return result;
   if ((flags & kStartFlagNoEngine) == 0 && !engineLoaded_) {
     LoadEngine((flags & kStartFlagDeferWorker) == 0);

@@ -6,15 +6,11 @@
 
 namespace {
 
-// A command no processor takes is still ours to delete.
-HRESULT PostCommand(QzGlobal::CCommandMgr* commands, QzGlobal::CCommand* command) {
+// A command no processor takes goes with the handle here.
+HRESULT PostCommand(QzGlobal::CCommandMgr* commands, std::unique_ptr<QzGlobal::CCommand> command) {
   if (command == nullptr) return E_OUTOFMEMORY;
-  HRESULT hr = commands->ExecuteCommand(command);
-  if (hr == S_FALSE) {
-    delete command;
-    return E_FAIL;
-  }
-  return hr;
+  HRESULT hr = commands->ExecuteCommand(std::move(command));
+  return hr == S_FALSE ? E_FAIL : hr;
 }
 
 VipAccelerateTaskMapRow MakeRow(ULONGLONG local_task_id, ULONGLONG server_task_id,

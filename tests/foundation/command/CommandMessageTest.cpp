@@ -1,8 +1,12 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <map>
 #include <thread>
 
+#include "platform/message/MessageWindow.h"
+#include "platform/message/RegisteredMessage.h"
 #include "tests/foundation/command/CommandTestSupport.h"
 
 namespace command_test {
@@ -11,17 +15,32 @@ namespace {
 using ::testing::ElementsAre;
 
 // A processor with nothing of its own but its channels, counting the channel
-// messages it receives.
+// messages it receives. It owns the commands given to it until their
+// delivery, and a stop frees those still kept, as a real processor does.
 class ChannelProcessor final : public CCommandProcessor {
  public:
   using CCommandProcessor::CCommandProcessor;
 
   const GUID* GetGUID() const override { return &GUID_NULL; }
-  HRESULT Post(CCommand*, BOOL*) override { return E_NOTIMPL; }
+  HRESULT Post(std::unique_ptr<CCommand>&, BOOL*) override { return E_NOTIMPL; }
+  HRESULT OnBeforeResult(CCommand* command, HRESULT) override {
+    HoldForDelivery(Release(command));
+    return S_OK;
+  }
+  void OnCommandError(CCommand* command) override { HoldForDelivery(Release(command)); }
   BOOL Start() override {
     return SUCCEEDED(RegisterChannels(u"Tests.ChannelProcessor.Result", u"Tests.ChannelProcessor.Error"));
   }
-  void Stop() override { TeardownChannels(); }
+  void Stop() override {
+    TeardownChannels();
+    kept_.clear();
+  }
+
+  TestSerialCommand* Keep(std::unique_ptr<TestSerialCommand> command) {
+    TestSerialCommand* kept = command.get();
+    kept_.emplace(kept, std::move(command));
+    return kept;
+  }
   BOOL ProcessWindowMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result,
                             DWORD mapId) override {
     BOOL handled = CCommandProcessor::ProcessWindowMessage(window, message, wParam, lParam, result, mapId);
@@ -34,6 +53,17 @@ class ChannelProcessor final : public CCommandProcessor {
 
   int messages = 0;
   std::vector<LRESULT> drains;
+
+ private:
+  std::unique_ptr<CCommand> Release(CCommand* command) {
+    auto kept = kept_.find(command);
+    if (kept == kept_.end()) return nullptr;
+    std::unique_ptr<CCommand> released = std::move(kept->second);
+    kept_.erase(kept);
+    return released;
+  }
+
+  std::map<CCommand*, std::unique_ptr<CCommand>> kept_;
 };
 
 class ChannelTest : public ::testing::Test {
@@ -52,15 +82,23 @@ class ChannelTest : public ::testing::Test {
     driver.window.Destroy();
   }
 
-  TestSerialCommand* NewCommand(const std::string& name) { return new TestSerialCommand(name, &log); }
+  TestSerialCommand* NewCommand(const std::string& name) {
+    return processor->Keep(std::make_unique<TestSerialCommand>(name, &log));
+  }
 
   // Hands the window's messages to the processor under test.
   struct Driver : TestDriver {
     BOOL ProcessWindowMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result,
                               DWORD mapId) override {
-      return forward != nullptr && forward->ProcessWindowMessage(hwnd, message, wParam, lParam, result, mapId);
+      if (onMessage) onMessage(message);
+      auto start = std::chrono::steady_clock::now();
+      BOOL handled = forward != nullptr && forward->ProcessWindowMessage(hwnd, message, wParam, lParam, result, mapId);
+      longest = std::max(longest, std::chrono::steady_clock::now() - start);
+      return handled;
     }
     CCommandProcessor* forward = nullptr;
+    std::function<void(UINT)> onMessage;
+    std::chrono::steady_clock::duration longest{};
   };
 
   // Observer of the processor itself.
@@ -131,14 +169,12 @@ TEST_F(ChannelTest, DrainDeliversTheRestAfterAFailedDelivery) {
 // A torn-down channel forgets its pairs (their processor deletes the
 // commands), refuses posts, and a late message drains nothing.
 TEST_F(ChannelTest, TornDownChannelDrainsNothingAndStartsCleanAgain) {
-  TestSerialCommand* pending = NewCommand("pending");
-  processor->PostResult(pending, S_OK);
+  processor->PostResult(NewCommand("pending"), S_OK);
   processor->Stop();
   tessary::platform::PumpPendingMessages();
   EXPECT_FALSE(log.Has("done:pending"));
   EXPECT_THAT(processor->drains, ElementsAre(-1));
-  EXPECT_FALSE(processor->PostResult(pending, S_OK));
-  delete pending;
+  EXPECT_FALSE(processor->PostResult(NewCommand("refused"), S_OK));
 
   ASSERT_TRUE(processor->Start());
   EXPECT_TRUE(processor->PostResult(NewCommand("restarted"), S_OK));
@@ -157,17 +193,14 @@ TEST_F(ChannelTest, TeardownDuringTheDrainEndsTheBatch) {
   ASSERT_TRUE(PumpUntil([&] { return log.Has("deleted:first"); }));
   tessary::platform::PumpPendingMessages();
   EXPECT_THAT(log.Starting("done:"), ElementsAre("done:first"));
-  EXPECT_FALSE(log.Has("deleted:held"));
-  delete held;  // its processor's to free
+  EXPECT_EQ(log.Count("deleted:held"), 1u);  // by the stop, never delivered
 }
 
 // A message left over from before a restart may reach a nested pump inside a
 // delivery; it must not start a second drain that overtakes the batch.
 TEST_F(ChannelTest, NestedDrainDoesNotOvertakeTheRunningOne) {
-  TestSerialCommand* forgotten = NewCommand("forgotten");
-  processor->PostResult(forgotten, S_OK);  // its message stays queued
+  processor->PostResult(NewCommand("forgotten"), S_OK);  // its message stays queued
   processor->Stop();
-  delete forgotten;
   ASSERT_TRUE(processor->Start());
   TestSerialCommand* first = NewCommand("first");
   first->onResult = [&](TestSerialCommand*) {
@@ -178,6 +211,26 @@ TEST_F(ChannelTest, NestedDrainDoesNotOvertakeTheRunningOne) {
   processor->PostResult(NewCommand("second"), S_OK);
   ASSERT_TRUE(PumpUntil([&] { return log.Has("deleted:posted-during"); }));
   EXPECT_THAT(log.Starting("done:"), ElementsAre("done:first", "done:second", "done:posted-during"));
+}
+
+// A backlog is delivered in bounded slices: a message posted behind it runs
+// after the first slice, and every pair still arrives, and is freed, once.
+TEST_F(ChannelTest, BacklogIsDeliveredInSlicesThatLetOtherMessagesRun) {
+  constexpr size_t kBacklog = 100000;
+  for (size_t i = 0; i < kBacklog; ++i) processor->PostResult(NewCommand("b"), S_OK);
+  const UINT probe = ::RegisterWindowMessage(u"Tests.ChannelTest.Probe");
+  size_t deliveredAtProbe = 0;
+  driver.onMessage = [&](UINT message) {
+    if (message == probe) deliveredAtProbe = observer.results.size();
+  };
+  ASSERT_TRUE(::PostMessage(driver.window.GetHandle(), probe, 0, 0));
+  bool drained = PumpUntil([&] { return observer.results.size() == kBacklog; });
+  driver.onMessage = nullptr;
+  ASSERT_TRUE(drained);
+  EXPECT_EQ(deliveredAtProbe, CCommandMessage::kMaxPairsPerMessage);
+  EXPECT_EQ(log.Count("deleted:b"), kBacklog);
+  RecordProperty("longest_message_us",
+                 std::to_string(std::chrono::duration_cast<std::chrono::microseconds>(driver.longest).count()));
 }
 
 TEST_F(ChannelTest, ErrorChannelNeverCallsOnResult) {

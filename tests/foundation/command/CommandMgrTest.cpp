@@ -27,15 +27,18 @@ class ImmediateCommand final : public CSimpleTimerFreeCommandT<NOW_COMMAND_GUID>
 TEST_F(CommandMgrTest, RoutesByKindAndLeavesUnroutedCommandsWithTheCaller) {
   ASSERT_TRUE(manager->AddProcessor(new CSerialCommandProcessor(manager.get(), &FREE_COMMAND_GUID)));
   bool deleted = false;
-  EXPECT_EQ(manager->ExecuteCommand(new ImmediateCommand(&deleted)), S_FALSE);
-  EXPECT_TRUE(deleted);  // finished at once inside the free processor
+  auto immediate = std::make_unique<ImmediateCommand>(&deleted);
+  EXPECT_EQ(manager->ExecuteCommand(immediate), S_FALSE);
+  EXPECT_EQ(immediate, nullptr);  // taken: finished at once inside the free processor
+  EXPECT_TRUE(deleted);
 
   // A manager with only its free processor takes no serial command.
-  auto* orphan = new TestSerialCommandT<UNROUTED_COMMAND_GUID>("orphan", &log);
+  auto orphan = std::make_unique<TestSerialCommandT<UNROUTED_COMMAND_GUID>>("orphan", &log);
   CCommandMgr bare(&driver);
   EXPECT_EQ(bare.ExecuteCommand(orphan), S_FALSE);
+  ASSERT_NE(orphan, nullptr);
   EXPECT_FALSE(log.Has("deleted:orphan"));
-  delete orphan;
+  orphan.reset();
   EXPECT_TRUE(log.Has("deleted:orphan"));
 }
 
@@ -60,7 +63,7 @@ TEST_F(CommandMgrTest, StartedAgainAfterAStopRunsCommands) {
   manager->Stop();
   ASSERT_TRUE(manager->Start());
   EXPECT_EQ(observer.started, 2);
-  ASSERT_EQ(manager->ExecuteCommand(NewCommand("again")), S_OK);
+  ASSERT_EQ(manager->ExecuteCommand(Owned(NewCommand("again"))), S_OK);
   ASSERT_TRUE(PumpUntil([&] { return log.Has("deleted:again"); }));
   EXPECT_TRUE(log.Has("done:again"));
 }
@@ -70,7 +73,7 @@ class UnstartableProcessor final : public CCommandProcessor {
  public:
   using CCommandProcessor::CCommandProcessor;
   const GUID* GetGUID() const override { return &OTHER_SERIAL_COMMAND_GUID; }
-  HRESULT Post(CCommand*, BOOL*) override { return E_FAIL; }
+  HRESULT Post(std::unique_ptr<CCommand>&, BOOL*) override { return E_FAIL; }
   BOOL Start() override { return FALSE; }
   void Stop() override { ++stops; }
   int stops = 0;
@@ -88,7 +91,12 @@ TEST_F(CommandMgrTest, FailedStartLeavesTheManagerStopped) {
   EXPECT_EQ(ownObserver.started, 0);
   EXPECT_EQ(unstartable->stops, 1);
   EXPECT_EQ(own.GetStopEvent(), nullptr);
-  EXPECT_EQ(own.ExecuteCommand(NewCommand("after")), E_FAIL);  // its worker is gone
+  // Its worker is gone: refused, and the command is still the caller's.
+  auto after = Owned(NewCommand("after"));
+  EXPECT_EQ(own.ExecuteCommand(after), E_FAIL);
+  ASSERT_NE(after, nullptr);
+  EXPECT_FALSE(log.Has("deleted:after"));
+  after.reset();
   EXPECT_TRUE(log.Has("deleted:after"));
 }
 

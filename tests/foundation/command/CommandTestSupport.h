@@ -47,6 +47,13 @@ inline bool WaitWithoutPumping(const std::function<bool()>& done) {
   return true;
 }
 
+// Hands a command just made with new to its first owner; tests keep the raw
+// pointer to watch a command they gave away.
+template <class Cmd>
+std::unique_ptr<Cmd> Owned(Cmd* command) {
+  return std::unique_ptr<Cmd>(command);
+}
+
 // True when a message waits in this thread's queue.
 inline bool MessageWaiting() {
   MSG msg;

@@ -109,7 +109,7 @@ class FreeCommandTest : public CommandMgrTest {
   template <class Command>
   Command* Post(Command* command, HRESULT expected = S_OK) {
     EXPECT_TRUE(command->SetCallback(&callback, nullptr, 7));
-    EXPECT_EQ(manager->ExecuteCommand(command), expected);
+    EXPECT_EQ(manager->ExecuteCommand(Owned(command)), expected);
     return command;
   }
 
@@ -139,6 +139,17 @@ TEST_F(FreeCommandTest, TimerCommandsShareOneWindowTimerPerInterval) {
   EXPECT_THAT(observer.results, ElementsAre(S_OK, S_FALSE, E_ABORT));
   EXPECT_TRUE(callback.onOwningThread);
   EXPECT_EQ(callback.references, 0u);
+}
+
+// A timer command still polling keeps the manager busy, with no serial
+// command anywhere; it stops being busy once the command completes.
+TEST_F(FreeCommandTest, RunningFreeCommandKeepsTheManagerBusy) {
+  PollCommand* command = Post(new PollCommand("poll", &log, 10, 0));
+  ASSERT_TRUE(serial->IsIdle());
+  EXPECT_TRUE(manager->IsBusy());
+  command->answer = S_OK;
+  ASSERT_TRUE(PumpUntil([&] { return log.Has("deleted:poll"); }));
+  EXPECT_FALSE(manager->IsBusy());
 }
 
 struct TimeoutCase {
@@ -225,7 +236,7 @@ TEST_F(FreeCommandTest, CommandCompletedEarlierInATickIsNotTicked) {
 
 TEST_F(FreeCommandTest, CompletingWithAllOnesTellsTheObserverNothing) {
   PollCommand* command = Post(new PollCommand("quiet", &log, 10, 0));
-  EXPECT_TRUE(free().CompleteCommand(command, MakeHresult(0xFFFFFFFF), TRUE));
+  EXPECT_TRUE(free().CompleteCommand(command, MakeHresult(0xFFFFFFFF)));
   EXPECT_TRUE(log.Has("deleted:quiet"));
   EXPECT_TRUE(observer.results.empty());
   EXPECT_EQ(observer.errors, 0);
@@ -335,7 +346,7 @@ TEST_F(FreeCommandTest, ThreadCommandLetGoAtStopPostsNothingLater) {
     stop->Wait(0);
     return S_OK;
   });
-  ASSERT_EQ(own->ExecuteCommand(deaf), S_OK);
+  ASSERT_EQ(own->ExecuteCommand(Owned(deaf)), S_OK);
   ASSERT_TRUE(WaitWithoutPumping([&] { return started.load(); }));
   own->Stop();  // waits kThreadWaitMs, then lets it go
   own.reset();

@@ -1,6 +1,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "foundation/event/StatisticsMemory.h"
 #include "tests/foundation/command/CommandTestSupport.h"
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -13,7 +14,7 @@ namespace {
 using ::testing::ElementsAre;
 
 TEST_F(CommandMgrTest, CommandsRunInPostingOrderAndCompleteOnTheOwningThread) {
-  for (const char* name : {"a", "b", "c"}) EXPECT_EQ(manager->ExecuteCommand(NewCommand(name)), S_OK);
+  for (const char* name : {"a", "b", "c"}) EXPECT_EQ(manager->ExecuteCommand(Owned(NewCommand(name))), S_OK);
 
   ASSERT_TRUE(PumpUntil([&] { return log.Count("deleted:c") == 1; }));
   EXPECT_THAT(log.Starting("run:"), ElementsAre("run:a", "run:b", "run:c"));
@@ -24,14 +25,14 @@ TEST_F(CommandMgrTest, CommandsRunInPostingOrderAndCompleteOnTheOwningThread) {
   EXPECT_FALSE(manager->IsBusy());
 }
 
-// A command absorbed with flags 84 is owned by its absorber: never run, never
+// A command absorbed with COMMAND_FLAGS_ABSORB_AND_KEEP is owned by its absorber: never run, never
 // delivered, deleted exactly once with the absorber.
-TEST_F(CommandMgrTest, AbsorbedCommandWithFlag16BelongsToItsAbsorber) {
+TEST_F(CommandMgrTest, AbsorbedCommandOwnedByAbsorberBelongsToIt) {
   TestSerialCommand* blocker = NewCommand("blocker");
   blocker->gate = &gate;
-  ASSERT_EQ(manager->ExecuteCommand(blocker), S_OK);
-  ASSERT_EQ(manager->ExecuteCommand(NewCommand("absorber", COMMAND_FLAGS_ABSORB_AND_KEEP)), S_OK);
-  EXPECT_EQ(manager->ExecuteCommand(NewCommand("absorbed", COMMAND_FLAGS_ABSORB_AND_KEEP)), E_PENDING);
+  ASSERT_EQ(manager->ExecuteCommand(Owned(blocker)), S_OK);
+  ASSERT_EQ(manager->ExecuteCommand(Owned(NewCommand("absorber", COMMAND_FLAGS_ABSORB_AND_KEEP))), S_OK);
+  EXPECT_EQ(manager->ExecuteCommand(Owned(NewCommand("absorbed", COMMAND_FLAGS_ABSORB_AND_KEEP))), E_PENDING);
   EXPECT_THAT(observer.posted, ElementsAre(FALSE, FALSE, TRUE));
 
   gate.Set();
@@ -43,15 +44,16 @@ TEST_F(CommandMgrTest, AbsorbedCommandWithFlag16BelongsToItsAbsorber) {
   EXPECT_EQ(observer.results.size(), 2u);
 }
 
-// Without flags 16 and 8 an absorbed command stays queued and is delivered in
-// its place without having run.
-TEST_F(CommandMgrTest, AbsorbedCommandWithoutFlag16IsDeliveredInPlaceUnrun) {
+// Without COMMAND_FLAG_OWNED_BY_ABSORBER and COMMAND_FLAG_RUN_WHEN_MERGED an
+// absorbed command stays queued and is delivered in its place without having
+// run.
+TEST_F(CommandMgrTest, AbsorbedCommandNotOwnedByAbsorberIsDeliveredInPlaceUnrun) {
   TestSerialCommand* blocker = NewCommand("blocker");
   blocker->gate = &gate;
-  ASSERT_EQ(manager->ExecuteCommand(blocker), S_OK);
-  ASSERT_EQ(manager->ExecuteCommand(NewCommand("absorber", COMMAND_FLAG_MERGE_ANYWHERE)), S_OK);
-  ASSERT_EQ(manager->ExecuteCommand(NewCommand("absorbed", COMMAND_FLAG_MERGE_ANYWHERE)), E_PENDING);
-  ASSERT_EQ(manager->ExecuteCommand(NewCommand("after")), S_OK);
+  ASSERT_EQ(manager->ExecuteCommand(Owned(blocker)), S_OK);
+  ASSERT_EQ(manager->ExecuteCommand(Owned(NewCommand("absorber", COMMAND_FLAG_MERGE_ANYWHERE))), S_OK);
+  ASSERT_EQ(manager->ExecuteCommand(Owned(NewCommand("absorbed", COMMAND_FLAG_MERGE_ANYWHERE))), E_PENDING);
+  ASSERT_EQ(manager->ExecuteCommand(Owned(NewCommand("after"))), S_OK);
 
   gate.Set();
   ASSERT_TRUE(PumpUntil([&] { return log.Has("deleted:after"); }));
@@ -63,7 +65,7 @@ struct HeadMergeCase {
   const char* label;
   DWORD headFlags;   // the first queued command
   DWORD behindFlags; // the command queued behind it
-  HRESULT expected;  // posting a new command with flag 2
+  HRESULT expected;  // posting a new command with COMMAND_FLAG_MERGE_AT_HEAD
 };
 
 class HeadMergeTest : public CommandMgrTest, public ::testing::WithParamInterface<HeadMergeCase> {};
@@ -73,11 +75,11 @@ TEST_P(HeadMergeTest, FlagTwoMergesOnlyIntoTheHead) {
   const HeadMergeCase& row = GetParam();
   TestSerialCommand* blocker = NewCommand("blocker");
   blocker->gate = &gate;
-  ASSERT_EQ(manager->ExecuteCommand(blocker), S_OK);
+  ASSERT_EQ(manager->ExecuteCommand(Owned(blocker)), S_OK);
   ASSERT_TRUE(PumpUntil([&] { return blocker->running.load(); }));
-  ASSERT_EQ(manager->ExecuteCommand(NewCommand("head", row.headFlags)), S_OK);
-  ASSERT_EQ(manager->ExecuteCommand(NewCommand("behind", row.behindFlags)), S_OK);
-  EXPECT_EQ(manager->ExecuteCommand(NewCommand("new", COMMAND_FLAG_MERGE_AT_HEAD)), row.expected);
+  ASSERT_EQ(manager->ExecuteCommand(Owned(NewCommand("head", row.headFlags))), S_OK);
+  ASSERT_EQ(manager->ExecuteCommand(Owned(NewCommand("behind", row.behindFlags))), S_OK);
+  EXPECT_EQ(manager->ExecuteCommand(Owned(NewCommand("new", COMMAND_FLAG_MERGE_AT_HEAD))), row.expected);
   gate.Set();
   ASSERT_TRUE(PumpUntil([&] { return !manager->IsBusy(); }));
 }
@@ -100,11 +102,11 @@ TEST_F(CommandMgrTest, FlagThirtyTwoMergesIntoTheRunningCommand) {
   running->whileRunning = [&](TestSerialCommand* self) {
     while (seen.load() < kMerged) seen = self->GetAbsorbed().size();
   };
-  ASSERT_EQ(manager->ExecuteCommand(running), S_OK);
+  ASSERT_EQ(manager->ExecuteCommand(Owned(running)), S_OK);
   ASSERT_TRUE(PumpUntil([&] { return running->running.load(); }));
   gate.Set();  // now it spins over its absorbed list
   for (size_t i = 0; i < kMerged; ++i) {
-    EXPECT_EQ(manager->ExecuteCommand(NewCommand("m" + std::to_string(i), COMMAND_FLAGS_MERGE_RUNNING)), E_PENDING);
+    EXPECT_EQ(manager->ExecuteCommand(Owned(NewCommand("m" + std::to_string(i), COMMAND_FLAGS_MERGE_RUNNING))), E_PENDING);
   }
   ASSERT_TRUE(PumpUntil([&] { return log.Has("deleted:m49"); }));
   EXPECT_EQ(seen.load(), kMerged);
@@ -113,32 +115,32 @@ TEST_F(CommandMgrTest, FlagThirtyTwoMergesIntoTheRunningCommand) {
 
 TEST_F(CommandMgrTest, FlagThirtyTwoMergesIntoACommandAwaitingDelivery) {
   TestSerialCommand* ran = NewCommand("ran", COMMAND_FLAGS_MERGE_RUNNING);
-  ASSERT_EQ(manager->ExecuteCommand(ran), S_OK);
+  ASSERT_EQ(manager->ExecuteCommand(Owned(ran)), S_OK);
   // Its result message has been posted, so it waits in the delivery list.
   ASSERT_TRUE(WaitWithoutPumping(MessageWaiting));
-  EXPECT_EQ(manager->ExecuteCommand(NewCommand("late", COMMAND_FLAGS_MERGE_RUNNING)), E_PENDING);
+  EXPECT_EQ(manager->ExecuteCommand(Owned(NewCommand("late", COMMAND_FLAGS_MERGE_RUNNING))), E_PENDING);
   EXPECT_EQ(ran->GetAbsorbed().size(), 1u);
   ASSERT_TRUE(PumpUntil([&] { return log.Has("deleted:late"); }));
   EXPECT_FALSE(log.Has("run:late"));
   EXPECT_THAT(log.Starting("done:"), ElementsAre("done:ran", "done:late"));
 }
 
-// The worker may end (a failed Execute) while a flag-32 merge runs without
+// The worker may end (a failed Execute) while a COMMAND_FLAG_MERGE_WITH_RUNNING merge runs without
 // the queue's locks. The absorbed command then waits in the queue for the
 // stop instead of being refused and deleted under its absorber.
 TEST_F(CommandMgrTest, CommandMergedWhileTheWorkerEndsWaitsForTheStop) {
   TestSerialCommand* failing = NewCommand("failing");
   failing->gate = &gate;
   failing->executeResult = FALSE;
-  ASSERT_EQ(manager->ExecuteCommand(failing), S_OK);
+  ASSERT_EQ(manager->ExecuteCommand(Owned(failing)), S_OK);
   ASSERT_TRUE(WaitWithoutPumping([&] { return failing->running.load(); }));
   TestSerialCommand* absorber = NewCommand("absorber", COMMAND_FLAGS_MERGE_RUNNING);
-  ASSERT_EQ(manager->ExecuteCommand(absorber), S_OK);
+  ASSERT_EQ(manager->ExecuteCommand(Owned(absorber)), S_OK);
   absorber->beforeMerge = [&] {
     gate.Set();
     ASSERT_TRUE(WaitWithoutPumping([&] { return !serial->IsAcceptingCommands(); }));
   };
-  EXPECT_EQ(manager->ExecuteCommand(NewCommand("absorbed", COMMAND_FLAGS_MERGE_RUNNING)), E_PENDING);
+  EXPECT_EQ(manager->ExecuteCommand(Owned(NewCommand("absorbed", COMMAND_FLAGS_MERGE_RUNNING))), E_PENDING);
   EXPECT_FALSE(log.Has("deleted:absorbed"));
   ASSERT_EQ(absorber->GetAbsorbed().size(), 1u);
   manager->Stop();
@@ -148,14 +150,14 @@ TEST_F(CommandMgrTest, CommandMergedWhileTheWorkerEndsWaitsForTheStop) {
   EXPECT_EQ(log.Count("deleted:failing"), 1u);
 }
 
-// After the stop event, a command without flag 64 is delivered unrun and one
-// with flag 64 still runs.
-TEST_F(CommandMgrTest, StopEventPassesOverCommandsWithoutFlag64) {
+// After the stop event, a command without COMMAND_FLAG_RUN_AT_STOP is
+// delivered unrun and one with it still runs.
+TEST_F(CommandMgrTest, StopEventPassesOverCommandsNotRunAtStop) {
   TestSerialCommand* blocker = NewCommand("blocker");
   blocker->gate = &gate;
-  ASSERT_EQ(manager->ExecuteCommand(blocker), S_OK);
-  ASSERT_EQ(manager->ExecuteCommand(NewCommand("plain")), S_OK);
-  ASSERT_EQ(manager->ExecuteCommand(NewCommand("keeper", COMMAND_FLAG_RUN_AT_STOP)), S_OK);
+  ASSERT_EQ(manager->ExecuteCommand(Owned(blocker)), S_OK);
+  ASSERT_EQ(manager->ExecuteCommand(Owned(NewCommand("plain"))), S_OK);
+  ASSERT_EQ(manager->ExecuteCommand(Owned(NewCommand("keeper", COMMAND_FLAG_RUN_AT_STOP))), S_OK);
   ASSERT_TRUE(WaitWithoutPumping([&] { return blocker->running.load(); }));
   manager->GetStopEvent()->Set();
 
@@ -164,7 +166,7 @@ TEST_F(CommandMgrTest, StopEventPassesOverCommandsWithoutFlag64) {
   EXPECT_THAT(log.Starting("done:"), ElementsAre("done:blocker", "done:plain", "done:keeper"));
   // The worker has ended: the processor takes nothing more.
   ASSERT_TRUE(WaitWithoutPumping([&] { return !serial->IsAcceptingCommands(); }));
-  EXPECT_EQ(manager->ExecuteCommand(NewCommand("refused")), E_FAIL);
+  EXPECT_EQ(manager->ExecuteCommand(Owned(NewCommand("refused"))), E_FAIL);
   EXPECT_TRUE(log.Has("deleted:refused"));
 }
 
@@ -173,8 +175,8 @@ TEST_F(CommandMgrTest, StopEventPassesOverCommandsWithoutFlag64) {
 TEST_F(CommandMgrTest, StopReleasesHeldCommandsWithoutCompletion) {
   TestSerialCommand* blocker = NewCommand("blocker");
   blocker->gate = &gate;  // ends when the stop event is set
-  ASSERT_EQ(manager->ExecuteCommand(blocker), S_OK);
-  ASSERT_EQ(manager->ExecuteCommand(NewCommand("queued")), S_OK);
+  ASSERT_EQ(manager->ExecuteCommand(Owned(blocker)), S_OK);
+  ASSERT_EQ(manager->ExecuteCommand(Owned(NewCommand("queued"))), S_OK);
   ASSERT_TRUE(PumpUntil([&] { return blocker->running.load(); }));
 
   manager->Stop();
@@ -190,17 +192,17 @@ TEST_F(CommandMgrTest, StopReleasesHeldCommandsWithoutCompletion) {
 TEST_F(CommandMgrTest, FailedExecuteEndsTheWorkerAndLaterPostsFail) {
   TestSerialCommand* failing = NewCommand("failing");
   failing->executeResult = FALSE;
-  ASSERT_EQ(manager->ExecuteCommand(failing), S_OK);
+  ASSERT_EQ(manager->ExecuteCommand(Owned(failing)), S_OK);
   ASSERT_TRUE(PumpUntil([&] { return log.Has("deleted:failing"); }));
   EXPECT_EQ(observer.errors, 1);
   EXPECT_FALSE(log.Has("done:failing"));
-  EXPECT_EQ(manager->ExecuteCommand(NewCommand("later")), E_FAIL);
+  EXPECT_EQ(manager->ExecuteCommand(Owned(NewCommand("later"))), E_FAIL);
   EXPECT_TRUE(log.Has("deleted:later"));
 }
 
 TEST_F(CommandMgrTest, BusyAndKindPendingUntilDelivery) {
   TestSerialCommand* command = NewCommand("a");
-  ASSERT_EQ(manager->ExecuteCommand(command), S_OK);
+  ASSERT_EQ(manager->ExecuteCommand(Owned(command)), S_OK);
   EXPECT_TRUE(manager->IsBusy());
   EXPECT_TRUE(manager->IsCommandKindPending(TEST_SERIAL_COMMAND_GUID));
   EXPECT_FALSE(manager->IsCommandKindPending(OTHER_SERIAL_COMMAND_GUID));
@@ -234,41 +236,88 @@ class CountedCommand final : public CCommandShimT<CSerialCommand, TEST_SERIAL_CO
   int* deleted_;
 };
 
-// Past the queue's maximum a post fails and its command is deleted at once;
-// it is not left in the queue for the worker to take.
+// Past the queue's maximum a post fails and its command comes back to the
+// caller; it is not left in the queue for the worker to take.
 TEST_F(CommandMgrTest, PostBeyondTheQueueMaximumFailsAndIsNotQueued) {
   TestSerialCommand* blocker = NewCommand("blocker");
   blocker->gate = &gate;
-  ASSERT_EQ(manager->ExecuteCommand(blocker), S_OK);
+  ASSERT_EQ(manager->ExecuteCommand(Owned(blocker)), S_OK);
   ASSERT_TRUE(WaitWithoutPumping([&] { return blocker->running.load(); }));
   int deleted = 0;
   for (LONG i = 0; i < kQueueMaximum; ++i) {
-    ASSERT_EQ(manager->ExecuteCommand(new CountedCommand(&deleted)), S_OK) << i;
+    ASSERT_EQ(manager->ExecuteCommand(std::make_unique<CountedCommand>(&deleted)), S_OK) << i;
   }
-  EXPECT_EQ(manager->ExecuteCommand(new CountedCommand(&deleted)), E_FAIL);
-  EXPECT_EQ(deleted, 1);
+  auto refused = std::make_unique<CountedCommand>(&deleted);
+  EXPECT_EQ(manager->ExecuteCommand(refused), E_FAIL);
+  ASSERT_NE(refused, nullptr);
+  EXPECT_EQ(deleted, 0);
+  refused.reset();
   manager->Stop();
   EXPECT_EQ(deleted, kQueueMaximum + 1);
 }
 
-// A command that must be queued after its merge (no flag 16) is not merged
+// A bulk poster that asks for the queue's room, and waits for it by pumping
+// when there is none, posts more than a full queue holds without a refusal.
+TEST_F(CommandMgrTest, BulkPosterWaitsForRoomAndLosesNothing) {
+  constexpr int kPosts = 100000;
+  TestSerialCommand* blocker = NewCommand("blocker");
+  blocker->gate = &gate;
+  ASSERT_EQ(manager->ExecuteCommand(Owned(blocker)), S_OK);
+  ASSERT_TRUE(WaitWithoutPumping([&] { return blocker->running.load(); }));
+  int deleted = 0;
+  int waits = 0;
+  for (int i = 0; i < kPosts; ++i) {
+    if (manager->GetQueueRoom(SERIAL_COMMAND_GUID) == 0) {
+      ++waits;
+      gate.Set();  // the worker may drain now that the queue is full
+      ASSERT_TRUE(manager->WaitForQueueRoom(SERIAL_COMMAND_GUID, kPumpTimeoutMs)) << i;
+    }
+    ASSERT_EQ(manager->ExecuteCommand(std::make_unique<CountedCommand>(&deleted)), S_OK) << i;
+  }
+  EXPECT_GE(waits, 1);
+  ASSERT_TRUE(PumpUntil([&] { return !manager->IsBusy(); }));
+  EXPECT_EQ(deleted, kPosts);
+  EXPECT_EQ(manager->GetQueueRoom(OTHER_SERIAL_COMMAND_GUID), 0u);  // no such processor
+  manager->Stop();
+  EXPECT_EQ(manager->GetQueueRoom(SERIAL_COMMAND_GUID), 0u);
+  EXPECT_FALSE(manager->WaitForQueueRoom(SERIAL_COMMAND_GUID, kPumpTimeoutMs));
+}
+
+// A command that must be queued after its merge (no COMMAND_FLAG_OWNED_BY_ABSORBER) is not merged
 // into a full queue: its post fails and deletes it, and its would-be
 // absorber must not keep a pointer to it.
 TEST_F(CommandMgrTest, FullQueueTakesNoMergeOfACommandThatMustBeQueued) {
   TestSerialCommand* blocker = NewCommand("blocker");
   blocker->gate = &gate;
-  ASSERT_EQ(manager->ExecuteCommand(blocker), S_OK);
+  ASSERT_EQ(manager->ExecuteCommand(Owned(blocker)), S_OK);
   ASSERT_TRUE(WaitWithoutPumping([&] { return blocker->running.load(); }));
   TestSerialCommand* absorber = NewCommand("absorber", COMMAND_FLAG_MERGE_ANYWHERE);
-  ASSERT_EQ(manager->ExecuteCommand(absorber), S_OK);
+  ASSERT_EQ(manager->ExecuteCommand(Owned(absorber)), S_OK);
   int deleted = 0;
   for (LONG i = 1; i < kQueueMaximum; ++i) {
-    ASSERT_EQ(manager->ExecuteCommand(new CountedCommand(&deleted)), S_OK) << i;
+    ASSERT_EQ(manager->ExecuteCommand(std::make_unique<CountedCommand>(&deleted)), S_OK) << i;
   }
-  EXPECT_EQ(manager->ExecuteCommand(NewCommand("late", COMMAND_FLAG_MERGE_ANYWHERE)), E_FAIL);
+  EXPECT_EQ(manager->ExecuteCommand(Owned(NewCommand("late", COMMAND_FLAG_MERGE_ANYWHERE))), E_FAIL);
   EXPECT_TRUE(log.Has("deleted:late"));
   EXPECT_TRUE(absorber->GetAbsorbed().empty());
   manager->Stop();  // frees the queued commands while `deleted` lives
+}
+
+// The statistics section tells queued commands from those awaiting delivery.
+TEST_F(CommandMgrTest, StatisticsCountQueuedApartFromAwaitingDelivery) {
+  CSectionMemory memory(u"SerialQueueStatisticsTest");
+  ASSERT_TRUE(CreateStatisticsSection(memory));
+  SetStatisticsMemory(&memory);
+  auto* queue = static_cast<ULONGLONG*>(memory.GetSection(STAT_QUEUE));
+  TestSerialCommand* blocker = NewCommand("blocker");
+  blocker->gate = &gate;
+  ASSERT_EQ(manager->ExecuteCommand(Owned(blocker)), S_OK);
+  ASSERT_TRUE(WaitWithoutPumping([&] { return blocker->running.load(); }));
+  for (const char* name : {"a", "b", "c"}) ASSERT_EQ(manager->ExecuteCommand(Owned(NewCommand(name))), S_OK);
+  EXPECT_EQ(queue[1], 3u);
+  EXPECT_EQ(queue[2], 0u);
+  EXPECT_EQ(queue[3], 4u);  // alive: the blocker too
+  SetStatisticsMemory(nullptr);
 }
 
 // Shows when Stop has given up waiting and told the worker to abort.
@@ -290,8 +339,8 @@ TEST_F(CommandMgrTest, AbortedWorkerLeavesNothingBehind) {
   stubborn->whileRunning = [&](TestSerialCommand*) {
     while (!watched->IsAborting()) std::this_thread::yield();  // deaf to the stop event
   };
-  ASSERT_EQ(own.ExecuteCommand(stubborn), S_OK);
-  ASSERT_EQ(own.ExecuteCommand(NewCommand("next")), S_OK);
+  ASSERT_EQ(own.ExecuteCommand(Owned(stubborn)), S_OK);
+  ASSERT_EQ(own.ExecuteCommand(Owned(NewCommand("next"))), S_OK);
   ASSERT_TRUE(WaitWithoutPumping([&] { return stubborn->running.load(); }));
   own.Stop();
   EXPECT_TRUE(log.Has("deleted:stubborn"));
@@ -315,7 +364,7 @@ TEST_F(CommandMgrTest, ProcessorWhoseWorkerWasLetGoIsNotRestarted) {
   tessary::platform::Event release(tessary::platform::EventReset::kManual);
   TestSerialCommand* hung = NewCommand("hung");
   hung->whileRunning = [&](TestSerialCommand*) { release.Wait(INFINITE); };
-  ASSERT_EQ(own.ExecuteCommand(hung), S_OK);
+  ASSERT_EQ(own.ExecuteCommand(Owned(hung)), S_OK);
   ASSERT_TRUE(WaitWithoutPumping([&] { return hung->running.load(); }));
   own.Stop();
   ASSERT_TRUE(processor->WorkerDetached());

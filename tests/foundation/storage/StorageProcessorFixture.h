@@ -110,7 +110,7 @@ class StorageProcessorTest : public ::testing::Test {
   HRESULT* Post(std::vector<std::string> keys, tessary::platform::Event* gate = nullptr) {
     outcomes_.push_back(std::make_unique<HRESULT>(kPending));
     HRESULT* slot = outcomes_.back().get();
-    EXPECT_EQ(manager_->ExecuteCommand(new InsertCommand(std::move(keys), slot, gate, gate ? &reached_ : nullptr)),
+    EXPECT_EQ(manager_->ExecuteCommand(std::make_unique<InsertCommand>(std::move(keys), slot, gate, gate ? &reached_ : nullptr)),
               S_OK);
     return slot;
   }

@@ -62,7 +62,7 @@ TEST_F(StorageProcessorTest, AfterStatementAnswersReportWhatTheFileHolds) {
                {"1 after the first of two: stops and keeps it", {"c1", "c2"}, 0, 1, E_FAIL, 1}};
   for (const Case& c : cases) {
     HRESULT outcome = kPending;
-    ASSERT_EQ(manager_->ExecuteCommand(new StoppingInsert(c.keys, &outcome, c.at, c.answer)), S_OK) << c.label;
+    ASSERT_EQ(manager_->ExecuteCommand(std::make_unique<StoppingInsert>(c.keys, &outcome, c.at, c.answer)), S_OK) << c.label;
     ASSERT_TRUE(PumpUntil([&] { return outcome != kPending; })) << c.label;
     EXPECT_EQ(outcome, c.outcome) << c.label;
     EXPECT_EQ(Rows(c.keys[0].substr(0, 1)), c.rows) << c.label;
@@ -117,7 +117,7 @@ TEST_F(StorageProcessorTest, FailedVerificationEndsTheWorker) {
   EXPECT_EQ(*slot, kPending);  // went to the error channel: no callback
   EXPECT_TRUE(statements_.HasVerificationFailed());
   HRESULT later = kPending;
-  EXPECT_TRUE(FAILED(manager_->ExecuteCommand(new InsertCommand({"b1"}, &later))));
+  EXPECT_TRUE(FAILED(manager_->ExecuteCommand(std::make_unique<InsertCommand>(std::vector<std::string>{"b1"}, &later))));
   EXPECT_EQ(later, kPending);
 }
 
@@ -149,8 +149,8 @@ TEST_F(StorageProcessorTest, AbsorbedCommandReportsTheAbsorbersOutcome) {
   ASSERT_TRUE(WaitForGate());
   HRESULT absorber = kPending;
   HRESULT absorbed = kPending;
-  ASSERT_EQ(manager_->ExecuteCommand(new MergingInsert("dup", &absorber)), S_OK);
-  ASSERT_EQ(manager_->ExecuteCommand(new MergingInsert("other1", &absorbed)), E_PENDING);
+  ASSERT_EQ(manager_->ExecuteCommand(std::make_unique<MergingInsert>("dup", &absorber)), S_OK);
+  ASSERT_EQ(manager_->ExecuteCommand(std::make_unique<MergingInsert>("other1", &absorbed)), E_PENDING);
   gate_.Set();
   ASSERT_TRUE(PumpUntil([&] { return absorbed != kPending; }));
   EXPECT_EQ(absorber, E_FAIL);
@@ -172,7 +172,7 @@ TEST_F(StorageProcessorTest, TransactionLeftOpenIsRolledBackAndReported) {
     }
   };
   HRESULT stray = kPending;
-  ASSERT_EQ(manager_->ExecuteCommand(new StrayInsert({"a1"}, &stray)), S_OK);
+  ASSERT_EQ(manager_->ExecuteCommand(std::make_unique<StrayInsert>(std::vector<std::string>{"a1"}, &stray)), S_OK);
   ASSERT_TRUE(PumpUntil([&] { return stray != kPending; }));
   EXPECT_EQ(stray, E_FAIL);
   EXPECT_TRUE(sqlite3_get_autocommit(file_.Handle()));
@@ -191,7 +191,7 @@ TEST_F(StorageProcessorTest, BatchGivenUpForALostSavepointFailsEveryCommandInIt)
   ASSERT_TRUE(WaitForGate());
   HRESULT* earlier = Post({"a1"});
   HRESULT lost = kPending;
-  ASSERT_EQ(manager_->ExecuteCommand(new LosingInsert({"a2"}, &lost)), S_OK);
+  ASSERT_EQ(manager_->ExecuteCommand(std::make_unique<LosingInsert>(std::vector<std::string>{"a2"}, &lost)), S_OK);
   gate_.Set();
   ASSERT_TRUE(PumpUntilIdle());
   EXPECT_EQ(*earlier, E_FAIL);
@@ -229,7 +229,7 @@ TEST_F(StorageProcessorFaultTest, FailedBatchReleaseIsRolledBackAndReported) {
       return ok;
     }
   };
-  ASSERT_EQ(manager_->ExecuteCommand(new ArmingInsert({"a2"}, &last)), S_OK);
+  ASSERT_EQ(manager_->ExecuteCommand(std::make_unique<ArmingInsert>(std::vector<std::string>{"a2"}, &last)), S_OK);
   gate_.Set();
   ASSERT_TRUE(PumpUntil([&] { return last != kPending; }));
   EXPECT_GT(tessary::test::FaultVfs::FailureCount(), 0);

@@ -113,7 +113,7 @@ TEST_F(StorageTransactionTest, DamagedClientTransactionIsNeverCommitted) {
   ComPtr<IStorageTransaction> transaction = NewTransaction();
   ASSERT_EQ(transaction->Begin(), S_OK);
   HRESULT lost = kPending;
-  ASSERT_EQ(manager_->ExecuteCommand(new LosingInsert({"a1"}, &lost)), S_OK);
+  ASSERT_EQ(manager_->ExecuteCommand(std::make_unique<LosingInsert>(std::vector<std::string>{"a1"}, &lost)), S_OK);
   ASSERT_TRUE(PumpUntil([&] { return lost != kPending; }));
   EXPECT_EQ(lost, E_FAIL);
   EXPECT_FALSE(processor_->IsTransactionStateKnown());
@@ -145,7 +145,7 @@ TEST_F(StorageTransactionTest, BeginRefusedOnTheWorkerIsReportedAndLeavesItFree)
   };
   ASSERT_EQ(Run({"warm"}), S_OK);
   HRESULT refused = kPending;
-  ASSERT_EQ(manager_->ExecuteCommand(new SetRefused(TRUE, &refused)), S_OK);
+  ASSERT_EQ(manager_->ExecuteCommand(std::make_unique<SetRefused>(TRUE, &refused)), S_OK);
   ComPtr<IStorageTransaction> transaction = NewTransaction();
   ASSERT_EQ(transaction->Begin(), S_OK);
   ASSERT_TRUE(PumpUntilIdle());
@@ -153,7 +153,7 @@ TEST_F(StorageTransactionTest, BeginRefusedOnTheWorkerIsReportedAndLeavesItFree)
   EXPECT_EQ(transaction->IsBegun(), S_FALSE);
 
   HRESULT allowed = kPending;
-  ASSERT_EQ(manager_->ExecuteCommand(new SetRefused(FALSE, &allowed)), S_OK);
+  ASSERT_EQ(manager_->ExecuteCommand(std::make_unique<SetRefused>(FALSE, &allowed)), S_OK);
   ASSERT_EQ(transaction->Begin(), S_OK);
   Post({"a1"});
   ASSERT_EQ(transaction->Rollback(), S_OK);

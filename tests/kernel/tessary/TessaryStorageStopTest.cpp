@@ -61,7 +61,7 @@ TEST_F(KernelTest, AStopThatLetsTheStorageWorkerGoLeavesItsConnectionOpen) {
 #endif
   ASSERT_EQ(kernel_->InitializeInitially(FolderText(folder_).c_str()), S_OK);
   auto* state = new HoldState;
-  ASSERT_EQ(kernel_->GetCommandMgr()->ExecuteCommand(new HeldInsert(state)), S_OK);
+  ASSERT_EQ(kernel_->GetCommandMgr()->ExecuteCommand(std::make_unique<HeldInsert>(state)), S_OK);
   ASSERT_EQ(state->reached.Wait(kWaitMs), WAIT_OBJECT_0);
 
   EXPECT_EQ(kernel_->Uninitialize(), S_OK);
