@@ -12,11 +12,11 @@
 // command's Execute runs on the worker, so the absorbed list is guarded by a
 // lock of its own and Execute reads it through GetAbsorbed.
 
-#include <mutex>
 #include <vector>
 
 #include "foundation/command/Command.h"
 #include "foundation/command/CommandFlags.h"
+#include "platform/thread/Mutex.h"
 
 namespace QzGlobal {
 
@@ -33,7 +33,7 @@ class CCommandMergingSimpleT : public Base {
   BOOL Merge(CCommand* command) override {
     if (command == nullptr || this->IsMerged() || !this->IsKindOf(*command->GetGUID())) return FALSE;
     {
-      std::lock_guard lock(absorbedLock_);
+      tessary::platform::MutexLock lock(absorbedLock_);
       absorbed_.push_back(command);
       // Read here, where the dynamic type is complete; the destructor could
       // not ask.
@@ -45,15 +45,14 @@ class CCommandMergingSimpleT : public Base {
 
   // A copy of the absorbed commands, in order of absorption. Any thread.
   std::vector<CCommand*> GetAbsorbed() const {
-    std::lock_guard lock(absorbedLock_);
+    tessary::platform::MutexLock lock(absorbedLock_);
     return absorbed_;
   }
 
  private:
-  mutable std::mutex absorbedLock_;
-  // Guarded by absorbedLock_ while the command may run; the destructor runs
-  // when no other thread can reach it.
-  std::vector<CCommand*> absorbed_;
+  mutable tessary::platform::Mutex absorbedLock_;
+  // The destructor runs when no other thread can reach it.
+  std::vector<CCommand*> absorbed_ TESSARY_GUARDED_BY(absorbedLock_);
   bool ownsAbsorbed_ = false;
 };
 

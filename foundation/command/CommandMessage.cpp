@@ -11,7 +11,7 @@ namespace QzGlobal {
 HRESULT CCommandMessage::Register(std::u16string_view name) {
   messageId_ = ::RegisterWindowMessage(name);
   ++generation_;
-  std::lock_guard lock(lock_);
+  tessary::platform::MutexLock lock(lock_);
   pending_.clear();
   draining_ = false;
   messageInFlight_ = false;
@@ -21,7 +21,7 @@ HRESULT CCommandMessage::Register(std::u16string_view name) {
 
 BOOL CCommandMessage::Post(CCommand* command, HRESULT result) {
   {
-    std::lock_guard lock(lock_);
+    tessary::platform::MutexLock lock(lock_);
     if (!open_) return FALSE;
     pending_.emplace_back(command, result);
     if (draining_ || messageInFlight_) return TRUE;  // the drain or the message on its way takes it
@@ -30,14 +30,14 @@ BOOL CCommandMessage::Post(CCommand* command, HRESULT result) {
   CNotifyWindow* window = processor_->GetCommandMgr()->GetNotifyWindow();
   HWND handle = window != nullptr ? window->GetHandle() : nullptr;
   if (handle != nullptr && ::PostMessage(handle, messageId_, 0, 0)) return TRUE;
-  std::lock_guard lock(lock_);
+  tessary::platform::MutexLock lock(lock_);
   messageInFlight_ = false;
   return FALSE;
 }
 
 LRESULT CCommandMessage::Drain() {
   {
-    std::lock_guard lock(lock_);
+    tessary::platform::MutexLock lock(lock_);
     if (draining_) return -1;  // reached from a nested pump: the running drain takes the pairs
   }
   const unsigned generation = generation_;
@@ -46,7 +46,7 @@ LRESULT CCommandMessage::Drain() {
   std::vector<Pair> batch;
   for (;;) {
     {
-      std::lock_guard lock(lock_);
+      tessary::platform::MutexLock lock(lock_);
       if (generation_ != generation) break;  // torn down by a delivery: its state is not ours
       messageInFlight_ = false;              // this is the message; a later post needs a new one
       draining_ = false;
@@ -66,7 +66,7 @@ LRESULT CCommandMessage::Drain() {
 
 void CCommandMessage::Teardown() {
   ++generation_;
-  std::lock_guard lock(lock_);
+  tessary::platform::MutexLock lock(lock_);
   pending_.clear();
   open_ = false;
   draining_ = false;

@@ -21,12 +21,12 @@
 // Threads: Post from any thread; Register, Drain and Teardown on the owning
 // thread. The lock is never held while a command is delivered.
 
-#include <mutex>
 #include <string_view>
 #include <utility>
 #include <vector>
 
 #include "platform/com/WinTypes.h"
+#include "platform/thread/Mutex.h"
 
 namespace QzGlobal {
 
@@ -69,12 +69,11 @@ class CCommandMessage {
   // that its batch went with a teardown made by one of its deliveries.
   unsigned generation_ = 0;
 
-  std::mutex lock_;
-  // Guarded by lock_.
-  std::vector<Pair> pending_;
-  bool open_ = false;
-  bool draining_ = false;
-  bool messageInFlight_ = false;
+  tessary::platform::Mutex lock_;
+  std::vector<Pair> pending_ TESSARY_GUARDED_BY(lock_);
+  bool open_ TESSARY_GUARDED_BY(lock_) = false;
+  bool draining_ TESSARY_GUARDED_BY(lock_) = false;
+  bool messageInFlight_ TESSARY_GUARDED_BY(lock_) = false;
 };
 
 }  // namespace QzGlobal

@@ -33,7 +33,8 @@ CSerialCommandQueue::~CSerialCommandQueue() { Teardown(); }
 BOOL CSerialCommandQueue::Init() {
   tessary::platform::Event* stopEvent = processor_->GetStopEvent();
   if (stopEvent == nullptr) return FALSE;
-  std::scoped_lock lock(queuedLock_, deliveryLock_);
+  tessary::platform::MutexLock holdQueued(queuedLock_);
+  tessary::platform::MutexLock holdDelivery(deliveryLock_);
   stopEvent_ = stopEvent;
   semaphore_ = std::make_unique<tessary::platform::Semaphore>(0, kMaximumQueued);
   closed_ = false;
@@ -42,7 +43,7 @@ BOOL CSerialCommandQueue::Init() {
 
 BOOL CSerialCommandQueue::Enqueue(CSerialCommand* command) {
   {
-    std::unique_lock lock(queuedLock_);
+    tessary::platform::MutexLock lock(queuedLock_);
     // A command merged while the worker was ending must wait here for the
     // stop: its absorber points to it, so refusing (and deleting) it is no
     // choice. A worker that is gone needs no semaphore count for it.
@@ -60,7 +61,7 @@ BOOL CSerialCommandQueue::Enqueue(CSerialCommand* command) {
       }
     } catch (const std::bad_alloc&) {
       std::string detail = DescribeForAssertion();
-      lock.unlock();
+      lock.Unlock();
       RaiseAssertionFailure("corvane_break_ex", detail, ".\\SerialCommandQueue", 157);
     }
     if (!waitsForStop && !semaphore_->Release(1)) {
@@ -78,9 +79,11 @@ BOOL CSerialCommandQueue::TryMerge(CSerialCommand* command) {
   // pointer. Only the owning thread adds to the queue, so room seen here
   // stays until the command is queued.
   const bool mustQueue = (command->GetFlags() & COMMAND_FLAG_OWNED_BY_ABSORBER) == 0;
-  auto refuses = [&] { return closed_ || (mustQueue && queued_.size() >= kMaximumQueued); };
+  auto refuses = [&]() TESSARY_REQUIRES(queuedLock_) {
+    return closed_ || (mustQueue && queued_.size() >= kMaximumQueued);
+  };
   if ((command->GetFlags() & COMMAND_FLAG_MERGE_WITH_RUNNING) == 0) {
-    std::lock_guard lock(queuedLock_);
+    tessary::platform::MutexLock lock(queuedLock_);
     if (refuses()) return FALSE;
     for (size_t i = 0; i < queued_.size(); ++i) {
       if (MayAbsorbQueued(queued_[i], i == 0) && queued_[i]->Merge(command)) {
@@ -94,7 +97,8 @@ BOOL CSerialCommandQueue::TryMerge(CSerialCommand* command) {
   std::vector<CSerialCommand*> delivered;
   CSerialCommand* running = nullptr;
   {
-    std::scoped_lock lock(queuedLock_, deliveryLock_);
+    tessary::platform::MutexLock holdQueued(queuedLock_);
+    tessary::platform::MutexLock holdDelivery(deliveryLock_);
     if (refuses()) return FALSE;
     queued.assign(queued_.begin(), queued_.end());
     running = current_;
@@ -109,7 +113,7 @@ BOOL CSerialCommandQueue::TryMerge(CSerialCommand* command) {
     merged = MayAbsorbRan(delivered[i]) && delivered[i]->Merge(command);
   }
   if (!merged) return FALSE;
-  std::lock_guard lock(queuedLock_);
+  tessary::platform::MutexLock lock(queuedLock_);
   RecordTaken(*command->GetGUID());
   return TRUE;
 }
@@ -123,7 +127,7 @@ BOOL CSerialCommandQueue::Pop(BOOL* stopping, size_t* remaining) {
   } else if (wait != WAIT_OBJECT_0 + 1) {
     return FALSE;
   }
-  std::lock_guard lock(queuedLock_);
+  tessary::platform::MutexLock lock(queuedLock_);
   if (queued_.empty()) return FALSE;
   current_ = queued_.front();
   queued_.pop_front();
@@ -132,19 +136,20 @@ BOOL CSerialCommandQueue::Pop(BOOL* stopping, size_t* remaining) {
 }
 
 CSerialCommand* CSerialCommandQueue::GetCurrent() const {
-  std::lock_guard lock(queuedLock_);
+  tessary::platform::MutexLock lock(queuedLock_);
   return current_;
 }
 
 void CSerialCommandQueue::MoveCurrentToDelivered() {
-  std::lock_guard lock(deliveryLock_);
+  tessary::platform::MutexLock holdQueued(queuedLock_);
+  tessary::platform::MutexLock holdDelivery(deliveryLock_);
   delivery_.push_back(current_);
   current_ = nullptr;
 }
 
 BOOL CSerialCommandQueue::PopDelivered(CSerialCommand** command) {
   {
-    std::lock_guard lock(deliveryLock_);
+    tessary::platform::MutexLock lock(deliveryLock_);
     if (delivery_.empty()) return FALSE;
     *command = delivery_.front();
     delivery_.pop_front();
@@ -154,29 +159,32 @@ BOOL CSerialCommandQueue::PopDelivered(CSerialCommand** command) {
 }
 
 void CSerialCommandQueue::ClearCurrent() {
-  std::scoped_lock lock(queuedLock_, deliveryLock_);
+  tessary::platform::MutexLock holdQueued(queuedLock_);
+  tessary::platform::MutexLock holdDelivery(deliveryLock_);
   if (current_ != nullptr) failed_ = std::exchange(current_, nullptr);
 }
 
 void CSerialCommandQueue::ForgetFailed(CSerialCommand* command) {
-  std::scoped_lock lock(queuedLock_, deliveryLock_);
+  tessary::platform::MutexLock holdQueued(queuedLock_);
+  tessary::platform::MutexLock holdDelivery(deliveryLock_);
   if (failed_ == command) failed_ = nullptr;
 }
 
 void CSerialCommandQueue::Close() {
-  std::lock_guard lock(queuedLock_);
+  tessary::platform::MutexLock lock(queuedLock_);
   closed_ = true;
 }
 
 BOOL CSerialCommandQueue::IsClosed() const {
-  std::lock_guard lock(queuedLock_);
+  tessary::platform::MutexLock lock(queuedLock_);
   return closed_ ? TRUE : FALSE;
 }
 
 BOOL CSerialCommandQueue::HasCommandOfKind(REFGUID guid) const {
   std::vector<CSerialCommand*> commands;
   {
-    std::scoped_lock lock(queuedLock_, deliveryLock_);
+    tessary::platform::MutexLock holdQueued(queuedLock_);
+    tessary::platform::MutexLock holdDelivery(deliveryLock_);
     commands.assign(queued_.begin(), queued_.end());
     if (current_ != nullptr) commands.push_back(current_);
     commands.insert(commands.end(), delivery_.begin(), delivery_.end());
@@ -188,7 +196,8 @@ BOOL CSerialCommandQueue::HasCommandOfKind(REFGUID guid) const {
 }
 
 BOOL CSerialCommandQueue::IsIdle() const {
-  std::scoped_lock lock(queuedLock_, deliveryLock_);
+  tessary::platform::MutexLock holdQueued(queuedLock_);
+  tessary::platform::MutexLock holdDelivery(deliveryLock_);
   return queued_.empty() && delivery_.empty() && current_ == nullptr ? TRUE : FALSE;
 }
 
@@ -196,7 +205,8 @@ void CSerialCommandQueue::Teardown() {
   std::deque<CSerialCommand*> queued;
   std::deque<CSerialCommand*> delivered;
   {
-    std::scoped_lock lock(queuedLock_, deliveryLock_);
+    tessary::platform::MutexLock holdQueued(queuedLock_);
+    tessary::platform::MutexLock holdDelivery(deliveryLock_);
     closed_ = true;
     semaphore_.reset();
     stopEvent_ = nullptr;
@@ -232,7 +242,8 @@ void CSerialCommandQueue::WriteStatistics() const {
   size_t queued = 0;
   size_t delivered = 0;
   {
-    std::scoped_lock lock(queuedLock_, deliveryLock_);
+    tessary::platform::MutexLock holdQueued(queuedLock_);
+    tessary::platform::MutexLock holdDelivery(deliveryLock_);
     queued = queued_.size();
     delivered = delivery_.size();
   }

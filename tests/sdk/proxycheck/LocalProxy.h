@@ -15,10 +15,11 @@
 
 #include <atomic>
 #include <cstdint>
-#include <mutex>
 #include <stdexcept>
 #include <string>
 #include <thread>
+
+#include "platform/thread/Mutex.h"
 
 namespace tessary::test {
 
@@ -66,7 +67,7 @@ class LocalProxy {
   int served() const { return served_.load(); }
   // "host:port" of the last tunnel asked for.
   std::string last_target() const {
-    std::lock_guard<std::mutex> hold(lock_);
+    platform::MutexLock hold(lock_);
     return last_target_;
   }
 
@@ -184,7 +185,7 @@ class LocalProxy {
   }
 
   void SetLastTarget(std::string target) {
-    std::lock_guard<std::mutex> hold(lock_);
+    platform::MutexLock hold(lock_);
     last_target_ = std::move(target);
   }
 
@@ -198,8 +199,8 @@ class LocalProxy {
   uint16_t port_ = 0;
   // Written by the server thread.
   std::atomic<int> served_{0};
-  mutable std::mutex lock_;
-  std::string last_target_;  // guarded by lock_
+  mutable platform::Mutex lock_;
+  std::string last_target_ TESSARY_GUARDED_BY(lock_);
   std::thread thread_;
 };
 
