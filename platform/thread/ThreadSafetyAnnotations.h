@@ -20,12 +20,8 @@
 #define TESSARY_SCOPED_CAPABILITY TESSARY_THREAD_ANNOTATION(scoped_lockable)
 // On a member or global: read and written only with the lock held.
 #define TESSARY_GUARDED_BY(lock) TESSARY_THREAD_ANNOTATION(guarded_by(lock))
-// On a pointer member: what it points at is guarded by the lock.
-#define TESSARY_PT_GUARDED_BY(lock) TESSARY_THREAD_ANNOTATION(pt_guarded_by(lock))
 // On a function: the caller holds the lock(s) already.
 #define TESSARY_REQUIRES(...) TESSARY_THREAD_ANNOTATION(requires_capability(__VA_ARGS__))
-// On a function: the caller must not hold the lock(s) (it takes them itself).
-#define TESSARY_EXCLUDES(...) TESSARY_THREAD_ANNOTATION(locks_excluded(__VA_ARGS__))
 // On a function: it takes the lock(s) and returns holding them.
 #define TESSARY_ACQUIRE(...) TESSARY_THREAD_ANNOTATION(acquire_capability(__VA_ARGS__))
 // On a function: it returns `result` when it took the lock(s).

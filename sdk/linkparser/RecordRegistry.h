@@ -2,7 +2,7 @@
 
 // Keeps the records handed out by the parse entries until they are given
 // back, so a release of an unknown or already released record does nothing.
-// Any thread; guarded by `lock_`.
+// Any thread.
 
 #include <memory>
 #include <unordered_map>
@@ -36,7 +36,7 @@ class RecordRegistry {
 
  private:
   tessary::platform::Mutex lock_;
-  std::unordered_map<Record*, std::unique_ptr<Holder>> holders_;
+  std::unordered_map<Record*, std::unique_ptr<Holder>> holders_ TESSARY_GUARDED_BY(lock_);
 };
 
 }  // namespace morvale
