@@ -1,12 +1,20 @@
 # The two commands of the README, and a plain build.
-#   make test   install what is missing, build with the sanitizers, run every test
+#   make test   install what is missing, build with the sanitizers, run every test;
+#               then check the lock contracts with clang and run the threaded
+#               programs under ThreadSanitizer
 #   make build  build without sanitizers into build/release
 #   make demo   build without sanitizers and run the native client of examples/
 JOBS ?= $(shell nproc)
 TEST_DIR := build/sanitize
+TSA_DIR := build/clang-tsa
+TSAN_DIR := build/tsan
+# The test programs whose code runs on more than one thread; only these are
+# built under ThreadSanitizer, so ctest skips the others' placeholders.
+TSAN_PROGRAMS := platform_thread_tests platform_message_tests foundation_command_tests \
+                 foundation_storage_tests kernel_engine_tests sdk_engine_tests
 RELEASE_DIR := build/release
 
-.PHONY: test build deps demo
+.PHONY: test build deps demo lock-contracts tsan
 
 deps:
 	@bash scripts/deps
@@ -15,6 +23,20 @@ test: deps
 	cmake -S . -B $(TEST_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTESSARY_SANITIZE=ON
 	cmake --build $(TEST_DIR) -j $(JOBS)
 	cd $(TEST_DIR) && ctest -j $(JOBS) --output-on-failure
+	$(MAKE) lock-contracts tsan
+
+# The whole tree under clang with its lock analysis; compiling is the check.
+lock-contracts: deps
+	cmake -S . -B $(TSA_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug \
+	  -DCMAKE_C_COMPILER=clang-16 -DCMAKE_CXX_COMPILER=clang++-16 \
+	  "-DCMAKE_CXX_FLAGS=-Wthread-safety -Werror"
+	cmake --build $(TSA_DIR) -j $(JOBS)
+
+tsan: deps
+	cmake -S . -B $(TSAN_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTESSARY_TSAN=ON
+	cmake --build $(TSAN_DIR) -j $(JOBS) --target $(TSAN_PROGRAMS)
+	cd $(TSAN_DIR) && TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$(CURDIR)/scripts/tsan.supp" \
+	  ctest -j $(JOBS) --output-on-failure -E '_NOT_BUILT$$'
 
 build: deps
 	cmake -S . -B $(RELEASE_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo

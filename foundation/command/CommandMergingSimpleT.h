@@ -13,10 +13,10 @@
 // command's Execute runs on the worker, so the absorbed list is guarded by a
 // lock of its own and Execute reads it through GetAbsorbed.
 
-#include <mutex>
 #include <vector>
 
 #include "foundation/command/Command.h"
+#include "platform/thread/Mutex.h"
 
 namespace QzGlobal {
 
@@ -28,7 +28,7 @@ class CCommandMergingSimpleT : public Base {
   BOOL Merge(CCommand* command) override {
     if (command == nullptr || this->IsMerged() || !this->IsKindOf(*command->GetGUID())) return FALSE;
     {
-      std::lock_guard lock(absorbedLock_);
+      tessary::platform::MutexLock lock(absorbedLock_);
       absorbed_.push_back(command);
     }
     CCommand::MarkMerged(command);
@@ -37,14 +37,13 @@ class CCommandMergingSimpleT : public Base {
 
   // A copy of the absorbed commands, in order of absorption. Any thread.
   std::vector<CCommand*> GetAbsorbed() const {
-    std::lock_guard lock(absorbedLock_);
+    tessary::platform::MutexLock lock(absorbedLock_);
     return absorbed_;
   }
 
  private:
-  mutable std::mutex absorbedLock_;
-  // Guarded by absorbedLock_.
-  std::vector<CCommand*> absorbed_;
+  mutable tessary::platform::Mutex absorbedLock_;
+  std::vector<CCommand*> absorbed_ TESSARY_GUARDED_BY(absorbedLock_);
 };
 
 }  // namespace QzGlobal

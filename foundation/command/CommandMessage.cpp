@@ -14,7 +14,7 @@ namespace QzGlobal {
 HRESULT CCommandMessage::Register(std::u16string_view name) {
   messageId_ = ::RegisterWindowMessage(name);
   ++generation_;
-  std::lock_guard lock(lock_);
+  tessary::platform::MutexLock lock(lock_);
   pending_.clear();
   draining_ = false;
   messageInFlight_ = false;
@@ -24,14 +24,14 @@ HRESULT CCommandMessage::Register(std::u16string_view name) {
 
 BOOL CCommandMessage::Post(CCommand* command, HRESULT result) {
   {
-    std::lock_guard lock(lock_);
+    tessary::platform::MutexLock lock(lock_);
     if (!open_) return FALSE;
     pending_.emplace_back(command, result);
     if (draining_ || messageInFlight_) return TRUE;  // the drain or the message on its way takes it
     messageInFlight_ = true;
   }
   if (PostChannelMessage()) return TRUE;
-  std::lock_guard lock(lock_);
+  tessary::platform::MutexLock lock(lock_);
   messageInFlight_ = false;
   return FALSE;
 }
@@ -44,7 +44,7 @@ BOOL CCommandMessage::PostChannelMessage() const {
 
 LRESULT CCommandMessage::Drain() {
   {
-    std::lock_guard lock(lock_);
+    tessary::platform::MutexLock lock(lock_);
     if (draining_) return -1;  // reached from a nested pump: the running drain takes the pairs
   }
   const unsigned generation = generation_;
@@ -54,7 +54,7 @@ LRESULT CCommandMessage::Drain() {
   std::vector<Pair> batch;
   for (;;) {
     {
-      std::lock_guard lock(lock_);
+      tessary::platform::MutexLock lock(lock_);
       if (generation_ != generation) break;  // torn down by a delivery: its state is not ours
       messageInFlight_ = false;              // this is the message; a later post needs a new one
       draining_ = false;
@@ -78,7 +78,7 @@ LRESULT CCommandMessage::Drain() {
     batch.clear();
   }
   if (sliced && !PostChannelMessage()) {
-    std::lock_guard lock(lock_);
+    tessary::platform::MutexLock lock(lock_);
     messageInFlight_ = false;  // the next post tries again
   }
   return failed || delivered == 0 ? -1 : 0;
@@ -86,7 +86,7 @@ LRESULT CCommandMessage::Drain() {
 
 void CCommandMessage::Teardown() {
   ++generation_;
-  std::lock_guard lock(lock_);
+  tessary::platform::MutexLock lock(lock_);
   pending_.clear();
   open_ = false;
   draining_ = false;

@@ -26,11 +26,11 @@
 // thread. The lock is never held while a command is delivered.
 
 #include <deque>
-#include <mutex>
 #include <string_view>
 #include <utility>
 #include <vector>
 
+#include "platform/thread/Mutex.h"
 #include "tessary/WinTypes.h"
 
 namespace QzGlobal {
@@ -78,12 +78,11 @@ class CCommandMessage {
   // that its batch went with a teardown made by one of its deliveries.
   unsigned generation_ = 0;
 
-  std::mutex lock_;
-  // Guarded by lock_.
-  std::deque<Pair> pending_;
-  bool open_ = false;
-  bool draining_ = false;
-  bool messageInFlight_ = false;
+  tessary::platform::Mutex lock_;
+  std::deque<Pair> pending_ TESSARY_GUARDED_BY(lock_);
+  bool open_ TESSARY_GUARDED_BY(lock_) = false;
+  bool draining_ TESSARY_GUARDED_BY(lock_) = false;
+  bool messageInFlight_ TESSARY_GUARDED_BY(lock_) = false;
 };
 
 }  // namespace QzGlobal

@@ -5,7 +5,6 @@
 // means "no handle" everywhere. Freed slots are reused last-freed first.
 // Every operation takes the table's lock: any thread.
 
-#include <mutex>
 #include <vector>
 
 #include "foundation/util/CriticalSection.h"
@@ -31,7 +30,7 @@ class CHandleTableT {
 
   // 0 and a new handle, or -1 when every slot is in use.
   int Allocate(DWORD* handle, const Payload& payload) {
-    std::lock_guard lock(lock_);
+    qz::win32::multithread::critical_section_lock lock(lock_);
     if (freeHead_ == kEndOfList) {
       DWORD index = static_cast<DWORD>(slots_.size());
       if (index >= kMaxSlots) return -1;
@@ -52,7 +51,7 @@ class CHandleTableT {
 
   // 0, or -1 for a stale, foreign or already freed handle.
   int Free(DWORD handle) {
-    std::lock_guard lock(lock_);
+    qz::win32::multithread::critical_section_lock lock(lock_);
     DWORD index = handle & 0xFFFFFF;
     if (!IsLive(handle)) return -1;
     DWORD generation = ((handle >> 24) + 1) & 0xFF;
@@ -64,7 +63,7 @@ class CHandleTableT {
 
   // 0 and the payload of a live handle; -1, leaving `payload` alone, otherwise.
   int Lookup(DWORD handle, Payload* payload) const {
-    std::lock_guard lock(lock_);
+    qz::win32::multithread::critical_section_lock lock(lock_);
     if (!IsLive(handle)) return -1;
     *payload = slots_[handle & 0xFFFFFF].payload;
     return 0;
@@ -78,19 +77,18 @@ class CHandleTableT {
 
   static DWORD Control(DWORD generation, DWORD low) { return generation << 24 | low; }
 
-  bool IsLive(DWORD handle) const {
+  bool IsLive(DWORD handle) const TESSARY_REQUIRES(lock_) {
     DWORD index = handle & 0xFFFFFF;
     if (index >= slots_.size()) return false;
     DWORD control = slots_[index].control;
     return (control & 0xFFFFFF) == kInUse && control >> 24 == handle >> 24;
   }
 
-  void Resize(DWORD count) { slots_.resize(count); }
+  void Resize(DWORD count) TESSARY_REQUIRES(lock_) { slots_.resize(count); }
 
-  // Guarded by lock_.
   mutable qz::win32::multithread::critical_section lock_;
-  std::vector<Slot> slots_;
-  DWORD freeHead_ = kEndOfList;
+  std::vector<Slot> slots_ TESSARY_GUARDED_BY(lock_);
+  DWORD freeHead_ TESSARY_GUARDED_BY(lock_) = kEndOfList;
 };
 
 }  // namespace QzGlobal

@@ -33,7 +33,8 @@ CSerialCommandQueue::~CSerialCommandQueue() { Teardown(); }
 BOOL CSerialCommandQueue::Init() {
   tessary::platform::Event* stopEvent = processor_->GetStopEvent();
   if (stopEvent == nullptr) return FALSE;
-  std::scoped_lock lock(queuedLock_, deliveryLock_);
+  tessary::platform::MutexLock holdQueued(queuedLock_);
+  tessary::platform::MutexLock holdDelivery(deliveryLock_);
   stopEvent_ = stopEvent;
   semaphore_ = std::make_unique<tessary::platform::Semaphore>(0, kMaximumQueued);
   closed_ = false;
@@ -42,7 +43,7 @@ BOOL CSerialCommandQueue::Init() {
 
 BOOL CSerialCommandQueue::Enqueue(std::unique_ptr<CSerialCommand>& command) {
   {
-    std::unique_lock lock(queuedLock_);
+    tessary::platform::MutexLock lock(queuedLock_);
     // A command merged while the worker was ending must wait here for the
     // stop: its absorber points to it, so handing it back to be freed is no
     // choice. A worker that is gone needs no semaphore count for it.
@@ -61,7 +62,7 @@ BOOL CSerialCommandQueue::Enqueue(std::unique_ptr<CSerialCommand>& command) {
       queued_.insert(later, std::move(command));
     } catch (const std::bad_alloc&) {
       std::string detail = DescribeForAssertion();
-      lock.unlock();
+      lock.Unlock();
       RaiseAssertionFailure("corvane_break_ex", detail, ".\\SerialCommandQueue", 157);
     }
     if (!waitsForStop && !semaphore_->Release(1)) {
@@ -81,9 +82,11 @@ CSerialCommand* CSerialCommandQueue::TryMerge(CSerialCommand* command) {
   // pointer. Only the owning thread adds to the queue, so room seen here
   // stays until the command is queued.
   const bool mustQueue = (command->GetFlags() & COMMAND_FLAG_OWNED_BY_ABSORBER) == 0;
-  auto refuses = [&] { return closed_ || (mustQueue && queued_.size() >= kMaximumQueued); };
+  auto refuses = [&]() TESSARY_REQUIRES(queuedLock_) {
+    return closed_ || (mustQueue && queued_.size() >= kMaximumQueued);
+  };
   if ((command->GetFlags() & COMMAND_FLAG_MERGE_WITH_RUNNING) == 0) {
-    std::lock_guard lock(queuedLock_);
+    tessary::platform::MutexLock lock(queuedLock_);
     if (refuses()) return nullptr;
     for (size_t i = 0; i < queued_.size(); ++i) {
       CSerialCommand* held = queued_[i].get();
@@ -98,7 +101,8 @@ CSerialCommand* CSerialCommandQueue::TryMerge(CSerialCommand* command) {
   std::vector<CSerialCommand*> delivered;
   CSerialCommand* running = nullptr;
   {
-    std::scoped_lock lock(queuedLock_, deliveryLock_);
+    tessary::platform::MutexLock holdQueued(queuedLock_);
+    tessary::platform::MutexLock holdDelivery(deliveryLock_);
     if (refuses()) return nullptr;
     for (const auto& entry : queued_) queued.push_back(entry.get());
     running = current_.get();
@@ -113,7 +117,7 @@ CSerialCommand* CSerialCommandQueue::TryMerge(CSerialCommand* command) {
     if (MayAbsorbRan(delivered[i]) && delivered[i]->Merge(command)) absorber = delivered[i];
   }
   if (absorber == nullptr) return nullptr;
-  std::lock_guard lock(queuedLock_);
+  tessary::platform::MutexLock lock(queuedLock_);
   RecordTaken(*command->GetGUID());
   return absorber;
 }
@@ -127,7 +131,7 @@ BOOL CSerialCommandQueue::Pop(BOOL* stopping, size_t* remaining) {
   } else if (wait != WAIT_OBJECT_0 + 1) {
     return FALSE;
   }
-  std::lock_guard lock(queuedLock_);
+  tessary::platform::MutexLock lock(queuedLock_);
   if (queued_.empty()) return FALSE;
   current_ = std::move(queued_.front());
   queued_.pop_front();
@@ -136,19 +140,20 @@ BOOL CSerialCommandQueue::Pop(BOOL* stopping, size_t* remaining) {
 }
 
 CSerialCommand* CSerialCommandQueue::GetCurrent() const {
-  std::lock_guard lock(queuedLock_);
+  tessary::platform::MutexLock lock(queuedLock_);
   return current_.get();
 }
 
 void CSerialCommandQueue::MoveCurrentToDelivered() {
-  std::lock_guard lock(deliveryLock_);
+  tessary::platform::MutexLock holdQueued(queuedLock_);
+  tessary::platform::MutexLock holdDelivery(deliveryLock_);
   delivery_.push_back(std::move(current_));
 }
 
 std::unique_ptr<CSerialCommand> CSerialCommandQueue::PopDelivered() {
   std::unique_ptr<CSerialCommand> command;
   {
-    std::lock_guard lock(deliveryLock_);
+    tessary::platform::MutexLock lock(deliveryLock_);
     if (delivery_.empty()) return nullptr;
     command = std::move(delivery_.front());
     delivery_.pop_front();
@@ -158,29 +163,32 @@ std::unique_ptr<CSerialCommand> CSerialCommandQueue::PopDelivered() {
 }
 
 void CSerialCommandQueue::ClearCurrent() {
-  std::scoped_lock lock(queuedLock_, deliveryLock_);
+  tessary::platform::MutexLock holdQueued(queuedLock_);
+  tessary::platform::MutexLock holdDelivery(deliveryLock_);
   if (current_ != nullptr) failed_ = std::move(current_);
 }
 
 std::unique_ptr<CSerialCommand> CSerialCommandQueue::TakeFailed(CSerialCommand* command) {
-  std::scoped_lock lock(queuedLock_, deliveryLock_);
+  tessary::platform::MutexLock holdQueued(queuedLock_);
+  tessary::platform::MutexLock holdDelivery(deliveryLock_);
   return failed_.get() == command ? std::move(failed_) : nullptr;
 }
 
 void CSerialCommandQueue::Close() {
-  std::lock_guard lock(queuedLock_);
+  tessary::platform::MutexLock lock(queuedLock_);
   closed_ = true;
 }
 
 BOOL CSerialCommandQueue::IsClosed() const {
-  std::lock_guard lock(queuedLock_);
+  tessary::platform::MutexLock lock(queuedLock_);
   return closed_ ? TRUE : FALSE;
 }
 
 BOOL CSerialCommandQueue::HasCommandOfKind(REFGUID guid) const {
   std::vector<CSerialCommand*> commands;
   {
-    std::scoped_lock lock(queuedLock_, deliveryLock_);
+    tessary::platform::MutexLock holdQueued(queuedLock_);
+    tessary::platform::MutexLock holdDelivery(deliveryLock_);
     for (const auto& entry : queued_) commands.push_back(entry.get());
     if (current_ != nullptr) commands.push_back(current_.get());
     for (const auto& entry : delivery_) commands.push_back(entry.get());
@@ -192,12 +200,13 @@ BOOL CSerialCommandQueue::HasCommandOfKind(REFGUID guid) const {
 }
 
 BOOL CSerialCommandQueue::IsIdle() const {
-  std::scoped_lock lock(queuedLock_, deliveryLock_);
+  tessary::platform::MutexLock holdQueued(queuedLock_);
+  tessary::platform::MutexLock holdDelivery(deliveryLock_);
   return queued_.empty() && delivery_.empty() && current_ == nullptr ? TRUE : FALSE;
 }
 
 size_t CSerialCommandQueue::GetRoom() const {
-  std::lock_guard lock(queuedLock_);
+  tessary::platform::MutexLock lock(queuedLock_);
   return closed_ || queued_.size() >= kMaximumQueued ? 0 : kMaximumQueued - queued_.size();
 }
 
@@ -209,7 +218,8 @@ void CSerialCommandQueue::Teardown() {
   std::unique_ptr<CSerialCommand> current;
   std::unique_ptr<CSerialCommand> failed;
   {
-    std::scoped_lock lock(queuedLock_, deliveryLock_);
+    tessary::platform::MutexLock holdQueued(queuedLock_);
+    tessary::platform::MutexLock holdDelivery(deliveryLock_);
     closed_ = true;
     semaphore_.reset();
     stopEvent_ = nullptr;
@@ -243,7 +253,8 @@ void CSerialCommandQueue::WriteStatistics() const {
   size_t queued = 0;
   size_t delivered = 0;
   {
-    std::scoped_lock lock(queuedLock_, deliveryLock_);
+    tessary::platform::MutexLock holdQueued(queuedLock_);
+    tessary::platform::MutexLock holdDelivery(deliveryLock_);
     queued = queued_.size();
     delivered = delivery_.size();
   }

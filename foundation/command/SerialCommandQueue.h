@@ -24,11 +24,11 @@
 #include <array>
 #include <deque>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
 #include "platform/com/Guid.h"
+#include "platform/thread/Mutex.h"
 #include "tessary/WinTypes.h"
 
 namespace tessary::platform {
@@ -91,32 +91,30 @@ class CSerialCommandQueue {
   void Teardown();
 
  private:
-  void RecordTaken(const GUID& guid);
-  std::string DescribeForAssertion() const;
+  void RecordTaken(const GUID& guid) TESSARY_REQUIRES(queuedLock_);
+  std::string DescribeForAssertion() const TESSARY_REQUIRES(queuedLock_);
   void WriteStatistics() const;
 
   // Immutable after construction.
   CSerialCommandProcessor* const processor_;
 
-  mutable std::mutex queuedLock_;
-  // Guarded by queuedLock_.
-  std::deque<std::unique_ptr<CSerialCommand>> queued_;
-  std::unique_ptr<tessary::platform::Semaphore> semaphore_;
-  bool closed_ = true;
-  std::array<GUID, 10> recent_{};
-  size_t recentCount_ = 0;
+  mutable tessary::platform::Mutex queuedLock_;
+  std::deque<std::unique_ptr<CSerialCommand>> queued_ TESSARY_GUARDED_BY(queuedLock_);
+  bool closed_ TESSARY_GUARDED_BY(queuedLock_) = true;
+  std::array<GUID, 10> recent_ TESSARY_GUARDED_BY(queuedLock_){};
+  size_t recentCount_ TESSARY_GUARDED_BY(queuedLock_) = 0;
 
-  mutable std::mutex deliveryLock_;
-  // Guarded by deliveryLock_.
-  std::deque<std::unique_ptr<CSerialCommand>> delivery_;
-  // Guarded by both locks for writes that race the owning thread; set by
-  // Pop under queuedLock_, cleared under deliveryLock_ or both.
-  std::unique_ptr<CSerialCommand> current_;
-  // Guarded by both locks: cleared from current, not yet delivered as an error.
-  std::unique_ptr<CSerialCommand> failed_;
+  mutable tessary::platform::Mutex deliveryLock_;
+  std::deque<std::unique_ptr<CSerialCommand>> delivery_ TESSARY_GUARDED_BY(deliveryLock_);
+  // Set by Pop; cleared by MoveCurrentToDelivered and ClearCurrent, which
+  // hold both locks, as the owning thread's reads do.
+  std::unique_ptr<CSerialCommand> current_ TESSARY_GUARDED_BY(queuedLock_);
+  // Cleared from current, not yet delivered as an error.
+  std::unique_ptr<CSerialCommand> failed_ TESSARY_GUARDED_BY(queuedLock_);
 
-  // Set by Init before the worker starts.
+  // Set by Init before the worker starts and reset by Teardown once it ended.
   tessary::platform::Event* stopEvent_ = nullptr;
+  std::unique_ptr<tessary::platform::Semaphore> semaphore_;
 };
 
 }  // namespace QzGlobal

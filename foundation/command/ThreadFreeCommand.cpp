@@ -28,14 +28,14 @@ void CThreadFreeCommand::Cleanup() { abortEvent_.reset(); }
 
 void CThreadFreeCommand::LetGo() {
   {
-    std::lock_guard lock(postLock_);
+    tessary::platform::MutexLock lock(postLock_);
     letGo_ = true;
   }
   thread_.Close();
 }
 
 BOOL CThreadFreeCommand::PostFromThread(HRESULT result, BOOL error) {
-  std::lock_guard lock(postLock_);  // held while posting, so LetGo waits for a post under way
+  tessary::platform::MutexLock lock(postLock_);  // held while posting, so LetGo waits for a post under way
   if (letGo_) return FALSE;
   CCommandProcessor* processor = GetProcessor();
   return error ? processor->PostError(this) : processor->PostResult(this, result);

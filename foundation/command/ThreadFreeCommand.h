@@ -13,11 +13,11 @@
 // deleted), Abort (asks the work to stop).
 
 #include <memory>
-#include <mutex>
 
 #include "foundation/command/FreeCommand.h"
 #include "foundation/command/ThreadT.h"
 #include "platform/thread/Event.h"
+#include "platform/thread/Mutex.h"
 
 namespace QzGlobal {
 
@@ -51,9 +51,8 @@ class CThreadFreeCommand : public CCommandShimT<CFreeCommand, THREAD_FREE_COMMAN
   std::unique_ptr<tessary::platform::Event> abortEvent_;
   // Owning thread only.
   QzCommon::CThreadT thread_;
-  std::mutex postLock_;
-  // Guarded by postLock_.
-  bool letGo_ = false;
+  tessary::platform::Mutex postLock_;
+  bool letGo_ TESSARY_GUARDED_BY(postLock_) = false;
 };
 
 }  // namespace QzGlobal

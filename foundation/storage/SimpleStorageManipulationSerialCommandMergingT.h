@@ -15,7 +15,7 @@ class CSimpleStorageManipulationSerialCommandMergingT
   using Merging = CCommandMergingSimpleT<CCommandShimT<CSimpleStorageStatementSerialCommand, Guid>>;
 
  public:
-  std::vector<CCommand*> GetAbsorbed() const override { return Merging::GetAbsorbed(); }
+  std::vector<CCommand*> AbsorbedCommands() const override { return Merging::GetAbsorbed(); }
 };
 
 }  // namespace QzGlobal

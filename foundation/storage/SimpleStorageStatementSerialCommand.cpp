@@ -60,7 +60,7 @@ HRESULT CSimpleStorageStatementSerialCommand::OnResult(HRESULT) {
   HRESULT result = Outcome();
   bool report = IsMerged() || result != S_OK || OnFinish(&result);
   // Commands absorbed by this one and still queued hear this outcome.
-  for (CCommand* absorbed : GetAbsorbed())
+  for (CCommand* absorbed : AbsorbedCommands())
     if (auto* simple = dynamic_cast<CSimpleStorageStatementSerialCommand*>(absorbed)) simple->absorberResult_ = result;
   if (report) OnComplete(result);
   return result;

@@ -31,7 +31,7 @@ class CSimpleStorageStatementSerialCommand
 
   // The commands this one absorbed; the merging layer of a concrete command
   // supplies them. Owning thread.
-  virtual std::vector<CCommand*> GetAbsorbed() const { return {}; }
+  virtual std::vector<CCommand*> AbsorbedCommands() const { return {}; }
 
  protected:
   // Owning thread, at delivery.

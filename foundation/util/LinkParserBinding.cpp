@@ -1,17 +1,17 @@
 #include "foundation/util/LinkParserBinding.h"
 
 #include <map>
-#include <mutex>
 
 #include "platform/module/ModuleLoader.h"
+#include "platform/thread/Mutex.h"
 
 namespace tessary {
 
 namespace {
 
 // Guards the path, the loaded libraries and the bound entries.
-std::mutex& BindingLock() {
-  static std::mutex lock;
+platform::Mutex& BindingLock() {
+  static platform::Mutex lock;
   return lock;
 }
 
@@ -37,7 +37,7 @@ class EntryBinder {
   explicit EntryBinder(const char* name) : name_(name) {}
 
   Function Get() {
-    std::lock_guard guard(BindingLock());
+    platform::MutexLock guard(BindingLock());
     if (!tried_) {
       const std::u16string& path = LibraryPath();
       if (path.empty() || path.front() != u'/') return nullptr;
@@ -51,19 +51,19 @@ class EntryBinder {
 
  private:
   const char* const name_;
-  bool tried_ = false;          // guarded by BindingLock()
-  Function function_ = nullptr;  // guarded by BindingLock()
+  bool tried_ TESSARY_GUARDED_BY(BindingLock()) = false;
+  Function function_ TESSARY_GUARDED_BY(BindingLock()) = nullptr;
 };
 
 }  // namespace
 
 std::u16string GetMorvaleLibraryPath() {
-  std::lock_guard guard(BindingLock());
+  platform::MutexLock guard(BindingLock());
   return LibraryPath();
 }
 
 void SetMorvaleLibraryPath(const std::u16string& path) {
-  std::lock_guard guard(BindingLock());
+  platform::MutexLock guard(BindingLock());
   LibraryPath() = path;
 }
 

@@ -29,8 +29,8 @@ class AQDLTaskManager {
   AQDLTaskManager() = default;
 
   tessary::platform::CriticalSection lock_;
-  uint32_t lastId_ = 0;                  // guarded by lock_
-  std::map<uint32_t, uint32_t> handles_;  // guarded by lock_
+  uint32_t lastId_ TESSARY_GUARDED_BY(lock_) = 0;
+  std::map<uint32_t, uint32_t> handles_ TESSARY_GUARDED_BY(lock_);
 };
 
 }  // namespace QzTessary

@@ -41,12 +41,12 @@ class CommandProcessor {
   virtual void OnCommandDone(Command* command, uint32_t skipped) = 0;
 
  private:
-  void DiscardAllLocked();
+  void DiscardAllLocked() TESSARY_REQUIRES(lock_);
 
   tessary::platform::Event posted_;
   tessary::platform::CriticalSection lock_;
-  CommandList pending_;  // guarded by lock_
-  bool closed_ = false;  // guarded by lock_
+  CommandList pending_ TESSARY_GUARDED_BY(lock_);
+  bool closed_ TESSARY_GUARDED_BY(lock_) = false;
 };
 
 }  // namespace QzTessary

@@ -14,7 +14,7 @@ namespace platform = tessary::platform;
 
 struct ReimportState {
   platform::CriticalSection lock;
-  std::u16string path;  // guarded by lock
+  std::u16string path TESSARY_GUARDED_BY(lock);
 };
 
 ReimportState& State() {

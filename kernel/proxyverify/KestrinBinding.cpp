@@ -1,19 +1,19 @@
 #include "kernel/proxyverify/KestrinBinding.h"
 
-#include <mutex>
 
 #include "platform/module/ModuleLoader.h"
 #include "sdk/include/Kestrin.h"
+#include "platform/thread/Mutex.h"
 
 namespace tessary {
 namespace {
 
 struct Binding {
-  std::mutex lock;
-  std::u16string path;      // guarded by lock
-  bool bound = false;       // guarded by lock: the library was loaded and looked up
-  KestrinInitFunction init = nullptr;                // guarded by lock
-  KestrinProxyVerifyFunction proxy_verify = nullptr;  // guarded by lock
+  platform::Mutex lock;
+  std::u16string path TESSARY_GUARDED_BY(lock);
+  bool bound TESSARY_GUARDED_BY(lock) = false;  // the library was loaded and looked up
+  KestrinInitFunction init TESSARY_GUARDED_BY(lock) = nullptr;
+  KestrinProxyVerifyFunction proxy_verify TESSARY_GUARDED_BY(lock) = nullptr;
 };
 
 Binding& TheBinding() {
@@ -22,7 +22,7 @@ Binding& TheBinding() {
 }
 
 // Loads and looks up once the path allows it; the library is never freed.
-void BindLocked(Binding& binding) {
+void BindLocked(Binding& binding) TESSARY_REQUIRES(binding.lock) {
   if (binding.bound || binding.path.empty() || binding.path.front() != u'/') return;
   platform::ModuleHandle module = platform::LoadModule(binding.path).handle;
   if (module == nullptr) return;  // not installed yet: the next check tries again
@@ -36,13 +36,13 @@ void BindLocked(Binding& binding) {
 
 std::u16string GetKestrinLibraryPath() {
   Binding& binding = TheBinding();
-  std::lock_guard hold(binding.lock);
+  platform::MutexLock hold(binding.lock);
   return binding.path;
 }
 
 void SetKestrinLibraryPath(const std::u16string& path) {
   Binding& binding = TheBinding();
-  std::lock_guard hold(binding.lock);
+  platform::MutexLock hold(binding.lock);
   binding.path = path;
 }
 
@@ -52,7 +52,7 @@ int CallKestrinProxyVerify(const std::string& server, uint32_t port, const std::
   KestrinInitFunction init = nullptr;
   KestrinProxyVerifyFunction proxy_verify = nullptr;
   {
-    std::lock_guard hold(binding.lock);
+    platform::MutexLock hold(binding.lock);
     BindLocked(binding);
     init = binding.init;
     proxy_verify = binding.proxy_verify;

@@ -2,13 +2,13 @@
 // test, and registration, which writes nothing (clients load the library by
 // path and ask DllGetClassObject for the class).
 
-#include <mutex>
 
 #include "foundation/event/StatisticsMemory.h"
 #include "kernel/tessary/CTessary.h"
 #include "platform/com/ComModule.h"
 #include "platform/com/ObjectCreators.h"
 #include "platform/text/ThreadLocale.h"
+#include "platform/thread/Mutex.h"
 #include "tessary/TessaryModule.h"
 
 namespace QzTessary {
@@ -20,13 +20,12 @@ constexpr LCID kSystemDefaultLocale = 0x800;
 // What registering a type library answers for a module that carries none.
 constexpr HRESULT kNoTypeLibrary = MakeHresult(0x80029C4A);
 
-// Guarded by the lock in EnsureStatisticsSection.
-DWORD g_statisticsState = kStatisticsNotTried;
+tessary::platform::Mutex g_statisticsLock;
+DWORD g_statisticsState TESSARY_GUARDED_BY(g_statisticsLock) = kStatisticsNotTried;
 
 // Once per process, whether or not it works: the shared statistics section.
 void EnsureStatisticsSection() {
-  static std::mutex lock;
-  std::lock_guard guard(lock);
+  tessary::platform::MutexLock guard(g_statisticsLock);
   if (g_statisticsState != kStatisticsNotTried) return;
   QzGlobal::CSectionMemory& memory = QzGlobal::GetStatisticsSectionObject();
   // Writers see the section only once it exists, never a half-made one.

@@ -1,17 +1,17 @@
 #include "kernel/tessary/EngineCrashHandshake.h"
 
-#include <mutex>
 
 #include "platform/message/MessageWindow.h"
 #include "platform/thread/ThreadId.h"
 #include "platform/time/TimeFunctions.h"
+#include "platform/thread/Mutex.h"
 
 namespace QzTessary {
 
 namespace {
 
-std::mutex& InstalledLock() {
-  static std::mutex lock;
+tessary::platform::Mutex& InstalledLock() {
+  static tessary::platform::Mutex lock;
   return lock;
 }
 
@@ -23,7 +23,7 @@ std::shared_ptr<CEngineCrashHandshake>& Installed() {
 std::atomic<bool> g_workerEnded{false};
 
 std::shared_ptr<CEngineCrashHandshake> CurrentHandshake() {
-  std::lock_guard lock(InstalledLock());
+  tessary::platform::MutexLock lock(InstalledLock());
   return Installed();
 }
 
@@ -33,7 +33,7 @@ void CEngineCrashHandshake::Install(const std::shared_ptr<CEngineCrashHandshake>
                                     UINT message) {
   handshake->window_.store(window);
   handshake->message_.store(message);
-  std::lock_guard lock(InstalledLock());
+  tessary::platform::MutexLock lock(InstalledLock());
   Installed() = handshake;
 }
 

@@ -2,6 +2,7 @@
 
 #include "platform/com/ClassFactory.h"
 #include "platform/com/ComObject.h"
+#include "platform/thread/CriticalSectionLock.h"
 
 namespace tessary::platform {
 
@@ -19,7 +20,7 @@ LONG ComModule::LockCount() const { return lockCount_.load(); }
 HRESULT ComModule::CanUnloadNow() const { return LockCount() == 0 ? S_OK : S_FALSE; }
 
 bool ComModule::RegisterClass(REFCLSID clsid, ObjectCreator creator) {
-  std::lock_guard guard(criticalSection_);
+  CriticalSectionLock guard(criticalSection_);
   for (const ClassEntry& entry : classes_) {
     if (entry.clsid == clsid) return false;
   }
@@ -32,7 +33,7 @@ HRESULT ComModule::GetClassObject(REFCLSID clsid, REFIID iid, void** object) {
   *object = nullptr;
   ObjectCreator creator = nullptr;
   {
-    std::lock_guard guard(criticalSection_);
+    CriticalSectionLock guard(criticalSection_);
     for (const ClassEntry& entry : classes_) {
       if (entry.clsid == clsid) creator = entry.creator;
     }

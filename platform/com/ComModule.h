@@ -10,10 +10,10 @@
 // RegisterClass and GetClassObject may be called from any thread too.
 
 #include <atomic>
-#include <mutex>
 #include <vector>
 
 #include "platform/com/Guid.h"
+#include "platform/thread/CriticalSection.h"
 #include "tessary/WinTypes.h"
 
 struct IUnknown;
@@ -43,7 +43,9 @@ class ComModule {
   HRESULT CanUnloadNow() const;
 
   // Recursive for the thread that holds it.
-  std::recursive_mutex& CriticalSection() { return criticalSection_; }
+  platform::CriticalSection& CriticalSection() TESSARY_RETURN_CAPABILITY(criticalSection_) {
+    return criticalSection_;
+  }
 
   // Adds a class to the table; false, keeping the first, when `clsid` is
   // there already.
@@ -60,9 +62,8 @@ class ComModule {
 
   // Any thread.
   std::atomic<LONG> lockCount_{0};
-  std::recursive_mutex criticalSection_;
-  // Guarded by criticalSection_.
-  std::vector<ClassEntry> classes_;
+  platform::CriticalSection criticalSection_;
+  std::vector<ClassEntry> classes_ TESSARY_GUARDED_BY(criticalSection_);
 };
 
 }  // namespace tessary::platform

@@ -38,7 +38,7 @@ std::shared_ptr<MessageQueue> MessageQueue::ForCurrentThread() {
 bool MessageQueue::Post(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   MSG msg{window, message, wParam, lParam, GetTickCount()};
   {
-    std::lock_guard lock(lock_);
+    MutexLock lock(lock_);
     if (closed_ || !windows_.contains(window)) {
       return false;
     }
@@ -49,12 +49,12 @@ bool MessageQueue::Post(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 }
 
 void MessageQueue::AttachWindow(HWND window) {
-  std::lock_guard lock(lock_);
+  MutexLock lock(lock_);
   windows_.insert(window);
 }
 
 void MessageQueue::DetachWindow(HWND window) {
-  std::lock_guard lock(lock_);
+  MutexLock lock(lock_);
   windows_.erase(window);
   std::erase_if(entries_, [&](const Entry& entry) { return entry.msg.hwnd == window; });
   std::erase_if(timers_, [&](const Timer& timer) { return timer.window == window; });
@@ -64,7 +64,7 @@ void MessageQueue::SetTimer(HWND window, UINT_PTR id, UINT intervalMs) {
   auto interval = std::chrono::milliseconds(std::clamp(intervalMs, kMinimumTimerMs, kMaximumTimerMs));
   TimePoint due = std::chrono::steady_clock::now() + interval;
   {
-    std::lock_guard lock(lock_);
+    MutexLock lock(lock_);
     DropTick(window, id);
     auto same = [&](const Timer& timer) { return timer.window == window && timer.id == id; };
     if (auto found = std::ranges::find_if(timers_, same); found != timers_.end()) {
@@ -78,7 +78,7 @@ void MessageQueue::SetTimer(HWND window, UINT_PTR id, UINT intervalMs) {
 }
 
 bool MessageQueue::KillTimer(HWND window, UINT_PTR id) {
-  std::lock_guard lock(lock_);
+  MutexLock lock(lock_);
   DropTick(window, id);
   return std::erase_if(timers_, [&](const Timer& timer) {
            return timer.window == window && timer.id == id;
@@ -86,13 +86,13 @@ bool MessageQueue::KillTimer(HWND window, UINT_PTR id) {
 }
 
 void MessageQueue::PostQuit(int exitCode) {
-  std::lock_guard lock(lock_);
+  MutexLock lock(lock_);
   quitRequested_ = true;
   quitCode_ = exitCode;
 }
 
 bool MessageQueue::Take(MSG* msg, bool remove, bool includeQuit, TimePoint wakeBy, Serial newest) {
-  std::unique_lock lock(lock_);
+  MutexLock lock(lock_);
   for (;;) {
     TimePoint now = std::chrono::steady_clock::now();
     QueueDueTicks(now);
@@ -131,21 +131,21 @@ bool MessageQueue::Take(MSG* msg, bool remove, bool includeQuit, TimePoint wakeB
       }
     }
     if (wake == kNoLimit) {
-      arrived_.wait(lock);
+      arrived_.wait(lock.Native());
     } else {
-      arrived_.wait_until(lock, wake);
+      arrived_.wait_until(lock.Native(), wake);
     }
   }
 }
 
 MessageQueue::Serial MessageQueue::NewestSerial() {
-  std::lock_guard lock(lock_);
+  MutexLock lock(lock_);
   QueueDueTicks(std::chrono::steady_clock::now());
   return lastSerial_;
 }
 
 void MessageQueue::Close() {
-  std::lock_guard lock(lock_);
+  MutexLock lock(lock_);
   closed_ = true;
   entries_.clear();
   timers_.clear();

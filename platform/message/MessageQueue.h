@@ -15,12 +15,12 @@
 #include <cstdint>
 #include <deque>
 #include <memory>
-#include <mutex>
 #include <unordered_set>
 #include <vector>
 
-#include "tessary/WinTypes.h"
+#include "platform/thread/Mutex.h"
 #include "tessary/Msg.h"
+#include "tessary/WinTypes.h"
 
 namespace tessary::platform {
 
@@ -80,23 +80,21 @@ class MessageQueue {
     bool tickQueued;
   };
 
-  // With `lock_` held.
-  void QueueDueTicks(TimePoint now);
-  void DropTick(HWND window, UINT_PTR id);
+  void QueueDueTicks(TimePoint now) TESSARY_REQUIRES(lock_);
+  void DropTick(HWND window, UINT_PTR id) TESSARY_REQUIRES(lock_);
 
   // Immutable after construction.
   const DWORD threadId_;
 
-  // Guarded by `lock_`.
-  std::mutex lock_;
+  Mutex lock_;
   std::condition_variable arrived_;
-  std::deque<Entry> entries_;
-  std::vector<Timer> timers_;
-  std::unordered_set<HWND> windows_;
-  Serial lastSerial_ = 0;
-  bool quitRequested_ = false;
-  int quitCode_ = 0;
-  bool closed_ = false;
+  std::deque<Entry> entries_ TESSARY_GUARDED_BY(lock_);
+  std::vector<Timer> timers_ TESSARY_GUARDED_BY(lock_);
+  std::unordered_set<HWND> windows_ TESSARY_GUARDED_BY(lock_);
+  Serial lastSerial_ TESSARY_GUARDED_BY(lock_) = 0;
+  bool quitRequested_ TESSARY_GUARDED_BY(lock_) = false;
+  int quitCode_ TESSARY_GUARDED_BY(lock_) = 0;
+  bool closed_ TESSARY_GUARDED_BY(lock_) = false;
 };
 
 }  // namespace tessary::platform

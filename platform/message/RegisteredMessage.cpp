@@ -1,8 +1,9 @@
 #include "platform/message/RegisteredMessage.h"
 
 #include <map>
-#include <mutex>
 #include <string>
+
+#include "platform/thread/Mutex.h"
 
 namespace {
 
@@ -10,9 +11,9 @@ constexpr UINT kFirstId = 0xC000;
 constexpr UINT kLastId = 0xFFFF;
 
 struct Table {
-  std::mutex lock;
-  // Guarded by `lock`: names folded to lower case.
-  std::map<std::u16string, UINT, std::less<>> ids;
+  tessary::platform::Mutex lock;
+  // Names folded to lower case.
+  std::map<std::u16string, UINT, std::less<>> ids TESSARY_GUARDED_BY(lock);
 };
 
 Table& TheTable() {
@@ -33,7 +34,7 @@ UINT RegisterWindowMessage(std::u16string_view name) {
     }
   }
   Table& table = TheTable();
-  std::lock_guard lock(table.lock);
+  tessary::platform::MutexLock lock(table.lock);
   if (auto found = table.ids.find(key); found != table.ids.end()) {
     return found->second;
   }

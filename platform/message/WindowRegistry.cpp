@@ -2,12 +2,12 @@
 
 #include <atomic>
 #include <map>
-#include <mutex>
 #include <vector>
 
 #include "platform/message/ProcedureCalls.h"
 #include "platform/message/WindowErrors.h"
 #include "platform/thread/LastError.h"
+#include "platform/thread/Mutex.h"
 #include "platform/thread/ThreadId.h"
 
 namespace tessary::platform {
@@ -15,9 +15,8 @@ namespace {
 
 struct Registry {
   std::atomic<uintptr_t> lastHandle{0};
-  std::mutex lock;
-  // Guarded by `lock`.
-  std::map<HWND, std::shared_ptr<Window>> windows;
+  Mutex lock;
+  std::map<HWND, std::shared_ptr<Window>> windows TESSARY_GUARDED_BY(lock);
 };
 
 Registry& TheRegistry() {
@@ -33,7 +32,7 @@ HWND WindowRegistry::NewHandle() {
 
 void WindowRegistry::Add(std::shared_ptr<Window> window) {
   Registry& registry = TheRegistry();
-  std::lock_guard lock(registry.lock);
+  MutexLock lock(registry.lock);
   HWND handle = window->handle;
   registry.windows.emplace(handle, std::move(window));
 }
@@ -41,7 +40,7 @@ void WindowRegistry::Add(std::shared_ptr<Window> window) {
 std::shared_ptr<Window> WindowRegistry::Find(HWND handle) {
   Registry& registry = TheRegistry();
   {
-    std::lock_guard lock(registry.lock);
+    MutexLock lock(registry.lock);
     if (auto found = registry.windows.find(handle); found != registry.windows.end()) {
       return found->second;
     }
@@ -62,7 +61,7 @@ std::shared_ptr<Window> WindowRegistry::FindOwn(HWND handle) {
 void WindowRegistry::Remove(HWND handle) {
   std::shared_ptr<Window> removed;  // released after the lock: its procedure may own anything
   Registry& registry = TheRegistry();
-  std::lock_guard lock(registry.lock);
+  MutexLock lock(registry.lock);
   if (auto found = registry.windows.find(handle); found != registry.windows.end()) {
     removed = std::move(found->second);
     registry.windows.erase(found);
@@ -73,7 +72,7 @@ void WindowRegistry::RemoveWindowsOf(DWORD threadId) {
   std::vector<std::shared_ptr<Window>> removed;
   {
     Registry& registry = TheRegistry();
-    std::lock_guard lock(registry.lock);
+    MutexLock lock(registry.lock);
     for (auto entry = registry.windows.begin(); entry != registry.windows.end();) {
       if (entry->second->ownerThreadId == threadId) {
         removed.push_back(std::move(entry->second));

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/file/Win32Error.h"
+#include "platform/thread/Mutex.h"
 
 namespace tessary::platform {
 namespace {
@@ -61,8 +62,8 @@ struct HeldName {
 };
 
 struct HeldNames {
-  std::mutex lock;
-  std::vector<HeldName> names;  // guarded by `lock`
+  Mutex lock;
+  std::vector<HeldName> names TESSARY_GUARDED_BY(lock);
 };
 
 HeldNames& TheHeldNames() {
@@ -73,24 +74,24 @@ HeldNames& TheHeldNames() {
 void RemoveHeldNamesAtExit() {
   HeldNames& held = TheHeldNames();
   // A thread caught inside Create or a destructor must not hang the exit.
-  std::unique_lock guard(held.lock, std::try_to_lock);
-  if (!guard) return;
+  if (!held.lock.TryLock()) return;
   for (const HeldName& name : held.names) {
     if (name.process == getpid()) RemoveIfUnheld(name.fd, name.path);
   }
+  held.lock.Unlock();
 }
 
 void Hold(int fd, const std::string& path) {
   static std::once_flag atExit;
   std::call_once(atExit, [] { std::atexit(&RemoveHeldNamesAtExit); });
   HeldNames& held = TheHeldNames();
-  std::lock_guard guard(held.lock);
+  MutexLock guard(held.lock);
   held.names.push_back({fd, path, getpid()});
 }
 
 void Release(int fd) {
   HeldNames& held = TheHeldNames();
-  std::lock_guard guard(held.lock);
+  MutexLock guard(held.lock);
   std::erase_if(held.names, [&](const HeldName& name) { return name.fd == fd && name.process == getpid(); });
 }
 

@@ -7,10 +7,12 @@
 
 namespace tessary::platform {
 
-class CriticalSectionLock {
+class TESSARY_SCOPED_CAPABILITY CriticalSectionLock {
  public:
-  explicit CriticalSectionLock(CriticalSection& section) : section_(section) { section_.Enter(); }
-  ~CriticalSectionLock() { section_.Leave(); }
+  explicit CriticalSectionLock(CriticalSection& section) TESSARY_ACQUIRE(section) : section_(section) {
+    section_.Enter();
+  }
+  ~CriticalSectionLock() TESSARY_RELEASE() { section_.Leave(); }
   CriticalSectionLock(const CriticalSectionLock&) = delete;
   CriticalSectionLock& operator=(const CriticalSectionLock&) = delete;
 

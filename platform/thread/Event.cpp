@@ -5,13 +5,13 @@ namespace tessary::platform {
 Event::Event(EventReset reset, bool initiallySet) : reset_(reset), set_(initiallySet) {}
 
 void Event::Set() {
-  std::lock_guard lock(StateLock());
+  MutexLock lock(stateLock_);
   set_ = true;
   WakeWaiters();
 }
 
 void Event::Reset() {
-  std::lock_guard lock(StateLock());
+  MutexLock lock(stateLock_);
   set_ = false;
 }
 

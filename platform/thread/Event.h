@@ -19,13 +19,12 @@ class Event final : public WaitableObject {
   void Reset();
 
  private:
-  bool IsSignalled() const override;
-  void Consume() override;
+  bool IsSignalled() const override TESSARY_REQUIRES(stateLock_);
+  void Consume() override TESSARY_REQUIRES(stateLock_);
 
   // Immutable after construction.
   const EventReset reset_;
-  // Guarded by StateLock().
-  bool set_;
+  bool set_ TESSARY_GUARDED_BY(stateLock_);
 };
 
 }  // namespace tessary::platform

@@ -10,7 +10,7 @@ Semaphore::Semaphore(LONG initialCount, LONG maximumCount)
 }
 
 bool Semaphore::Release(LONG count, LONG* previous) {
-  std::lock_guard lock(StateLock());
+  MutexLock lock(stateLock_);
   if (count <= 0 || count > maximum_ - count_) {
     return false;
   }

@@ -20,13 +20,12 @@ class Semaphore final : public WaitableObject {
   bool Release(LONG count = 1, LONG* previous = nullptr);
 
  private:
-  bool IsSignalled() const override;
-  void Consume() override;
+  bool IsSignalled() const override TESSARY_REQUIRES(stateLock_);
+  void Consume() override TESSARY_REQUIRES(stateLock_);
 
   // Immutable after construction.
   const LONG maximum_;
-  // Guarded by StateLock().
-  LONG count_;
+  LONG count_ TESSARY_GUARDED_BY(stateLock_);
 };
 
 }  // namespace tessary::platform

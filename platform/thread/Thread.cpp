@@ -27,12 +27,12 @@ bool Thread::Start(std::function<void()> body) {
   try {
     thread_ = std::thread([state, body = std::move(body)] {
       {
-        std::lock_guard lock(state->lock);
+        MutexLock lock(state->lock);
         state->id = GetCurrentThreadId();
       }
       state->changed.notify_all();
       body();
-      std::lock_guard lock(state->lock);
+      MutexLock lock(state->lock);
       state->finished = true;
       if (state->detached) {
         detachedRunning.fetch_sub(1);
@@ -42,8 +42,8 @@ bool Thread::Start(std::function<void()> body) {
   } catch (const std::system_error&) {
     return false;
   }
-  std::unique_lock lock(state->lock);
-  state->changed.wait(lock, [&] { return state->id != 0; });
+  MutexLock lock(state->lock);
+  while (state->id == 0) state->changed.wait(lock.Native());
   id_ = state->id;
   state_ = std::move(state);
   return true;
@@ -54,12 +54,15 @@ JoinResult Thread::Join(DWORD timeoutMs) {
     return JoinResult::kJoined;
   }
   {
-    std::unique_lock lock(state_->lock);
-    auto finished = [&] { return state_->finished; };
-    if (timeoutMs == INFINITE) {
-      state_->changed.wait(lock, finished);
-    } else if (!state_->changed.wait_for(lock, std::chrono::milliseconds(timeoutMs), finished)) {
-      return JoinResult::kTimedOut;
+    MutexLock lock(state_->lock);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (!state_->finished) {
+      if (timeoutMs == INFINITE) {
+        state_->changed.wait(lock.Native());
+      } else if (state_->changed.wait_until(lock.Native(), deadline) == std::cv_status::timeout &&
+                 !state_->finished) {
+        return JoinResult::kTimedOut;
+      }
     }
   }
   // The body has returned; what is left of the thread ends at once.
@@ -74,7 +77,7 @@ void Thread::Detach() {
     return;
   }
   {
-    std::lock_guard lock(state_->lock);
+    MutexLock lock(state_->lock);
     if (!state_->finished) {
       state_->detached = true;
       detachedRunning.fetch_add(1);

@@ -12,9 +12,9 @@
 #include <cstddef>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <thread>
 
+#include "platform/thread/Mutex.h"
 #include "tessary/WinTypes.h"
 
 namespace tessary::platform {
@@ -48,12 +48,11 @@ class Thread {
  private:
   // Shared with the running thread, which may outlive this object.
   struct State {
-    std::mutex lock;
+    Mutex lock;
     std::condition_variable changed;
-    // Guarded by `lock`.
-    DWORD id = 0;
-    bool finished = false;
-    bool detached = false;
+    DWORD id TESSARY_GUARDED_BY(lock) = 0;
+    bool finished TESSARY_GUARDED_BY(lock) = false;
+    bool detached TESSARY_GUARDED_BY(lock) = false;
   };
 
   // Touched by the thread using this object only.

@@ -8,11 +8,6 @@
 
 namespace tessary::platform {
 
-std::mutex& WaitableObject::StateLock() {
-  static std::mutex lock;
-  return lock;
-}
-
 void WaitableObject::WakeWaiters() {
   for (std::condition_variable* waiter : waiters_) {
     waiter->notify_one();
@@ -35,10 +30,10 @@ DWORD WaitForAny(std::span<WaitableObject* const> objects, DWORD timeoutMs) {
     deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
   }
 
-  std::unique_lock lock(WaitableObject::StateLock());
+  MutexLock lock(WaitableObject::stateLock_);
   std::condition_variable wake;
   bool registered = false;
-  auto unregister = [&] {
+  auto unregister = [&]() TESSARY_REQUIRES(WaitableObject::stateLock_) {
     if (!registered) {
       return;
     }
@@ -66,9 +61,9 @@ DWORD WaitForAny(std::span<WaitableObject* const> objects, DWORD timeoutMs) {
       registered = true;
     }
     if (deadline) {
-      wake.wait_until(lock, *deadline);
+      wake.wait_until(lock.Native(), *deadline);
     } else {
-      wake.wait(lock);
+      wake.wait(lock.Native());
     }
   }
 }

@@ -10,10 +10,10 @@
 // thread waits for it.
 
 #include <condition_variable>
-#include <mutex>
 #include <span>
 #include <vector>
 
+#include "platform/thread/Mutex.h"
 #include "tessary/WinTypes.h"
 
 namespace tessary::platform {
@@ -42,18 +42,17 @@ class WaitableObject {
   ~WaitableObject() = default;
 
   // The lock behind every waitable object's state.
-  static std::mutex& StateLock();
-  // With StateLock() held.
-  virtual bool IsSignalled() const = 0;
-  virtual void Consume() = 0;
-  // With StateLock() held, after the object became signalled.
-  void WakeWaiters();
+  static inline Mutex stateLock_;
+  virtual bool IsSignalled() const TESSARY_REQUIRES(stateLock_) = 0;
+  virtual void Consume() TESSARY_REQUIRES(stateLock_) = 0;
+  // After the object became signalled.
+  void WakeWaiters() TESSARY_REQUIRES(stateLock_);
 
  private:
   friend DWORD WaitForAny(std::span<WaitableObject* const> objects, DWORD timeoutMs);
 
-  // Guarded by StateLock(): the threads waiting for this object, one entry per wait.
-  std::vector<std::condition_variable*> waiters_;
+  // The threads waiting for this object, one entry per wait.
+  std::vector<std::condition_variable*> waiters_ TESSARY_GUARDED_BY(stateLock_);
 };
 
 }  // namespace tessary::platform

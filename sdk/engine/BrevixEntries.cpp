@@ -39,7 +39,9 @@ std::string Arguments(const Values&... values) {
 }
 
 int OnTask(uint32_t handle, const std::function<int(EngineTask&)>& body) {
-  EngineTask* task = Engine::Get().Find(handle);
+  Engine& engine = Engine::Get();
+  engine.AssertInBody();
+  EngineTask* task = engine.Find(handle);
   return task == nullptr ? kBrevixErrorUnknownTask : body(*task);
 }
 
@@ -132,7 +134,9 @@ BREVIX_EXPORT int QZ_SetUserInfo(const char* userId, const char* jumpKey) {
 BREVIX_EXPORT int QZ_QueryGlobalStat(QZGlobalStat* stat) {
   return Engine::Get().Call("QZ_QueryGlobalStat", "", [stat] {
     if (stat == nullptr || stat->cbSize != sizeof(QZGlobalStat)) return kBrevixErrorBadArgument;
-    Engine::Get().FillGlobalStat(*stat);
+    Engine& engine = Engine::Get();
+    engine.AssertInBody();
+    engine.FillGlobalStat(*stat);
     return 0;
   });
 }
@@ -142,7 +146,9 @@ BREVIX_EXPORT int QZ_CreateP2spTask(const char16_t* url, const char16_t* referen
                                     const char16_t* fileName, uint32_t* handle) {
   return Engine::Get().Call(
       "QZ_CreateP2spTask", Arguments(url, referenceUrl, cookie, savePath, fileName), [=] {
-        return Engine::Get().Create(handle, [&](int& error) {
+        Engine& engine = Engine::Get();
+        engine.AssertInBody();
+        return engine.Create(handle, [&](int& error) {
           return brevix::MakeP2spTask(Text(url), Text(savePath), Text(fileName), error);
         });
       });
@@ -155,7 +161,9 @@ BREVIX_EXPORT int QZ_SetOriginConnectCount(uint32_t handle, uint32_t count) {
 BREVIX_EXPORT int QZ_CreateEmuleTask(const char16_t* link, const char16_t* savePath,
                                      const char16_t* fileName, uint32_t* handle) {
   return Engine::Get().Call("QZ_CreateEmuleTask", Arguments(link, savePath, fileName), [=] {
-    return Engine::Get().Create(handle, [&](int& error) {
+    Engine& engine = Engine::Get();
+    engine.AssertInBody();
+    return engine.Create(handle, [&](int& error) {
       return brevix::MakeEmuleTask(Text(link), Text(savePath), Text(fileName), error);
     });
   });
@@ -164,7 +172,9 @@ BREVIX_EXPORT int QZ_CreateEmuleTask(const char16_t* link, const char16_t* saveP
 BREVIX_EXPORT int QZ_CreateBTTask(const char16_t* seedPath, const char16_t* folder,
                                   const char* selection, uint32_t* handle) {
   return Engine::Get().Call("QZ_CreateBTTask", Arguments(seedPath, folder, selection), [=] {
-    return Engine::Get().Create(handle, [&](int& error) {
+    Engine& engine = Engine::Get();
+    engine.AssertInBody();
+    return engine.Create(handle, [&](int& error) {
       return brevix::MakeBtTask(Text(seedPath), Text(folder), Text(selection), error);
     });
   });
@@ -173,7 +183,9 @@ BREVIX_EXPORT int QZ_CreateBTTask(const char16_t* seedPath, const char16_t* fold
 BREVIX_EXPORT int QZ_CreateMagnetTask(const char16_t* link, const char16_t* torrentPath,
                                       uint32_t* handle) {
   return Engine::Get().Call("QZ_CreateMagnetTask", Arguments(link, torrentPath), [=] {
-    return Engine::Get().Create(handle, [&](int& error) {
+    Engine& engine = Engine::Get();
+    engine.AssertInBody();
+    return engine.Create(handle, [&](int& error) {
       return brevix::MakeMagnetTask(Text(link), Text(torrentPath), error);
     });
   });
@@ -215,7 +227,9 @@ BREVIX_EXPORT int QZ_BTStartUpload(const char16_t* seedPath, const char16_t* sav
   return Engine::Get().Call("QZ_BTStartUpload", Arguments(seedPath, savePath), [=] {
     auto torrent = brevix::ReadTorrentFile(Text(seedPath));
     if (!torrent || Text(savePath).empty()) return kBrevixErrorBadArgument;
-    Engine::Get().uploads().insert(torrent->infoHash);
+    Engine& engine = Engine::Get();
+    engine.AssertInBody();
+    engine.uploads().insert(torrent->infoHash);
     return 0;
   });
 }
@@ -229,7 +243,9 @@ BREVIX_EXPORT int QZ_BTStopUpload(const uint8_t* infoHash, uint32_t length) {
   }
   return Engine::Get().Call("QZ_BTStopUpload", Arguments(hex, length), [&] {
     if (hex.empty()) return kBrevixErrorBadArgument;
-    return Engine::Get().uploads().erase(hash) == 1 ? 0 : kBrevixErrorUnknownTask;
+    Engine& engine = Engine::Get();
+    engine.AssertInBody();
+    return engine.uploads().erase(hash) == 1 ? 0 : kBrevixErrorUnknownTask;
   });
 }
 
@@ -251,7 +267,11 @@ BREVIX_EXPORT int QZ_StopTask(uint32_t handle) {
 
 BREVIX_EXPORT int QZ_DeleteTask(uint32_t handle) {
   return Engine::Get().Call("QZ_DeleteTask", Arguments(handle),
-                            [=] { return Engine::Get().Delete(handle); });
+                            [=] {
+                              Engine& engine = Engine::Get();
+                              engine.AssertInBody();
+                              return engine.Delete(handle);
+                            });
 }
 
 BREVIX_EXPORT int QZ_QueryTaskInfo(uint32_t handle, QZTaskInfo* info) {

@@ -5,9 +5,10 @@
 
 #include <condition_variable>
 #include <cstdint>
-#include <mutex>
 #include <optional>
 #include <string>
+
+#include "platform/thread/Mutex.h"
 
 namespace brevix {
 
@@ -22,11 +23,11 @@ class CallGate {
   void Release();
 
  private:
-  std::mutex lock_;
+  tessary::platform::Mutex lock_;
   std::condition_variable changed_;
-  bool armed_ = false;                 // guarded by lock_
-  std::optional<std::string> entry_;   // guarded by lock_
-  bool holding_ = false;               // guarded by lock_
+  bool armed_ TESSARY_GUARDED_BY(lock_) = false;
+  std::optional<std::string> entry_ TESSARY_GUARDED_BY(lock_);
+  bool holding_ TESSARY_GUARDED_BY(lock_) = false;
 };
 
 }  // namespace brevix

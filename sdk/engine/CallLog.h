@@ -5,9 +5,10 @@
 
 #include <cstdint>
 #include <map>
-#include <mutex>
 #include <optional>
 #include <string>
+
+#include "platform/thread/Mutex.h"
 
 namespace brevix {
 
@@ -22,8 +23,8 @@ class CallLog {
     int64_t count = 0;
     std::string last;
   };
-  mutable std::mutex lock_;
-  std::map<std::string, Calls> calls_;  // guarded by lock_
+  mutable tessary::platform::Mutex lock_;
+  std::map<std::string, Calls> calls_ TESSARY_GUARDED_BY(lock_);
 };
 
 }  // namespace brevix

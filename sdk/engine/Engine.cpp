@@ -17,7 +17,7 @@ Engine::~Engine() { StopPace(); }
 int Engine::Call(const char* entry, std::string arguments, const std::function<int()>& body) {
   log_.Record(entry, std::move(arguments));
   gate_.Pass(entry);
-  std::lock_guard guard(lock_);
+  tessary::platform::MutexLock guard(lock_);
   if (goneOnCall_ && (!*goneOnCall_ || **goneOnCall_ == entry)) {
     goneOnCall_.reset();
     gone_ = true;
@@ -43,7 +43,7 @@ int Engine::Init(const char* initString, const QZInitParam* block) {
   bool pace = false;
   {
     // A new instance: the tasks of the one before are gone with it.
-    std::lock_guard guard(lock_);
+    tessary::platform::MutexLock guard(lock_);
     tasks_.clear();
     uploads_.clear();
     totalDownloaded_ = 0;
@@ -59,7 +59,7 @@ int Engine::UnInit() {
   log_.Record("QZ_UnInit", "");
   gate_.Pass("QZ_UnInit");
   StopPace();
-  std::lock_guard guard(lock_);
+  tessary::platform::MutexLock guard(lock_);
   tasks_.clear();
   uploads_.clear();
   initialised_ = false;
@@ -113,7 +113,7 @@ int64_t Engine::Control(uint32_t operation, uint32_t handle, int64_t value, cons
                         char* out, uint32_t outSize) {
   bool stopPace = false;
   {
-    std::lock_guard guard(lock_);
+    tessary::platform::MutexLock guard(lock_);
     stopPace = !scripted_;
     scripted_ = true;
   }
@@ -146,7 +146,7 @@ int64_t Engine::Control(uint32_t operation, uint32_t handle, int64_t value, cons
     default:
       break;
   }
-  std::lock_guard guard(lock_);
+  tessary::platform::MutexLock guard(lock_);
   switch (operation) {
     case kBrevixRefuseNextCreate:
       // 0 would be a success that makes no task.
@@ -191,7 +191,7 @@ int64_t Engine::Control(uint32_t operation, uint32_t handle, int64_t value, cons
 }
 
 void Engine::StartPace() {
-  std::lock_guard guard(lock_);
+  tessary::platform::MutexLock guard(lock_);
   if (pace_.joinable()) return;
   paceStop_ = false;
   pace_ = std::thread([this] { PaceLoop(); });
@@ -200,7 +200,7 @@ void Engine::StartPace() {
 void Engine::StopPace() {
   std::thread pace;
   {
-    std::lock_guard guard(lock_);
+    tessary::platform::MutexLock guard(lock_);
     paceStop_ = true;
     pace = std::move(pace_);
   }
@@ -209,10 +209,10 @@ void Engine::StopPace() {
 }
 
 void Engine::PaceLoop() {
-  std::unique_lock guard(lock_);
+  tessary::platform::MutexLock guard(lock_);
   while (!paceStop_) {
-    paceWake_.wait_for(guard, std::chrono::milliseconds(kBrevixAutonomousTickMs),
-                       [this] { return paceStop_; });
+    paceWake_.wait_for(guard.Native(), std::chrono::milliseconds(kBrevixAutonomousTickMs),
+                       [this]() TESSARY_REQUIRES(lock_) { return paceStop_; });
     if (paceStop_ || scripted_ || gone_ || !initialised_) continue;
     for (auto& [handle, task] : tasks_) {
       if (task->state() != kEngineStateDownloading) continue;

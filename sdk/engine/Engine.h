@@ -14,7 +14,6 @@
 #include <functional>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <set>
 #include <string>
@@ -25,6 +24,7 @@
 #include "sdk/engine/EngineTask.h"
 #include "sdk/engine/RecordRegistry.h"
 #include "sdk/include/DownloadEngine.h"
+#include "platform/thread/Mutex.h"
 
 namespace brevix {
 
@@ -43,14 +43,18 @@ class Engine {
   // Records and gates a free entry; no other rule applies to it.
   int FreeRecord(const char* entry, const void* record);
 
+  // Tells the lock analysis what Call guarantees: a body runs with the lock held.
+  void AssertInBody() const TESSARY_ASSERT_CAPABILITY(lock_) {}
+
   // Under the lock, from a body:
-  EngineTask* Find(uint32_t handle);
+  EngineTask* Find(uint32_t handle) TESSARY_REQUIRES(lock_);
   // Adds the task built by `make` under a new handle, unless a refusal was
   // scripted; writes the handle.
-  int Create(uint32_t* handle, const std::function<std::unique_ptr<EngineTask>(int&)>& make);
-  int Delete(uint32_t handle);
-  void FillGlobalStat(QZGlobalStat& stat) const;
-  std::set<std::array<uint8_t, 20>>& uploads() { return uploads_; }
+  int Create(uint32_t* handle, const std::function<std::unique_ptr<EngineTask>(int&)>& make)
+      TESSARY_REQUIRES(lock_);
+  int Delete(uint32_t handle) TESSARY_REQUIRES(lock_);
+  void FillGlobalStat(QZGlobalStat& stat) const TESSARY_REQUIRES(lock_);
+  std::set<std::array<uint8_t, 20>>& uploads() TESSARY_REQUIRES(lock_) { return uploads_; }
   RecordRegistry& records() { return records_; }
 
   int64_t Control(uint32_t operation, uint32_t handle, int64_t value, const char* text, char* out,
@@ -62,28 +66,28 @@ class Engine {
   void StopPace();
   void PaceLoop();
   // Moves a task forward and counts its bytes into the engine's totals.
-  int Move(EngineTask& task, const std::function<int(EngineTask&)>& step);
+  int Move(EngineTask& task, const std::function<int(EngineTask&)>& step) TESSARY_REQUIRES(lock_);
 
   CallLog log_;
   CallGate gate_;
   RecordRegistry records_;
 
-  std::mutex lock_;
-  bool initialised_ = false;                              // guarded by lock_
-  bool gone_ = false;                                     // guarded by lock_
+  tessary::platform::Mutex lock_;
+  bool initialised_ TESSARY_GUARDED_BY(lock_) = false;
+  bool gone_ TESSARY_GUARDED_BY(lock_) = false;
   // When set, the next call of the entry it names (of any entry when the
   // name is empty) makes the instance gone.
-  std::optional<std::optional<std::string>> goneOnCall_;  // guarded by lock_
-  std::optional<int> refuseCreate_;                       // guarded by lock_
-  bool scripted_ = false;                                 // guarded by lock_
-  uint32_t lastHandle_ = 0;                               // guarded by lock_
-  std::map<uint32_t, std::unique_ptr<EngineTask>> tasks_; // guarded by lock_
-  std::set<std::array<uint8_t, 20>> uploads_;             // guarded by lock_
-  uint64_t totalDownloaded_ = 0;                          // guarded by lock_
+  std::optional<std::optional<std::string>> goneOnCall_ TESSARY_GUARDED_BY(lock_);
+  std::optional<int> refuseCreate_ TESSARY_GUARDED_BY(lock_);
+  bool scripted_ TESSARY_GUARDED_BY(lock_) = false;
+  uint32_t lastHandle_ TESSARY_GUARDED_BY(lock_) = 0;
+  std::map<uint32_t, std::unique_ptr<EngineTask>> tasks_ TESSARY_GUARDED_BY(lock_);
+  std::set<std::array<uint8_t, 20>> uploads_ TESSARY_GUARDED_BY(lock_);
+  uint64_t totalDownloaded_ TESSARY_GUARDED_BY(lock_) = 0;
 
   std::condition_variable paceWake_;
-  bool paceStop_ = false;  // guarded by lock_
-  std::thread pace_;       // guarded by lock_; StopPace joins it outside the lock
+  bool paceStop_ TESSARY_GUARDED_BY(lock_) = false;
+  std::thread pace_ TESSARY_GUARDED_BY(lock_);  // StopPace joins it outside the lock
 };
 
 }  // namespace brevix

@@ -3,13 +3,13 @@
 namespace brevix {
 
 void RecordRegistry::Add(const void* record, std::unique_ptr<HandedOutRecord> holder) {
-  std::lock_guard guard(lock_);
+  tessary::platform::MutexLock guard(lock_);
   live_[record] = std::move(holder);
 }
 
 bool RecordRegistry::Free(const void* record) {
   std::unique_ptr<HandedOutRecord> holder;
-  std::lock_guard guard(lock_);
+  tessary::platform::MutexLock guard(lock_);
   auto found = live_.find(record);
   if (found == live_.end()) {
     ++badFrees_;
@@ -21,12 +21,12 @@ bool RecordRegistry::Free(const void* record) {
 }
 
 int64_t RecordRegistry::Live() const {
-  std::lock_guard guard(lock_);
+  tessary::platform::MutexLock guard(lock_);
   return static_cast<int64_t>(live_.size());
 }
 
 int64_t RecordRegistry::BadFrees() const {
-  std::lock_guard guard(lock_);
+  tessary::platform::MutexLock guard(lock_);
   return badFrees_;
 }
 

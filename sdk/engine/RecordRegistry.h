@@ -7,7 +7,8 @@
 #include <cstdint>
 #include <map>
 #include <memory>
-#include <mutex>
+
+#include "platform/thread/Mutex.h"
 
 namespace brevix {
 
@@ -26,9 +27,9 @@ class RecordRegistry {
   int64_t BadFrees() const;
 
  private:
-  mutable std::mutex lock_;
-  std::map<const void*, std::unique_ptr<HandedOutRecord>> live_;  // guarded by lock_
-  int64_t badFrees_ = 0;                                          // guarded by lock_
+  mutable tessary::platform::Mutex lock_;
+  std::map<const void*, std::unique_ptr<HandedOutRecord>> live_ TESSARY_GUARDED_BY(lock_);
+  int64_t badFrees_ TESSARY_GUARDED_BY(lock_) = 0;
 };
 
 }  // namespace brevix

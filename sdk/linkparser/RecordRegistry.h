@@ -2,11 +2,12 @@
 
 // Keeps the records handed out by the parse entries until they are given
 // back, so a release of an unknown or already released record does nothing.
-// Any thread; guarded by `lock_`.
+// Any thread.
 
 #include <memory>
-#include <mutex>
 #include <unordered_map>
+
+#include "platform/thread/Mutex.h"
 
 namespace morvale {
 
@@ -16,7 +17,7 @@ class RecordRegistry {
  public:
   Record* Adopt(std::unique_ptr<Holder> holder) {
     Record* record = &holder->record;
-    std::lock_guard guard(lock_);
+    tessary::platform::MutexLock guard(lock_);
     holders_.emplace(record, std::move(holder));
     return record;
   }
@@ -24,7 +25,7 @@ class RecordRegistry {
   bool Release(Record* record) {
     std::unique_ptr<Holder> holder;
     {
-      std::lock_guard guard(lock_);
+      tessary::platform::MutexLock guard(lock_);
       auto found = holders_.find(record);
       if (found == holders_.end()) return false;
       holder = std::move(found->second);
@@ -34,8 +35,8 @@ class RecordRegistry {
   }
 
  private:
-  std::mutex lock_;
-  std::unordered_map<Record*, std::unique_ptr<Holder>> holders_;
+  tessary::platform::Mutex lock_;
+  std::unordered_map<Record*, std::unique_ptr<Holder>> holders_ TESSARY_GUARDED_BY(lock_);
 };
 
 }  // namespace morvale

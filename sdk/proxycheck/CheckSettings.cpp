@@ -4,8 +4,9 @@
 
 #include <charconv>
 #include <cstdlib>
-#include <mutex>
 #include <string_view>
+
+#include "platform/thread/Mutex.h"
 
 namespace kestrin {
 namespace {
@@ -13,8 +14,8 @@ namespace {
 constexpr size_t kMaxHostLength = 255;  // what a SOCKS5 domain name can carry
 constexpr uint16_t kNameServerPort = 53;
 
-std::mutex g_lock;
-CheckSettings g_current;  // guarded by g_lock
+tessary::platform::Mutex g_lock;
+CheckSettings g_current TESSARY_GUARDED_BY(g_lock);
 
 bool ParseNumber(std::string_view text, long long min, long long max, long long& out) {
   long long value = 0;
@@ -94,12 +95,12 @@ CheckSettings CheckSettings::FromEnvironment() {
 }
 
 CheckSettings CheckSettings::Current() {
-  std::lock_guard<std::mutex> hold(g_lock);
+  tessary::platform::MutexLock hold(g_lock);
   return g_current;
 }
 
 void CheckSettings::SetCurrent(const CheckSettings& settings) {
-  std::lock_guard<std::mutex> hold(g_lock);
+  tessary::platform::MutexLock hold(g_lock);
   g_current = settings;
 }
 

@@ -17,7 +17,7 @@
 
 namespace tessary::test {
 
-class CommandHarness : public QzGlobal::CCommandMgrDriver, public CMessageMap {
+class CommandHarness final : public QzGlobal::CCommandMgrDriver, public CMessageMap {
  public:
   CommandHarness() : window_(this), commands_(this) {}
   ~CommandHarness() {

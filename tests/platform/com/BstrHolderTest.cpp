@@ -26,7 +26,8 @@ TEST(BstrHolderTest, CopiesKeepBytesAndNullStaysNull) {
   odd.Attach(SysAllocStringByteLen("abc", 3));
   EXPECT_EQ(SysStringByteLen(BstrHolder(odd).Get()), 3u);
 
-  text = text;  // self-assignment keeps the text
+  BstrHolder& same = text;
+  text = same;  // self-assignment keeps the text
   EXPECT_EQ(text.View(), u"x\0y"sv);
 }
 

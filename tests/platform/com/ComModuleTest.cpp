@@ -99,14 +99,15 @@ TEST(ComModuleTest, AggregatableClassIsMadeAsAPartOnlyThroughIUnknown) {
   EXPECT_EQ(Module().LockCount(), 0);
 }
 
-TEST(ComModuleTest, CriticalSectionIsRecursiveForItsHolderOnly) {
-  std::recursive_mutex& section = Module().CriticalSection();
-  std::lock_guard outerHold(section);
-  {
-    std::lock_guard innerHold(section);  // the same thread enters again
-    EXPECT_FALSE(std::async(std::launch::async, [&] { return section.try_lock(); }).get());
-  }
-  EXPECT_FALSE(std::async(std::launch::async, [&] { return section.try_lock(); }).get());
+// Enters twice on purpose, which the lock analysis does not model.
+TEST(ComModuleTest, CriticalSectionIsRecursiveForItsHolderOnly) TESSARY_NO_THREAD_SAFETY_ANALYSIS {
+  CriticalSection& section = Module().CriticalSection();
+  section.Enter();
+  section.Enter();  // the same thread enters again
+  EXPECT_FALSE(std::async(std::launch::async, [&] { return section.TryEnter(); }).get());
+  section.Leave();
+  EXPECT_FALSE(std::async(std::launch::async, [&] { return section.TryEnter(); }).get());
+  section.Leave();
 }
 
 }  // namespace

@@ -30,7 +30,8 @@ TEST(ComPtrTest, CopiesCountAndMovesDoNot) {
   EXPECT_EQ(CountOf(raw), 2u);
   copy = moved;
   EXPECT_EQ(CountOf(raw), 3u);
-  copy = copy;
+  ComPtr<IFirst>& same = copy;
+  copy = same;
   EXPECT_EQ(CountOf(raw), 3u);
   copy = nullptr;
   moved.Reset();

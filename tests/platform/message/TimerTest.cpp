@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <vector>
+
 #include "platform/message/MessageLoop.h"
 #include "platform/message/MessageWindow.h"
 #include "tests/platform/message/MessageRecorder.h"
@@ -92,6 +95,42 @@ TEST(TimerTest, KillingOrReplacingDropsTheWaitingTick) {
     EXPECT_FALSE(PeekMessage(&msg, PM_NOREMOVE));
     DestroyWindow(window);
   }
+}
+
+// An owner back from a stall gets the one waiting tick, and the next one a
+// full period later: the missed periods are not made up in a burst.
+TEST(TimerTest, StallIsNotMadeUpInABurst) {
+  constexpr UINT kSlowPeriodMs = 200;
+  MessageRecorder recorder;
+  HWND window = recorder.MakeWindow();
+  ASSERT_EQ(SetTimer(window, kTimerId, kSlowPeriodMs), kTimerId);
+  StayBusy(kSlowPeriodMs * 5);
+
+  EXPECT_EQ(PumpPendingMessages(), 1u);
+  EXPECT_EQ(PumpPendingMessages(), 0u);
+  EXPECT_EQ(recorder.CountOf(WM_TIMER), 1u);
+}
+
+// A window destroyed before its first tick takes its timers with it: no tick
+// for it comes out of the queue while another window's timer keeps running.
+TEST(TimerTest, WindowDestroyedBeforeItsFirstTickGetsNone) {
+  MessageRecorder recorder;
+  HWND gone = recorder.MakeWindow();
+  HWND alive = recorder.MakeWindow();
+  ASSERT_EQ(SetTimer(gone, kTimerId, kPeriodMs), kTimerId);
+  ASSERT_TRUE(DestroyWindow(gone));
+  ASSERT_EQ(SetTimer(alive, kTimerId, kPeriodMs * 5), kTimerId);
+
+  std::vector<HWND> ticked;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (ticked.empty() || ticked.back() != alive) {
+    ASSERT_LT(std::chrono::steady_clock::now(), deadline);
+    MSG msg{};
+    if (!PeekMessage(&msg, PM_REMOVE)) continue;
+    if (msg.message == WM_TIMER) ticked.push_back(msg.hwnd);
+    DispatchMessage(&msg);
+  }
+  EXPECT_EQ(ticked, std::vector<HWND>{alive});
 }
 
 TEST(TimerTest, RefusesWhatCannotBeATimer) {

@@ -12,8 +12,8 @@ bool TryFromAnotherThread(CriticalSection& section) {
   bool entered = false;
   Thread other;
   EXPECT_TRUE(other.Start([&] {
-    entered = section.TryEnter();
-    if (entered) {
+    if (section.TryEnter()) {
+      entered = true;
       section.Leave();
     }
   }));
@@ -22,8 +22,9 @@ bool TryFromAnotherThread(CriticalSection& section) {
 }
 
 // The kernel re-enters its locks from callbacks on the same thread; another
-// thread must stay out until every entry has been left.
-TEST(CriticalSectionTest, RecursiveOnItsThreadExclusiveAcrossThreads) {
+// thread must stay out until every entry has been left. The lock analysis
+// does not model re-entry, so it is off for this case.
+TEST(CriticalSectionTest, RecursiveOnItsThreadExclusiveAcrossThreads) TESSARY_NO_THREAD_SAFETY_ANALYSIS {
   CriticalSection section;
   {
     CriticalSectionLock outer(section);

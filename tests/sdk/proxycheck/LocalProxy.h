@@ -10,10 +10,11 @@
 
 #include <atomic>
 #include <cstdint>
-#include <mutex>
 #include <string>
 
 #include "tests/sdk/proxycheck/LoopbackServer.h"
+
+#include "platform/thread/Mutex.h"
 
 namespace tessary::test {
 
@@ -43,7 +44,7 @@ class LocalProxy {
   int served() const { return served_.load(); }
   // "host:port" of the last tunnel asked for; an IPv6 address in brackets.
   std::string last_target() const {
-    std::lock_guard<std::mutex> hold(lock_);
+    platform::MutexLock hold(lock_);
     return last_target_;
   }
   // The SOCKS5 address type of the last tunnel asked for: 1 IPv4, 3 a name, 4 IPv6.
@@ -188,7 +189,7 @@ class LocalProxy {
   }
 
   void SetLastTarget(std::string target) {
-    std::lock_guard<std::mutex> hold(lock_);
+    platform::MutexLock hold(lock_);
     last_target_ = std::move(target);
   }
 
@@ -201,8 +202,8 @@ class LocalProxy {
   // Written by the server thread.
   std::atomic<int> served_{0};
   std::atomic<int> last_address_type_{0};
-  mutable std::mutex lock_;
-  std::string last_target_;  // guarded by lock_
+  mutable platform::Mutex lock_;
+  std::string last_target_ TESSARY_GUARDED_BY(lock_);
   LoopbackServer server_{SOCK_STREAM};
 };
 
