@@ -8,15 +8,17 @@
 #include <system_error>
 #include <thread>
 
+#include "platform/thread/Mutex.h"
+
 namespace kestrin {
 namespace {
 
 // Shared by the check and its worker, so either may finish first.
 struct PendingLookup {
-  std::mutex lock;
+  tessary::platform::Mutex lock;
   std::condition_variable finished;
-  bool done = false;                       // guarded by lock
-  std::vector<ResolvedAddress> addresses;  // guarded by lock
+  bool done TESSARY_GUARDED_BY(lock) = false;
+  std::vector<ResolvedAddress> addresses TESSARY_GUARDED_BY(lock);
 };
 
 // A worker may outlive the check that started it and the dlclose of the
@@ -49,7 +51,7 @@ IoResult HostResolver::Resolve(const std::string& host, uint16_t port,
       std::vector<ResolvedAddress> found =
           server ? LookupThroughNameServer(*server, host, port, seconds)
                  : LookupThroughSystem(host, port);
-      std::lock_guard<std::mutex> hold(pending->lock);
+      tessary::platform::MutexLock hold(pending->lock);
       pending->addresses = std::move(found);
       pending->done = true;
       pending->finished.notify_all();
@@ -57,8 +59,9 @@ IoResult HostResolver::Resolve(const std::string& host, uint16_t port,
   } catch (const std::system_error&) {
     return IoResult::kFailed;  // no thread to be had
   }
-  std::unique_lock<std::mutex> hold(pending->lock);
-  if (!pending->finished.wait_until(hold, deadline, [&] { return pending->done; })) {
+  tessary::platform::MutexLock hold(pending->lock);
+  if (!pending->finished.wait_until(hold.Native(), deadline,
+                                    [&]() TESSARY_REQUIRES(pending->lock) { return pending->done; })) {
     return IoResult::kTimedOut;
   }
   if (pending->addresses.empty()) return IoResult::kFailed;
