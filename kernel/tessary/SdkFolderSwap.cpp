@@ -8,13 +8,11 @@ namespace QzTessary {
 
 CSdkFolderSwap::Result CSdkFolderSwap::Run(const std::u16string& moduleFolder) {
   const std::u16string update = moduleFolder + u"SDKUpdate/";
-  const std::u16string backup = moduleFolder + u"SDKBak/";
-  const std::u16string current = moduleFolder + u"SDK/";
   const std::u16string updateName = moduleFolder + u"SDKUpdate";
   const std::u16string backupName = moduleFolder + u"SDKBak";
   const std::u16string currentName = moduleFolder + u"SDK";
 
-  if (tessary::platform::PathExists(backupName)) QzGlobal::RemoveFolderTree(backup);
+  if (tessary::platform::PathExists(backupName)) QzGlobal::RemoveFolderTree(backupName);
   if (!tessary::platform::IsDirectory(updateName)) return Result::kNoUpdate;
   if (!CSdkUpdateVerifier::IsTrusted(update)) return Result::kUntrusted;
   if (tessary::platform::MovePath(currentName, backupName, false) != ERROR_SUCCESS) return Result::kKeptOld;
@@ -22,7 +20,7 @@ CSdkFolderSwap::Result CSdkFolderSwap::Run(const std::u16string& moduleFolder) {
     tessary::platform::MovePath(backupName, currentName, false);
     return Result::kKeptOld;
   }
-  QzGlobal::RemoveFolderTree(backup);
+  QzGlobal::RemoveFolderTree(backupName);
   return Result::kSwapped;
 }
 

@@ -221,6 +221,32 @@ TEST_F(SdkFolderSwapTest, AFailedRenameKeepsTheOldEngineAndTheWaitingUpdate) {
   }
 }
 
+// Start-up removes "SDKBak" and, after a swap, the old "SDK" renamed to it:
+// either may be a link planted to another folder, which must keep its files.
+TEST_F(SdkFolderSwapTest, AnEngineFolderThatIsALinkIsRemovedAsALink) {
+  const fs::path outside = MakeTempDir("outside");
+  WriteFile(outside / "precious" / "data", "keep");
+  struct Case {
+    const char* label;
+    const char* linkName;
+    Result expected;
+  };
+  const Case cases[] = {
+      {"a stale SDKBak that is a link", "SDKBak", Result::kNoUpdate},
+      {"an SDK that is a link, moved aside by a signed update", "SDK", Result::kSwapped},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    fs::remove_all(module_ / "SDK");
+    fs::remove_all(module_ / "SDKUpdate");
+    if (c.expected == Result::kSwapped) WriteUpdate(key_);
+    fs::create_directory_symlink(outside, module_ / c.linkName);
+    EXPECT_EQ(Run(), c.expected);
+    EXPECT_FALSE(fs::exists(fs::symlink_status(module_ / "SDKBak")));
+    EXPECT_EQ(ReadFile(outside / "precious" / "data"), "keep");
+  }
+}
+
 TEST_F(SdkFolderSwapTest, WithoutAnUpdateNothingMoves) {
   EXPECT_EQ(Run(), Result::kNoUpdate);
   EXPECT_EQ(Engine(), "old engine");
