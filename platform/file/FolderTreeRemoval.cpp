@@ -1,7 +1,6 @@
 #include "platform/file/FolderTreeRemoval.h"
 
 #include <cerrno>
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -9,54 +8,18 @@
 #include <string>
 #include <vector>
 
+#include "platform/file/FolderNames.h"
 #include "platform/file/SystemPath.h"
 #include "platform/file/Win32Error.h"
 
 namespace tessary::platform {
 namespace {
 
-// Closes a descriptor on every path out.
-class Descriptor {
- public:
-  explicit Descriptor(int fd) : fd_(fd) {}
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
-  ~Descriptor() {
-    if (fd_ >= 0) close(fd_);
-  }
-  int get() const { return fd_; }
-
- private:
-  int fd_;
-};
-
 int RemoveEntry(int folder, const char* name);
-
-// The names in the open folder `fd`, read before any is removed: a folder
-// that changes while it is read may skip or repeat entries.
-int ReadNames(int fd, std::vector<std::string>& names) {
-  int copy = fcntl(fd, F_DUPFD_CLOEXEC, 0);
-  if (copy < 0) return errno;
-  DIR* listing = fdopendir(copy);
-  if (listing == nullptr) {
-    int error = errno;
-    close(copy);
-    return error;
-  }
-  errno = 0;
-  while (dirent* entry = readdir(listing)) {
-    std::string name = entry->d_name;
-    if (name != "." && name != "..") names.push_back(std::move(name));
-    errno = 0;
-  }
-  int error = errno;
-  closedir(listing);
-  return error;
-}
 
 int EmptyFolder(int fd) {
   std::vector<std::string> names;
-  if (int error = ReadNames(fd, names)) return error;
+  if (int error = ReadFolderNames(fd, names)) return error;
   for (const std::string& name : names) {
     if (int error = RemoveEntry(fd, name.c_str())) return error;
   }
@@ -84,14 +47,9 @@ int RemoveEntry(int folder, const char* name) {
 DWORD RemoveFolderTree(std::u16string_view path) {
   auto system_path = ToSystemPath(path);
   if (!system_path) return InvalidPathError(path);
-  std::string text = *system_path;
-  size_t end = text.find_last_not_of('/');
-  if (end == std::string::npos) return ERROR_INVALID_NAME;
-  text.resize(end + 1);
-  size_t slash = text.rfind('/');
-  std::string parent = slash == std::string::npos ? "." : slash == 0 ? "/" : text.substr(0, slash);
-  std::string name = slash == std::string::npos ? text : text.substr(slash + 1);
-  if (name == "." || name == "..") return ERROR_INVALID_NAME;
+  std::string parent, name;
+  if (!SplitLastName(*system_path, parent, name)) return ERROR_INVALID_NAME;
+  const std::string& text = *system_path;
   Descriptor folder(open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (folder.get() < 0) return Win32ErrorForPath(errno, text);
   int error = RemoveEntry(folder.get(), name.c_str());

@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/file/CheckedFileRead.h"
 #include "platform/log/DiagnosticLog.h"
 
 namespace tessary::platform {
@@ -80,35 +81,12 @@ bool SameName(std::string_view a, std::string_view b) {
          });
 }
 
-// The bytes of a regular file of at most kMaxFileSize; nothing for anything
-// else. The folder may be shared with other users: a link they planted as
-// the file is not followed (its target's lines would be handed out, and
-// copied into the store by the next write), and one descriptor serves both
-// the checks and the read, so the file cannot be swapped in between (a pipe
-// would block the reader for good).
-std::optional<std::string> ReadSmallRegularFile(const std::filesystem::path& path) {
-  int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return std::nullopt;
-  std::optional<std::string> content;
-  struct stat status {};
-  if (fstat(fd, &status) == 0 && S_ISREG(status.st_mode) &&
-      static_cast<uint64_t>(status.st_size) <= IniFile::kMaxFileSize) {
-    std::string bytes;
-    char chunk[16 * 1024];
-    ssize_t got = 0;
-    // The size is checked again as it is read: the file may grow meanwhile.
-    while (bytes.size() <= IniFile::kMaxFileSize && (got = read(fd, chunk, sizeof chunk)) > 0) {
-      bytes.append(chunk, static_cast<size_t>(got));
-    }
-    if (got >= 0 && bytes.size() <= IniFile::kMaxFileSize) content = std::move(bytes);
-  }
-  close(fd);
-  return content;
-}
-
 std::vector<std::string> ReadLines(const std::filesystem::path& path) {
   std::vector<std::string> lines;
-  std::optional<std::string> content = ReadSmallRegularFile(path);
+  // The folder may be shared with other users: a link they planted as the
+  // file is not followed (its target's lines would be handed out, and copied
+  // into the store by the next write), nor a pipe read (it would block).
+  std::optional<std::string> content = ReadCheckedFile(path.string(), {.max_size = IniFile::kMaxFileSize});
   if (!content) return lines;
   std::istringstream in(*content);
   std::string line;

@@ -8,6 +8,7 @@
 #include <mbedtls/platform_util.h>
 
 #include "platform/file/FileCalls.h"
+#include "platform/file/DescriptorWrite.h"
 #include "platform/file/FileSystem.h"
 #include "platform/file/SystemPath.h"
 #include "platform/random/SystemRandom.h"
@@ -28,17 +29,6 @@ bool ReadWhole(int fd, uint8_t* at, size_t length) {
     if (got <= 0) return false;
     at += got;
     length -= static_cast<size_t>(got);
-  }
-  return true;
-}
-
-bool WriteWhole(int fd, const uint8_t* at, size_t length) {
-  while (length > 0) {
-    ssize_t put = write(fd, at, length);
-    if (put < 0 && errno == EINTR) continue;
-    if (put <= 0) return false;
-    at += put;
-    length -= static_cast<size_t>(put);
   }
   return true;
 }
