@@ -180,7 +180,7 @@ std::string IniFile::ReadString(const std::filesystem::path& path, std::string_v
 
 bool IniFile::WriteString(const std::filesystem::path& path, std::string_view section,
                           std::string_view key, std::string_view value) {
-  if (!IsStorableSection(section) || !IsStorableKey(key) || HasLineBreak(value)) return false;
+  if (path.empty() || !IsStorableSection(section) || !IsStorableKey(key) || HasLineBreak(value)) return false;
   std::string entry = std::string(key) + "=" + std::string(value);
   std::lock_guard<std::mutex> hold(g_write_lock);
   StoreWriteLock store_lock(path);

@@ -29,11 +29,11 @@ class IniFile {
                                 size_t max_length);
 
   // Sets `key` in `section`, adding either when missing and keeping every
-  // other line. False when the file cannot be written (a missing folder, no
-  // right to write, a name or value holding a line break, a lock file that
-  // is a link or cannot be had) and for a name
-  // that would not read back as itself (blanks around it, ']' in a section,
-  // a key that starts with ';' or '[' or holds '=').
+  // other line. False when the file cannot be written (an empty path, a
+  // missing folder, no right to write, a name or value holding a line break,
+  // a lock file that is a link or cannot be had) and for a name that would
+  // not read back as itself (blanks around it, ']' in a section, a key that
+  // starts with ';' or '[' or holds '=').
   static bool WriteString(const std::filesystem::path& path, std::string_view section,
                           std::string_view key, std::string_view value);
 
