@@ -90,7 +90,12 @@ class TreeCopy {
 
  private:
   int CopyEntry(int from, int to, const std::string& name, const std::string& relative) {
-    // Opened without following a link or blocking, and checked on the descriptor.
+    // Anything but a folder or a file is refused before it is opened (a
+    // device may act on an open), and what is opened, without following a
+    // link or blocking, is checked again on the descriptor.
+    struct stat entry {};
+    if (fstatat(from, name.c_str(), &entry, AT_SYMLINK_NOFOLLOW) != 0) return errno;
+    if (!S_ISDIR(entry.st_mode) && !S_ISREG(entry.st_mode)) return EACCES;
     Descriptor source(openat(from, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
     if (source.get() < 0) return errno == ELOOP ? EACCES : errno;
     struct stat status {};
