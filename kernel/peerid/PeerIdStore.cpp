@@ -1,5 +1,6 @@
 #include "kernel/peerid/PeerIdStore.h"
 
+#include "platform/file/SharedFolder.h"
 #include "platform/ini/IniFile.h"
 #include "platform/settings/Settings.h"
 
@@ -10,16 +11,18 @@ namespace {
 constexpr char kSection[] = "peerid";
 constexpr char kRandKey[] = "rand";
 constexpr char kComputerKey[] = "computer";
+constexpr char kStoreFolder[] = "Corvane Network/ZuzezoduDav";
 
 }  // namespace
 
 std::filesystem::path PeerIdStore::DefaultFile() {
-  std::filesystem::path folder = tessary::platform::CommonDataFolder();
-  if (folder.empty()) folder = "/tmp";
-  folder = folder / "Corvane Network" / "ZuzezoduDav";
-  std::error_code ignored;  // a folder that cannot be made fails the writes later
-  std::filesystem::create_directories(folder, ignored);
-  return folder / "pub_store.dat";
+  std::string base = tessary::platform::CommonDataFolder();
+  if (base.empty()) base = "/tmp";
+  // Made and walked without following a link: the folder is every user's.
+  DWORD made = tessary::platform::MakeSharedFolders(base, kStoreFolder);
+  if (made == ERROR_ACCESS_DENIED) return {};
+  // A folder that cannot be made otherwise fails the writes later.
+  return std::filesystem::path(base) / kStoreFolder / "pub_store.dat";
 }
 
 std::string PeerIdStore::ReadRand() const {

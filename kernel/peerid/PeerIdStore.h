@@ -16,7 +16,9 @@ class PeerIdStore {
   explicit PeerIdStore(std::filesystem::path file) : file_(std::move(file)) {}
 
   // <common data>/Corvane Network/ZuzezoduDav/pub_store.dat; the folders are
-  // created when missing.
+  // created when missing. Empty (a store that reads as empty and takes no
+  // writes) when a folder on the way is a link or one another user can
+  // change (platform/file/SharedFolder.h).
   static std::filesystem::path DefaultFile();
 
   // The stored suffix: "000" when there is none, empty when the key is empty.

@@ -55,7 +55,8 @@ class CProxyInfoSetting : public tessary::platform::ObjectRoot, public IProxyInf
   HRESULT Serialize(std::vector<uint8_t>& out) const;
   // Reads one byte record from the front of `bytes`; the bytes used, or 0
   // (the object unchanged) when the record is not whole. A password field
-  // that does not unprotect is taken as the plain UTF-8 of an older record.
+  // that does not unprotect is taken as the plain UTF-8 of an older record,
+  // unless it is a protected blob: that password is unavailable and empty.
   size_t Deserialize(std::span<const uint8_t> bytes);
   // True when the last Deserialize read a password stored in the clear by an
   // older version: the record should be written again, now protected.

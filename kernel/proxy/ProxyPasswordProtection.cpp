@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "foundation/util/TextConversion.h"
+#include "platform/log/DiagnosticLog.h"
 #include "platform/protect/DataProtection.h"
 
 namespace QzTessary {
@@ -34,9 +35,13 @@ ProxyPasswordField ReadProxyPasswordField(std::span<const uint8_t> field) {
   ProxyPasswordField read;
   if (field.empty()) return read;
   std::optional<std::vector<uint8_t>> secret = tessary::platform::UnprotectData(field);
+  if (!secret && LooksProtected(field)) {
+    tessary::platform::LogCause("a protected proxy password does not open: the key is lost or the field changed");
+    return read;
+  }
   std::span<const uint8_t> utf8 = secret ? std::span<const uint8_t>(*secret) : field;
   read.password = tessary::Utf8ToWideString(reinterpret_cast<const char*>(utf8.data()), utf8.size());
-  read.inClear = !secret && !LooksProtected(field);
+  read.inClear = !secret;
   if (secret) std::fill(secret->begin(), secret->end(), 0);
   return read;
 }

@@ -25,7 +25,9 @@ struct ProxyPasswordField {
 
 // A field that does not unprotect is the plain UTF-8 of an older record. A
 // field shaped as a protected blob that does not open (the key is gone, the
-// bytes were changed) is read the same way but not offered for writing
+// bytes were changed) reads as an unavailable, empty password: its
+// ciphertext is never taken for the password (a proxy would be sent it),
+// and it is not offered for writing
 // back, so that a lost key never overwrites what it could still open.
 ProxyPasswordField ReadProxyPasswordField(std::span<const uint8_t> field);
 

@@ -3,8 +3,11 @@
 // The engine folders below the module folder: "SDK/" holds the engine that
 // is loaded, "SDKUpdate/" a downloaded update waiting to replace it, and
 // "SDKBak/" the old engine while the swap runs. A stale "SDKBak/" is
-// removed first. An update is swapped in only when CSdkUpdateVerifier trusts
-// it; "SDKBak/" is deleted only after "SDKUpdate/" is in place, and the old
+// removed first. An "SDKUpdate" that is a link is refused. An update is
+// swapped in only when CSdkUpdateVerifier trusts the private copy it makes
+// ("SDKStaging.XXXXXX/"), and that copy is what moves into place as "SDK/",
+// so the update cannot change between its check and its load; "SDKUpdate/"
+// and "SDKBak/" are deleted only after the copy is in place, and the old
 // "SDK/" comes back when that second rename fails, so a failed swap never
 // leaves the module without an engine.
 //
@@ -13,6 +16,9 @@
 #include <string>
 
 namespace QzTessary {
+
+// The name of the staging copy before its random suffix.
+inline constexpr char16_t kSdkStagingPrefix[] = u"SDKStaging.";
 
 class CSdkFolderSwap {
  public:

@@ -6,17 +6,14 @@
 #include <mbedtls/version.h>
 
 #include <array>
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <optional>
 #include <sstream>
-#include <vector>
 
 #include "foundation/util/TextConversion.h"
-#include "platform/file/FileAttributes.h"
-#include "platform/file/FileFinder.h"
+#include "platform/file/CheckedFileRead.h"
 #include "platform/file/SystemPath.h"
+#include "platform/log/DiagnosticLog.h"
 #include "platform/settings/Settings.h"
 
 namespace QzTessary {
@@ -25,19 +22,16 @@ namespace {
 
 using Digest = std::array<unsigned char, 32>;
 
-// The whole file, or nothing when it cannot be read.
-std::optional<std::string> ReadBytes(const std::string& systemPath) {
-  std::ifstream file(systemPath, std::ios::binary);
-  if (!file) return std::nullopt;
-  std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-  if (file.bad()) return std::nullopt;
-  return bytes;
-}
+// Caps far above what an update carries, below what would eat the memory.
+constexpr tessary::platform::FileChecks kManifestChecks{.max_size = 1 << 20};
+constexpr tessary::platform::FileChecks kSignatureChecks{.max_size = 16 * 1024};
+constexpr tessary::platform::FileChecks kKeyChecks{.max_size = 64 * 1024, .trusted_owner = true};
 
-std::optional<std::string> ReadBytes(const std::u16string& path) {
-  auto systemPath = tessary::platform::ToSystemPath(path);
-  if (!systemPath) return std::nullopt;
-  return ReadBytes(*systemPath);
+std::optional<std::string> ReadStagedFile(const tessary::platform::FolderStaging& staging, std::u16string_view name,
+                                          const tessary::platform::FileChecks& checks) {
+  auto path = tessary::platform::ToSystemPath(staging.path() + u"/" + std::u16string(name));
+  if (!path) return std::nullopt;
+  return tessary::platform::ReadCheckedFile(*path, checks);
 }
 
 bool Sha256(const std::string& bytes, Digest& digest) {
@@ -80,43 +74,44 @@ std::optional<std::map<std::string, Digest>> ParseManifest(const std::string& te
   return entries;
 }
 
-// Every file under `folder` (ends in '/'), named relative to the update
-// folder (`prefix` is the part of the path below it).
-bool CollectFiles(const std::u16string& folder, const std::u16string& prefix, std::vector<std::u16string>& files) {
-  tessary::platform::FileFinder finder(folder);
-  if (finder.error() != ERROR_SUCCESS) return false;
-  tessary::platform::FileEntry entry;
-  while (finder.Next(entry)) {
-    // A link could make the walk leave the folder or loop: never trusted.
-    if ((entry.attributes & tessary::platform::FileAttribute::kReparsePoint) != 0) return false;
-    if ((entry.attributes & tessary::platform::FileAttribute::kDirectory) != 0) {
-      if (!CollectFiles(folder + entry.name + u"/", prefix + entry.name + u"/", files)) return false;
-    } else {
-      files.push_back(prefix + entry.name);
-    }
-  }
-  return finder.error() == ERROR_NO_MORE_FILES;
-}
-
-bool ManifestMatchesFolder(const std::u16string& folder, const std::map<std::string, Digest>& manifest) {
-  std::vector<std::u16string> files;
-  if (!CollectFiles(folder, u"", files)) return false;
+// Every staged file but the manifest and its signature is listed with its
+// digest, every entry of the manifest was staged (a name lies once in a
+// folder, so once each), and every folder holds a listed file.
+bool ManifestMatchesStaging(const tessary::platform::FolderStaging& staging,
+                            const std::map<std::string, Digest>& manifest) {
+  const std::string manifestName = tessary::WideToUtf8String(kSdkUpdateManifestName);
+  const std::string signatureName = tessary::WideToUtf8String(kSdkUpdateSignatureName);
   size_t listed = 0;
-  for (const std::u16string& name : files) {
-    if (name == kSdkUpdateManifestName || name == kSdkUpdateSignatureName) continue;
-    auto entry = manifest.find(tessary::WideToUtf8String(name));
-    if (entry == manifest.end()) return false;
-    auto bytes = ReadBytes(folder + name);
-    Digest digest{};
-    if (!bytes || !Sha256(*bytes, digest) || digest != entry->second) return false;
+  for (const tessary::platform::FolderStaging::File& file : staging.files()) {
+    if (file.name == manifestName || file.name == signatureName) continue;
+    auto entry = manifest.find(file.name);
+    if (entry == manifest.end() || entry->second != file.sha256) {
+      tessary::platform::LogCause("an engine update file is unlisted or changed: " + file.name);
+      return false;
+    }
     ++listed;
   }
-  return listed == manifest.size();
+  if (listed != manifest.size()) {
+    tessary::platform::LogCause("an engine update lacks files its manifest lists");
+    return false;
+  }
+  for (const std::string& folder : staging.folders()) {
+    auto below = manifest.lower_bound(folder + "/");
+    if (below == manifest.end() || below->first.compare(0, folder.size() + 1, folder + "/") != 0) {
+      tessary::platform::LogCause("an engine update holds an unlisted folder: " + folder);
+      return false;
+    }
+  }
+  return true;
 }
 
 bool SignatureVerifies(const std::string& manifest, const std::string& signature, const std::string& keyPath) {
-  auto pem = ReadBytes(keyPath);
-  if (!pem || signature.empty()) return false;
+  auto pem = tessary::platform::ReadCheckedFile(keyPath, kKeyChecks);
+  if (!pem) {
+    tessary::platform::LogCause("the engine update key file is missing, too large, or others could change it");
+    return false;
+  }
+  if (signature.empty()) return false;
   Digest digest{};
   if (!Sha256(manifest, digest)) return false;
   mbedtls_pk_context key;
@@ -133,19 +128,27 @@ bool SignatureVerifies(const std::string& manifest, const std::string& signature
 
 }  // namespace
 
-bool CSdkUpdateVerifier::IsTrusted(const std::u16string& folder) {
+bool CSdkUpdateVerifier::StageTrusted(const std::u16string& update, const std::u16string& stagingPrefix,
+                                      tessary::platform::FolderStaging& staging) {
   auto keyPath = tessary::platform::ReadSetting(kSdkUpdateKeySetting);
   if (!keyPath || keyPath->empty()) return false;
-  return IsTrusted(folder, *keyPath);
+  return StageTrusted(update, stagingPrefix, staging, *keyPath);
 }
 
-bool CSdkUpdateVerifier::IsTrusted(const std::u16string& folder, const std::string& publicKeyPath) {
-  auto manifestText = ReadBytes(folder + kSdkUpdateManifestName);
-  auto signature = ReadBytes(folder + kSdkUpdateSignatureName);
-  if (!manifestText || !signature) return false;
-  auto manifest = ParseManifest(*manifestText);
-  if (!manifest || manifest->empty()) return false;
-  return ManifestMatchesFolder(folder, *manifest) && SignatureVerifies(*manifestText, *signature, publicKeyPath);
+bool CSdkUpdateVerifier::StageTrusted(const std::u16string& update, const std::u16string& stagingPrefix,
+                                      tessary::platform::FolderStaging& staging, const std::string& publicKeyPath) {
+  if (DWORD error = staging.Stage(update, stagingPrefix); error != ERROR_SUCCESS) {
+    tessary::platform::LogCause("the engine update cannot be copied for checking, error " + std::to_string(error));
+    return false;
+  }
+  auto manifestText = ReadStagedFile(staging, kSdkUpdateManifestName, kManifestChecks);
+  auto signature = ReadStagedFile(staging, kSdkUpdateSignatureName, kSignatureChecks);
+  std::optional<std::map<std::string, Digest>> manifest;
+  if (manifestText && signature) manifest = ParseManifest(*manifestText);
+  bool trusted = manifest && !manifest->empty() && ManifestMatchesStaging(staging, *manifest) &&
+                 SignatureVerifies(*manifestText, *signature, publicKeyPath);
+  if (!trusted) staging.Discard();
+  return trusted;
 }
 
 }  // namespace QzTessary

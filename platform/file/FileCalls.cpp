@@ -27,12 +27,22 @@ class SystemFileCalls final : public FileCalls {
     if (lstat(to.c_str(), &status) == 0) return EEXIST;
     return ErrnoOf(rename(from.c_str(), to.c_str()));
   }
+
+  int Flush(int fd) override { return ErrnoOf(fsync(fd)); }
+
+  int Link(const std::string& from, const std::string& to) override {
+    return ErrnoOf(link(from.c_str(), to.c_str()));
+  }
 };
 
 SystemFileCalls g_system_calls;
 std::atomic<FileCalls*> g_current_calls{&g_system_calls};
 
 }  // namespace
+
+int FileCalls::Flush(int fd) { return System().Flush(fd); }
+
+int FileCalls::Link(const std::string& from, const std::string& to) { return System().Link(from, to); }
 
 FileCalls& FileCalls::Current() { return *g_current_calls.load(std::memory_order_acquire); }
 

@@ -1,8 +1,8 @@
 #pragma once
 
-// The file-system calls whose failures tests must be able to provoke
-// (deleting and renaming). The system's calls are in use unless a test
-// installs its own.
+// The file-system calls whose failures or order tests must be able to
+// observe (deleting, renaming, flushing a file and linking it into place).
+// The system's calls are in use unless a test installs its own.
 
 #include <string>
 
@@ -16,6 +16,11 @@ class FileCalls {
   virtual int Unlink(const std::string& path) = 0;
   virtual int RemoveDirectory(const std::string& path) = 0;
   virtual int Rename(const std::string& from, const std::string& to, bool replace) = 0;
+  // Flushes the open file `fd` to the disk. A double that keeps these two
+  // leaves them to the system's calls.
+  virtual int Flush(int fd);
+  // A new name `to` for the file `from`; an existing `to` gives EEXIST.
+  virtual int Link(const std::string& from, const std::string& to);
 
   // The calls in use; any thread may ask.
   static FileCalls& Current();

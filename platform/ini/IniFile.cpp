@@ -1,23 +1,70 @@
 #include "platform/ini/IniFile.h"
 
+#include <cerrno>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <cstdlib>
 #include <mutex>
 #include <optional>
 #include <sstream>
+#include <thread>
 #include <vector>
+
+#include "platform/file/CheckedFileRead.h"
+#include "platform/log/DiagnosticLog.h"
 
 namespace tessary::platform {
 namespace {
 
 // A write reads the file, changes a line and replaces the whole file, so two
-// writers of this process at once would drop one another's change.
+// writers at once would drop one another's change: the writers of this
+// process take turns here, and those of all processes on the lock file.
 std::mutex g_write_lock;
+
+// Holds the exclusive lock on "<store>.lock" for one write. The lock file
+// lies in the store's folder, which other users may share: it is opened
+// without following a link or blocking, and must be a regular file. It is
+// never removed, since a writer may be waiting on it. A writer that holds it
+// longer than kLockWait (another user holding it for good) fails the write.
+class StoreWriteLock {
+ public:
+  static constexpr std::chrono::seconds kLockWait{10};
+
+  explicit StoreWriteLock(const std::filesystem::path& store) {
+    std::string path = store.string() + ".lock";
+    fd_ = open(path.c_str(), O_RDONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644);
+    struct stat status {};
+    if (fd_ < 0 || fstat(fd_, &status) != 0 || !S_ISREG(status.st_mode)) {
+      LogCause("the store's lock file cannot be opened, or is no regular file: " + path);
+      return;
+    }
+    const auto deadline = std::chrono::steady_clock::now() + kLockWait;
+    while (!(locked_ = flock(fd_, LOCK_EX | LOCK_NB) == 0)) {
+      if ((errno != EWOULDBLOCK && errno != EINTR) || std::chrono::steady_clock::now() >= deadline) {
+        LogCause("the store's lock cannot be had: " + path);
+        return;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+  }
+  ~StoreWriteLock() {
+    if (fd_ >= 0) close(fd_);  // closing the descriptor releases the lock
+  }
+  StoreWriteLock(const StoreWriteLock&) = delete;
+  StoreWriteLock& operator=(const StoreWriteLock&) = delete;
+
+  bool locked() const { return locked_; }
+
+ private:
+  int fd_ = -1;
+  bool locked_ = false;
+};
 
 std::string_view Trim(std::string_view text) {
   const char* blanks = " \t\r\n";
@@ -34,35 +81,12 @@ bool SameName(std::string_view a, std::string_view b) {
          });
 }
 
-// The bytes of a regular file of at most kMaxFileSize; nothing for anything
-// else. The folder may be shared with other users: a link they planted as
-// the file is not followed (its target's lines would be handed out, and
-// copied into the store by the next write), and one descriptor serves both
-// the checks and the read, so the file cannot be swapped in between (a pipe
-// would block the reader for good).
-std::optional<std::string> ReadSmallRegularFile(const std::filesystem::path& path) {
-  int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return std::nullopt;
-  std::optional<std::string> content;
-  struct stat status {};
-  if (fstat(fd, &status) == 0 && S_ISREG(status.st_mode) &&
-      static_cast<uint64_t>(status.st_size) <= IniFile::kMaxFileSize) {
-    std::string bytes;
-    char chunk[16 * 1024];
-    ssize_t got = 0;
-    // The size is checked again as it is read: the file may grow meanwhile.
-    while (bytes.size() <= IniFile::kMaxFileSize && (got = read(fd, chunk, sizeof chunk)) > 0) {
-      bytes.append(chunk, static_cast<size_t>(got));
-    }
-    if (got >= 0 && bytes.size() <= IniFile::kMaxFileSize) content = std::move(bytes);
-  }
-  close(fd);
-  return content;
-}
-
 std::vector<std::string> ReadLines(const std::filesystem::path& path) {
   std::vector<std::string> lines;
-  std::optional<std::string> content = ReadSmallRegularFile(path);
+  // The folder may be shared with other users: a link they planted as the
+  // file is not followed (its target's lines would be handed out, and copied
+  // into the store by the next write), nor a pipe read (it would block).
+  std::optional<std::string> content = ReadCheckedFile(path.string(), {.max_size = IniFile::kMaxFileSize});
   if (!content) return lines;
   std::istringstream in(*content);
   std::string line;
@@ -156,9 +180,11 @@ std::string IniFile::ReadString(const std::filesystem::path& path, std::string_v
 
 bool IniFile::WriteString(const std::filesystem::path& path, std::string_view section,
                           std::string_view key, std::string_view value) {
-  if (!IsStorableSection(section) || !IsStorableKey(key) || HasLineBreak(value)) return false;
+  if (path.empty() || !IsStorableSection(section) || !IsStorableKey(key) || HasLineBreak(value)) return false;
   std::string entry = std::string(key) + "=" + std::string(value);
   std::lock_guard<std::mutex> hold(g_write_lock);
+  StoreWriteLock store_lock(path);
+  if (!store_lock.locked()) return false;
   std::vector<std::string> lines = ReadLines(path);
   std::optional<size_t> section_end;  // where a new key of the section goes
   bool in_section = false, done = false;

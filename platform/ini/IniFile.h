@@ -5,9 +5,10 @@
 // case, values trimmed of surrounding blanks and of one pair of enclosing
 // quotes. Texts are bytes in the ANSI code page. Any thread may call these;
 // a write replaces the file in one rename, so a reader in another process
-// sees the old file or the new one, never half of it. Writes of one process
-// run one at a time and keep each other's keys; writers in two processes
-// can still lose one change to the other.
+// sees the old file or the new one, never half of it. Writes run one at a
+// time, in one process or several, and keep each other's keys: each holds
+// the lock file "<file>.lock" beside the store from its read to its rename
+// (a write that cannot have it within 10 s fails).
 
 #include <cstddef>
 #include <filesystem>
@@ -28,10 +29,11 @@ class IniFile {
                                 size_t max_length);
 
   // Sets `key` in `section`, adding either when missing and keeping every
-  // other line. False when the file cannot be written (a missing folder, no
-  // right to write, a name or value holding a line break) and for a name
-  // that would not read back as itself (blanks around it, ']' in a section,
-  // a key that starts with ';' or '[' or holds '=').
+  // other line. False when the file cannot be written (an empty path, a
+  // missing folder, no right to write, a name or value holding a line break,
+  // a lock file that is a link or cannot be had) and for a name that would
+  // not read back as itself (blanks around it, ']' in a section, a key that
+  // starts with ';' or '[' or holds '=').
   static bool WriteString(const std::filesystem::path& path, std::string_view section,
                           std::string_view key, std::string_view value);
 

@@ -7,6 +7,8 @@
 
 #include <mbedtls/platform_util.h>
 
+#include "platform/file/FileCalls.h"
+#include "platform/file/DescriptorWrite.h"
 #include "platform/file/FileSystem.h"
 #include "platform/file/SystemPath.h"
 #include "platform/random/SystemRandom.h"
@@ -31,19 +33,8 @@ bool ReadWhole(int fd, uint8_t* at, size_t length) {
   return true;
 }
 
-bool WriteWhole(int fd, const uint8_t* at, size_t length) {
-  while (length > 0) {
-    ssize_t put = write(fd, at, length);
-    if (put < 0 && errno == EINTR) continue;
-    if (put <= 0) return false;
-    at += put;
-    length -= static_cast<size_t>(put);
-  }
-  return true;
-}
-
 Read ReadKey(const std::string& path, ProtectionKey& key) {
-  int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return errno == ENOENT ? Read::kMissing : Read::kRefused;
   struct stat status;
   uint8_t extra;
@@ -65,10 +56,14 @@ bool CreateKey(const std::string& path) {
   std::string draft = path + ".new-" + std::to_string(getpid()) + "-" + std::to_string(GetCurrentThreadId());
   unlink(draft.c_str());
   int fd = open(draft.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-  bool written = fd >= 0 && fchmod(fd, 0600) == 0 && WriteWhole(fd, key.data(), key.size()) && fsync(fd) == 0;
+  FileCalls& calls = FileCalls::Current();
+  // Flushed before it is linked: after a crash the name must never hold a
+  // key that was not on the disk, or the secrets protected under it are lost.
+  bool written = fd >= 0 && fchmod(fd, 0600) == 0 && WriteWhole(fd, key.data(), key.size()) && calls.Flush(fd) == 0;
   mbedtls_platform_zeroize(key.data(), key.size());
   if (fd >= 0) close(fd);
-  bool linked = written && (link(draft.c_str(), path.c_str()) == 0 || errno == EEXIST);
+  int linkError = written ? calls.Link(draft, path) : 0;
+  bool linked = written && (linkError == 0 || linkError == EEXIST);
   if (fd >= 0) unlink(draft.c_str());
   return linked;
 }

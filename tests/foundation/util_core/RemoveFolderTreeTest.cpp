@@ -40,21 +40,39 @@ TEST(RemoveFolderTreeTest, LinksAreRemovedNotFollowed) {
   EXPECT_TRUE(fs::exists(outside / "keep.txt"));
 }
 
-// A link given as the folder itself goes too, and what it points to stays.
+// A link given as the folder itself goes too, and what it points to stays,
+// whatever separators the path ends with (a trailing one made the system
+// resolve the link and the tree it names was emptied).
 TEST(RemoveFolderTreeTest, LinkGivenAsTheFolderIsRemovedNotFollowed) {
-  fs::path base = tessary::test::MakeTempDir("root-link");
-  fs::path outside = base / "outside";
-  fs::create_directories(outside);
-  WriteFile(outside / "keep.txt");
-  fs::create_directory_symlink(outside, base / "link");
-  EXPECT_TRUE(QzGlobal::RemoveFolderTree(Wide(base / "link")));
-  EXPECT_FALSE(fs::exists(fs::symlink_status(base / "link")));
-  EXPECT_TRUE(fs::exists(outside / "keep.txt"));
+  for (const char* suffix : {"", "/", "//"}) {
+    SCOPED_TRACE(std::string("path ends with \"") + suffix + "\"");
+    fs::path base = tessary::test::MakeTempDir("root-link");
+    fs::path outside = base / "outside";
+    fs::create_directories(outside / "sub");
+    WriteFile(outside / "keep.txt");
+    WriteFile(outside / "sub" / "keep.txt");
+    fs::create_directory_symlink(outside, base / "link");
+    EXPECT_TRUE(QzGlobal::RemoveFolderTree(Wide(base / "link") + tessary::platform::Utf8ToUtf16(suffix)));
+    EXPECT_FALSE(fs::exists(fs::symlink_status(base / "link")));
+    EXPECT_TRUE(fs::exists(outside / "keep.txt"));
+    EXPECT_TRUE(fs::exists(outside / "sub" / "keep.txt"));
+  }
+}
+
+// A folder given with trailing separators is removed as a whole.
+TEST(RemoveFolderTreeTest, TrailingSeparatorsNameTheFolder) {
+  fs::path root = tessary::test::MakeTempDir("slashes") / "root";
+  fs::create_directories(root / "inner");
+  WriteFile(root / "inner" / "leaf");
+  EXPECT_TRUE(QzGlobal::RemoveFolderTree(Wide(root) + u"//"));
+  EXPECT_FALSE(fs::exists(root));
 }
 
 TEST(RemoveFolderTreeTest, MissingFolderFails) {
   fs::path root = tessary::test::MakeTempDir("missing") / "nothing";
   EXPECT_FALSE(QzGlobal::RemoveFolderTree(Wide(root)));
+  EXPECT_FALSE(QzGlobal::RemoveFolderTree(Wide(root.parent_path()) + u"/.."));
+  EXPECT_TRUE(fs::exists(root.parent_path()));
 }
 
 }  // namespace

@@ -262,6 +262,20 @@ TEST_F(ProcessPeerIdTest, CopiesTheIdWithTheFinalCharacterOfTheFlags) {
                                       "Corvane Network" / "ZuzezoduDav" / "pub_store.dat"));
 }
 
+// The store's folders lie in the folder every user shares: one planted as a
+// link must not have the store written where it points, and the id is
+// still built.
+TEST_F(ProcessPeerIdTest, AStoreFolderPlantedAsALinkIsNotWrittenThrough) {
+  const std::filesystem::path common = platform::CommonDataFolder();
+  const std::filesystem::path outside = test::MakeTempDir("outside");
+  std::filesystem::create_directories(common);
+  std::filesystem::create_directory_symlink(outside, common / "Corvane Network");
+  char host[17] = {};
+  ASSERT_EQ(GetPeerIdForHost(host), S_OK);
+  EXPECT_EQ(std::string(host, 12), "001A2B3C4D5E");
+  EXPECT_TRUE(std::filesystem::is_empty(outside));
+}
+
 TEST_F(ProcessPeerIdTest, FailedBuildIsReportedAndTriedAgain) {
   hardware_->broken = true;
   char buffer[16] = {};

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -9,6 +11,7 @@
 #include "kernel/proxy/ProxyRecordBytes.h"
 #include "platform/com/BstrHolder.h"
 #include "platform/protect/DataProtection.h"
+#include "platform/protect/ProtectionKey.h"
 #include "tests/kernel/proxy/ProxyTestSupport.h"
 
 namespace tessary::test {
@@ -149,14 +152,31 @@ TEST(ProxyInfoSettingTest, APlainPasswordOfAnOlderRecordIsReadOnceAndWrittenBack
   EXPECT_FALSE(again->PasswordReadInClear());
 }
 
-TEST(ProxyInfoSettingTest, AProtectedPasswordThatNoLongerOpensIsNotOfferedForRewriting) {
-  auto proxy = MakeProxy(2, u"host", 80, u"", u"pw");
-  std::vector<uint8_t> bytes;
-  ASSERT_EQ(proxy->Serialize(bytes), S_OK);
-  bytes.back() ^= 0x01;  // the tag no longer matches
-  auto read = MakeProxy(0, u"", 0);
-  ASSERT_EQ(read->Deserialize(bytes), bytes.size());
-  EXPECT_FALSE(read->PasswordReadInClear());
+// A protected password that no longer opens must read as empty, never as
+// its ciphertext (which a proxy would be sent), and is not offered for
+// rewriting.
+TEST(ProxyInfoSettingTest, AProtectedPasswordThatNoLongerOpensReadsAsUnavailable) {
+  struct Case {
+    const char* label;
+    std::function<void(std::vector<uint8_t>&)> spoil;
+  };
+  const Case cases[] = {
+      {"the tag no longer matches", [](std::vector<uint8_t>& bytes) { bytes.back() ^= 0x01; }},
+      {"the user's key was lost",
+       [](std::vector<uint8_t>&) { ASSERT_TRUE(std::filesystem::remove(platform::ProtectionKeyPath())); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    auto proxy = MakeProxy(2, u"host", 80, u"", u"pw");
+    std::vector<uint8_t> bytes;
+    ASSERT_EQ(proxy->Serialize(bytes), S_OK);
+    c.spoil(bytes);
+    auto read = MakeProxy(0, u"", 0, u"", u"before");
+    ASSERT_EQ(read->Deserialize(bytes), bytes.size());
+    EXPECT_EQ(read->Record().password, u"");
+    EXPECT_EQ(read->Record().server, u"host");
+    EXPECT_FALSE(read->PasswordReadInClear());
+  }
 }
 
 TEST(ProxyInfoSettingTest, SameProxyInfo) {

@@ -9,6 +9,9 @@
 #include <mbedtls/version.h>
 
 #include <cstdlib>
+#include <functional>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <fstream>
 #include <sstream>
 
@@ -102,14 +105,15 @@ std::string ReadFile(const fs::path& path) {
   return text.str();
 }
 
-// Fails the rename of one folder name, as a full or busy disk would.
+// Fails the rename of the folder whose last name starts with `from`, as a
+// full or busy disk would.
 class FailingRename final : public platform::FileCalls {
  public:
   explicit FailingRename(std::string from) : from_(std::move(from)) {}
   int Unlink(const std::string& path) override { return System().Unlink(path); }
   int RemoveDirectory(const std::string& path) override { return System().RemoveDirectory(path); }
   int Rename(const std::string& from, const std::string& to, bool replace) override {
-    if (from.size() >= from_.size() && from.compare(from.size() - from_.size(), from_.size(), from_) == 0) return EIO;
+    if (from.compare(from.rfind('/'), from_.size(), from_) == 0) return EIO;
     return System().Rename(from, to, replace);
   }
 
@@ -140,6 +144,22 @@ class SdkFolderSwapTest : public testing::Test {
   Result Run() { return CSdkFolderSwap::Run(FolderText(module_) + u"/"); }
   std::string Engine() const { return ReadFile(module_ / "SDK" / "Brevix.dll"); }
 
+  // Signs the manifest again after a case changed it.
+  void Resign(const std::string& manifest) {
+    manifest_ = manifest;
+    WriteFile(module_ / "SDKUpdate" / "manifest.sha256", manifest_);
+    WriteFile(module_ / "SDKUpdate" / "manifest.sig", key_.Sign(manifest_));
+  }
+
+  // The module folder's entries whose names start with "SDKStaging".
+  int StagingLeft() const {
+    int left = 0;
+    for (const auto& entry : fs::directory_iterator(module_)) {
+      left += entry.path().filename().string().rfind("SDKStaging", 0) == 0;
+    }
+    return left;
+  }
+
   SigningKey key_;
   fs::path module_;
   fs::path keyFile_;
@@ -149,11 +169,32 @@ class SdkFolderSwapTest : public testing::Test {
 TEST_F(SdkFolderSwapTest, ASignedCompleteUpdateReplacesTheEngine) {
   WriteFile(module_ / "SDKBak" / "stale", "left over");
   WriteUpdate(key_);
+  // What moves in is the checked copy, with the modes of an engine folder,
+  // whatever the downloaded folder had.
+  fs::permissions(module_ / "SDKUpdate" / "lib", fs::perms::owner_all);
+  fs::permissions(module_ / "SDKUpdate" / "Brevix.dll", fs::perms::owner_read | fs::perms::owner_write);
   EXPECT_EQ(Run(), Result::kSwapped);
   EXPECT_EQ(Engine(), "new engine");
   EXPECT_EQ(ReadFile(module_ / "SDK" / "lib" / "Helper.dll"), "helper");
   EXPECT_FALSE(fs::exists(module_ / "SDKUpdate"));
   EXPECT_FALSE(fs::exists(module_ / "SDKBak"));
+  EXPECT_EQ(StagingLeft(), 0);
+  const auto folderMode = fs::perms(0755), fileMode = fs::perms(0644);
+  EXPECT_EQ(fs::status(module_ / "SDK").permissions(), folderMode);
+  EXPECT_EQ(fs::status(module_ / "SDK" / "lib").permissions(), folderMode);
+  EXPECT_EQ(fs::status(module_ / "SDK" / "Brevix.dll").permissions(), fileMode);
+  EXPECT_EQ(fs::status(module_ / "SDK" / "lib" / "Helper.dll").permissions(), fileMode);
+}
+
+// Names are the system's raw bytes on both sides: a name that is not UTF-8
+// must match its manifest line byte for byte.
+TEST_F(SdkFolderSwapTest, NamesMatchAsRawBytes) {
+  WriteUpdate(key_);
+  const std::string name = "\xD6\xD0.dll";  // GBK, not UTF-8
+  WriteFile(module_ / "SDKUpdate" / name, "gbk");
+  Resign(manifest_ + Sha256Hex("gbk") + "  " + name + "\n");
+  EXPECT_EQ(Run(), Result::kSwapped);
+  EXPECT_EQ(ReadFile(module_ / "SDK" / name), "gbk");
 }
 
 TEST_F(SdkFolderSwapTest, AnUntrustedUpdateWaitsAndTheOldEngineStays) {
@@ -185,6 +226,16 @@ TEST_F(SdkFolderSwapTest, AnUntrustedUpdateWaitsAndTheOldEngineStays) {
          WriteUpdate(key_);
          unsetenv("TESSARY_SDK_UPDATE_KEY");
        }},
+      {"a name listed twice",
+       [&] {
+         WriteUpdate(key_);
+         Resign(manifest_ + Sha256Hex("helper") + "  lib/Helper.dll\n");
+       }},
+      {"an empty folder the manifest does not list",
+       [&] {
+         WriteUpdate(key_);
+         fs::create_directories(module_ / "SDKUpdate" / "plugins");
+       }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
@@ -194,6 +245,76 @@ TEST_F(SdkFolderSwapTest, AnUntrustedUpdateWaitsAndTheOldEngineStays) {
     EXPECT_EQ(Run(), Result::kUntrusted);
     EXPECT_EQ(Engine(), "old engine");
     EXPECT_TRUE(fs::exists(module_ / "SDKUpdate" / "manifest.sha256"));
+    EXPECT_EQ(StagingLeft(), 0);
+  }
+}
+
+// A signed update that another local user could still change after the
+// check (a link out of the folder, a second name, a file they own or may
+// write), or whose manifest, signature or key is no plain small file of
+// ours, is refused without hanging or reading without end.
+TEST_F(SdkFolderSwapTest, AnUpdateOthersCouldChangeIsRefused) {
+  const fs::path elsewhere = MakeTempDir("elsewhere");
+  const fs::path update = module_ / "SDKUpdate";
+  const fs::path engine = update / "Brevix.dll";
+  struct Case {
+    const char* label;
+    std::function<void()> spoil;
+    bool needsRoot = false;
+  };
+  const Case cases[] = {
+      {"SDKUpdate is a link to a signed update",
+       [&] {
+         fs::rename(update, elsewhere / "update");
+         fs::create_directory_symlink(elsewhere / "update", update);
+       }},
+      {"a listed file is a link",
+       [&] {
+         fs::rename(engine, elsewhere / "Brevix.dll");
+         fs::create_symlink(elsewhere / "Brevix.dll", engine);
+       }},
+      {"a listed file has a second link", [&] { fs::create_hard_link(engine, elsewhere / "second"); }},
+      {"a listed file the group may write",
+       [&] { fs::permissions(engine, fs::perms::group_write, fs::perm_options::add); }},
+      {"a listed file others may write",
+       [&] { fs::permissions(engine, fs::perms::others_write, fs::perm_options::add); }},
+      {"a listed file another user owns", [&] { ASSERT_EQ(chown(engine.c_str(), 65534, -1), 0); }, true},
+      {"the manifest is a FIFO",
+       [&] {
+         fs::remove(update / "manifest.sha256");
+         ASSERT_EQ(mkfifo((update / "manifest.sha256").c_str(), 0644), 0);
+       }},
+      {"the manifest is a link to an endless device",
+       [&] {
+         fs::remove(update / "manifest.sha256");
+         fs::create_symlink("/dev/zero", update / "manifest.sha256");
+       }},
+      {"the signature is far too large",
+       [&] { WriteFile(update / "manifest.sig", std::string(1 << 20, 'x')); }},
+      {"the key file is a link",
+       [&] {
+         fs::rename(keyFile_, elsewhere / "key.pem");
+         fs::create_symlink(elsewhere / "key.pem", keyFile_);
+       }},
+      {"the key file others may write",
+       [&] { fs::permissions(keyFile_, fs::perms::others_write, fs::perm_options::add); }},
+      {"the key file another user owns", [&] { ASSERT_EQ(chown(keyFile_.c_str(), 65534, -1), 0); }, true},
+      {"the key file is far too large",
+       [&] { WriteFile(keyFile_, key_.PublicPem() + std::string(1 << 20, '\n')); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    if (c.needsRoot && geteuid() != 0) continue;  // only root can give a file away
+    fs::remove_all(update);
+    fs::remove_all(elsewhere);
+    fs::create_directories(elsewhere);
+    fs::remove(keyFile_);
+    WriteFile(keyFile_, key_.PublicPem());
+    WriteUpdate(key_);
+    c.spoil();
+    EXPECT_EQ(Run(), Result::kUntrusted);
+    EXPECT_EQ(Engine(), "old engine");
+    EXPECT_EQ(StagingLeft(), 0);
   }
 }
 
@@ -204,7 +325,7 @@ TEST_F(SdkFolderSwapTest, AFailedRenameKeepsTheOldEngineAndTheWaitingUpdate) {
   };
   const Case cases[] = {
       {"the old engine cannot move aside", "/SDK"},
-      {"the update cannot move in: the old engine comes back", "/SDKUpdate"},
+      {"the update cannot move in: the old engine comes back", "/SDKStaging"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
@@ -218,6 +339,33 @@ TEST_F(SdkFolderSwapTest, AFailedRenameKeepsTheOldEngineAndTheWaitingUpdate) {
     EXPECT_EQ(Engine(), "old engine");
     EXPECT_TRUE(fs::exists(module_ / "SDKUpdate" / "Brevix.dll"));
     EXPECT_FALSE(fs::exists(module_ / "SDKBak"));
+    EXPECT_EQ(StagingLeft(), 0);
+  }
+}
+
+// Start-up removes "SDKBak" and, after a swap, the old "SDK" renamed to it:
+// either may be a link planted to another folder, which must keep its files.
+TEST_F(SdkFolderSwapTest, AnEngineFolderThatIsALinkIsRemovedAsALink) {
+  const fs::path outside = MakeTempDir("outside");
+  WriteFile(outside / "precious" / "data", "keep");
+  struct Case {
+    const char* label;
+    const char* linkName;
+    Result expected;
+  };
+  const Case cases[] = {
+      {"a stale SDKBak that is a link", "SDKBak", Result::kNoUpdate},
+      {"an SDK that is a link, moved aside by a signed update", "SDK", Result::kSwapped},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    fs::remove_all(module_ / "SDK");
+    fs::remove_all(module_ / "SDKUpdate");
+    if (c.expected == Result::kSwapped) WriteUpdate(key_);
+    fs::create_directory_symlink(outside, module_ / c.linkName);
+    EXPECT_EQ(Run(), c.expected);
+    EXPECT_FALSE(fs::exists(fs::symlink_status(module_ / "SDKBak")));
+    EXPECT_EQ(ReadFile(outside / "precious" / "data"), "keep");
   }
 }
 

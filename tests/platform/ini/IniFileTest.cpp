@@ -1,8 +1,12 @@
 #include "platform/ini/IniFile.h"
 
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -69,10 +73,13 @@ TEST(IniFileTest, WritesKeepEveryOtherLine) {
   EXPECT_EQ(Slurp(path), "[peerid]\r\nRAND=XYZ\r\ncomputer=00FF\r\n[other]\r\nx=1\r\n");
   EXPECT_EQ(IniFile::ReadString(path, "peerid", "rand", "", 10), "XYZ");
   EXPECT_EQ(IniFile::ReadString(path, "other", "x", "", 10), "1");
-  // Nothing is left beside the file.
-  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(path.parent_path()),
-                          std::filesystem::directory_iterator()),
-            1);
+  // Nothing but the writers' lock file is left beside the file.
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(path.parent_path())) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"store.ini", "store.ini.lock"}));
 }
 
 TEST(IniFileTest, RefusesWritesThatCannotLand) {
@@ -104,6 +111,63 @@ TEST(IniFileTest, RefusesWritesThatCannotLand) {
     EXPECT_FALSE(IniFile::WriteString(row.path, row.section, row.key, row.value));
   }
   EXPECT_EQ(Slurp(path), "[s]\r\nk=v\r\n");
+}
+
+TEST(IniFileTest, ALockFilePlantedAsALinkOrFifoRefusesTheWrite) {
+  // Another user of the folder may plant either where the lock file goes:
+  // a link must not be followed (and created or locked), a FIFO not block.
+  auto folder = test::MakeTempDir("ini");
+  auto victim = folder / "victim";
+  Spit(victim, "mine");
+  struct {
+    const char* label;
+    std::function<void(const std::filesystem::path& lock)> plant;
+  } const rows[] = {
+      {"link to a file", [&](const auto& lock) { std::filesystem::create_symlink(victim, lock); }},
+      {"dangling link", [&](const auto& lock) { std::filesystem::create_symlink(folder / "made", lock); }},
+      {"fifo", [](const auto& lock) { ASSERT_EQ(mkfifo(lock.c_str(), 0644), 0); }},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.label);
+    auto path = folder / (std::string(row.label) + ".ini");
+    row.plant(folder / (std::string(row.label) + ".ini.lock"));
+    EXPECT_FALSE(IniFile::WriteString(path, "s", "k", "v"));
+    EXPECT_FALSE(std::filesystem::exists(path));
+  }
+  EXPECT_EQ(Slurp(victim), "mine");
+  EXPECT_FALSE(std::filesystem::exists(folder / "made"));
+}
+
+// Two processes writing one store: each write reads, changes and replaces
+// the file, so without a lock shared by the processes most keys of one
+// writer are dropped by the other's rename, each write reporting success.
+TEST(IniFileTest, WritesFromTwoProcessesAllLand) {
+  auto path = test::MakeTempDir("ini") / "store.ini";
+  constexpr int kKeysEach = 100;
+  pid_t writers[2];
+  for (int w = 0; w < 2; ++w) {
+    writers[w] = fork();
+    ASSERT_GE(writers[w], 0);
+    if (writers[w] == 0) {
+      int failed = 0;
+      for (int k = 0; k < kKeysEach; ++k) {
+        failed += !IniFile::WriteString(path, "s", "w" + std::to_string(w) + "k" + std::to_string(k), "v");
+      }
+      _exit(failed == 0 ? 0 : 1);
+    }
+  }
+  for (pid_t writer : writers) {
+    int status = 0;
+    ASSERT_EQ(waitpid(writer, &status, 0), writer);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "a write failed";
+  }
+  int lost = 0;
+  for (int w = 0; w < 2; ++w) {
+    for (int k = 0; k < kKeysEach; ++k) {
+      lost += IniFile::ReadString(path, "s", "w" + std::to_string(w) + "k" + std::to_string(k), "", 10) != "v";
+    }
+  }
+  EXPECT_EQ(lost, 0) << "keys lost of " << 2 * kKeysEach;
 }
 
 TEST(IniFileTest, WriteFollowsNoLinkPlantedInTheFolder) {

@@ -12,6 +12,7 @@
 #include <thread>
 #include <unistd.h>
 
+#include "platform/file/FileCalls.h"
 #include "platform/protect/ProtectionKey.h"
 #include "tests/support/TestEnvironment.h"
 
@@ -146,6 +147,11 @@ TEST_F(DataProtectionTest, AKeyFileOthersCouldReachIsRefused) {
          fs::remove(p);
          fs::create_directory(p);
        }},
+      // Opened without blocking, or the first password read hangs for good.
+      {"a FIFO", [](const std::string& p) {
+         fs::remove(p);
+         ASSERT_EQ(mkfifo(p.c_str(), 0600), 0);
+       }},
   };
   for (const auto& c : cases) {
     fs::remove_all(user_folder_);
@@ -156,6 +162,56 @@ TEST_F(DataProtectionTest, AKeyFileOthersCouldReachIsRefused) {
     EXPECT_FALSE(UnprotectData(*blob).has_value()) << c.label;
     EXPECT_FALSE(ProtectData(Bytes("secret")).has_value()) << c.label;
     EXPECT_TRUE(fs::exists(fs::symlink_status(ProtectionKeyPath()))) << c.label << ": never replaced";
+  }
+}
+
+// Records the order of the flush and the link that put a new key in place,
+// and can fail the flush as a full or failing disk would.
+class RecordingKeyCalls final : public FileCalls {
+ public:
+  explicit RecordingKeyCalls(int flush_error) : flush_error_(flush_error) {}
+  int Unlink(const std::string& path) override { return System().Unlink(path); }
+  int RemoveDirectory(const std::string& path) override { return System().RemoveDirectory(path); }
+  int Rename(const std::string& from, const std::string& to, bool replace) override {
+    return System().Rename(from, to, replace);
+  }
+  int Flush(int fd) override {
+    calls.push_back("flush");
+    return flush_error_ != 0 ? flush_error_ : System().Flush(fd);
+  }
+  int Link(const std::string& from, const std::string& to) override {
+    calls.push_back("link");
+    return System().Link(from, to);
+  }
+
+  std::vector<std::string> calls;
+
+ private:
+  int flush_error_;
+};
+
+// A key linked into place before it reached the disk can be lost in a
+// crash after secrets were protected under it, and they with it.
+TEST_F(DataProtectionTest, ANewKeyIsFlushedBeforeItIsLinkedIntoPlace) {
+  struct Case {
+    const char* label;
+    int flush_error;
+    std::vector<std::string> calls;
+  };
+  const Case cases[] = {
+      {"the flush succeeds: flushed, then linked", 0, {"flush", "link"}},
+      {"the flush fails: never linked", EIO, {"flush"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    fs::remove_all(user_folder_);
+    RecordingKeyCalls recording(c.flush_error);
+    FileCalls::Install(&recording);
+    auto blob = ProtectData(Bytes("secret"));
+    FileCalls::Install(nullptr);
+    EXPECT_EQ(recording.calls, c.calls);
+    EXPECT_EQ(blob.has_value(), c.flush_error == 0);
+    EXPECT_EQ(fs::exists(ProtectionKeyPath()), c.flush_error == 0);
   }
 }
 
