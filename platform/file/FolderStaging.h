@@ -17,7 +17,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/com/WinTypes.h"
+#include "tessary/WinTypes.h"
 
 namespace tessary::platform {
 

@@ -9,7 +9,7 @@
 
 #include <string_view>
 
-#include "platform/com/WinTypes.h"
+#include "tessary/WinTypes.h"
 
 namespace tessary::platform {
 
