@@ -75,6 +75,45 @@ TEST_F(TickTest, EngineTotalsDriveFlowRateAndBandwidthEvents) {
   EXPECT_GT(rate, 0);
 }
 
+// A tick whose query finds an equal one still waiting comes back skipped
+// with a zero-filled record; taking it for an answer would zero the totals
+// and fire false events.
+TEST_F(TickTest, ASkippedGlobalAnswerChangesNothing) {
+  uint32_t handle = StartEngineTask();
+  ASSERT_NE(handle, 0u);
+  ASSERT_EQ(engine_.Control(kBrevixAdvance, handle, 100000), 0);
+  TickAndDeliver();
+  sink_.log.clear();
+
+  ASSERT_EQ(engine_.Control(kBrevixHoldCalls, 0, 0, "QZ_QueryGlobalStat"), 0);
+  Tick();
+  ASSERT_EQ(engine_.Control(kBrevixWaitHeld, 0, kPumpTimeoutMs), 1);
+  Tick();  // waits behind the held query
+  Tick();  // an equal query waits: dropped
+  // A query of our own is dropped the same way and delivered after the tick's.
+  Delivery probe;
+  QzTessary::AQDL_QueryGlobalInfo(
+      [](int result, uint32_t skipped, const QZGlobalStat*, void* user) {
+        *static_cast<Delivery*>(user) = {result, skipped, true};
+        return 0;
+      },
+      &probe);
+  ASSERT_TRUE(PumpUntil([&] { return probe.delivered; }));
+  EXPECT_EQ(probe.skipped, 1u);
+  EXPECT_EQ(sink_.log, std::vector<std::string>{});
+  int rate = 0;
+  ULONGLONG total = 0;
+  ASSERT_EQ(kernel_->GetBandwidth(0, &rate, &total), S_OK);
+  EXPECT_EQ(total, 100000u);
+
+  ASSERT_EQ(engine_.Control(kBrevixReleaseCalls), 0);
+  Drain();
+  // The two queries that ran saw the same total again.
+  EXPECT_EQ(sink_.Count("FlowRate 3"), 0u);
+  ASSERT_EQ(kernel_->GetBandwidth(0, &rate, &total), S_OK);
+  EXPECT_EQ(total, 100000u);
+}
+
 TEST_F(TickTest, NoTaskInUseLeavesTheChannelsQuiet) {
   TickAndDeliver();
   EXPECT_EQ(sink_.Count("GlobalDownloadSpeed 1"), 0u);
