@@ -2,7 +2,6 @@
 // and flow-rate events its answers drive, with the channel sums of the
 // tasks in use.
 
-#include "kernel/engine/AQDLTaskManager.h"
 #include "kernel/engine/EngineOperations.h"
 #include "kernel/tessary/GlobalFlowStatistics.h"
 #include "kernel/tessary/TessaryPropertyIds.h"
@@ -22,16 +21,6 @@ class TickTest : public KernelTest {
     KernelTest::SetUp();
     Start();
     sink_.log.clear();
-  }
-
-  // An engine task made and started through the adapter; its engine handle.
-  uint32_t StartEngineTask() {
-    uint32_t id = 0;
-    auto save = FolderText(folder_) + u"/";
-    QzTessary::AQDL_CreateP2spTask(u"http://example.invalid/file.bin", u"", u"", save.c_str(), u"file.bin", &id);
-    QzTessary::AQDL_StartTask(id);
-    Drain();
-    return QzTessary::AQDLTaskManager::Instance().GetHandle(id);
   }
 
   // One tick and its answer.
