@@ -1,10 +1,14 @@
 #include "foundation/storage/StorageSerialCommandProcessor.h"
 
+#include <sqlite3.h>
+
 #include <algorithm>
+#include <string>
 
 #include "foundation/storage/SqliteDb.h"
 #include "foundation/storage/StorageSerialCommand.h"
 #include "foundation/storage/StorageStatementMgr.h"
+#include "platform/log/DiagnosticLog.h"
 
 namespace QzGlobal {
 
@@ -72,19 +76,27 @@ void CStorageSerialCommandProcessor::OnWorkerEnd(BOOL) {
 void CStorageSerialCommandProcessor::ReleaseBatch(CStorageSerialCommand* closing) {
   QzCommon::CSqliteDb db(statements_->GetConnection());
   bool kept = db.Release(batchNumber_) != FALSE;
+  std::string cause;
   if (!kept) {
+    sqlite3* connection = statements_->GetConnection();
+    cause = "batch release failed: SQLite error " + std::to_string(sqlite3_extended_errcode(connection)) + " (" +
+            sqlite3_errmsg(connection) + ")";
     // A commit that failed on I/O cannot be trusted when retried (SQLite may
     // answer OK over a rolled-back pager): the batch is given up instead, and
     // never left open.
     if (!db.IsAutocommit() && !db.RollbackTo(batchNumber_) && !RollbackEverything()) SetStateUnknown(true);
     if (closing != nullptr) closing->MarkStatementsFailed();
   }
-  CloseBatch(kept);
+  CloseBatch(kept, cause);
 }
 
-void CStorageSerialCommandProcessor::CloseBatch(bool kept) {
+void CStorageSerialCommandProcessor::CloseBatch(bool kept, std::string_view lostCause) {
   batchOpen_ = false;
-  if (!kept) ++lostBatches_;
+  if (!kept) {
+    ++lostBatches_;
+    tessary::platform::LogCause(std::string(lostCause) + "; the batch of " + std::to_string(held_.size()) +
+                                " commands is lost");
+  }
   for (CSerialCommand* command : held_) {
     auto* storage = dynamic_cast<CStorageSerialCommand*>(command);
     if (!kept && storage != nullptr) storage->MarkStatementsFailed();
@@ -114,7 +126,7 @@ void CStorageSerialCommandProcessor::CheckTransactionState(CStorageSerialCommand
   if (!expectAutocommit && autocommit) {
     // SQLite ended the transaction itself: the batch and any client
     // savepoints are gone.
-    if (batchOpen_) CloseBatch(false);
+    if (batchOpen_) CloseBatch(false, "SQLite ended the batch's transaction itself");
     clientDepth_ = 0;
     if (current != nullptr) current->MarkStatementsFailed();
   }
@@ -129,7 +141,7 @@ void CStorageSerialCommandProcessor::OnSavepointLost(CStorageSerialCommand* comm
     // up rather than commit it.
     QzCommon::CSqliteDb db(statements_->GetConnection());
     if (!db.RollbackTo(batchNumber_) && !RollbackEverything()) SetStateUnknown(true);
-    CloseBatch(false);
+    CloseBatch(false, "a command's savepoint inside the batch could not be closed");
   } else if (clientDepth_ > 0) {
     SetStateUnknown(true);
   }

@@ -42,6 +42,7 @@
 //    delivering it (no callback runs).
 
 #include <atomic>
+#include <string_view>
 #include <vector>
 
 #include "foundation/command/SerialCommandProcessor.h"
@@ -79,8 +80,9 @@ class CStorageSerialCommandProcessor : public CSerialCommandProcessor {
   void OpenBatch();
   void ReleaseBatch(CStorageSerialCommand* closing);
   // Ends the batch and posts the results it held; when the batch was not
-  // kept, its commands report failure.
-  void CloseBatch(bool kept);
+  // kept, its commands report failure and `lostCause` goes to the
+  // diagnostic sink.
+  void CloseBatch(bool kept, std::string_view lostCause = {});
   // Ends every transaction when none should be open; FALSE if that fails.
   BOOL RollbackEverything();
   void CheckTransactionState(CStorageSerialCommand* current);

@@ -1,5 +1,7 @@
 #include "kernel/engine/EngineEntryTable.h"
 
+#include "platform/log/DiagnosticLog.h"
+
 namespace QzTessary {
 
 namespace platform = tessary::platform;
@@ -18,6 +20,7 @@ uint32_t AQDL_BindEngine(std::u16string_view path) {
 #define TESSARY_BIND_ENGINE_ENTRY(name, kind)                                              \
   table.name = reinterpret_cast<name##Function>(platform::FindSymbol(load.handle, #name)); \
   if (table.name == nullptr && kind != Optional) {                                         \
+    platform::LogCause("engine library lacks the entry " #name);                           \
     return kind == Core ? kEngineBindMissingCore : kEngineEntryUnbound;                    \
   }
   QZ_ENGINE_ENTRIES(TESSARY_BIND_ENGINE_ENTRY)

@@ -20,6 +20,7 @@
 #include "kernel/tessary/CTessaryInitializeCommand.h"
 #include "kernel/tessary/SdkFolderSwap.h"
 #include "kernel/tessary/TessaryPropertyIds.h"
+#include "platform/log/DiagnosticLog.h"
 #include "platform/message/RegisteredMessage.h"
 #include "platform/text/ThreadLocale.h"
 #include "platform/time/TimeFunctions.h"
@@ -393,6 +394,8 @@ int CTessary::EngineInitCallback(int result, uint32_t skipped, void* user) {
 void CTessary::OnEngineInitResult(int result) {
   owningThread_.DCheckCalledOnOwningThread();
   if (result == 0) return;
+  // 65536 and up: the library did not load (65536 + the load error).
+  tessary::platform::LogCause("engine initialisation failed: result " + std::to_string(result));
   // Without an engine no task can run: requests that need it fail at once,
   // and the host hears of it instead of seeing every task fail.
   engineInitFailed_ = true;

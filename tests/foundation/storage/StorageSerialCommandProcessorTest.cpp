@@ -6,6 +6,7 @@
 #include "foundation/storage/SqliteDb.h"
 #include "tests/foundation/storage/FaultVfs.h"
 #include "tests/foundation/storage/StorageProcessorFixture.h"
+#include "tests/support/CapturedCauses.h"
 
 namespace storage_test {
 namespace {
@@ -214,6 +215,7 @@ class StorageProcessorFaultTest : public StorageProcessorTest {
 // reported by each of its commands, never left open for the next batch to
 // nest into.
 TEST_F(StorageProcessorFaultTest, FailedBatchReleaseIsRolledBackAndReported) {
+  tessary::test::CapturedCauses causes;
   ASSERT_EQ(Run({"warm"}), S_OK);
   Post({"gate"}, &gate_);
   ASSERT_TRUE(WaitForGate());
@@ -238,6 +240,8 @@ TEST_F(StorageProcessorFaultTest, FailedBatchReleaseIsRolledBackAndReported) {
   EXPECT_EQ(*first, E_FAIL);
   EXPECT_EQ(last, E_FAIL);
   EXPECT_EQ(processor_->GetLostBatchCount(), 1);
+  // The commands hear only E_FAIL; SQLite's answer to the release is kept.
+  EXPECT_NE(causes.Text().find("batch release failed: SQLite error 13 "), std::string::npos) << causes.Text();
   EXPECT_TRUE(processor_->IsTransactionStateKnown());
   EXPECT_TRUE(sqlite3_get_autocommit(file_.Handle()));
   EXPECT_EQ(Rows("a"), 0);

@@ -15,6 +15,7 @@
 
 #include "tessary/TessaryEvents.h"
 #include "kernel/engine/AQDLCommandProcessor.h"
+#include "kernel/engine/AQDLTaskManager.h"
 #include "kernel/engine/EngineOperations.h"
 #include "kernel/tessary/CTessary.h"
 #include "platform/com/ComObject.h"
@@ -198,6 +199,16 @@ class KernelTest : public testing::Test {
   void Tick() {
     LRESULT result = 0;
     kernel_->ProcessWindowMessage(nullptr, WM_TIMER, kernel_->GetTimerId(), 0, result, 0);
+  }
+
+  // An engine task made and started through the adapter; its engine handle.
+  uint32_t StartEngineTask() {
+    uint32_t id = 0;
+    auto save = FolderText(folder_) + u"/";
+    QzTessary::AQDL_CreateP2spTask(u"http://example.invalid/file.bin", u"", u"", save.c_str(), u"file.bin", &id);
+    QzTessary::AQDL_StartTask(id);
+    Drain();
+    return QzTessary::AQDLTaskManager::Instance().GetHandle(id);
   }
 
   BrevixLibrary engine_;

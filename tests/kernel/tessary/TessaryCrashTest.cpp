@@ -69,6 +69,30 @@ TEST_F(CrashTest, WithoutAVetoTheEngineRestartsWithTheSettingsReplayed) {
   EXPECT_EQ(callback.results, std::vector<HRESULT>{E_FAIL});
 }
 
+// The new instance counts from zero; what the old one moved stays in the
+// kernel's totals.
+TEST_F(CrashTest, ByteTotalsCarryOverTheRestart) {
+  uint32_t before = StartEngineTask();
+  ASSERT_NE(before, 0u);
+  ASSERT_EQ(engine_.Control(kBrevixAdvance, before, 100000), 0);
+  Tick();
+  Drain();
+  int rate = 0;
+  ULONGLONG total = 0;
+  ASSERT_EQ(kernel_->GetBandwidth(0, &rate, &total), S_OK);
+  ASSERT_EQ(total, 100000u);
+
+  CrashOnNextTick();
+  ASSERT_TRUE(PumpUntil([&] { return InitCount() == 2; }));
+  uint32_t after = StartEngineTask();
+  ASSERT_NE(after, 0u);
+  ASSERT_EQ(engine_.Control(kBrevixAdvance, after, 400), 0);
+  Tick();
+  Drain();
+  ASSERT_EQ(kernel_->GetBandwidth(0, &rate, &total), S_OK);
+  EXPECT_EQ(total, 100400u);
+}
+
 TEST_F(CrashTest, ARestartedEngineHasNoProxyHeldByTheOldInstancesTasks) {
   QzTessary::CEngineProxySetting& engineProxy = QzTessary::CEngineProxySetting::Instance();
   ie_proxy_info corp{kProxyTypeHttp, u"corp", 8080, u"", u""};

@@ -2,7 +2,6 @@
 // and flow-rate events its answers drive, with the channel sums of the
 // tasks in use.
 
-#include "kernel/engine/AQDLTaskManager.h"
 #include "kernel/engine/EngineOperations.h"
 #include "kernel/tessary/GlobalFlowStatistics.h"
 #include "kernel/tessary/TessaryPropertyIds.h"
@@ -22,16 +21,6 @@ class TickTest : public KernelTest {
     KernelTest::SetUp();
     Start();
     sink_.log.clear();
-  }
-
-  // An engine task made and started through the adapter; its engine handle.
-  uint32_t StartEngineTask() {
-    uint32_t id = 0;
-    auto save = FolderText(folder_) + u"/";
-    QzTessary::AQDL_CreateP2spTask(u"http://example.invalid/file.bin", u"", u"", save.c_str(), u"file.bin", &id);
-    QzTessary::AQDL_StartTask(id);
-    Drain();
-    return QzTessary::AQDLTaskManager::Instance().GetHandle(id);
   }
 
   // One tick and its answer.
@@ -73,6 +62,45 @@ TEST_F(TickTest, EngineTotalsDriveFlowRateAndBandwidthEvents) {
   ASSERT_EQ(kernel_->GetBandwidth(0, &rate, &total), S_OK);
   EXPECT_EQ(total, 150000u);
   EXPECT_GT(rate, 0);
+}
+
+// A tick whose query finds an equal one still waiting comes back skipped
+// with a zero-filled record; taking it for an answer would zero the totals
+// and fire false events.
+TEST_F(TickTest, ASkippedGlobalAnswerChangesNothing) {
+  uint32_t handle = StartEngineTask();
+  ASSERT_NE(handle, 0u);
+  ASSERT_EQ(engine_.Control(kBrevixAdvance, handle, 100000), 0);
+  TickAndDeliver();
+  sink_.log.clear();
+
+  ASSERT_EQ(engine_.Control(kBrevixHoldCalls, 0, 0, "QZ_QueryGlobalStat"), 0);
+  Tick();
+  ASSERT_EQ(engine_.Control(kBrevixWaitHeld, 0, kPumpTimeoutMs), 1);
+  Tick();  // waits behind the held query
+  Tick();  // an equal query waits: dropped
+  // A query of our own is dropped the same way and delivered after the tick's.
+  Delivery probe;
+  QzTessary::AQDL_QueryGlobalInfo(
+      [](int result, uint32_t skipped, const QZGlobalStat*, void* user) {
+        *static_cast<Delivery*>(user) = {result, skipped, true};
+        return 0;
+      },
+      &probe);
+  ASSERT_TRUE(PumpUntil([&] { return probe.delivered; }));
+  EXPECT_EQ(probe.skipped, 1u);
+  EXPECT_EQ(sink_.log, std::vector<std::string>{});
+  int rate = 0;
+  ULONGLONG total = 0;
+  ASSERT_EQ(kernel_->GetBandwidth(0, &rate, &total), S_OK);
+  EXPECT_EQ(total, 100000u);
+
+  ASSERT_EQ(engine_.Control(kBrevixReleaseCalls), 0);
+  Drain();
+  // The two queries that ran saw the same total again.
+  EXPECT_EQ(sink_.Count("FlowRate 3"), 0u);
+  ASSERT_EQ(kernel_->GetBandwidth(0, &rate, &total), S_OK);
+  EXPECT_EQ(total, 100000u);
 }
 
 TEST_F(TickTest, NoTaskInUseLeavesTheChannelsQuiet) {
