@@ -24,6 +24,7 @@
 #include <cstdint>
 #include <string>
 
+#include "task/SetIfChanged.h"
 #include "task/TaskMainData.h"
 #include "task/TaskPinList.h"
 #include "tessary/WinTypes.h"
@@ -185,12 +186,5 @@ class CTask {
 
 // DownloadingPeriod plus the whole seconds of the open run. Views sort by it.
 uint64_t TaskElapsedSeconds(CTask& task);
-
-// The shared compare-and-assign of the 64-bit setters.
-inline bool SetIfChanged64(uint64_t& field, uint64_t value) {
-  if (field == value) return false;
-  field = value;
-  return true;
-}
 
 }  // namespace QzTessary

@@ -29,6 +29,10 @@
 #include "task/ITaskBasic.h"
 #include "task/TaskStatus.h"
 
+namespace QzGlobal {
+class CTaskBasicEventFirer;
+}
+
 namespace QzTessary {
 
 class CCategory;
@@ -208,7 +212,8 @@ class CTaskBasic : public tessary::platform::ObjectRoot, public ITaskBasic, publ
   // Tells the category manager, when it is initialised and this is no
   // sub-task, that the task changed.
   void NotifyCategoryChanged(uint32_t mask);
-  void FireEvent(HRESULT (*fire)(CTaskBasic* self));
+  // The task manager's firer, or null without a task manager.
+  static QzGlobal::CTaskBasicEventFirer* EventFirer();
   // The RemovingToRecycleTime of the main object, when one is loaded.
   void SetMainRemovingToRecycleTime(uint64_t stamp);
 
