@@ -58,6 +58,16 @@ uint32_t CCategoryMgr::UpdateNextCategoryViewId(uint32_t storedId) {
   return nextViewId_;
 }
 
+void CCategoryMgr::OnTaskChanged(CTaskBasic*, uint32_t) {
+  owner_.DCheckCalledOnOwningThread();
+  // The views come with the category tree; until then none holds a task.
+}
+
+void CCategoryMgr::OnTaskUserReadChanged(CTaskBasic*) {
+  owner_.DCheckCalledOnOwningThread();
+  // As OnTaskChanged: no view holds a task yet.
+}
+
 CCategory* CCategoryMgr::FindCurrentUserCategory() {
   owner_.DCheckCalledOnOwningThread();
   return nullptr;

@@ -20,6 +20,7 @@
 namespace QzTessary {
 
 class CCategory;
+class CTaskBasic;
 class CCategoryMgrDriver;
 
 class CCategoryMgr : public tessary::platform::ObjectRoot, public ICategoryMgr {
@@ -43,6 +44,11 @@ class CCategoryMgr : public tessary::platform::ObjectRoot, public ICategoryMgr {
   // free id.
   uint32_t UpdateNextCategoryId(uint32_t storedId);
   uint32_t UpdateNextCategoryViewId(uint32_t storedId);
+
+  // A task changed in the ways `mask` names; the views holding it re-sort.
+  void OnTaskChanged(CTaskBasic* task, uint32_t mask);
+  // A task's UserRead flag changed; the views holding it recount.
+  void OnTaskUserReadChanged(CTaskBasic* task);
 
   // The category whose user name is the current user's, or null.
   CCategory* FindCurrentUserCategory();

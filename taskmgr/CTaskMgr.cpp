@@ -1,6 +1,9 @@
 #include "taskmgr/CTaskMgr.h"
 
+#include "category/CCategoryMgr.h"
 #include "platform/time/TimeFunctions.h"
+#include "task/CTaskBasic.h"
+#include "taskmgr/CTaskMgrDriver.h"
 #include "tasktypes/NotBuiltYet.h"
 
 namespace QzTessary {
@@ -19,6 +22,29 @@ std::span<const tessary::platform::InterfaceEntry> CTaskMgr::InterfaceMap() {
       tessary::platform::ImplementationEntry<CTaskMgr>(),
   };
   return kMap;
+}
+
+QzGlobal::CCommandMgr* CTaskMgr::GetCommandMgr() const {
+  return driver_ != nullptr ? driver_->GetCommandMgr() : nullptr;
+}
+
+CCategoryMgr* CTaskMgr::GetCategoryMgr() const { return driver_ != nullptr ? driver_->GetCategoryMgr() : nullptr; }
+
+uint64_t CTaskMgr::NewTimeStamp() {
+  owner_.DCheckCalledOnOwningThread();
+  return timeStamps_.Touch();
+}
+
+uint64_t CTaskMgr::TimeStampFromTime(uint64_t seconds) {
+  owner_.DCheckCalledOnOwningThread();
+  return timeStamps_.SetSeconds(seconds);
+}
+
+void CTaskMgr::OnTaskStatusChanged(CTaskBasic* task) {
+  owner_.DCheckCalledOnOwningThread();
+  CCategoryMgr* categoryMgr = GetCategoryMgr();
+  if (categoryMgr == nullptr || !categoryMgr->IsInitialized() || task->IsSubTask()) return;
+  categoryMgr->OnTaskChanged(task, CTaskBasic::kChangeStatus);
 }
 
 void CTaskMgr::OnTimer() {

@@ -13,13 +13,22 @@
 
 #include "platform/com/InterfaceEntry.h"
 #include "platform/com/ObjectRoot.h"
+#include "foundation/event/TaskEventFirers.h"
 #include "platform/thread/OwningThreadChecker.h"
+#include "task/SequencedTime.h"
 #include "taskmgr/ITaskMgr.h"
 #include "taskmgr/TaskFlowSample.h"
+
+namespace QzGlobal {
+class CCommandMgr;
+}
 
 namespace QzTessary {
 
 class CTaskMgrDriver;
+class CCategoryMgr;
+class CTaskBasic;
+class CTaskPropertyCommandMaker;
 
 class CTaskMgr : public tessary::platform::ObjectRoot, public ITaskMgr {
  public:
@@ -29,6 +38,22 @@ class CTaskMgr : public tessary::platform::ObjectRoot, public ITaskMgr {
 
   void SetDriver(CTaskMgrDriver* driver) { driver_ = driver; }
   CTaskMgrDriver* GetDriver() const { return driver_; }
+  // The driver's; null without a driver.
+  QzGlobal::CCommandMgr* GetCommandMgr() const;
+  CCategoryMgr* GetCategoryMgr() const;
+
+  // Makes the set-task-property commands that tasks post; null: none can be
+  // made, and changes stay in memory.
+  void SetPropertyCommandMaker(CTaskPropertyCommandMaker* maker) { propertyCommandMaker_ = maker; }
+  CTaskPropertyCommandMaker* GetPropertyCommandMaker() const { return propertyCommandMaker_; }
+
+  // The one stamp source of every task: the next stamp now, or at `seconds`.
+  uint64_t NewTimeStamp();
+  uint64_t TimeStampFromTime(uint64_t seconds);
+
+  // A task's status changed: the category views of a top-level task hear it.
+  void OnTaskStatusChanged(CTaskBasic* task);
+  QzGlobal::CTaskBasicEventFirer& GetTaskBasicEventFirer() { return taskBasicEventFirer_; }
 
   // The kernel's 500 ms tick: polls the tasks in use at most once a second.
   void OnTimer();
@@ -81,6 +106,9 @@ class CTaskMgr : public tessary::platform::ObjectRoot, public ITaskMgr {
   uint64_t idCounter_ = ~uint64_t{0};
   uint32_t lastPollTick_ = 0;
   std::vector<TaskFlowSample> mainPinned_;
+  CTaskPropertyCommandMaker* propertyCommandMaker_ = nullptr;
+  SequencedTime timeStamps_;
+  QzGlobal::CTaskBasicEventFirer taskBasicEventFirer_;
 };
 
 }  // namespace QzTessary
