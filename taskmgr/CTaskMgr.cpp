@@ -7,8 +7,6 @@ namespace QzTessary {
 
 namespace {
 
-constexpr uint64_t kCounterUnknown = ~uint64_t{0};
-constexpr uint64_t kCounterMask = 0x3FFFFFF;
 constexpr uint32_t kPollIntervalMs = 1000;
 
 }  // namespace
@@ -38,12 +36,12 @@ void CTaskMgr::OnEngineRestarted() {
 
 void CTaskMgr::UpdateTaskIdCounter(uint64_t value) {
   owner_.DCheckCalledOnOwningThread();
-  if (value == kCounterUnknown) {
-    if (idCounter_ == kCounterUnknown) idCounter_ = 1;
-    return;
-  }
-  uint64_t counter = value <= kCounterMask ? value : (value >> 26) & kCounterMask;
-  if (idCounter_ == kCounterUnknown || counter >= idCounter_) idCounter_ = counter + 1;
+  idAllocator_.Update(value);
+}
+
+uint64_t CTaskMgr::AllocateTaskId() {
+  owner_.DCheckCalledOnOwningThread();
+  return idAllocator_.Allocate();
 }
 
 std::vector<TaskFlowSample> CTaskMgr::GetMainPinnedTaskFlows() const {

@@ -14,6 +14,7 @@
 #include "platform/com/InterfaceEntry.h"
 #include "platform/com/ObjectRoot.h"
 #include "platform/thread/OwningThreadChecker.h"
+#include "taskmgr/CTaskIdAllocator.h"
 #include "taskmgr/ITaskMgr.h"
 #include "taskmgr/TaskFlowSample.h"
 
@@ -37,7 +38,9 @@ class CTaskMgr : public tessary::platform::ObjectRoot, public ITaskMgr {
   // Raises the id counter past `value`: an id, a stored counter value, or
   // all ones (the end of the start-up load).
   void UpdateTaskIdCounter(uint64_t value);
-  uint64_t GetTaskIdCounter() const { return idCounter_; }
+  uint64_t GetTaskIdCounter() const { return idAllocator_.GetCounter(); }
+  // A new task id (see CTaskIdAllocator).
+  uint64_t AllocateTaskId();
   // The flow figures of the tasks whose main object is pinned, in pin order.
   // Grows with the number of pinned tasks.
   std::vector<TaskFlowSample> GetMainPinnedTaskFlows() const;
@@ -78,7 +81,7 @@ class CTaskMgr : public tessary::platform::ObjectRoot, public ITaskMgr {
   const tessary::platform::OwningThreadChecker owner_;
   // Owning thread only.
   CTaskMgrDriver* driver_ = nullptr;
-  uint64_t idCounter_ = ~uint64_t{0};
+  CTaskIdAllocator idAllocator_;
   uint32_t lastPollTick_ = 0;
   std::vector<TaskFlowSample> mainPinned_;
 };
