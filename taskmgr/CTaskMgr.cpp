@@ -26,6 +26,7 @@ void CTaskMgr::OnTimer() {
   lastPollTick_ = now;
   // Each pinned main object polls the engine here once tasks can be loaded;
   // the pin list holds none before that.
+  cache_.LowerLoadLevels(now);
 }
 
 void CTaskMgr::OnEngineRestarted() {
@@ -37,6 +38,12 @@ void CTaskMgr::OnEngineRestarted() {
 void CTaskMgr::UpdateTaskIdCounter(uint64_t value) {
   owner_.DCheckCalledOnOwningThread();
   idAllocator_.Update(value);
+}
+
+bool CTaskMgr::RegisterTask(CTaskCacheItem* task) {
+  owner_.DCheckCalledOnOwningThread();
+  if (task->GetCacheId() != CTaskIdAllocator::kNoId) idAllocator_.Update(task->GetCacheId());
+  return cache_.RegisterTask(task);
 }
 
 uint64_t CTaskMgr::AllocateTaskId() {

@@ -14,6 +14,7 @@
 #include "platform/com/InterfaceEntry.h"
 #include "platform/com/ObjectRoot.h"
 #include "platform/thread/OwningThreadChecker.h"
+#include "taskmgr/CTaskCache.h"
 #include "taskmgr/CTaskIdAllocator.h"
 #include "taskmgr/ITaskMgr.h"
 #include "taskmgr/TaskFlowSample.h"
@@ -31,7 +32,8 @@ class CTaskMgr : public tessary::platform::ObjectRoot, public ITaskMgr {
   void SetDriver(CTaskMgrDriver* driver) { driver_ = driver; }
   CTaskMgrDriver* GetDriver() const { return driver_; }
 
-  // The kernel's 500 ms tick: polls the tasks in use at most once a second.
+  // The kernel's 500 ms tick: polls the tasks in use at most once a second,
+  // and then lets the load level of released tasks fall.
   void OnTimer();
   // After an engine restart: every pinned task handles the restart.
   void OnEngineRestarted();
@@ -41,6 +43,17 @@ class CTaskMgr : public tessary::platform::ObjectRoot, public ITaskMgr {
   uint64_t GetTaskIdCounter() const { return idAllocator_.GetCounter(); }
   // A new task id (see CTaskIdAllocator).
   uint64_t AllocateTaskId();
+
+  CTaskCache& GetTaskCache() { return cache_; }
+  // Raises the id counter past the task's id, maps the task and pins what
+  // its objects ask for (see CTaskCache::RegisterTask); any number of times.
+  bool RegisterTask(CTaskCacheItem* task);
+  // A main or full object whose last outside holder let go.
+  void ReleaseMainPin(CTaskCacheItem* task) { cache_.Unpin(CTaskCache::kMainPinned, task); }
+  void ReleaseExtraPin(CTaskCacheItem* task) { cache_.Unpin(CTaskCache::kExtraPinned, task); }
+  void EnumTopLevelTasksOfCategory(const CCategory* category, CEnumTask* enumerator) const {
+    cache_.EnumTopLevelTasksOfCategory(category, enumerator);
+  }
   // The flow figures of the tasks whose main object is pinned, in pin order.
   // Grows with the number of pinned tasks.
   std::vector<TaskFlowSample> GetMainPinnedTaskFlows() const;
@@ -82,6 +95,7 @@ class CTaskMgr : public tessary::platform::ObjectRoot, public ITaskMgr {
   // Owning thread only.
   CTaskMgrDriver* driver_ = nullptr;
   CTaskIdAllocator idAllocator_;
+  CTaskCache cache_;
   uint32_t lastPollTick_ = 0;
   std::vector<TaskFlowSample> mainPinned_;
 };
