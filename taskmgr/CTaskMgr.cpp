@@ -10,8 +10,6 @@ namespace QzTessary {
 
 namespace {
 
-constexpr uint64_t kCounterUnknown = ~uint64_t{0};
-constexpr uint64_t kCounterMask = 0x3FFFFFF;
 constexpr uint32_t kPollIntervalMs = 1000;
 
 }  // namespace
@@ -54,6 +52,7 @@ void CTaskMgr::OnTimer() {
   lastPollTick_ = now;
   // Each pinned main object polls the engine here once tasks can be loaded;
   // the pin list holds none before that.
+  cache_.LowerLoadLevels(now);
 }
 
 void CTaskMgr::OnEngineRestarted() {
@@ -64,12 +63,18 @@ void CTaskMgr::OnEngineRestarted() {
 
 void CTaskMgr::UpdateTaskIdCounter(uint64_t value) {
   owner_.DCheckCalledOnOwningThread();
-  if (value == kCounterUnknown) {
-    if (idCounter_ == kCounterUnknown) idCounter_ = 1;
-    return;
-  }
-  uint64_t counter = value <= kCounterMask ? value : (value >> 26) & kCounterMask;
-  if (idCounter_ == kCounterUnknown || counter >= idCounter_) idCounter_ = counter + 1;
+  idAllocator_.Update(value);
+}
+
+bool CTaskMgr::RegisterTask(CTaskCacheItem* task) {
+  owner_.DCheckCalledOnOwningThread();
+  if (task->GetCacheId() != CTaskIdAllocator::kNoId) idAllocator_.Update(task->GetCacheId());
+  return cache_.RegisterTask(task);
+}
+
+uint64_t CTaskMgr::AllocateTaskId() {
+  owner_.DCheckCalledOnOwningThread();
+  return idAllocator_.Allocate();
 }
 
 std::vector<TaskFlowSample> CTaskMgr::GetMainPinnedTaskFlows() const {

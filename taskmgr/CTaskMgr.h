@@ -16,6 +16,8 @@
 #include "foundation/event/TaskEventFirers.h"
 #include "platform/thread/OwningThreadChecker.h"
 #include "task/SequencedTime.h"
+#include "taskmgr/CTaskCache.h"
+#include "taskmgr/CTaskIdAllocator.h"
 #include "taskmgr/ITaskMgr.h"
 #include "taskmgr/TaskFlowSample.h"
 
@@ -55,14 +57,28 @@ class CTaskMgr : public tessary::platform::ObjectRoot, public ITaskMgr {
   void OnTaskStatusChanged(CTaskBasic* task);
   QzGlobal::CTaskBasicEventFirer& GetTaskBasicEventFirer() { return taskBasicEventFirer_; }
 
-  // The kernel's 500 ms tick: polls the tasks in use at most once a second.
+  // The kernel's 500 ms tick: polls the tasks in use at most once a second,
+  // and then lets the load level of released tasks fall.
   void OnTimer();
   // After an engine restart: every pinned task handles the restart.
   void OnEngineRestarted();
   // Raises the id counter past `value`: an id, a stored counter value, or
   // all ones (the end of the start-up load).
   void UpdateTaskIdCounter(uint64_t value);
-  uint64_t GetTaskIdCounter() const { return idCounter_; }
+  uint64_t GetTaskIdCounter() const { return idAllocator_.GetCounter(); }
+  // A new task id (see CTaskIdAllocator).
+  uint64_t AllocateTaskId();
+
+  CTaskCache& GetTaskCache() { return cache_; }
+  // Raises the id counter past the task's id, maps the task and pins what
+  // its objects ask for (see CTaskCache::RegisterTask); any number of times.
+  bool RegisterTask(CTaskCacheItem* task);
+  // A main or full object whose last outside holder let go.
+  void ReleaseMainPin(CTaskCacheItem* task) { cache_.Unpin(CTaskCache::kMainPinned, task); }
+  void ReleaseExtraPin(CTaskCacheItem* task) { cache_.Unpin(CTaskCache::kExtraPinned, task); }
+  void EnumTopLevelTasksOfCategory(const CCategory* category, CEnumTask* enumerator) const {
+    cache_.EnumTopLevelTasksOfCategory(category, enumerator);
+  }
   // The flow figures of the tasks whose main object is pinned, in pin order.
   // Grows with the number of pinned tasks.
   std::vector<TaskFlowSample> GetMainPinnedTaskFlows() const;
@@ -103,7 +119,8 @@ class CTaskMgr : public tessary::platform::ObjectRoot, public ITaskMgr {
   const tessary::platform::OwningThreadChecker owner_;
   // Owning thread only.
   CTaskMgrDriver* driver_ = nullptr;
-  uint64_t idCounter_ = ~uint64_t{0};
+  CTaskIdAllocator idAllocator_;
+  CTaskCache cache_;
   uint32_t lastPollTick_ = 0;
   std::vector<TaskFlowSample> mainPinned_;
   CTaskPropertyCommandMaker* propertyCommandMaker_ = nullptr;

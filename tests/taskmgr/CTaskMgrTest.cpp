@@ -7,6 +7,7 @@
 #include "platform/time/ManualClock.h"
 #include "platform/time/ScopedClock.h"
 #include "taskmgr/CTaskMgr.h"
+#include "tests/taskmgr/FakeCachedTask.h"
 
 namespace tessary::test {
 namespace {
@@ -51,6 +52,20 @@ TEST(CTaskMgrTest, TheTickPollsAtMostOnceASecond) {
   taskMgr.OnTimer();
   EXPECT_EQ(taskMgr.GetLastPollTick(), 6000u);
   EXPECT_TRUE(taskMgr.GetMainPinnedTaskFlows().empty());
+}
+
+TEST(CTaskMgrTest, RegisteredTasksRaiseTheCounterAndLoseUnusedObjectsOnTheTick) {
+  platform::ManualClock clock(5000);
+  platform::ScopedClock use(clock);
+  platform::EmbeddedObject<CTaskMgr> taskMgr;
+  auto task = FakeCachedTask::Make((uint64_t{7} << 26) | 5, FakeCachedTask::State::kReleasable);
+  ASSERT_TRUE(taskMgr.RegisterTask(task.Get()));
+  EXPECT_EQ(taskMgr.GetTaskIdCounter(), 8u);
+  EXPECT_EQ(taskMgr.GetTaskCache().FindTask(task->id), task.Get());
+
+  clock.Advance(QzTessary::CTaskCache::kReleaseDelayMs);
+  taskMgr.OnTimer();
+  EXPECT_EQ(task->main, FakeCachedTask::State::kAbsent);
 }
 
 TEST(CTaskMgrTest, SlotsStillToComeAnswerNotImplementedAndClearTheirOut) {

@@ -1,0 +1,138 @@
+#include "taskmgr/CTaskCache.h"
+
+#include <utility>
+
+#include "platform/log/DiagnosticLog.h"
+#include "platform/time/TimeFunctions.h"
+#include "taskmgr/CEnumTask.h"
+
+namespace QzTessary {
+
+namespace {
+
+constexpr ULONGLONG kNoId = ~ULONGLONG{0};
+
+}  // namespace
+
+void CTaskCache::PositionedList::Append(CTaskCacheItem* task) {
+  if (Contains(task)) return;
+  positions_.emplace(task, items_.insert(items_.end(), task));
+}
+
+bool CTaskCache::PositionedList::Erase(CTaskCacheItem* task) {
+  auto found = positions_.find(task);
+  if (found == positions_.end()) return false;
+  items_.erase(found->second);
+  positions_.erase(found);
+  return true;
+}
+
+void CTaskCache::PositionedList::Clear() {
+  items_.clear();
+  positions_.clear();
+}
+
+CTaskCacheItem* CTaskCache::FindTask(ULONGLONG id) const {
+  auto found = tasks_.find(id);
+  return found == tasks_.end() ? nullptr : found->second;
+}
+
+bool CTaskCache::RegisterTask(CTaskCacheItem* task) {
+  ULONGLONG id = task->GetCacheId();
+  if (id == kNoId) {
+    tessary::platform::LogCause("a task without an id cannot be cached");
+    return false;
+  }
+  auto [slot, added] = tasks_.emplace(id, task);
+  if (!added && slot->second != task) {
+    // Views and groups point at the cached object without counting it, so
+    // replacing it would leave them dangling.
+    tessary::platform::LogCause("a second task came with an id already cached; the first is kept");
+    return false;
+  }
+  if (added) task->GetCacheUnknown()->AddRef();
+
+  switch (task->GetMainObjectState()) {
+    case CachedObjectState::kAbsent:
+      return true;
+    case CachedObjectState::kReleasable:
+      if (!IsPinned(task)) MarkReleased(task, ::GetTickCount());
+      return true;
+    case CachedObjectState::kHeld:
+      ForgetRelease(task);
+      mainPinned_.Append(task);
+      break;
+  }
+  if (task->GetFullObjectState() == CachedObjectState::kHeld) extraPinned_.Append(task);
+  return true;
+}
+
+void CTaskCache::Unpin(Kind kind, CTaskCacheItem* task) {
+  if (kind != kMainPinned && kind != kExtraPinned) return;
+  bool erased = kind == kMainPinned ? mainPinned_.Erase(task) : extraPinned_.Erase(task);
+  if (erased && !IsPinned(task)) MarkReleased(task, ::GetTickCount());
+}
+
+ULONG CTaskCache::RemoveTask(CTaskCacheItem* task) {
+  mainPinned_.Erase(task);
+  extraPinned_.Erase(task);
+  ForgetRelease(task);
+  auto found = tasks_.find(task->GetCacheId());
+  if (found == tasks_.end() || found->second != task) return 0;
+  tasks_.erase(found);
+  return task->GetCacheUnknown()->Release();
+}
+
+void CTaskCache::Clear() {
+  // Emptied before the releases, so a task that goes away meanwhile finds
+  // nothing of itself left here.
+  std::map<ULONGLONG, CTaskCacheItem*> tasks = std::exchange(tasks_, {});
+  mainPinned_.Clear();
+  extraPinned_.Clear();
+  released_.Clear();
+  releasedAt_.clear();
+  for (auto& [id, task] : tasks) task->GetCacheUnknown()->Release();
+}
+
+void CTaskCache::LowerLoadLevels(uint32_t now) {
+  for (size_t asked = 0; asked < kMaxLevelDropsPerCall && !released_.Items().empty(); ++asked) {
+    CTaskCacheItem* task = released_.Items().front();
+    if (now - releasedAt_.at(task) < kReleaseDelayMs) return;
+    ForgetRelease(task);
+    task->DropTopObject();
+    // The main object is next, or the task kept what it had: ask again later.
+    if (task->GetMainObjectState() != CachedObjectState::kAbsent && !IsPinned(task)) MarkReleased(task, now);
+  }
+}
+
+void CTaskCache::EnumTasks(uint32_t kind, CEnumTask* enumerator) const {
+  if (kind == kAllTasks) {
+    for (const auto& [id, task] : tasks_) enumerator->AddItem(task->GetCacheUnknown());
+  } else if (kind == kMainPinned || kind == kExtraPinned) {
+    for (CTaskCacheItem* task : PinList(static_cast<Kind>(kind)).Items()) enumerator->AddItem(task->GetCacheUnknown());
+  }
+}
+
+void CTaskCache::EnumTopLevelTasksOfCategory(const CCategory* category, CEnumTask* enumerator) const {
+  for (const auto& [id, task] : tasks_) {
+    if (!task->IsSubTask() && task->GetOwnerCategory() == category) enumerator->AddItem(task->GetCacheUnknown());
+  }
+}
+
+std::vector<CTaskCacheItem*> CTaskCache::CopyPinList(Kind kind) const {
+  const auto& items = PinList(kind).Items();
+  return {items.begin(), items.end()};
+}
+
+void CTaskCache::MarkReleased(CTaskCacheItem* task, uint32_t now) {
+  released_.Erase(task);
+  released_.Append(task);
+  releasedAt_[task] = now;
+}
+
+void CTaskCache::ForgetRelease(CTaskCacheItem* task) {
+  released_.Erase(task);
+  releasedAt_.erase(task);
+}
+
+}  // namespace QzTessary

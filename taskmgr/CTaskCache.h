@@ -1,0 +1,121 @@
+#pragma once
+
+// The task manager's registry of every task in memory: a map from task id
+// to the task (one counted reference each), the main-pinned list (tasks
+// whose main object something besides its own task holds), the
+// extra-pinned list (the same for the full object) and the released list.
+//
+// Load levels fall again. A task that leaves the pinned lists, or that is
+// registered with nothing pinning it, enters the released list (once, at
+// its back, stamped with the tick). When a task has stood there for
+// kReleaseDelayMs with neither pin, LowerLoadLevels asks it to drop its top
+// object (CTaskCacheItem::DropTopObject): the full object first, then, after
+// kReleaseDelayMs more, the main object. A minute is long enough that a
+// client letting go of a task and taking it up again soon (a view scrolled
+// back, a script's wrapper collected and made again) finds it still loaded
+// without a round trip to storage, and short enough that memory follows the
+// tasks in use rather than every task ever loaded. A task that keeps its
+// object (running, locked, held) is asked again a minute later.
+//
+// Invariants:
+//  1. An id is mapped at most once, the id all-ones never, and a mapped
+//     task is never replaced by another object under the same id.
+//  2. A task stands in each of the three lists at most once; the cache
+//     records its position there, so pinning, unpinning and removal are
+//     constant time.
+//  3. A task is in the released list only while it is in neither pinned
+//     list.
+//
+// Threads: owning thread only. Walkers that may pin or unpin while they
+// run work on CopyPinList.
+
+#include <cstddef>
+#include <cstdint>
+#include <list>
+#include <map>
+#include <unordered_map>
+#include <vector>
+
+#include "taskmgr/CTaskCacheItem.h"
+
+namespace QzTessary {
+
+class CEnumTask;
+
+class CTaskCache {
+ public:
+  // The kinds of EnumTasks, CopyPinList and Unpin.
+  enum Kind : uint32_t { kAllTasks = 0, kMainPinned = 1, kExtraPinned = 2 };
+
+  static constexpr uint32_t kReleaseDelayMs = 60 * 1000;
+  // Bounds the work of one LowerLoadLevels call, whatever the task count.
+  static constexpr size_t kMaxLevelDropsPerCall = 64;
+
+  CTaskCache() = default;
+  CTaskCache(const CTaskCache&) = delete;
+  CTaskCache& operator=(const CTaskCache&) = delete;
+  // Clears what the owner's teardown left.
+  ~CTaskCache() { Clear(); }
+
+  // Null for an id not mapped (and always for all ones).
+  CTaskCacheItem* FindTask(ULONGLONG id) const;
+  // Pins what the task's objects ask for, after mapping it: the main object
+  // when it is loaded and not releasable, then the full object likewise.
+  // Repeating it changes nothing. False (and nothing changed) for a task
+  // without an id, or when another task already holds its id.
+  bool RegisterTask(CTaskCacheItem* task);
+  // Takes the task out of the main-pinned (kMainPinned) or extra-pinned
+  // (kExtraPinned) list into the released list; nothing when not there.
+  void Unpin(Kind kind, CTaskCacheItem* task);
+  // Forgets the task (its id, its pins, its release) and returns the result
+  // of releasing the map's reference, or 0 when it was not mapped.
+  ULONG RemoveTask(CTaskCacheItem* task);
+  // Releases every mapped task and empties the map and the lists.
+  void Clear();
+
+  // Asks the tasks released at least kReleaseDelayMs before `now` (a tick
+  // count) to lower their load level; at most kMaxLevelDropsPerCall each call.
+  void LowerLoadLevels(uint32_t now);
+
+  // Appends to `enumerator` every mapped task in ascending id order (kind 0)
+  // or the tasks of a pinned list in pin order (1, 2); other kinds append
+  // nothing. Grows with the number of tasks (kind 0) or pins.
+  void EnumTasks(uint32_t kind, CEnumTask* enumerator) const;
+  // Appends, in ascending id order, every mapped task that is not a sub-task
+  // and belongs to `category`. Walks every mapped task: O(number of tasks).
+  void EnumTopLevelTasksOfCategory(const CCategory* category, CEnumTask* enumerator) const;
+  // A copy of a pinned list in pin order (kMainPinned, else kExtraPinned).
+  std::vector<CTaskCacheItem*> CopyPinList(Kind kind) const;
+
+  size_t GetTaskCount() const { return tasks_.size(); }
+  bool IsReleased(CTaskCacheItem* task) const { return releasedAt_.contains(task); }
+
+ private:
+  // A list that knows where each of its tasks stands.
+  class PositionedList {
+   public:
+    bool Contains(CTaskCacheItem* task) const { return positions_.contains(task); }
+    void Append(CTaskCacheItem* task);
+    bool Erase(CTaskCacheItem* task);
+    void Clear();
+    const std::list<CTaskCacheItem*>& Items() const { return items_; }
+
+   private:
+    std::list<CTaskCacheItem*> items_;
+    std::unordered_map<CTaskCacheItem*, std::list<CTaskCacheItem*>::iterator> positions_;
+  };
+
+  bool IsPinned(CTaskCacheItem* task) const { return mainPinned_.Contains(task) || extraPinned_.Contains(task); }
+  void MarkReleased(CTaskCacheItem* task, uint32_t now);
+  void ForgetRelease(CTaskCacheItem* task);
+  const PositionedList& PinList(Kind kind) const { return kind == kMainPinned ? mainPinned_ : extraPinned_; }
+
+  // Owning thread only.
+  std::map<ULONGLONG, CTaskCacheItem*> tasks_;
+  PositionedList mainPinned_;
+  PositionedList extraPinned_;
+  PositionedList released_;
+  std::unordered_map<CTaskCacheItem*, uint32_t> releasedAt_;
+};
+
+}  // namespace QzTessary
