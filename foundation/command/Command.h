@@ -54,6 +54,14 @@ class CCommand {
     (void)command;
     return FALSE;
   }
+  // Asked of a newly posted command about a queued one before any merge:
+  // TRUE when `held` must run before it, so that no command queued ahead of
+  // `held` may absorb it (an absorbed command runs with its absorber, which
+  // would reorder the two). Owning thread, under the queue's lock.
+  virtual BOOL MustFollow(const CCommand& held) const {
+    (void)held;
+    return FALSE;
+  }
   // Takes over a command this one absorbed that is not queued
   // (COMMAND_FLAG_OWNED_BY_ABSORBER): it is freed with this command. Owning
   // thread.

@@ -24,6 +24,15 @@ bool MayAbsorbQueued(CSerialCommand* held, bool first) {
 
 bool MayAbsorbRan(CSerialCommand* held) { return (held->GetFlags() & COMMAND_FLAG_MERGE_ANYWHERE) != 0; }
 
+// The first queued position a merge of `command` may reach: just past the
+// last queued command it must follow.
+template <class Queue>
+size_t FirstReachable(const Queue& queued, const CSerialCommand& command) {
+  for (size_t i = queued.size(); i > 0; --i)
+    if (command.MustFollow(*queued[i - 1])) return i;
+  return 0;
+}
+
 }  // namespace
 
 CSerialCommandQueue::CSerialCommandQueue(CSerialCommandProcessor* processor) : processor_(processor) {}
@@ -88,7 +97,7 @@ CSerialCommand* CSerialCommandQueue::TryMerge(CSerialCommand* command) {
   if ((command->GetFlags() & COMMAND_FLAG_MERGE_WITH_RUNNING) == 0) {
     tessary::platform::MutexLock lock(queuedLock_);
     if (refuses()) return nullptr;
-    for (size_t i = 0; i < queued_.size(); ++i) {
+    for (size_t i = FirstReachable(queued_, *command); i < queued_.size(); ++i) {
       CSerialCommand* held = queued_[i].get();
       if (MayAbsorbQueued(held, i == 0) && held->Merge(command)) {
         RecordTaken(*command->GetGUID());
@@ -109,11 +118,15 @@ CSerialCommand* CSerialCommandQueue::TryMerge(CSerialCommand* command) {
     for (const auto& entry : delivery_) delivered.push_back(entry.get());
   }
   CSerialCommand* absorber = nullptr;
-  for (size_t i = 0; i < queued.size() && absorber == nullptr; ++i) {
+  const size_t first = FirstReachable(queued, *command);
+  for (size_t i = first; i < queued.size() && absorber == nullptr; ++i) {
     if (MayAbsorbQueued(queued[i], i == 0) && queued[i]->Merge(command)) absorber = queued[i];
   }
-  if (absorber == nullptr && running != nullptr && MayAbsorbRan(running) && running->Merge(command)) absorber = running;
-  for (size_t i = 0; i < delivered.size() && absorber == nullptr; ++i) {
+  // Those that ran come before every queued one, and the delivered before the running.
+  bool reachesRan = first == 0;
+  if (absorber == nullptr && reachesRan && running != nullptr && MayAbsorbRan(running) && running->Merge(command)) absorber = running;
+  reachesRan = reachesRan && (running == nullptr || !command->MustFollow(*running));
+  for (size_t i = 0; i < delivered.size() && absorber == nullptr && reachesRan; ++i) {
     if (MayAbsorbRan(delivered[i]) && delivered[i]->Merge(command)) absorber = delivered[i];
   }
   if (absorber == nullptr) return nullptr;

@@ -58,7 +58,8 @@ class CSerialCommandQueue {
   // Offers `command` (COMMAND_FLAG_MERGE_AT_HEAD or COMMAND_FLAG_MERGE_ANYWHERE)
   // to the commands it may merge into; the one that absorbed it, or null. One
   // that is queued after its merge (no COMMAND_FLAG_OWNED_BY_ABSORBER) is
-  // offered to nobody while the queue is full.
+  // offered to nobody while the queue is full. Nothing ahead of a command it
+  // must follow (CCommand::MustFollow) is offered it.
   CSerialCommand* TryMerge(CSerialCommand* command);
   // Waits for the stop event or a queued command and makes the first queued
   // command current. FALSE when the wait failed or nothing is queued.

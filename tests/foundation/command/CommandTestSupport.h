@@ -164,6 +164,7 @@ class TestSerialCommandT : public CCommandMergingSimpleT<CCommandShimT<CSerialCo
     if (beforeMerge) beforeMerge();
     return CCommandMergingSimpleT<CCommandShimT<CSerialCommand, Guid>>::Merge(command);
   }
+  BOOL MustFollow(const CCommand& held) const override { return mustFollow && mustFollow(held) ? TRUE : FALSE; }
   HRESULT OnResult(HRESULT result) override {
     log_->Add("done:" + name_);
     if (GetCurrentThreadId() != ownerThread_) log_->Add("wrong-thread:" + name_);
@@ -179,6 +180,7 @@ class TestSerialCommandT : public CCommandMergingSimpleT<CCommandShimT<CSerialCo
   std::function<void(TestSerialCommandT*)> whileRunning;  // on the worker
   std::function<void(TestSerialCommandT*)> onResult;      // on the owning thread
   std::function<void()> beforeMerge;                      // on the owning thread
+  std::function<bool(const CCommand&)> mustFollow;         // on the owning thread
 
  private:
   const std::string name_;

@@ -125,6 +125,52 @@ TEST_F(CommandMgrTest, FlagThirtyTwoMergesIntoACommandAwaitingDelivery) {
   EXPECT_THAT(log.Starting("done:"), ElementsAre("done:ran", "done:late"));
 }
 
+// A new command that must follow a queued one is offered only to commands
+// queued behind it: merged into one ahead, it would run first.
+TEST_F(CommandMgrTest, NoCommandAheadOfOneItMustFollowAbsorbsIt) {
+  TestSerialCommand* blocker = NewCommand("blocker");
+  blocker->gate = &gate;
+  ASSERT_EQ(manager->ExecuteCommand(Owned(blocker)), S_OK);
+  ASSERT_TRUE(PumpUntil([&] { return blocker->running.load(); }));
+  TestSerialCommand* ahead = NewCommand("ahead", COMMAND_FLAGS_ABSORB_AND_KEEP);
+  TestSerialCommand* barrier = NewCommand("barrier");
+  ASSERT_EQ(manager->ExecuteCommand(Owned(ahead)), S_OK);
+  ASSERT_EQ(manager->ExecuteCommand(Owned(barrier)), S_OK);
+
+  TestSerialCommand* first = NewCommand("first", COMMAND_FLAGS_ABSORB_AND_KEEP);
+  first->mustFollow = [barrier](const CCommand& held) { return &held == barrier; };
+  EXPECT_EQ(manager->ExecuteCommand(Owned(first)), S_OK);
+  TestSerialCommand* second = NewCommand("second", COMMAND_FLAGS_ABSORB_AND_KEEP);
+  second->mustFollow = first->mustFollow;
+  EXPECT_EQ(manager->ExecuteCommand(Owned(second)), E_PENDING);
+  EXPECT_TRUE(ahead->GetAbsorbed().empty());
+  EXPECT_EQ(first->GetAbsorbed().size(), 1u);
+
+  gate.Set();
+  ASSERT_TRUE(PumpUntil([&] { return !manager->IsBusy(); }));
+  EXPECT_THAT(log.Starting("run:"), ElementsAre("run:blocker", "run:ahead", "run:barrier", "run:first"));
+}
+
+// With flag 32 the running command is reached only when nothing queued is one
+// the new command must follow.
+TEST_F(CommandMgrTest, RunningCommandDoesNotAbsorbPastAQueuedOneTheNewMustFollow) {
+  TestSerialCommand* running = NewCommand("running", COMMAND_FLAGS_MERGE_RUNNING);
+  running->gate = &gate;
+  ASSERT_EQ(manager->ExecuteCommand(Owned(running)), S_OK);
+  ASSERT_TRUE(PumpUntil([&] { return running->running.load(); }));
+  TestSerialCommand* barrier = NewCommand("barrier");
+  ASSERT_EQ(manager->ExecuteCommand(Owned(barrier)), S_OK);
+
+  TestSerialCommand* late = NewCommand("late", COMMAND_FLAGS_MERGE_RUNNING);
+  late->mustFollow = [barrier](const CCommand& held) { return &held == barrier; };
+  EXPECT_EQ(manager->ExecuteCommand(Owned(late)), S_OK);
+  EXPECT_TRUE(running->GetAbsorbed().empty());
+
+  gate.Set();
+  ASSERT_TRUE(PumpUntil([&] { return !manager->IsBusy(); }));
+  EXPECT_THAT(log.Starting("run:"), ElementsAre("run:running", "run:barrier", "run:late"));
+}
+
 // The worker may end (a failed Execute) while a COMMAND_FLAG_MERGE_WITH_RUNNING merge runs without
 // the queue's locks. The absorbed command then waits in the queue for the
 // stop instead of being refused and deleted under its absorber.
