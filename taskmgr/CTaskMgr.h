@@ -16,6 +16,7 @@
 #include "foundation/event/TaskEventFirers.h"
 #include "platform/thread/OwningThreadChecker.h"
 #include "task/SequencedTime.h"
+#include "task/commands/CStoredTaskPropertyCommandMaker.h"
 #include "taskmgr/CTaskCache.h"
 #include "taskmgr/CTaskIdAllocator.h"
 #include "taskmgr/ITaskMgr.h"
@@ -44,7 +45,8 @@ class CTaskMgr : public tessary::platform::ObjectRoot, public ITaskMgr {
   QzGlobal::CCommandMgr* GetCommandMgr() const;
   CCategoryMgr* GetCategoryMgr() const;
 
-  // Makes the set-task-property commands that tasks post; null: none can be
+  // Makes the set-task-property commands that tasks post: the stored
+  // properties' own commands unless a test sets another; null: none can be
   // made, and changes stay in memory.
   void SetPropertyCommandMaker(CTaskPropertyCommandMaker* maker) { propertyCommandMaker_ = maker; }
   CTaskPropertyCommandMaker* GetPropertyCommandMaker() const { return propertyCommandMaker_; }
@@ -123,7 +125,8 @@ class CTaskMgr : public tessary::platform::ObjectRoot, public ITaskMgr {
   CTaskCache cache_;
   uint32_t lastPollTick_ = 0;
   std::vector<TaskFlowSample> mainPinned_;
-  CTaskPropertyCommandMaker* propertyCommandMaker_ = nullptr;
+  CStoredTaskPropertyCommandMaker storedPropertyCommands_;
+  CTaskPropertyCommandMaker* propertyCommandMaker_ = &storedPropertyCommands_;
   SequencedTime timeStamps_;
   QzGlobal::CTaskBasicEventFirer taskBasicEventFirer_;
 };

@@ -13,6 +13,7 @@
 #include "foundation/storage/SimpleStorageManipulationSerialCommandMergingT.h"
 #include "foundation/storage/StorageStatementMgr.h"
 #include "task/commands/CGroupTaskInsertTaskCommand.h"
+#include "task/commands/CStoredTaskPropertyCommandMaker.h"
 #include "task/commands/CSetGroupTaskDownloadSubTaskCommand.h"
 #include "task/commands/SetTaskCommands.h"
 #include "tests/foundation/storage/StorageProcessorFixture.h"
@@ -374,6 +375,46 @@ TEST_F(SetTaskCommandTest, FailedAbsorbedWriteLeavesTheOthersWrittenAndIsLogged)
   std::ifstream in(log);
   std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   EXPECT_NE(text.find("set-property write failed for task 1"), std::string::npos) << text;
+}
+
+}  // namespace
+}  // namespace QzTessary
+
+namespace QzTessary {
+namespace {
+
+// The task manager's own maker: each change a task posts must land in the
+// column it names, or a stored task forgets it at the next start.
+TEST_F(SetTaskCommandTest, TheStoredMakerWritesEachChangeToItsColumns) {
+  CStoredTaskPropertyCommandMaker maker;
+  struct Change {
+    const char* label;
+    std::function<HRESULT(CommandPtr&)> make;
+    const char* column;
+    int64_t stored;
+  };
+  const Change changes[] = {
+      {"status", [&](CommandPtr& c) { return maker.MakeStatusCommand(1, 5, 77, c); }, "Status", 5},
+      {"status time", [&](CommandPtr& c) { return maker.MakeStatusCommand(1, 5, 77, c); }, "StatusChangeTime", 77},
+      {"user read", [&](CommandPtr& c) { return maker.MakeUserReadCommand(1, 7, c); }, "UserRead", 1},
+      {"playable", [&](CommandPtr& c) { return maker.MakePlayableCommand(1, TRUE, c); }, "Playable", 1},
+      {"recycle time", [&](CommandPtr& c) { return maker.MakeRemovingToRecycleTimeCommand(1, 99, 98, c); },
+       "RemovingToRecycleTime", 99},
+      {"tag", [&](CommandPtr& c) { return maker.MakeTagValueCommand(1, 0x42, c); }, "TagValue", 0x42},
+  };
+  for (const Change& change : changes) {
+    const std::string other = std::string("SELECT ifnull(") + change.column + ", -1) FROM TaskBase WHERE TaskId=2";
+    const int64_t otherBefore = file_.QueryInt(other);
+    CommandPtr command;
+    ASSERT_EQ(change.make(command), S_OK) << change.label;
+    ASSERT_NE(command, nullptr) << change.label;
+    ASSERT_EQ(Execute(std::move(command)), S_OK) << change.label;
+    ASSERT_TRUE(PumpUntilIdle()) << change.label;
+    EXPECT_EQ(file_.QueryInt(std::string("SELECT ") + change.column + " FROM TaskBase WHERE TaskId=1"),
+              change.stored)
+        << change.label;
+    EXPECT_EQ(file_.QueryInt(other), otherBefore) << change.label << ": another task's row changed";
+  }
 }
 
 }  // namespace
