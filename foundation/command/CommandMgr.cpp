@@ -14,8 +14,8 @@ namespace {
 
 // TRUE when a stop had to let the processor's worker go: whatever that
 // worker may touch must stay alive.
-bool WorkerLetGo(CCommandProcessor* processor) {
-  auto* serial = dynamic_cast<CSerialCommandProcessor*>(processor);
+bool WorkerLetGo(const std::unique_ptr<CCommandProcessor>& processor) {
+  auto* serial = dynamic_cast<CSerialCommandProcessor*>(processor.get());
   return serial != nullptr && serial->WorkerDetached();
 }
 
@@ -26,24 +26,27 @@ CCommandMgr::CCommandMgr(CCommandMgrDriver* driver) : driver_(driver), freeProce
 CCommandMgr::~CCommandMgr() {
   Stop();
   observer_ = nullptr;
-  for (CCommandProcessor* processor : processors_) {
-    if (!WorkerLetGo(processor)) delete processor;
+  for (std::unique_ptr<CCommandProcessor>& processor : processors_) {
+    // What a let-go worker may still touch stays alive: that one leaks.
+    if (WorkerLetGo(processor)) static_cast<void>(processor.release());
   }
+  // Before the free processor and the stop event go, as members would not.
+  processors_.clear();
 }
 
-BOOL CCommandMgr::AddProcessor(CCommandProcessor* processor) {
-  for (CCommandProcessor* registered : processors_) {
+BOOL CCommandMgr::AddProcessor(std::unique_ptr<CCommandProcessor>& processor) {
+  for (const std::unique_ptr<CCommandProcessor>& registered : processors_) {
     if (*registered->GetGUID() == *processor->GetGUID()) return FALSE;
   }
   processor->SetObserver(this);
-  processors_.push_back(processor);
+  processors_.push_back(std::move(processor));
   return TRUE;
 }
 
 BOOL CCommandMgr::Start() {
   owningThread_.emplace();
   stopEvent_ = std::make_unique<tessary::platform::Event>(tessary::platform::EventReset::kManual);
-  for (CCommandProcessor* processor : processors_) {
+  for (const std::unique_ptr<CCommandProcessor>& processor : processors_) {
     if (!processor->Start()) {
       Stop();
       return FALSE;
@@ -65,7 +68,7 @@ void CCommandMgr::Stop() {
   if (observer_ != nullptr) observer_->OnStopping();
   if (stopEvent_ != nullptr) stopEvent_->Set();
   freeProcessor_.AbortThreadCommands();
-  for (CCommandProcessor* processor : processors_) processor->Stop();
+  for (const std::unique_ptr<CCommandProcessor>& processor : processors_) processor->Stop();
   freeProcessor_.Stop();
   // A worker or thread command that was let go may still wait on the event.
   if (std::any_of(processors_.begin(), processors_.end(), WorkerLetGo) || freeProcessor_.HasLetGoThreadCommands()) {
@@ -79,7 +82,7 @@ void CCommandMgr::Stop() {
 HRESULT CCommandMgr::ExecuteCommand(std::unique_ptr<CCommand>& command) {
   CheckOwningThread();
   if (command->IsKindOf(FREE_COMMAND_GUID)) return freeProcessor_.PostCommand(command);
-  for (CCommandProcessor* processor : processors_) {
+  for (const std::unique_ptr<CCommandProcessor>& processor : processors_) {
     if (command->IsKindOf(*processor->GetGUID())) return processor->PostCommand(command);
   }
   return S_FALSE;
@@ -87,8 +90,8 @@ HRESULT CCommandMgr::ExecuteCommand(std::unique_ptr<CCommand>& command) {
 
 BOOL CCommandMgr::IsBusy() const {
   CheckOwningThread();
-  for (CCommandProcessor* processor : processors_) {
-    auto* serial = dynamic_cast<CSerialCommandProcessor*>(processor);
+  for (const std::unique_ptr<CCommandProcessor>& processor : processors_) {
+    auto* serial = dynamic_cast<CSerialCommandProcessor*>(processor.get());
     if (serial != nullptr && !serial->IsIdle()) return TRUE;
   }
   return freeProcessor_.GetRunningCount() != 0 ? TRUE : FALSE;
@@ -96,8 +99,8 @@ BOOL CCommandMgr::IsBusy() const {
 
 BOOL CCommandMgr::IsCommandKindPending(REFGUID guid) const {
   CheckOwningThread();
-  for (CCommandProcessor* processor : processors_) {
-    auto* serial = dynamic_cast<CSerialCommandProcessor*>(processor);
+  for (const std::unique_ptr<CCommandProcessor>& processor : processors_) {
+    auto* serial = dynamic_cast<CSerialCommandProcessor*>(processor.get());
     if (serial != nullptr && serial->HasCommandOfKind(guid)) return TRUE;
   }
   return freeProcessor_.HasRunningCommandOfKind(guid);
@@ -119,8 +122,8 @@ BOOL CCommandMgr::WaitForQueueRoom(REFGUID processorGuid, DWORD timeoutMs) {
 }
 
 CSerialCommandProcessor* CCommandMgr::FindSerialProcessor(REFGUID processorGuid) const {
-  for (CCommandProcessor* processor : processors_) {
-    if (*processor->GetGUID() == processorGuid) return dynamic_cast<CSerialCommandProcessor*>(processor);
+  for (const std::unique_ptr<CCommandProcessor>& processor : processors_) {
+    if (*processor->GetGUID() == processorGuid) return dynamic_cast<CSerialCommandProcessor*>(processor.get());
   }
   return nullptr;
 }
@@ -132,7 +135,7 @@ CNotifyWindow* CCommandMgr::GetNotifyWindow() const {
 BOOL CCommandMgr::ProcessWindowMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result,
                                        DWORD mapId) {
   if (mapId != 0) return FALSE;
-  for (CCommandProcessor* processor : processors_) {
+  for (const std::unique_ptr<CCommandProcessor>& processor : processors_) {
     if (processor->ProcessWindowMessage(window, message, wParam, lParam, result, mapId)) return TRUE;
   }
   return freeProcessor_.ProcessWindowMessage(window, message, wParam, lParam, result, mapId);

@@ -27,6 +27,7 @@
 
 #include "foundation/command/CommandProcessorObserver.h"
 #include "foundation/command/FreeCommandProcessor.h"
+#include "foundation/command/HandOverAsBase.h"
 #include "platform/com/MessageMap.h"
 #include "platform/thread/Event.h"
 #include "platform/thread/OwningThreadChecker.h"
@@ -43,13 +44,20 @@ class CCommandMgr : public CMessageMap, public CCommandProcessorObserver {
   explicit CCommandMgr(CCommandMgrDriver* driver);
   CCommandMgr(const CCommandMgr&) = delete;
   CCommandMgr& operator=(const CCommandMgr&) = delete;
-  // Stops, then deletes the registered processors.
+  // Stops, then deletes the registered processors (all but one whose worker
+  // was let go, which is left alive for that worker).
   ~CCommandMgr() override;
 
   void SetObserver(CCommandMgrObserver* observer) { observer_ = observer; }
-  // Registers and takes ownership of `processor`; FALSE, taking nothing, when
-  // a processor of the same id is registered already.
-  BOOL AddProcessor(CCommandProcessor* processor);
+  // Registers `processor` and takes it (leaving `processor` null); FALSE,
+  // taking nothing, when a processor of the same id is registered already.
+  BOOL AddProcessor(std::unique_ptr<CCommandProcessor>& processor);
+  // The same for a typed processor; it comes back typed when not taken.
+  template <std::derived_from<CCommandProcessor> Processor>
+  BOOL AddProcessor(std::unique_ptr<Processor>& processor) {
+    return HandOverAsBase<CCommandProcessor>(
+        processor, [this](std::unique_ptr<CCommandProcessor>& added) { return AddProcessor(added); });
+  }
 
   // Creates the stop event, starts every serial processor, then the free
   // processor. On a failure everything is stopped again and FALSE answered.
@@ -63,10 +71,8 @@ class CCommandMgr : public CMessageMap, public CCommandProcessorObserver {
   // The same for a typed command; it comes back typed when not taken.
   template <std::derived_from<CCommand> Cmd>
   HRESULT ExecuteCommand(std::unique_ptr<Cmd>& command) {
-    std::unique_ptr<CCommand> posted(command.release());
-    HRESULT result = ExecuteCommand(posted);
-    command.reset(static_cast<Cmd*>(posted.release()));
-    return result;
+    return HandOverAsBase<CCommand>(
+        command, [this](std::unique_ptr<CCommand>& posted) { return ExecuteCommand(posted); });
   }
   // For a command the caller gives up: one not taken is freed here.
   HRESULT ExecuteCommand(std::unique_ptr<CCommand>&& command) {
@@ -113,7 +119,7 @@ class CCommandMgr : public CMessageMap, public CCommandProcessorObserver {
   std::optional<tessary::platform::OwningThreadChecker> owningThread_;
   // Owning thread only.
   CCommandMgrObserver* observer_ = nullptr;
-  std::vector<CCommandProcessor*> processors_;
+  std::vector<std::unique_ptr<CCommandProcessor>> processors_;
   bool stopping_ = false;
   // Created by Start, read by workers until Stop has joined them.
   std::unique_ptr<tessary::platform::Event> stopEvent_;

@@ -7,19 +7,21 @@
 // the engine worker (Execute), and is delivered and deleted on the result
 // window's thread (DeliverResult). It is never touched by two threads at
 // once: it passes from one to the next through the queue and the window
-// message. Records the engine hands out are copied and given back to the
+// message, and whoever holds its owner (the queue's list, the worker, the
+// message in flight, the delivery) is the one that may touch it. Records the engine hands out are copied and given back to the
 // engine on the worker, so delivery never reads engine memory and nothing is
 // freed through a library that may have been unloaded meanwhile.
 
 #include <cstdint>
 #include <list>
+#include <memory>
 
 #include "sdk/include/DownloadEngine.h"
 
 namespace QzTessary {
 
 class Command;
-using CommandList = std::list<Command*>;
+using CommandList = std::list<std::unique_ptr<Command>>;
 
 class Command {
  public:
@@ -71,8 +73,8 @@ class AQDLCallback {
 // queue, so a post costs more the more commands wait behind a slow engine.
 template <typename Self>
 bool NoEqualQueryPending(const Self& self, const CommandList& pending) {
-  for (const Command* command : pending) {
-    const auto* other = dynamic_cast<const Self*>(command);
+  for (const std::unique_ptr<Command>& command : pending) {
+    const auto* other = dynamic_cast<const Self*>(command.get());
     if (other != nullptr && self.SameQuery(*other)) return false;
   }
   return true;

@@ -9,9 +9,9 @@ namespace {
 LRESULT AQDL_ResultWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case WM_USER: {
-      auto* command = reinterpret_cast<Command*>(wParam);
+      // The message carried the owner (OnCommandDone); it ends here.
+      std::unique_ptr<Command> command(reinterpret_cast<Command*>(wParam));
       command->DeliverResult(static_cast<uint32_t>(lParam));
-      delete command;
       return 0;
     }
     case WM_DESTROY:
@@ -46,21 +46,21 @@ void AQDLCommandProcessor::StartWorker() {
 
 bool AQDLCommandProcessor::IsWorkerStarted() const { return started_.load(); }
 
-void AQDLCommandProcessor::OnCommandDone(Command* command, uint32_t skipped) {
+void AQDLCommandProcessor::OnCommandDone(std::unique_ptr<Command> command, uint32_t skipped) {
   // A window that is gone takes no delivery; the command's caller is then
-  // gone with it, so the command is only released.
-  if (!PostMessage(window_, WM_USER, reinterpret_cast<WPARAM>(command),
-                   static_cast<LPARAM>(skipped))) {
-    delete command;
+  // gone with it, so the command is only freed, here as it goes out of scope.
+  if (PostMessage(window_, WM_USER, reinterpret_cast<WPARAM>(command.get()),
+                  static_cast<LPARAM>(skipped))) {
+    static_cast<void>(command.release());  // the message owns it now
   }
 }
 
 void AQDLCommandProcessor::WorkerThreadProc() {
   for (;;) {
-    Command* command = PopCommand();
+    std::unique_ptr<Command> command = PopCommand();
     if (command == nullptr) break;
     bool goOn = command->Execute();
-    OnCommandDone(command, 0);
+    OnCommandDone(std::move(command), 0);
     if (goOn) continue;
     AQDLIdleHook hook = hook_.load();
     if (hook == nullptr || hook(0, 0) == 0) break;
@@ -76,6 +76,8 @@ bool AQDL_IsWorkerStarted() { return AQDLCommandProcessor::Instance().IsWorkerSt
 
 HWND AQDL_GetResultWindow() { return AQDLCommandProcessor::Instance().ResultWindow(); }
 
-void AQDL_PostCommand(Command* command) { AQDLCommandProcessor::Instance().PostCommand(command); }
+void AQDL_PostCommand(std::unique_ptr<Command> command) {
+  AQDLCommandProcessor::Instance().PostCommand(std::move(command));
+}
 
 }  // namespace QzTessary

@@ -6,7 +6,10 @@
 //
 // Worker contract:
 // 1. Commands run one at a time in posting order; each is then posted to the
-//    result window (WM_USER, the command as wParam, skipped as lParam).
+//    result window (WM_USER, the command as wParam, skipped as lParam). The
+//    message owns the command from the post that succeeds until the window
+//    procedure delivers and frees it; a post that fails (the window is gone)
+//    frees it at once.
 // 2. After a command answered kEngineResultGone the worker calls the idle
 //    hook with (0, 0) and waits for its answer: non-zero goes on with the
 //    commands still queued, zero ends the worker. Without a hook it ends.
@@ -20,6 +23,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 
 #include "kernel/engine/CommandProcessor.h"
 #include "tessary/WinTypes.h"
@@ -44,7 +48,7 @@ class AQDLCommandProcessor final : public CommandProcessor {
   HWND ResultWindow() const { return window_; }
 
  protected:
-  void OnCommandDone(Command* command, uint32_t skipped) override;
+  void OnCommandDone(std::unique_ptr<Command> command, uint32_t skipped) override;
 
  private:
   AQDLCommandProcessor();
@@ -65,6 +69,6 @@ void AQDL_StartWorker();
 bool AQDL_IsWorkerStarted();
 HWND AQDL_GetResultWindow();
 // Queues a command made by a posting function; the queue owns it from here.
-void AQDL_PostCommand(Command* command);
+void AQDL_PostCommand(std::unique_ptr<Command> command);
 
 }  // namespace QzTessary

@@ -9,16 +9,12 @@ using tessary::platform::EventReset;
 
 CommandProcessor::CommandProcessor() : posted_(EventReset::kAuto) {}
 
-CommandProcessor::~CommandProcessor() {
-  for (Command* command : pending_) delete command;
-}
-
-void CommandProcessor::PostCommand(Command* command) {
+void CommandProcessor::PostCommand(std::unique_ptr<Command> command) {
   CriticalSectionLock guard(lock_);
   if (closed_ || !command->CanEnqueue(pending_)) {
-    OnCommandDone(command, 1);
+    OnCommandDone(std::move(command), 1);
   } else {
-    pending_.push_back(command);
+    pending_.push_back(std::move(command));
   }
   posted_.Set();
 }
@@ -35,16 +31,16 @@ void CommandProcessor::Close() {
 }
 
 void CommandProcessor::DiscardAllLocked() {
-  for (Command* command : pending_) OnCommandDone(command, 1);
+  for (std::unique_ptr<Command>& command : pending_) OnCommandDone(std::move(command), 1);
   pending_.clear();
 }
 
-Command* CommandProcessor::PopCommand() {
+std::unique_ptr<Command> CommandProcessor::PopCommand() {
   for (;;) {
     {
       CriticalSectionLock guard(lock_);
       if (!pending_.empty()) {
-        Command* command = pending_.front();
+        std::unique_ptr<Command> command = std::move(pending_.front());
         pending_.pop_front();
         return command;
       }

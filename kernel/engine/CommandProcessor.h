@@ -3,8 +3,9 @@
 // A first-in first-out queue of commands with one consumer.
 //
 // Invariants:
-// 1. A command belongs to the queue from PostCommand until PopCommand takes
-//    it out or it is handed to OnCommandDone.
+// 1. A command belongs to the queue from PostCommand until PopCommand hands
+//    it to the consumer or it is handed to OnCommandDone; a post always
+//    takes the command.
 // 2. A command that CanEnqueue rejects, every command DiscardAll drops and,
 //    once Close has run, every command posted is handed to OnCommandDone
 //    with skipped = 1 and never executed.
@@ -15,6 +16,7 @@
 // the consumer only.
 
 #include <cstdint>
+#include <memory>
 
 #include "kernel/engine/AQDLCommand.h"
 #include "platform/thread/CriticalSection.h"
@@ -25,20 +27,21 @@ namespace QzTessary {
 class CommandProcessor {
  public:
   CommandProcessor();
-  virtual ~CommandProcessor();
+  virtual ~CommandProcessor() = default;
   CommandProcessor(const CommandProcessor&) = delete;
   CommandProcessor& operator=(const CommandProcessor&) = delete;
 
-  void PostCommand(Command* command);
+  void PostCommand(std::unique_ptr<Command> command);
   void DiscardAll();
   // Discards what waits and completes every later post at once.
   void Close();
   // The head of the queue, waiting for one without a time limit; null when
   // the wait fails.
-  Command* PopCommand();
+  std::unique_ptr<Command> PopCommand();
 
  protected:
-  virtual void OnCommandDone(Command* command, uint32_t skipped) = 0;
+  // Takes the command, run (skipped = 0) or not (skipped = 1).
+  virtual void OnCommandDone(std::unique_ptr<Command> command, uint32_t skipped) = 0;
 
  private:
   void DiscardAllLocked() TESSARY_REQUIRES(lock_);

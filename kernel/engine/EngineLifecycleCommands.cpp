@@ -1,6 +1,7 @@
 #include "kernel/engine/EngineLifecycleCommands.h"
 
 #include <cstring>
+#include <memory>
 
 #include "foundation/util/ModuleFile.h"
 #include "kernel/engine/AQDLCommandProcessor.h"
@@ -125,40 +126,40 @@ int Command_AQDL_DeleteTask::DoExecute() {
 }
 
 void AQDL_Null(AQDLNullCallback callback, void* user) {
-  AQDL_PostCommand(new Command_AQDL_Null(callback, user));
+  AQDL_PostCommand(std::make_unique<Command_AQDL_Null>(callback, user));
 }
 
 void AQDL_Init(const char* initString, const QZInitParam* block, AQDLInitCallback callback,
                void* user) {
   AQDLCommandProcessor::Instance().DiscardAll();
-  AQDL_PostCommand(new Command_AQDL_Init(initString, block, callback, user));
+  AQDL_PostCommand(std::make_unique<Command_AQDL_Init>(initString, block, callback, user));
 }
 
 void AQDL_Uninit(AQDLInitCallback callback, void* user) {
-  AQDL_PostCommand(new Command_AQDL_Uninit(callback, user));
+  AQDL_PostCommand(std::make_unique<Command_AQDL_Uninit>(callback, user));
 }
 
 void AQDL_CreateP2spTask(const char16_t* url, const char16_t* referenceUrl,
                          const char16_t* cookie, const char16_t* savePath,
                          const char16_t* fileName, uint32_t* id) {
-  AQDL_PostCommand(new Command_AQDL_CreateP2spTask(url, referenceUrl, cookie, savePath, fileName, id));
+  AQDL_PostCommand(std::make_unique<Command_AQDL_CreateP2spTask>(url, referenceUrl, cookie, savePath, fileName, id));
 }
 
 void AQDL_CreateEmuleTask(const char16_t* ed2kLink, const char16_t* savePath,
                           const char16_t* fileName, uint32_t* id) {
-  AQDL_PostCommand(new Command_AQDL_CreateEmuleTask(ed2kLink, savePath, fileName, id));
+  AQDL_PostCommand(std::make_unique<Command_AQDL_CreateEmuleTask>(ed2kLink, savePath, fileName, id));
 }
 
 void AQDL_CreateBTTask(const char16_t* seedPath, const char16_t* downloadFolder,
                        const char* selection, uint32_t* id) {
-  AQDL_PostCommand(new Command_AQDL_CreateBTTask(seedPath, downloadFolder, selection, id));
+  AQDL_PostCommand(std::make_unique<Command_AQDL_CreateBTTask>(seedPath, downloadFolder, selection, id));
 }
 
 void AQDL_CreateMagnetTask(const char16_t* magnetLink, const char16_t* torrentPath,
                            uint32_t* id) {
-  AQDL_PostCommand(new Command_AQDL_CreateMagnetTask(magnetLink, torrentPath, id));
+  AQDL_PostCommand(std::make_unique<Command_AQDL_CreateMagnetTask>(magnetLink, torrentPath, id));
 }
 
-void AQDL_DeleteTask(uint32_t id) { AQDL_PostCommand(new Command_AQDL_DeleteTask(id)); }
+void AQDL_DeleteTask(uint32_t id) { AQDL_PostCommand(std::make_unique<Command_AQDL_DeleteTask>(id)); }
 
 }  // namespace QzTessary

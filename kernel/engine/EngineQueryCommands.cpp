@@ -1,6 +1,7 @@
 #include "kernel/engine/EngineQueryCommands.h"
 
 #include <algorithm>
+#include <memory>
 #include <type_traits>
 
 #include "kernel/engine/AQDLCommandProcessor.h"
@@ -232,39 +233,39 @@ void Command_AQDL_ReimportAsync::DeliverResult(uint32_t skipped) {
 }
 
 void AQDL_QueryGlobalInfo(AQDLQueryGlobalInfoCallback callback, void* user) {
-  AQDL_PostCommand(new Command_AQDL_QueryGlobalInfo(callback, user));
+  AQDL_PostCommand(std::make_unique<Command_AQDL_QueryGlobalInfo>(callback, user));
 }
 
 void AQDL_QueryTaskInfo(uint32_t id, AQDLQueryTaskInfoCallback callback, void* user) {
-  AQDL_PostCommand(new Command_AQDL_QueryTaskInfo(id, callback, user));
+  AQDL_PostCommand(std::make_unique<Command_AQDL_QueryTaskInfo>(id, callback, user));
 }
 
 void AQDL_QueryBTTaskInfo(uint32_t id, AQDLQueryBTTaskInfoCallback callback, void* user) {
-  AQDL_PostCommand(new Command_AQDL_QueryBTTaskInfo(id, callback, user));
+  AQDL_PostCommand(std::make_unique<Command_AQDL_QueryBTTaskInfo>(id, callback, user));
 }
 
 void AQDL_QueryTaskIndex(uint32_t id, int index, AQDLQueryTaskIndexCallback callback,
                          void* user) {
-  AQDL_PostCommand(new Command_AQDL_QueryTaskIndex(id, index, callback, user));
+  AQDL_PostCommand(std::make_unique<Command_AQDL_QueryTaskIndex>(id, index, callback, user));
 }
 
 void AQDL_QueryPlayInfo(uint32_t id, int index, AQDLQueryPlayInfoCallback callback, void* user) {
-  AQDL_PostCommand(new Command_AQDL_QueryPlayInfo(id, index, callback, user));
+  AQDL_PostCommand(std::make_unique<Command_AQDL_QueryPlayInfo>(id, index, callback, user));
 }
 
 void AQDL_GetFilePlayInfo(const char16_t* path, AQDLGetFilePlayInfoCallback callback,
                           void* user) {
-  AQDL_PostCommand(new Command_AQDL_GetFilePlayInfo(path, callback, user));
+  AQDL_PostCommand(std::make_unique<Command_AQDL_GetFilePlayInfo>(path, callback, user));
 }
 
 void AQDL_GetUnRecvdRangeArray(uint32_t id, int index, AQDLGetUnRecvdRangeArrayCallback callback,
                                void* user) {
-  AQDL_PostCommand(new Command_AQDL_GetUnRecvdRangeArray(id, index, callback, user));
+  AQDL_PostCommand(std::make_unique<Command_AQDL_GetUnRecvdRangeArray>(id, index, callback, user));
 }
 
 void AQDL_ReimportAsync(const char16_t* tempFile, const char16_t* configFolder,
                         AQDLReimportCallback callback, void* user) {
-  AQDL_PostCommand(new Command_AQDL_ReimportAsync(tempFile, configFolder, callback, user));
+  AQDL_PostCommand(std::make_unique<Command_AQDL_ReimportAsync>(tempFile, configFolder, callback, user));
 }
 
 }  // namespace QzTessary

@@ -1,6 +1,7 @@
 #include "kernel/engine/EngineSettingCommands.h"
 
 #include <cstring>
+#include <memory>
 
 #include "kernel/engine/AQDLCommandProcessor.h"
 #include "kernel/engine/EngineOperations.h"
@@ -160,142 +161,142 @@ int Command_AQDL_BatchDiscardPeer::DoExecute() {
 }
 
 void AQDL_SetDownloadSpeedLimit(uint32_t limit) {
-  AQDL_PostCommand(new Command_AQDL_SetDownloadSpeedLimit(limit));
+  AQDL_PostCommand(std::make_unique<Command_AQDL_SetDownloadSpeedLimit>(limit));
 }
 
 void AQDL_SetUploadSpeedLimit(uint32_t limit) {
-  AQDL_PostCommand(new Command_AQDL_SetUploadSpeedLimit(limit));
+  AQDL_PostCommand(std::make_unique<Command_AQDL_SetUploadSpeedLimit>(limit));
 }
 
 void AQDL_SetProxy(uint32_t type, const char16_t* server, uint16_t port, const char16_t* user,
                    const char16_t* password) {
-  AQDL_PostCommand(new Command_AQDL_SetProxy(type, server, port, user, password));
+  AQDL_PostCommand(std::make_unique<Command_AQDL_SetProxy>(type, server, port, user, password));
 }
 
 void AQDL_SetUserAgent(const char16_t* userAgent) {
-  AQDL_PostCommand(new Command_AQDL_SetUserAgent(userAgent));
+  AQDL_PostCommand(std::make_unique<Command_AQDL_SetUserAgent>(userAgent));
 }
 
 void AQDL_SetUserInfo(const char* userId, const char* jumpKey) {
-  AQDL_PostCommand(new Command_AQDL_SetUserInfo(userId, jumpKey));
+  AQDL_PostCommand(std::make_unique<Command_AQDL_SetUserInfo>(userId, jumpKey));
 }
 
 void AQDL_BTStartUpload(const char16_t* seedPath, const char16_t* savePath) {
-  AQDL_PostCommand(new Command_AQDL_BTStartUpload(seedPath, savePath));
+  AQDL_PostCommand(std::make_unique<Command_AQDL_BTStartUpload>(seedPath, savePath));
 }
 
 void AQDL_BTStopUpload(const uint8_t infoHash[20]) {
-  AQDL_PostCommand(new Command_AQDL_BTStopUpload(infoHash));
+  AQDL_PostCommand(std::make_unique<Command_AQDL_BTStopUpload>(infoHash));
 }
 
 void AQDL_SetOriginConnectCount(uint32_t id, uint32_t count) {
-  AQDL_PostCommand(new Command_AQDL_SetOriginConnectCount(id, count));
+  AQDL_PostCommand(std::make_unique<Command_AQDL_SetOriginConnectCount>(id, count));
 }
 
 void AQDL_RenameP2spTaskFile(uint32_t id, const char16_t* fileName) {
-  AQDL_PostCommand(new Command_AQDL_RenameP2spTaskFile(id, fileName));
+  AQDL_PostCommand(std::make_unique<Command_AQDL_RenameP2spTaskFile>(id, fileName));
 }
 
 void AQDL_SetTaskStrategy(uint32_t id, uint32_t channelMask) {
-  AQDL_PostCommand(new Command_AQDL_SetTaskStrategy(id, channelMask));
+  AQDL_PostCommand(std::make_unique<Command_AQDL_SetTaskStrategy>(id, channelMask));
 }
 
-void AQDL_StartTask(uint32_t id) { AQDL_PostCommand(new Command_AQDL_StartTask(id)); }
+void AQDL_StartTask(uint32_t id) { AQDL_PostCommand(std::make_unique<Command_AQDL_StartTask>(id)); }
 
-void AQDL_StopTask(uint32_t id) { AQDL_PostCommand(new Command_AQDL_StopTask(id)); }
+void AQDL_StopTask(uint32_t id) { AQDL_PostCommand(std::make_unique<Command_AQDL_StopTask>(id)); }
 
 void AQDL_AddServer(uint32_t id, int index, uint32_t resourceType, const char16_t* url,
                     const char16_t* referenceUrl, const char16_t* cookie,
                     uint32_t maxConnections) {
-  AQDL_PostCommand(new Command_AQDL_AddServer(id, index, resourceType, url, referenceUrl, cookie,
+  AQDL_PostCommand(std::make_unique<Command_AQDL_AddServer>(id, index, resourceType, url, referenceUrl, cookie,
                                               maxConnections));
 }
 
 void AQDL_DiscardServer(uint32_t id, int index, const char16_t* url) {
-  AQDL_PostCommand(new Command_AQDL_DiscardServer(id, index, url));
+  AQDL_PostCommand(std::make_unique<Command_AQDL_DiscardServer>(id, index, url));
 }
 
 void AQDL_EnableDCDN(uint32_t id, int index, const char* text) {
-  AQDL_PostCommand(new Command_AQDL_EnableDCDN(id, index, text));
+  AQDL_PostCommand(std::make_unique<Command_AQDL_EnableDCDN>(id, index, text));
 }
 
 void AQDL_EnableDcdnWithToken(uint32_t id, int index, const char* text, const char* token) {
-  AQDL_PostCommand(new Command_AQDL_EnableDcdnWithToken(id, index, text, token));
+  AQDL_PostCommand(std::make_unique<Command_AQDL_EnableDcdnWithToken>(id, index, text, token));
 }
 
 void AQDL_EnableDcdnWithSession(uint32_t id, int index, const char* first, const char* second,
                                 const char* third) {
-  AQDL_PostCommand(new Command_AQDL_EnableDcdnWithSession(id, index, first, second, third));
+  AQDL_PostCommand(std::make_unique<Command_AQDL_EnableDcdnWithSession>(id, index, first, second, third));
 }
 
 void AQDL_DisableDCDN(uint32_t id, int index) {
-  AQDL_PostCommand(new Command_AQDL_DisableDCDN(id, index));
+  AQDL_PostCommand(std::make_unique<Command_AQDL_DisableDCDN>(id, index));
 }
 
 void AQDL_SetDownloadStrategy(uint32_t id, uint32_t strategy) {
-  AQDL_PostCommand(new Command_AQDL_SetDownloadStrategy(id, strategy));
+  AQDL_PostCommand(std::make_unique<Command_AQDL_SetDownloadStrategy>(id, strategy));
 }
 
 void AQDL_SetAccelerateCertification(uint32_t id, const char* utf8Text) {
-  AQDL_PostCommand(new Command_AQDL_SetAccelerateCertification(id, utf8Text));
+  AQDL_PostCommand(std::make_unique<Command_AQDL_SetAccelerateCertification>(id, utf8Text));
 }
 
 void AQDL_SetGlobalExtInfo(const char* utf8Text, bool flag) {
-  AQDL_PostCommand(new Command_AQDL_SetGlobalExtInfo(utf8Text, flag ? 1 : 0));
+  AQDL_PostCommand(std::make_unique<Command_AQDL_SetGlobalExtInfo>(utf8Text, flag ? 1 : 0));
 }
 
 void AQDL_SetTaskExtInfo(uint32_t id, const char* text, bool flag) {
-  AQDL_PostCommand(new Command_AQDL_SetTaskExtInfo(id, text, flag ? 1 : 0));
+  AQDL_PostCommand(std::make_unique<Command_AQDL_SetTaskExtInfo>(id, text, flag ? 1 : 0));
 }
 
 void AQDL_SetP2spTaskIndex(uint32_t id, const QZP2spTaskIndexInfo* info) {
-  if (info != nullptr) AQDL_PostCommand(new Command_AQDL_SetP2spTaskIndex(id, *info));
+  if (info != nullptr) AQDL_PostCommand(std::make_unique<Command_AQDL_SetP2spTaskIndex>(id, *info));
 }
 
 void AQDL_SetEmuleTaskIndex(uint32_t id, const QZEmuleTaskIndexInfo* info) {
-  if (info != nullptr) AQDL_PostCommand(new Command_AQDL_SetEmuleTaskIndex(id, *info));
+  if (info != nullptr) AQDL_PostCommand(std::make_unique<Command_AQDL_SetEmuleTaskIndex>(id, *info));
 }
 
 void AQDL_SetBTSubTaskIndex(uint32_t id, int index, const QZBTSubTaskIndexInfo* info) {
-  if (info != nullptr) AQDL_PostCommand(new Command_AQDL_SetBTSubTaskIndex(id, index, *info));
+  if (info != nullptr) AQDL_PostCommand(std::make_unique<Command_AQDL_SetBTSubTaskIndex>(id, index, *info));
 }
 
 void AQDL_EnableFreeDcdn(uint32_t id, int index) {
-  AQDL_PostCommand(new Command_AQDL_QZEnableFreeDcdn(id, index));
+  AQDL_PostCommand(std::make_unique<Command_AQDL_QZEnableFreeDcdn>(id, index));
 }
 
 void AQDL_DisableFreeDcdn(uint32_t id, int index) {
-  AQDL_PostCommand(new Command_AQDL_QZDisableFreeDcdn(id, index));
+  AQDL_PostCommand(std::make_unique<Command_AQDL_QZDisableFreeDcdn>(id, index));
 }
 
 void AQDL_QueryFreeDcdnAccelerate(uint32_t id, int index) {
-  AQDL_PostCommand(new Command_AQDL_QZQueryFreeDcdnAccelerate(id, index));
+  AQDL_PostCommand(std::make_unique<Command_AQDL_QZQueryFreeDcdnAccelerate>(id, index));
 }
 
 void AQDL_SetFreeDcdnDownloadSpeedLimit(uint32_t id, uint32_t limit) {
-  AQDL_PostCommand(new Command_AQDL_QZSetFreeDcdnDownloadSpeedLimit(id, limit));
+  AQDL_PostCommand(std::make_unique<Command_AQDL_QZSetFreeDcdnDownloadSpeedLimit>(id, limit));
 }
 
 void AQDL_SetTaskExtStat(uint32_t id, int index, const char* key, const char* value) {
-  AQDL_PostCommand(new Command_AQDL_SetTaskExtStat(id, index, key, value));
+  AQDL_PostCommand(std::make_unique<Command_AQDL_SetTaskExtStat>(id, index, key, value));
 }
 
-void AQDL_SetCacheSize(uint32_t size) { AQDL_PostCommand(new Command_AQDL_SetCacheSize(size)); }
+void AQDL_SetCacheSize(uint32_t size) { AQDL_PostCommand(std::make_unique<Command_AQDL_SetCacheSize>(size)); }
 
 void AQDL_SetP2spTaskIdxURL(uint32_t id, const char16_t* url) {
-  AQDL_PostCommand(new Command_AQDL_SetP2spTaskIdxURL(id, url));
+  AQDL_PostCommand(std::make_unique<Command_AQDL_SetP2spTaskIdxURL>(id, url));
 }
 
 void AQDL_SetTaskPriorityLevel(uint32_t id, int index, uint32_t level) {
-  AQDL_PostCommand(new Command_AQDL_SetTaskPriorityLevel(id, index, level));
+  AQDL_PostCommand(std::make_unique<Command_AQDL_SetTaskPriorityLevel>(id, index, level));
 }
 
 void AQDL_BatchAddPeer(uint32_t id, int index, const QZPeerInfo* peers, uint32_t count) {
-  AQDL_PostCommand(new Command_AQDL_BatchAddPeer(id, index, peers, count));
+  AQDL_PostCommand(std::make_unique<Command_AQDL_BatchAddPeer>(id, index, peers, count));
 }
 
 void AQDL_BatchDiscardPeer(uint32_t id, int index, const char* const* peerIds, uint32_t count) {
-  AQDL_PostCommand(new Command_AQDL_BatchDiscardPeer(id, index, peerIds, count));
+  AQDL_PostCommand(std::make_unique<Command_AQDL_BatchDiscardPeer>(id, index, peerIds, count));
 }
 
 }  // namespace QzTessary

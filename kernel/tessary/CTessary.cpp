@@ -68,7 +68,8 @@ CTessary::CTessary() : crashHandshake_(std::make_shared<CEngineCrashHandshake>()
   commandMgr_ = std::make_unique<QzGlobal::CCommandMgr>(this);
   commandMgr_->SetObserver(this);
   auto processor = std::make_unique<QzGlobal::CStorageSerialCommandProcessor>(commandMgr_.get(), &statementMgr_);
-  if (commandMgr_->AddProcessor(processor.get())) storageProcessor_ = processor.release();
+  QzGlobal::CStorageSerialCommandProcessor* borrowed = processor.get();
+  if (commandMgr_->AddProcessor(processor)) storageProcessor_ = borrowed;
 }
 
 CTessary::~CTessary() {

@@ -25,7 +25,7 @@ class ImmediateCommand final : public CSimpleTimerFreeCommandT<NOW_COMMAND_GUID>
 // free command goes to the free processor even when a serial processor
 // carries the free branch's id.
 TEST_F(CommandMgrTest, RoutesByKindAndLeavesUnroutedCommandsWithTheCaller) {
-  ASSERT_TRUE(manager->AddProcessor(new CSerialCommandProcessor(manager.get(), &FREE_COMMAND_GUID)));
+  ASSERT_NE(AddNewProcessor<CSerialCommandProcessor>(*manager, &FREE_COMMAND_GUID), nullptr);
   bool deleted = false;
   auto immediate = std::make_unique<ImmediateCommand>(&deleted);
   EXPECT_EQ(manager->ExecuteCommand(immediate), S_FALSE);
@@ -42,12 +42,47 @@ TEST_F(CommandMgrTest, RoutesByKindAndLeavesUnroutedCommandsWithTheCaller) {
   EXPECT_TRUE(log.Has("deleted:orphan"));
 }
 
-// A second processor of an id already registered is refused and stays the
-// caller's.
-TEST_F(CommandMgrTest, DuplicateProcessorIsRefused) {
-  CSerialCommandProcessor duplicate(manager.get(), &SERIAL_COMMAND_GUID);
-  EXPECT_FALSE(manager->AddProcessor(&duplicate));
-  EXPECT_EQ(duplicate.GetObserver(), nullptr);
+// A processor that counts its frees.
+class CountedProcessor final : public CSerialCommandProcessor {
+ public:
+  CountedProcessor(CCommandMgr* manager, const GUID* guid, int* freed)
+      : CSerialCommandProcessor(manager, guid), freed_(freed) {}
+  ~CountedProcessor() override { ++*freed_; }
+
+ private:
+  int* const freed_;
+};
+
+struct AddCase {
+  const char* label;
+  const GUID* guid;
+  bool taken;
+};
+
+// Who holds a processor after AddProcessor: the manager, which frees it as it
+// goes, for a new id; the caller, untouched, for an id registered already.
+TEST_F(CommandMgrTest, AddProcessorTakesANewIdAndLeavesADuplicateWithTheCaller) {
+  for (const AddCase& row : {AddCase{"new id", &OTHER_SERIAL_COMMAND_GUID, true},
+                             AddCase{"registered id", &SERIAL_COMMAND_GUID, false}}) {
+    SCOPED_TRACE(row.label);
+    int freed = 0;
+    auto own = std::make_unique<CCommandMgr>(&driver);
+    ASSERT_NE(AddNewProcessor<CSerialCommandProcessor>(*own, &SERIAL_COMMAND_GUID), nullptr);
+    auto processor = std::make_unique<CountedProcessor>(own.get(), row.guid, &freed);
+    CountedProcessor* made = processor.get();
+    EXPECT_EQ(own->AddProcessor(processor) == TRUE, row.taken);
+    if (row.taken) {
+      EXPECT_EQ(processor, nullptr);
+      EXPECT_EQ(made->GetObserver(), own.get());
+    } else {
+      ASSERT_EQ(processor.get(), made) << "comes back typed and whole";
+      EXPECT_EQ(processor->GetObserver(), nullptr);
+    }
+    own.reset();
+    EXPECT_EQ(freed, row.taken ? 1 : 0);
+    processor.reset();
+    EXPECT_EQ(freed, 1);
+  }
 }
 
 TEST_F(CommandMgrTest, StopFromTheObserversStoppingDoesNothing) {
@@ -84,9 +119,9 @@ TEST_F(CommandMgrTest, FailedStartLeavesTheManagerStopped) {
   RecordingObserver ownObserver;
   CCommandMgr own(&driver);
   own.SetObserver(&ownObserver);
-  ASSERT_TRUE(own.AddProcessor(new CSerialCommandProcessor(&own, &TEST_SERIAL_COMMAND_GUID)));
-  auto* unstartable = new UnstartableProcessor(&own);
-  ASSERT_TRUE(own.AddProcessor(unstartable));
+  ASSERT_NE(AddNewProcessor<CSerialCommandProcessor>(own, &TEST_SERIAL_COMMAND_GUID), nullptr);
+  auto* unstartable = AddNewProcessor<UnstartableProcessor>(own);
+  ASSERT_NE(unstartable, nullptr);
   EXPECT_FALSE(own.Start());
   EXPECT_EQ(ownObserver.started, 0);
   EXPECT_EQ(unstartable->stops, 1);

@@ -13,6 +13,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "foundation/command/CommandFlags.h"
@@ -192,6 +193,14 @@ class TestSerialCommandT : public CCommandMergingSimpleT<CCommandShimT<CSerialCo
 using TestSerialCommand = TestSerialCommandT<TEST_SERIAL_COMMAND_GUID>;
 using OtherSerialCommand = TestSerialCommandT<OTHER_SERIAL_COMMAND_GUID>;
 
+// Registers a new processor with `manager` and borrows it; null when refused.
+template <typename Processor, typename... Args>
+Processor* AddNewProcessor(CCommandMgr& manager, Args&&... args) {
+  auto processor = std::make_unique<Processor>(&manager, std::forward<Args>(args)...);
+  Processor* borrowed = processor.get();
+  return manager.AddProcessor(processor) ? borrowed : nullptr;
+}
+
 // A started command manager with one serial processor taking every serial
 // command, on the test's own thread.
 class CommandMgrTest : public ::testing::Test {
@@ -201,8 +210,8 @@ class CommandMgrTest : public ::testing::Test {
     manager = std::make_unique<CCommandMgr>(&driver);
     driver.manager = manager.get();
     manager->SetObserver(&observer);
-    serial = new CSerialCommandProcessor(manager.get(), &SERIAL_COMMAND_GUID);
-    ASSERT_TRUE(manager->AddProcessor(serial));
+    serial = AddNewProcessor<CSerialCommandProcessor>(*manager, &SERIAL_COMMAND_GUID);
+    ASSERT_NE(serial, nullptr);
     ASSERT_TRUE(manager->Start());
   }
   void TearDown() override {

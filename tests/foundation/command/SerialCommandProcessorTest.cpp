@@ -378,8 +378,8 @@ class AbortWatchedProcessor final : public CSerialCommandProcessor {
 // waits its full 5000 ms before it aborts.)
 TEST_F(CommandMgrTest, AbortedWorkerLeavesNothingBehind) {
   CCommandMgr own(&driver);
-  auto* watched = new AbortWatchedProcessor(&own, &SERIAL_COMMAND_GUID);
-  ASSERT_TRUE(own.AddProcessor(watched));
+  auto* watched = AddNewProcessor<AbortWatchedProcessor>(own, &SERIAL_COMMAND_GUID);
+  ASSERT_NE(watched, nullptr);
   ASSERT_TRUE(own.Start());
   TestSerialCommand* stubborn = NewCommand("stubborn");
   stubborn->whileRunning = [&](TestSerialCommand*) {
@@ -404,8 +404,8 @@ TEST_F(CommandMgrTest, ProcessorWhoseWorkerWasLetGoIsNotRestarted) {
   __lsan_disable();
 #endif
   CCommandMgr own(&driver);
-  auto* processor = new CSerialCommandProcessor(&own, &SERIAL_COMMAND_GUID);
-  ASSERT_TRUE(own.AddProcessor(processor));
+  auto* processor = AddNewProcessor<CSerialCommandProcessor>(own, &SERIAL_COMMAND_GUID);
+  ASSERT_NE(processor, nullptr);
   ASSERT_TRUE(own.Start());
   tessary::platform::Event release(tessary::platform::EventReset::kManual);
   TestSerialCommand* hung = NewCommand("hung");

@@ -95,8 +95,9 @@ class StorageProcessorTest : public ::testing::Test {
     ASSERT_TRUE(driver_.window.Create());
     manager_ = std::make_unique<CCommandMgr>(&driver_);
     driver_.manager = manager_.get();
-    processor_ = new CStorageSerialCommandProcessor(manager_.get(), &statements_);
-    ASSERT_TRUE(manager_->AddProcessor(processor_));
+    auto processor = std::make_unique<CStorageSerialCommandProcessor>(manager_.get(), &statements_);
+    processor_ = processor.get();
+    ASSERT_TRUE(manager_->AddProcessor(processor));
     ASSERT_TRUE(manager_->Start());
   }
   void TearDown() override {

@@ -3,6 +3,7 @@
 // and what happens to posts once the worker has ended.
 
 #include <atomic>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -189,6 +190,41 @@ TEST_F(EngineQueueTest, DestroyingTheResultWindowEndsItsThreadsLoop) {
   ASSERT_TRUE(PeekMessage(&msg, PM_REMOVE));
   EXPECT_EQ(msg.message, WM_QUIT);
   EXPECT_EQ(msg.wParam, 0u);
+}
+
+// Counts its delivery and its free, which may happen on the worker.
+class TracedCommand final : public adapter::Command {
+ public:
+  TracedCommand(std::atomic<int>* delivered, std::atomic<int>* freed)
+      : delivered_(delivered), freed_(freed) {}
+  ~TracedCommand() override { ++*freed_; }
+  bool Execute() override { return true; }
+  void DeliverResult(uint32_t) override { ++*delivered_; }
+
+ private:
+  std::atomic<int>* const delivered_;
+  std::atomic<int>* const freed_;
+};
+
+// Posts one traced command and pumps until it is freed; its deliveries, or
+// -1 when it never is.
+int DeliveriesBeforeTheFree() {
+  std::atomic<int> delivered{0};
+  std::atomic<int> freed{0};
+  adapter::AQDL_PostCommand(std::make_unique<TracedCommand>(&delivered, &freed));
+  if (!PumpUntil([&] { return freed.load() == 1; })) return -1;
+  return delivered.load();
+}
+
+// The result message holds a command from the worker to its delivery, which
+// frees it; with the window gone the worker frees it undelivered.
+TEST_F(EngineQueueTest, ResultMessageHoldsTheCommandUntilItsDelivery) {
+  EXPECT_EQ(DeliveriesBeforeTheFree(), 1);
+}
+
+TEST_F(EngineQueueTest, CommandDoneAfterTheResultWindowWentIsFreedUndelivered) {
+  ASSERT_TRUE(DestroyWindow(adapter::AQDL_GetResultWindow()));
+  EXPECT_EQ(DeliveriesBeforeTheFree(), 0);
 }
 
 TEST(EngineQueueFirstUseTest, ConcurrentFirstUseMakesOneQueue) {

@@ -47,8 +47,8 @@ class VipAccelerateTaskMapMgrTest : public testing::Test {
     ASSERT_EQ(sqlite3_open(path_.c_str(), &db_), SQLITE_OK);
     statements_.Open(db_, TRUE, nullptr, nullptr);
     harness_ = std::make_unique<CommandHarness>();
-    harness_->commands().AddProcessor(
-        new QzGlobal::CStorageSerialCommandProcessor(&harness_->commands(), &statements_));
+    auto storage = std::make_unique<QzGlobal::CStorageSerialCommandProcessor>(&harness_->commands(), &statements_);
+    ASSERT_TRUE(harness_->commands().AddProcessor(storage));
     harness_->Start();
   }
   void TearDown() override {
