@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "platform/time/ManualClock.h"
 #include "platform/time/ScopedClock.h"
 #include "task/SequencedTime.h"
@@ -59,8 +61,9 @@ class TaskBasicTest : public testing::Test {
  protected:
   void SetUp() override {
     clock_.SetSystemTimeMs(static_cast<LONGLONG>(kSecond) * 1000);
-    processor_ = new RecordingProcessor(&commandMgr_);
-    ASSERT_TRUE(commandMgr_.AddProcessor(processor_));
+    auto processor = std::make_unique<RecordingProcessor>(&commandMgr_);
+    processor_ = processor.get();
+    ASSERT_TRUE(commandMgr_.AddProcessor(processor));
     driver_.commandMgr = &commandMgr_;
     driver_.categoryMgr = &categoryMgr_;
     taskMgr_.SetDriver(&driver_);
