@@ -1,12 +1,47 @@
 #include "category/CCategoryMgr.h"
 
+#include <algorithm>
+#include <new>
+
+#include "category/CCategoryMgrDriver.h"
+#include "category/CategoryCommands.h"
+#include "foundation/command/CommandMgr.h"
+#include "platform/com/ComObject.h"
+#include "platform/log/DiagnosticLog.h"
 #include "tasktypes/NotBuiltYet.h"
+#include "tessary/ResultCodes.h"
 
 namespace QzTessary {
 
 namespace {
 
+using tessary::platform::ComPtr;
+
 constexpr uint32_t kNoId = ~uint32_t{0};
+constexpr ULONG kLastViewType = 4;
+
+std::vector<uint32_t> TypeList(const ULONG* types, ULONG count) {
+  if (types == nullptr) return {};
+  return std::vector<uint32_t>(types, types + count);
+}
+
+bool AllViewTypesKnown(const ULONG* types, ULONG count) {
+  return types == nullptr || std::all_of(types, types + count, [](ULONG t) { return t <= kLastViewType; });
+}
+
+// A copy for the caller (null for an empty list), freed with
+// ReleaseNecessaryCategoryViewTypeData.
+HRESULT HandOutTypes(const std::vector<uint32_t>& types, ULONG** out, ULONG* count) {
+  if (out == nullptr) return S_OK;
+  *out = nullptr;
+  if (!types.empty()) {
+    *out = new (std::nothrow) ULONG[types.size()];
+    if (*out == nullptr) return E_OUTOFMEMORY;
+    std::copy(types.begin(), types.end(), *out);
+  }
+  if (count != nullptr) *count = static_cast<ULONG>(types.size());
+  return S_OK;
+}
 
 }  // namespace
 
@@ -18,26 +53,48 @@ std::span<const tessary::platform::InterfaceEntry> CCategoryMgr::InterfaceMap() 
   return kMap;
 }
 
+CCategoryMgr::CCategoryMgr() : aggregateViewTypes_{0, 2, 3, 4}, categoryViewTypes_{3} {}
+
+CCategoryMgr::~CCategoryMgr() {
+  // A kernel destroyed without Uninitialize: categories still held by
+  // clients must not reach this manager.
+  if (root_) root_->TearDown();
+}
+
 HRESULT CCategoryMgr::Initialize() {
   owner_.DCheckCalledOnOwningThread();
+  if (IsInitialized()) return KRN_E_INVALID_STATE;
+  ComPtr<tessary::platform::ComObject<CCategory>> root;
+  HRESULT result = tessary::platform::ComObject<CCategory>::Create(root, this, kNoId, std::vector<uint32_t>{});
+  if (FAILED(result)) return result;
+  root_ = root.Get();
+  categoryFirer_.FireInitialized(root_.Get());
   state_ |= kInitialized;
+  managerFirer_.FireInitialized(this);
   return S_OK;
 }
 
 void CCategoryMgr::Uninitialize() {
   owner_.DCheckCalledOnOwningThread();
-  state_ &= ~kInitialized;
+  if (!IsInitialized()) return;
+  managerFirer_.FireUninitializing(this);
+  ComPtr<CCategory> root = std::move(root_);
+  root->TearDown();
+  root.Reset();
+  state_ &= ~(kInitialized | kCategoriesLoaded | kIdsValid);
+  managerFirer_.FireUninitialized(this);
 }
 
 void CCategoryMgr::RunDownloadSchedule() {
   owner_.DCheckCalledOnOwningThread();
-  // The schedule view and every category run their start scheduler here;
-  // an empty tree has none.
+  // The start scheduler runs on the schedule views, which come with the
+  // view container; a tree without views has none to visit.
 }
 
 void CCategoryMgr::UpdateViewOrders() {
   owner_.DCheckCalledOnOwningThread();
-  // Every view rebuilds a stale order index here; an empty tree has none.
+  // Every view rebuilds a stale order index here; the tree holds no view
+  // objects yet.
 }
 
 uint32_t CCategoryMgr::RaiseNextId(uint32_t next, uint32_t storedId) {
@@ -70,33 +127,125 @@ void CCategoryMgr::OnTaskUserReadChanged(CTaskBasic*) {
 
 CCategory* CCategoryMgr::FindCurrentUserCategory() {
   owner_.DCheckCalledOnOwningThread();
-  return nullptr;
+  const WCHAR* userId = driver_ != nullptr ? driver_->GetUserId() : nullptr;
+  if (!root_ || userId == nullptr || userId[0] == 0) return nullptr;
+  return root_->FindByUserName(userId);
 }
 
-HRESULT CCategoryMgr::AttachListener(IUnknown*) {
+bool CCategoryMgr::CanOpen(const CCategory& category) {
   owner_.DCheckCalledOnOwningThread();
-  return E_NOTIMPL;
+  if (!category.IsInPrivateSubtree()) return true;
+  const WCHAR* userId = driver_ != nullptr ? driver_->GetUserId() : nullptr;
+  if (userId == nullptr || userId[0] == 0) return false;
+  for (const CCategory* c = &category; c != nullptr; c = c->Parent()) {
+    if (!c->IsPrivate()) continue;
+    if (c->UserNameText() != userId || c->GetAccountPassword() != driver_->GetUserPasswordDigest()) return false;
+  }
+  return true;
 }
 
-HRESULT CCategoryMgr::DetachListener(IUnknown*) {
+HRESULT CCategoryMgr::PostCommand(std::unique_ptr<QzGlobal::CCommand> command) {
   owner_.DCheckCalledOnOwningThread();
-  return E_NOTIMPL;
+  QzGlobal::CCommandMgr* commands = driver_ != nullptr ? driver_->GetCommandMgr() : nullptr;
+  if (commands == nullptr || command == nullptr) {
+    tessary::platform::LogCause("a category change cannot be stored: no command manager");
+    return E_FAIL;
+  }
+  HRESULT result = commands->ExecuteCommand(command);
+  if (result == S_FALSE || FAILED(result)) {
+    tessary::platform::LogCause("the command manager refused a category storage command");
+    return FAILED(result) ? result : E_FAIL;
+  }
+  return S_OK;
 }
 
-HRESULT CCategoryMgr::SetNecessaryCategoryViewType(const ULONG*, ULONG, const ULONG*, ULONG) {
+HRESULT CCategoryMgr::CreateChildCategory(CCategory* parent, uint32_t index, const std::vector<uint32_t>& viewTypes,
+                                          ComPtr<CCategory>& child) {
   owner_.DCheckCalledOnOwningThread();
-  return E_NOTIMPL;
+  if (nextCategoryId_ == kNoId) return KRN_E_NOT_INITIALIZED;
+  ComPtr<tessary::platform::ComObject<CCategory>> created;
+  HRESULT result = tessary::platform::ComObject<CCategory>::Create(created, this, nextCategoryId_, viewTypes);
+  if (FAILED(result)) return result;
+  const uint32_t id = nextCategoryId_;
+  UpdateNextCategoryId(id);
+  size_t position = parent->AttachChild(ComPtr<CCategory>(created.Get()), index);
+  // The views of a new category take ids only once the load made them
+  // valid; until the view container exists they have none, so no view row
+  // is written here.
+  result = PostCommand(BuildCreateChildCategoryCommand(driver_->GetConfigurationMgr(), id, parent->Id(),
+                                                       parent->ChildIdBefore(position),
+                                                       parent->ChildIdAfter(position)));
+  if (FAILED(result)) {
+    // A category only memory knows would vanish at the next start.
+    parent->DetachChild(position);
+    return result;
+  }
+  categoryFirer_.FireInitialized(created.Get());
+  child = created.Get();
+  return S_OK;
 }
 
-HRESULT CCategoryMgr::GetNecessaryCategoryViewType(ULONG** aggregateTypes, ULONG*, ULONG** categoryTypes, ULONG*) {
+CCategory* CCategoryMgr::FindCategoryById(uint32_t id) {
   owner_.DCheckCalledOnOwningThread();
-  NotBuiltYet(aggregateTypes);
-  return NotBuiltYet(categoryTypes);
+  return root_ ? root_->FindById(id) : nullptr;
 }
 
-HRESULT CCategoryMgr::ReleaseNecessaryCategoryViewTypeData(ULONG*, ULONG*) {
+HRESULT CCategoryMgr::HandOut(CCategory* category, ICategory** out) {
+  *out = category;
+  category->AddRef();
+  return S_OK;
+}
+
+HRESULT CCategoryMgr::AttachListener(IUnknown* sink) {
   owner_.DCheckCalledOnOwningThread();
-  return E_NOTIMPL;
+  if (sink == nullptr) return E_INVALIDARG;
+  bool any = managerFirer_.Attach(sink);
+  any = categoryFirer_.Attach(sink) || any;
+  any = viewFirer_.Attach(sink) || any;
+  return any ? S_OK : GEN_E_NO_MATCHING_SINK;
+}
+
+HRESULT CCategoryMgr::DetachListener(IUnknown* sink) {
+  owner_.DCheckCalledOnOwningThread();
+  if (sink == nullptr) return E_INVALIDARG;
+  bool any = managerFirer_.Detach(sink);
+  any = categoryFirer_.Detach(sink) || any;
+  any = viewFirer_.Detach(sink) || any;
+  return any ? S_OK : GEN_E_NO_MATCHING_SINK;
+}
+
+// Types above 4 have no filter: a category made with one could never get
+// its views, so the list refuses them instead of storing them.
+HRESULT CCategoryMgr::SetNecessaryCategoryViewType(const ULONG* aggregateTypes, ULONG aggregateCount,
+                                                   const ULONG* categoryTypes, ULONG categoryCount) {
+  owner_.DCheckCalledOnOwningThread();
+  if (!AllViewTypesKnown(aggregateTypes, aggregateCount) || !AllViewTypesKnown(categoryTypes, categoryCount))
+    return E_INVALIDARG;
+  aggregateViewTypes_ = TypeList(aggregateTypes, aggregateCount);
+  categoryViewTypes_ = TypeList(categoryTypes, categoryCount);
+  return S_OK;
+}
+
+HRESULT CCategoryMgr::GetNecessaryCategoryViewType(ULONG** aggregateTypes, ULONG* aggregateCount,
+                                                   ULONG** categoryTypes, ULONG* categoryCount) {
+  owner_.DCheckCalledOnOwningThread();
+  if (aggregateTypes == nullptr && aggregateCount == nullptr && categoryTypes == nullptr && categoryCount == nullptr)
+    return E_INVALIDARG;
+  HRESULT result = HandOutTypes(aggregateViewTypes_, aggregateTypes, aggregateCount);
+  if (FAILED(result)) return result;
+  result = HandOutTypes(categoryViewTypes_, categoryTypes, categoryCount);
+  if (FAILED(result) && aggregateTypes != nullptr) {
+    delete[] std::exchange(*aggregateTypes, nullptr);
+  }
+  return result;
+}
+
+// Frees what GetNecessaryCategoryViewType handed out, with its allocator.
+HRESULT CCategoryMgr::ReleaseNecessaryCategoryViewTypeData(ULONG* aggregateTypes, ULONG* categoryTypes) {
+  owner_.DCheckCalledOnOwningThread();
+  delete[] aggregateTypes;
+  delete[] categoryTypes;
+  return S_OK;
 }
 
 HRESULT CCategoryMgr::LoadInitiallyAsync(ICategoryMgrLoadInitiallyCallback*, ULONG) {
@@ -106,7 +255,9 @@ HRESULT CCategoryMgr::LoadInitiallyAsync(ICategoryMgrLoadInitiallyCallback*, ULO
 
 HRESULT CCategoryMgr::GetRootCategory(ICategory** category) {
   owner_.DCheckCalledOnOwningThread();
-  return NotBuiltYet(category);
+  if (category == nullptr || *category != nullptr) return E_INVALIDARG;
+  if (!root_) return E_FAIL;
+  return HandOut(root_.Get(), category);
 }
 
 HRESULT CCategoryMgr::CreateAggregateCategoryView(ULONG, ULONG, BSTR, BSTR) {
@@ -144,9 +295,11 @@ HRESULT CCategoryMgr::GetAggregateScheduleStrategy(ULONG*, ULONG*, ULONG*) {
   return E_NOTIMPL;
 }
 
-HRESULT CCategoryMgr::FindCategory(const WCHAR*, ICategory** category) {
+HRESULT CCategoryMgr::FindCategory(const WCHAR* name, ICategory** category) {
   owner_.DCheckCalledOnOwningThread();
-  return NotBuiltYet(category);
+  if (name == nullptr || category == nullptr || *category != nullptr) return E_INVALIDARG;
+  CCategory* found = root_ ? root_->FindByName(name, false) : nullptr;
+  return found != nullptr ? HandOut(found, category) : E_FAIL;
 }
 
 HRESULT CCategoryMgr::SetCurrentCategoryView(ICategoryView*) {
@@ -159,9 +312,13 @@ HRESULT CCategoryMgr::GetCurrentCategoryView(ICategoryView** view) {
   return NotBuiltYet(view);
 }
 
-HRESULT CCategoryMgr::GetCategoryFromId(ULONG, ICategory** category) {
+HRESULT CCategoryMgr::GetCategoryFromId(ULONG id, ICategory** category) {
   owner_.DCheckCalledOnOwningThread();
-  return NotBuiltYet(category);
+  if (category == nullptr || *category != nullptr) return E_INVALIDARG;
+  CCategory* found = FindCategoryById(id);
+  if (found == nullptr) return E_FAIL;
+  if (!CanOpen(*found)) return E_ACCESSDENIED;
+  return HandOut(found, category);
 }
 
 HRESULT CCategoryMgr::GetCategoryViewFromId(ULONG, ICategoryView** view) {
@@ -171,7 +328,23 @@ HRESULT CCategoryMgr::GetCategoryViewFromId(ULONG, ICategoryView** view) {
 
 HRESULT CCategoryMgr::GetCurrentUserCategory(ICategory** category) {
   owner_.DCheckCalledOnOwningThread();
-  return NotBuiltYet(category);
+  if (category == nullptr || *category != nullptr) return E_INVALIDARG;
+  const WCHAR* userId = driver_ != nullptr ? driver_->GetUserId() : nullptr;
+  if (!root_ || userId == nullptr || userId[0] == 0) return E_FAIL;
+  CCategory* found = FindCurrentUserCategory();
+  if (found == nullptr) {
+    ComPtr<CCategory> created;
+    HRESULT result = CreateChildCategory(root_.Get(), kNoId, {0}, created);
+    if (FAILED(result)) return result;
+    categoryFirer_.FireChildCreated(root_.Get(), created.Get());
+    created->SetName(u"Private");
+    created->SetDescription(u"Private space");
+    created->SetUserName(userId);
+    created->SetAccountPassword(driver_->GetUserPasswordDigest());
+    found = created.Get();
+  }
+  if (!CanOpen(*found)) return E_FAIL;
+  return HandOut(found, category);
 }
 
 }  // namespace QzTessary

@@ -1,25 +1,44 @@
 #pragma once
 
-// The kernel's category manager: what the kernel calls at its start, stop,
-// tick and initialise command. The tree and the views come with the
-// categories; until then the manager holds none, so the schedule and the
-// view orders have nothing to visit and no category belongs to the current
-// user. The COM slots not built yet answer E_NOTIMPL and clear their out
-// pointer.
+// The kernel's category manager: the root of the category tree, the view
+// types that new categories and the manager receive, the category and view
+// id counters, the three event firers, and the entries the kernel calls at
+// its start, stop, tick and initialise command.
+//
+// What comes with the views, the task objects and the start-up load, and is
+// not here yet: the aggregate views and the current view (their slots answer
+// E_NOTIMPL), the routing of task notices, the parked tasks of the start-up
+// load and the scheduler pass, which therefore visit nothing. The "ids
+// valid" and "categories loaded" states are the load's; Uninitialize clears
+// them with the tree, so a later Initialize starts a tree that a new load
+// refills from storage instead of an empty root that looks loaded.
+//
+// Private categories: one with a user name opens (GetCategoryFromId,
+// ICategory::GetChild, GetCurrentUserCategory) only while the driver's
+// current user id is that name and the stored account password equals the
+// user's password digest; EnumChild and FindCategory never list them.
 //
 // Threads: owning thread only.
 
 #include <cstdint>
+#include <memory>
 #include <span>
+#include <vector>
 
+#include "category/CCategory.h"
 #include "category/ICategoryMgr.h"
+#include "foundation/event/CategoryEventFirers.h"
+#include "platform/com/ComPtr.h"
 #include "platform/com/InterfaceEntry.h"
 #include "platform/com/ObjectRoot.h"
 #include "platform/thread/OwningThreadChecker.h"
 
+namespace QzGlobal {
+class CCommand;
+}
+
 namespace QzTessary {
 
-class CCategory;
 class CTaskBasic;
 class CCategoryMgrDriver;
 
@@ -27,12 +46,14 @@ class CCategoryMgr : public tessary::platform::ObjectRoot, public ICategoryMgr {
  public:
   static std::span<const tessary::platform::InterfaceEntry> InterfaceMap();
 
-  CCategoryMgr() = default;
+  CCategoryMgr();
+  ~CCategoryMgr();
 
   void SetDriver(CCategoryMgrDriver* driver) { driver_ = driver; }
 
-  // Makes the root and the aggregate views; S_OK.
+  // Makes the root; S_OK.
   HRESULT Initialize();
+  // Tears the tree down with its events; the root is gone afterwards.
   void Uninitialize();
   BOOL IsInitialized() const { return (state_ & kInitialized) != 0 ? TRUE : FALSE; }
 
@@ -50,8 +71,23 @@ class CCategoryMgr : public tessary::platform::ObjectRoot, public ICategoryMgr {
   // A task's UserRead flag changed; the views holding it recount.
   void OnTaskUserReadChanged(CTaskBasic* task);
 
-  // The category whose user name is the current user's, or null.
+  // The category whose user name is the current user id, or null. The user
+  // id alone decides: another user's display name never finds it.
   CCategory* FindCurrentUserCategory();
+
+  // For the categories.
+  QzGlobal::CCategoryEventFirer& CategoryFirer() { return categoryFirer_; }
+  const std::vector<uint32_t>& CategoryViewTypes() const { return categoryViewTypes_; }
+  // Hands `command` to the command manager; a failure when nobody took it.
+  HRESULT PostCommand(std::unique_ptr<QzGlobal::CCommand> command);
+  // A new stored child of `parent` at `index` with one view of each type;
+  // nothing changes in memory when its id or its storage fails.
+  HRESULT CreateChildCategory(CCategory* parent, uint32_t index, const std::vector<uint32_t>& viewTypes,
+                              tessary::platform::ComPtr<CCategory>& child);
+  // Depth first from the root; null before Initialize.
+  CCategory* FindCategoryById(uint32_t id);
+  // Whether the current user may open `category` (see above).
+  bool CanOpen(const CCategory& category);
 
   HRESULT AttachListener(IUnknown* sink) override;
   HRESULT DetachListener(IUnknown* sink) override;
@@ -80,14 +116,23 @@ class CCategoryMgr : public tessary::platform::ObjectRoot, public ICategoryMgr {
   // Immutable after construction: debug builds check each public entry.
   const tessary::platform::OwningThreadChecker owner_;
   static constexpr uint32_t kInitialized = 1;
+  static constexpr uint32_t kCategoriesLoaded = 2;
+  static constexpr uint32_t kIdsValid = 4;
 
   static uint32_t RaiseNextId(uint32_t next, uint32_t storedId);
+  static HRESULT HandOut(CCategory* category, ICategory** out);
 
   // Owning thread only.
   CCategoryMgrDriver* driver_ = nullptr;
   uint32_t state_ = 0;
   uint32_t nextCategoryId_ = ~uint32_t{0};
   uint32_t nextViewId_ = ~uint32_t{0};
+  tessary::platform::ComPtr<CCategory> root_;
+  std::vector<uint32_t> aggregateViewTypes_;
+  std::vector<uint32_t> categoryViewTypes_;
+  QzGlobal::CCategoryMgrEventFirer managerFirer_;
+  QzGlobal::CCategoryEventFirer categoryFirer_;
+  QzGlobal::CCategoryViewEventFirer viewFirer_;
 };
 
 }  // namespace QzTessary

@@ -10,6 +10,7 @@
 
 namespace QzGlobal {
 class CCommandMgr;
+class CConfigurationMgr;
 }
 
 namespace QzTessary {
@@ -20,6 +21,8 @@ class CBatchOperationJournal;
 class CCategoryMgrDriver {
  public:
   virtual QzGlobal::CCommandMgr* GetCommandMgr() = 0;
+  // The "MaxCategoryId" / "MaxCategoryViewId" counters, written with the rows.
+  virtual QzGlobal::CConfigurationMgr* GetConfigurationMgr() = 0;
   virtual CTaskMgr* GetTaskMgr() = 0;
   virtual CBatchOperationJournal* GetBatchOperationJournal() = 0;
   // The current user's texts (each falls back to the user id); may be null.

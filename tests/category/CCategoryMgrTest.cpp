@@ -48,7 +48,9 @@ TEST(CCategoryMgrTest, InitializeAndUninitializeSetTheInitialisedState) {
   manager.Uninitialize();
   EXPECT_FALSE(manager.IsInitialized());
   ICategory* root = reinterpret_cast<ICategory*>(0x1);
-  EXPECT_EQ(manager.GetRootCategory(&root), E_NOTIMPL);
+  EXPECT_EQ(manager.GetRootCategory(&root), E_INVALIDARG) << "not null-initialised";
+  root = nullptr;
+  EXPECT_EQ(manager.GetRootCategory(&root), E_FAIL);
   EXPECT_EQ(root, nullptr);
 }
 
