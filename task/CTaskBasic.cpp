@@ -217,15 +217,13 @@ HRESULT CTaskBasic::SetBackground(BOOL background) {
 
 HRESULT CTaskBasic::IsBackground() { return IsResult((flags_ & kBackground) != 0); }
 
-// Start, ReDownload, Stop and Load post the start, re-initialise, stop and
-// load commands, which come with those commands.
+// Start, ReDownload and Load post the start, re-initialise and load
+// commands, which come with those commands; Stop is with its command.
 HRESULT CTaskBasic::Start(BOOL, ITaskBasicStartCallback*, ULONG) { return E_NOTIMPL; }
 
 HRESULT CTaskBasic::ReDownload(BOOL, ITaskBasicStartCallback*, ULONG) { return E_NOTIMPL; }
 
 HRESULT CTaskBasic::Reserved18(ULONG, ULONG, ULONG, ULONG, ULONG, ULONG) { return E_NOTIMPL; }
-
-HRESULT CTaskBasic::Stop(ITaskBasicStopCallback*, ULONG) { return E_NOTIMPL; }
 
 HRESULT CTaskBasic::RemoveToRecycle() {
   owningThread_.DCheckCalledOnOwningThread();

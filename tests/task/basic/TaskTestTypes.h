@@ -3,6 +3,7 @@
 // A task manager with recording seams, and a small task type of the tests'
 // own, for the task-model tests.
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -91,8 +92,13 @@ class RecordingMaker final : public QzTessary::CTaskPropertyCommandMaker {
 class TestCommandMgrDriver final : public QzGlobal::CCommandMgrDriver, public CMessageMap {
  public:
   QzGlobal::CNotifyWindow* GetNotifyWindow() override { return &window; }
-  BOOL ProcessWindowMessage(HWND, UINT, WPARAM, LPARAM, LRESULT&, DWORD) override { return FALSE; }
+  BOOL ProcessWindowMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result,
+                            DWORD mapId) override {
+    return manager != nullptr && manager->ProcessWindowMessage(hwnd, message, wParam, lParam, result, mapId);
+  }
   QzGlobal::CNotifyWindow window{this};
+  // Set for tests whose commands complete through the window (timers).
+  QzGlobal::CCommandMgr* manager = nullptr;
 };
 
 class TestTaskMgrDriver final : public QzTessary::CTaskMgrDriver {
@@ -145,7 +151,10 @@ class TestTaskExtra final : public QzTessary::CTaskExtra {
 class TestTask final : public QzTessary::CTask {
  public:
   HRESULT GetTaskInterface(ITask**) override { return E_NOTIMPL; }
-  void QueryEngineInfo(BOOL) override {}
+  void QueryEngineInfo(BOOL) override {
+    ++engineQueries;
+    if (onEngineQuery) onEngineQuery();
+  }
   HRESULT CreateEngineTask(int32_t&) override { return E_NOTIMPL; }
   BOOL CreateStorageRecord() override { return FALSE; }
   HRESULT SetStopReason(uint32_t reason) override {
@@ -182,6 +191,9 @@ class TestTask final : public QzTessary::CTask {
   QzTessary::TaskMainData data;
   uint32_t stopReason = 0;
   int engineStops = 0;
+  int engineQueries = 0;
+  // What the engine poll does to the task (moves its status on).
+  std::function<void()> onEngineQuery;
 };
 
 }  // namespace tessary::test
