@@ -8,7 +8,7 @@
 #include "platform/time/ScopedClock.h"
 #include "task/SequencedTime.h"
 #include "tessary/ResultCodes.h"
-#include "tests/task/basic/TaskTestTypes.h"
+#include "tests/task/basic/TaskTestFixture.h"
 
 namespace tessary::test {
 namespace {
@@ -55,29 +55,15 @@ class EventCounter : public platform::ObjectRoot, public ITaskBasicEvent {
 };
 
 constexpr uint64_t kSecond = 1'700'000'000;
-constexpr uint64_t kTaskId = 42;
 
-class TaskBasicTest : public testing::Test {
+class TaskBasicTest : public TaskTestFixture {
  protected:
   void SetUp() override {
     clock_.SetSystemTimeMs(static_cast<LONGLONG>(kSecond) * 1000);
-    auto processor = std::make_unique<RecordingProcessor>(&commandMgr_);
-    processor_ = processor.get();
-    ASSERT_TRUE(commandMgr_.AddProcessor(processor));
-    driver_.commandMgr = &commandMgr_;
-    driver_.categoryMgr = &categoryMgr_;
-    taskMgr_.SetDriver(&driver_);
-    taskMgr_.SetPropertyCommandMaker(&maker_);
-    CTaskBasic::SetTaskMgr(&taskMgr_);
+    TaskTestFixture::SetUp();
     ASSERT_EQ(platform::ComObject<EventCounter>::Create(events_), S_OK);
     ASSERT_TRUE(taskMgr_.GetTaskBasicEventFirer().Attach(static_cast<ITaskBasicEvent*>(events_.Get())));
-    ASSERT_EQ(CTaskBasic::Create(basic_), S_OK);
-    basic_->SetTaskId(kTaskId);
     basic_->SetStatusField(TS_StandBy);
-  }
-  void TearDown() override {
-    basic_.Reset();
-    CTaskBasic::SetTaskMgr(nullptr);
   }
 
   // Loads the task to the main level, committed as a stored task is.
@@ -96,19 +82,8 @@ class TaskBasicTest : public testing::Test {
     main->SetExtra(extra);
     return extra;
   }
-  const std::vector<MadeCommand>& Posted() const { return processor_->posted; }
 
-  platform::ManualClock clock_{1000};
-  platform::ScopedClock installed_{clock_};
-  TestCommandMgrDriver commandDriver_;
-  QzGlobal::CCommandMgr commandMgr_{&commandDriver_};
-  RecordingProcessor* processor_ = nullptr;  // owned by the command manager
-  RecordingMaker maker_;
-  platform::ComObject<CCategoryMgr> categoryMgr_;
-  TestTaskMgrDriver driver_;
-  platform::ComObject<CTaskMgr> taskMgr_;
   platform::ComPtr<platform::ComObject<EventCounter>> events_;
-  platform::ComPtr<CTaskBasic> basic_;
 };
 
 // ---- Status life cycle.

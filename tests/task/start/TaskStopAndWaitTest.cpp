@@ -10,7 +10,7 @@
 #include "task/start/CTaskBasicStopCommand.h"
 #include "task/start/CTaskBasicWaitForStartCommand.h"
 #include "tessary/ResultCodes.h"
-#include "tests/task/basic/TaskTestTypes.h"
+#include "tests/task/basic/TaskTestFixture.h"
 
 namespace tessary::test {
 namespace {
@@ -50,28 +50,15 @@ class RecordingCallback final : public ITaskBasicStartCallback, public ITaskBasi
   bool sourcesAndCookiesRight = true;
 };
 
-class TaskStopAndWaitTest : public testing::Test {
+class TaskStopAndWaitTest : public TaskTestFixture {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(commandDriver_.window.Create());
-    processor_ = new RecordingProcessor(&commandMgr_);
-    ASSERT_TRUE(commandMgr_.AddProcessor(processor_));
-    commandDriver_.manager = &commandMgr_;
-    ASSERT_TRUE(commandMgr_.Start());
-    driver_.commandMgr = &commandMgr_;
-    driver_.categoryMgr = &categoryMgr_;
-    taskMgr_.SetDriver(&driver_);
-    taskMgr_.SetPropertyCommandMaker(&maker_);
-    CTaskBasic::SetTaskMgr(&taskMgr_);
-    ASSERT_EQ(CTaskBasic::Create(basic_), S_OK);
-    basic_->SetTaskId(42);
+    TaskTestFixture::SetUp();
+    StartCommandManager();
   }
   void TearDown() override {
-    commandMgr_.Stop();
-    basic_.Reset();
-    CTaskBasic::SetTaskMgr(nullptr);
-    commandDriver_.manager = nullptr;
-    commandDriver_.window.Destroy();
+    StopCommandManager();
+    TaskTestFixture::TearDown();
   }
 
   // The task at the full level with `status`; an engine task when asked.
@@ -108,16 +95,6 @@ class TaskStopAndWaitTest : public testing::Test {
     return platform::RunUntil([&] { return main->engineQueries >= n; }, kPumpTimeoutMs);
   }
 
-  platform::ManualClock clock_{1000};
-  platform::ScopedClock installed_{clock_};
-  TestCommandMgrDriver commandDriver_;
-  QzGlobal::CCommandMgr commandMgr_{&commandDriver_};
-  RecordingProcessor* processor_ = nullptr;  // owned by the command manager
-  RecordingMaker maker_;
-  platform::ComObject<CCategoryMgr> categoryMgr_;
-  TestTaskMgrDriver driver_;
-  platform::ComObject<CTaskMgr> taskMgr_;
-  platform::ComPtr<CTaskBasic> basic_;
   RecordingCallback callback_;
 };
 
