@@ -454,4 +454,12 @@ uint32_t CTaskBasic::SetInRecycleFlag(BOOL on) {
   return 1;
 }
 
+CachedObjectState CTaskBasic::GetMainObjectState() const {
+  return main_ != nullptr ? CachedObjectState::kHeld : CachedObjectState::kAbsent;
+}
+
+CachedObjectState CTaskBasic::GetFullObjectState() const {
+  return GetExtra() != nullptr ? CachedObjectState::kHeld : CachedObjectState::kAbsent;
+}
+
 }  // namespace QzTessary

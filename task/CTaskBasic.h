@@ -28,6 +28,7 @@
 #include "platform/thread/OwningThreadChecker.h"
 #include "task/ITaskBasic.h"
 #include "task/TaskStatus.h"
+#include "taskmgr/CTaskCacheItem.h"
 
 namespace QzGlobal {
 class CTaskBasicEventFirer;
@@ -40,7 +41,10 @@ class CTask;
 class CTaskExtra;
 class CTaskMgr;
 
-class CTaskBasic : public tessary::platform::ObjectRoot, public ITaskBasic, public ITaskBasic2 {
+class CTaskBasic : public tessary::platform::ObjectRoot,
+                   public ITaskBasic,
+                   public ITaskBasic2,
+                   public CTaskCacheItem {
  public:
   static constexpr uint64_t kNoTaskId = ~uint64_t{0};
 
@@ -171,14 +175,25 @@ class CTaskBasic : public tessary::platform::ObjectRoot, public ITaskBasic, publ
   void SetOwnerSilently(IUnknown* owner);
   IUnknown* GetOwner() const { return owner_; }
   // The owner answers ITaskBasic: it is a group task.
-  bool IsSubTask() const;
   // The owning group task's record, or null.
   CTaskBasic* GetOwnerGroupTask() const;
   // The owning category (through the null interface id), or null for a
   // sub-task or a task without owner.
-  CCategory* GetOwnerCategory() const;
+  CCategory* GetOwnerCategory() const override;
   // The owning group's task id; kNoTaskId without a group owner.
   uint64_t GetGroupTaskId() const;
+
+  // ---- CTaskCacheItem. A loaded object counts as held until the main and
+  // full objects can tell when they are releasable; so a task falls back to
+  // the basic level only once those exist.
+
+  ULONGLONG GetCacheId() const override { return taskId_; }
+  IUnknown* GetCacheUnknown() override { return static_cast<ITaskBasic*>(this); }
+  bool IsSubTask() const override;
+  bool IsUserRead() const override { return (flags_ & kUserRead) != 0; }
+  CachedObjectState GetMainObjectState() const override;
+  CachedObjectState GetFullObjectState() const override;
+  void DropTopObject() override {}
 
   // ---- Fields, and the loader setters: they neither fire nor post.
 

@@ -3,7 +3,10 @@
 #include "category/CCategoryMgr.h"
 #include "platform/time/TimeFunctions.h"
 #include "task/CTaskBasic.h"
+#include "foundation/command/CommandMgr.h"
+#include "platform/log/DiagnosticLog.h"
 #include "taskmgr/CTaskMgrDriver.h"
+#include "taskmgr/CTaskMgrLoadInitiallyCommand.h"
 #include "tasktypes/NotBuiltYet.h"
 
 namespace QzTessary {
@@ -132,9 +135,22 @@ HRESULT CTaskMgr::CreateGroupTask(BSTR, BSTR, BSTR, IGroupTask** task) {
   return NotBuiltYet(task);
 }
 
-HRESULT CTaskMgr::LoadInitiallyAsync(ITaskMgrLoadInitiallyCallback*, ULONG) {
+HRESULT CTaskMgr::LoadInitiallyAsync(ITaskMgrLoadInitiallyCallback* callback, ULONG cookie) {
   owner_.DCheckCalledOnOwningThread();
-  return E_NOTIMPL;
+  auto command = std::make_unique<CTaskMgrLoadInitiallyCommand>(callback, cookie);
+  if (command->Init(this) == S_FALSE) return S_FALSE;
+  QzGlobal::CCommandMgr* commandMgr = GetCommandMgr();
+  if (commandMgr == nullptr) {
+    tessary::platform::LogCause("task manager: start-up load without a command manager");
+    return E_FAIL;
+  }
+  return commandMgr->ExecuteCommand(std::move(command));
+}
+
+void CTaskMgr::OnInitialLoadFinished() {
+  owner_.DCheckCalledOnOwningThread();
+  idAllocator_.Update(CTaskIdAllocator::kNoId);
+  loadedInitially_ = true;
 }
 
 HRESULT CTaskMgr::LoadTaskAsync(ITaskBasic**, ULONG, ULONG, ITaskMgrLoadTaskCallback*, ULONG) {

@@ -17,6 +17,7 @@
 #include "platform/thread/OwningThreadChecker.h"
 #include "task/SequencedTime.h"
 #include "task/commands/CStoredTaskPropertyCommandMaker.h"
+#include "taskmgr/CSlicedWorkRunner.h"
 #include "taskmgr/CTaskCache.h"
 #include "taskmgr/CTaskIdAllocator.h"
 #include "taskmgr/ITaskMgr.h"
@@ -84,6 +85,17 @@ class CTaskMgr : public tessary::platform::ObjectRoot, public ITaskMgr {
   // The flow figures of the tasks whose main object is pinned, in pin order.
   // Grows with the number of pinned tasks.
   std::vector<TaskFlowSample> GetMainPinnedTaskFlows() const;
+  // ---- The start-up load.
+
+  // Whether the start-up load has completed (its end step has run).
+  bool IsLoadedInitially() const { return loadedInitially_; }
+  // The end step of every start-up load, whatever its result: the id counter
+  // gets its first value when nothing set it, and the load counts as done.
+  void OnInitialLoadFinished();
+  // Runs long owning-thread work (row loads) in short messages.
+  void RunSliced(std::unique_ptr<CSlicedWorkRunner::Work> work) { slicedWork_.Run(std::move(work)); }
+  const CSlicedWorkRunner& GetSlicedWorkRunner() const { return slicedWork_; }
+
   // Tick of the last poll (0 before the first).
   uint32_t GetLastPollTick() const { return lastPollTick_; }
 
@@ -129,6 +141,9 @@ class CTaskMgr : public tessary::platform::ObjectRoot, public ITaskMgr {
   CTaskPropertyCommandMaker* propertyCommandMaker_ = &storedPropertyCommands_;
   SequencedTime timeStamps_;
   QzGlobal::CTaskBasicEventFirer taskBasicEventFirer_;
+  bool loadedInitially_ = false;
+  // Last: its pending slices refer to the members above.
+  CSlicedWorkRunner slicedWork_;
 };
 
 }  // namespace QzTessary

@@ -10,6 +10,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "foundation/storage/StorageValueVector.h"
@@ -33,6 +34,9 @@ class CStorageStatementParameter {
   const CStorageValueVector* GetResultRow(int64_t index) const;
   size_t GetResultRowCount() const { return resultRows_.size(); }
   void AppendResultRow(std::unique_ptr<CStorageValueVector> row) { resultRows_.push_back(std::move(row)); }
+  // Hands every result row over, leaving none (a reader that works through
+  // them later, in slices).
+  std::vector<std::unique_ptr<CStorageValueVector>> TakeResultRows() { return std::exchange(resultRows_, {}); }
   // Drops rows past `count` (a retried read starts where the first began).
   void TruncateResultRows(size_t count);
 

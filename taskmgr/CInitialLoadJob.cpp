@@ -1,0 +1,73 @@
+#include "taskmgr/CInitialLoadJob.h"
+
+#include "task/CTaskBasic.h"
+#include "task/TaskStatus.h"
+#include "taskmgr/CTaskMgr.h"
+
+namespace QzTessary {
+
+namespace {
+
+// Columns of statement 21.
+enum Column : size_t { kTaskId, kCategoryId, kType, kStatus, kRecycleTime, kUserRead, kPlayable, kTagValue };
+
+// P2sp, Bt, Emule, Group and Magnet: the types a stored row may restore.
+bool IsRestorableType(int32_t type) { return type >= 1 && type <= 5; }
+
+// Nothing runs before the load, so a task stored mid-transition counts as
+// stopped, and a seeding one as finished.
+uint32_t NormaliseStoredStatus(uint32_t stored) {
+  switch (stored) {
+    case TS_Unknown:
+    case TS_StandBy:
+    case TS_Succeeded:
+    case TS_Failed:
+      return stored;
+    case TS_Seeding:
+      return TS_Succeeded;
+    default:
+      return TS_Stopped;
+  }
+}
+
+}  // namespace
+
+CInitialLoadJob::CInitialLoadJob(CTaskMgr* taskMgr, Rows rows,
+                                 tessary::platform::ComPtr<ITaskMgrLoadInitiallyCallback> callback, ULONG cookie,
+                                 HRESULT result)
+    : taskMgr_(taskMgr), rows_(std::move(rows)), callback_(std::move(callback)), cookie_(cookie), result_(result) {}
+
+bool CInitialLoadJob::Step() {
+  if (next_ == rows_.size()) return false;
+  if (const QzGlobal::CStorageValueVector* row = rows_[next_++].get()) RestoreTask(*row);
+  return next_ < rows_.size();
+}
+
+void CInitialLoadJob::RestoreTask(const QzGlobal::CStorageValueVector& row) {
+  const int32_t type = row.GetInt32(kType);
+  if (!IsRestorableType(type)) return;
+  const uint64_t id = static_cast<uint64_t>(row.GetInt64(kTaskId));
+  // A task made while the kernel ran keeps its place.
+  if (taskMgr_->GetTaskCache().FindTask(id) != nullptr) return;
+  tessary::platform::ComPtr<CTaskBasic> task;
+  if (FAILED(CTaskBasic::Create(task))) return;
+  task->SetTaskId(id);
+  task->SetTypeField(static_cast<uint8_t>(type));
+  task->SetStatusField(NormaliseStoredStatus(static_cast<uint32_t>(row.GetInt32(kStatus))));
+  const int64_t recycleTime = row.GetInt64(kRecycleTime);
+  task->SetInRecycleFlag(recycleTime != 0 && recycleTime != -1 ? TRUE : FALSE);
+  task->SetBackgroundFlag(recycleTime == -1 ? TRUE : FALSE);
+  task->SetUserReadFlag(row.GetInt32(kUserRead) != 0 ? TRUE : FALSE);
+  task->SetPlayableFlag(row.GetInt32(kPlayable) != 0 ? TRUE : FALSE);
+  task->SetTagValueField(task->GetTagValueField() | static_cast<uint32_t>(row.GetInt32(kTagValue)));
+  if (!taskMgr_->RegisterTask(task.Get())) return;
+  taskMgr_->GetTaskBasicEventFirer().FireInitialized(task.Get());
+  if (callback_) callback_->ItemLoaded(taskMgr_, cookie_, task.Get());
+}
+
+void CInitialLoadJob::Finish() {
+  if (callback_) callback_->Complete(taskMgr_, result_, cookie_);
+  taskMgr_->OnInitialLoadFinished();
+}
+
+}  // namespace QzTessary

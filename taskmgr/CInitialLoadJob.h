@@ -1,0 +1,48 @@
+#pragma once
+
+// The owning-thread half of the start-up load: turns the rows of every
+// stored top-level task (statement 21: TaskId, CategoryId, Type, Status,
+// RemovingToRecycleTime, UserRead, Playable, TagValue) into basic tasks, one
+// row per step, so the sliced work runner keeps each message short however
+// many tasks are stored. Each restored task is registered, announced
+// (OnInitialized) and reported (ItemLoaded) in row order; Finish reports
+// Complete and then ends the load in the task manager.
+//
+// Threads: owning thread only.
+
+#include <cstddef>
+#include <memory>
+#include <vector>
+
+#include "foundation/storage/StorageValueVector.h"
+#include "platform/com/ComPtr.h"
+#include "taskmgr/CSlicedWorkRunner.h"
+#include "taskmgr/ITaskMgrLoadInitiallyCallback.h"
+
+namespace QzTessary {
+
+class CTaskMgr;
+
+class CInitialLoadJob final : public CSlicedWorkRunner::Work {
+ public:
+  using Rows = std::vector<std::unique_ptr<QzGlobal::CStorageValueVector>>;
+
+  // `callback` may be null; `result` is what Complete reports.
+  CInitialLoadJob(CTaskMgr* taskMgr, Rows rows, tessary::platform::ComPtr<ITaskMgrLoadInitiallyCallback> callback,
+                  ULONG cookie, HRESULT result);
+
+  bool Step() override;
+  void Finish() override;
+
+ private:
+  void RestoreTask(const QzGlobal::CStorageValueVector& row);
+
+  CTaskMgr* const taskMgr_;
+  const Rows rows_;
+  const tessary::platform::ComPtr<ITaskMgrLoadInitiallyCallback> callback_;
+  const ULONG cookie_;
+  const HRESULT result_;
+  size_t next_ = 0;
+};
+
+}  // namespace QzTessary
