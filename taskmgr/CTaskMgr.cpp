@@ -1,7 +1,10 @@
 #include "taskmgr/CTaskMgr.h"
 
+#include <algorithm>
+
 #include "category/CCategoryMgr.h"
 #include "platform/time/TimeFunctions.h"
+#include "task/CTask.h"
 #include "task/CTaskBasic.h"
 #include "taskmgr/CTaskMgrDriver.h"
 #include "tasktypes/NotBuiltYet.h"
@@ -45,6 +48,27 @@ void CTaskMgr::OnTaskStatusChanged(CTaskBasic* task) {
   CCategoryMgr* categoryMgr = GetCategoryMgr();
   if (categoryMgr == nullptr || !categoryMgr->IsInitialized() || task->IsSubTask()) return;
   categoryMgr->OnTaskChanged(task, CTaskBasic::kChangeStatus);
+}
+
+void CTaskMgr::RegisterTask(CTaskBasic* task) {
+  owner_.DCheckCalledOnOwningThread();
+  UpdateTaskIdCounter(task->GetTaskId());
+  CTask* main = task->GetMain();
+  if (main == nullptr || main->IsReleasable()) return;
+  if (main->GetCacheListPosition() != mainPinnedTasks_.end()) return;
+  main->SetCacheListPosition(mainPinnedTasks_.insert(mainPinnedTasks_.end(), task));
+}
+
+void CTaskMgr::ReleaseMainPin(CTaskBasic* task) {
+  owner_.DCheckCalledOnOwningThread();
+  CTask* main = task->GetMain();
+  TaskPinPosition position = main != nullptr ? main->GetCacheListPosition() : mainPinnedTasks_.end();
+  if (position == mainPinnedTasks_.end()) {
+    position = std::find(mainPinnedTasks_.begin(), mainPinnedTasks_.end(), task);
+    if (position == mainPinnedTasks_.end()) return;
+  }
+  mainPinnedTasks_.erase(position);
+  releasedTasks_.push_back(task);
 }
 
 void CTaskMgr::OnTimer() {

@@ -16,6 +16,7 @@
 #include "foundation/event/TaskEventFirers.h"
 #include "platform/thread/OwningThreadChecker.h"
 #include "task/SequencedTime.h"
+#include "task/TaskPinList.h"
 #include "taskmgr/ITaskMgr.h"
 #include "taskmgr/TaskFlowSample.h"
 
@@ -54,6 +55,18 @@ class CTaskMgr : public tessary::platform::ObjectRoot, public ITaskMgr {
   // A task's status changed: the category views of a top-level task hear it.
   void OnTaskStatusChanged(CTaskBasic* task);
   QzGlobal::CTaskBasicEventFirer& GetTaskBasicEventFirer() { return taskBasicEventFirer_; }
+  QzGlobal::CTaskEventFirer& GetTaskEventFirer() { return taskEventFirer_; }
+
+  // Pinning of main objects that something besides their task holds. A main
+  // object records its place in the main-pinned list; the list's end means
+  // "not pinned". RegisterTask raises the id counter past the task's id and
+  // pins a main object that is not releasable (once: a pinned task is not
+  // appended again); ReleaseMainPin moves the task to the released list.
+  void RegisterTask(CTaskBasic* task);
+  void ReleaseMainPin(CTaskBasic* task);
+  TaskPinPosition MainPinListEnd() { return mainPinnedTasks_.end(); }
+  const TaskPinList& GetMainPinnedTasks() const { return mainPinnedTasks_; }
+  const TaskPinList& GetReleasedTasks() const { return releasedTasks_; }
 
   // The kernel's 500 ms tick: polls the tasks in use at most once a second.
   void OnTimer();
@@ -109,6 +122,9 @@ class CTaskMgr : public tessary::platform::ObjectRoot, public ITaskMgr {
   CTaskPropertyCommandMaker* propertyCommandMaker_ = nullptr;
   SequencedTime timeStamps_;
   QzGlobal::CTaskBasicEventFirer taskBasicEventFirer_;
+  QzGlobal::CTaskEventFirer taskEventFirer_;
+  TaskPinList mainPinnedTasks_;
+  TaskPinList releasedTasks_;
 };
 
 }  // namespace QzTessary
