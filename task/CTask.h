@@ -10,14 +10,18 @@
 // which implements ITask over this class; the type's class embeds its own
 // extension of TaskMainData and overrides the virtual operations below.
 //
-// Built so far: the reference count, the links, the set-if-changed field
-// setters and the downloading-period clock. Still to come with the rest of the
-// main object: ITask itself (CTaskT), the 1 <-> 2 count transitions that pin
-// and unpin the task in the task cache, the module lock, the status detail,
-// and the shared bodies of the virtual operations marked "shared". Until the
-// shared bodies exist those operations are pure, so every type overrides
-// them; they become plain virtual operations with their bodies, and a type
-// that has nothing of its own to add then drops its override.
+// Reference counting and the task cache: the task's record holds one
+// reference, an engine task one, the full object's channel info one while it
+// exists. The first outside reference (count 1 -> 2) registers the task again
+// with the task manager, which pins the main object, and takes a reference on
+// the record; the last one going (2 -> 1) unpins it and gives that reference
+// back. At 0 the object shuts down and is deleted. Every live main object
+// holds a module lock.
+//
+// Property setters persist (when the task is stored: no full object, or the
+// full object's stored-task test holds), tell the category views (unless a
+// sub-task) and fire their ITaskEvent, in that order; a command that cannot
+// be made is that setter's failure, after the value in memory changed.
 //
 // Threads: owning thread only.
 
@@ -26,10 +30,10 @@
 
 #include "task/SetIfChanged.h"
 #include "task/TaskMainData.h"
-#include "task/TaskPinList.h"
 #include "tessary/WinTypes.h"
 
 struct ITask;
+struct ITaskExtra;
 
 namespace QzTessary {
 
@@ -48,11 +52,11 @@ class CTask {
   CTask(const CTask&) = delete;
   CTask& operator=(const CTask&) = delete;
 
-  // The count of references. The basic object's link holds one, an engine
-  // task one, the full object's channel info one while it exists; the last
-  // Release deletes the object.
+  // The count of references, with the cache hooks of the 1 <-> 2
+  // transitions; the last Release shuts the object down and deletes it.
   ULONG AddRef();
   ULONG Release();
+  ULONG GetRefCount() const { return refCount_; }
 
   // The task's ITask with one reference added.
   virtual HRESULT GetTaskInterface(ITask** task) = 0;
@@ -76,50 +80,95 @@ class CTask {
   virtual BOOL CreateStorageRecord() = 0;
   // shared (Group its own): the full record's StopReason when the full object
   // is loaded; no command, no event.
-  virtual HRESULT SetStopReason(uint32_t reason) = 0;
+  virtual HRESULT SetStopReason(uint32_t reason);
   // shared (P2sp extends it): the status detail's run receive size forced to 0.
   virtual void OnEngineTaskReady() = 0;
   // shared, empty (Group its own): after the engine start.
   virtual void OnStartedInEngine() {}
-  // shared.
-  virtual void RestartAfterEngineCrash() = 0;
+  // shared: StartPending passes to Started; Started to StartWaiting (a
+  // background task to StopPending); StopPending to Stopped, each a status
+  // change of its own. The engine task is deleted; a task that was starting
+  // or running has its stop hooks run first.
+  virtual void RestartAfterEngineCrash();
   // shared, empty (P2sp its own): for a forbidden task whose engine task goes.
   virtual void RemoveDownloadedFiles() {}
-  // shared (Bt, Group and Magnet extend it).
-  virtual void ResetForReDownload() = 0;
+  // shared (Bt, Group and Magnet extend it): the transfer counters, the
+  // FileCreated bit, CompletionTime and DownloadingPeriod go to 0 and the
+  // full object's statistics are reset. Nothing is persisted.
+  virtual void ResetForReDownload();
   // shared (Bt its own, per file): the DCDN engine calls. E_FAIL without an
   // engine task, else queued and S_OK. The shared bodies pass -1 (the whole
   // task) as the engine's file index; texts are narrow and zero-terminated.
-  virtual HRESULT EnableDCDN(int32_t filePosition, const char* text, uint32_t length) = 0;
+  virtual HRESULT EnableDCDN(int32_t filePosition, const char* text, uint32_t length);
   virtual HRESULT EnableDcdnWithToken(int32_t filePosition, const char* text, uint32_t length, const char* token,
-                                      uint32_t tokenLength) = 0;
+                                      uint32_t tokenLength);
   virtual HRESULT EnableDcdnWithSession(int32_t filePosition, const char* first, uint32_t firstLength,
                                         const char* second, uint32_t secondLength, const char* third,
-                                        uint32_t thirdLength) = 0;
-  virtual HRESULT DisableDCDN(int32_t filePosition) = 0;
-  virtual HRESULT EnableFreeDcdn(int32_t filePosition) = 0;
-  virtual HRESULT DisableFreeDcdn(int32_t filePosition) = 0;
-  virtual HRESULT QueryFreeDcdnAccelerate(int32_t filePosition) = 0;
+                                        uint32_t thirdLength);
+  virtual HRESULT DisableDCDN(int32_t filePosition);
+  virtual HRESULT EnableFreeDcdn(int32_t filePosition);
+  virtual HRESULT DisableFreeDcdn(int32_t filePosition);
+  virtual HRESULT QueryFreeDcdnAccelerate(int32_t filePosition);
   // shared.
-  virtual HRESULT SetFreeDcdnDownloadSpeedLimit(uint32_t limit) = 0;
+  virtual HRESULT SetFreeDcdnDownloadSpeedLimit(uint32_t limit);
   // shared for Group and Magnet; the others extend it.
   virtual void UpdateStatusDetail() = 0;
   // type: the type's main record.
   virtual TaskMainData& GetMainData() = 0;
-  // shared.
-  virtual HRESULT PrepareEngineTask(int32_t& engineHandle) = 0;
-  virtual void AfterStartInEngine() = 0;
-  virtual void BeforeStopInEngine() = 0;
-  virtual void AfterStopInEngine() = 0;
-  virtual void BeforeDeleteInEngine() = 0;
+  // shared: clears the full object's pending bits, creates the engine task
+  // when there is none (KRN_E_TASK_DATA_DISCARDED resets the counters first),
+  // then readies it. The creation's result.
+  virtual HRESULT PrepareEngineTask(int32_t& engineHandle);
+  virtual void AfterStartInEngine();
+  virtual void BeforeStopInEngine();
+  virtual void AfterStopInEngine();
+  virtual void BeforeDeleteInEngine();
   // shared (Bt its own).
-  virtual void AfterDeleteInEngine() = 0;
-  // shared.
-  virtual void OnDownloadCompleted() = 0;
+  virtual void AfterDeleteInEngine();
+  // shared: the completion time now, both received sizes become the
+  // resource size (stored together when either changed), TS_Succeeded.
+  virtual void OnDownloadCompleted();
   // shared: a group stops its sub-tasks through its basic; other types with
   // an engine task run the before-stop hook, the engine stop and the
   // after-stop hook. The engine task stays.
-  virtual void StopInEngine() = 0;
+  virtual void StopInEngine();
+
+  // ---- The engine half of a start and of a destruction.
+
+  // The forbidden test, the save folder, OnPreStarted, PrepareEngineTask,
+  // then the engine start. A forbidden task ends TS_Failed and E_FAIL.
+  HRESULT StartInEngine(int32_t& engineHandle);
+  // Only with an engine task: the delete hooks around the engine delete, the
+  // open run closed, and the references the engine task held released. The
+  // object may be gone on return when nothing else held it.
+  void DeleteInEngine();
+
+  // ---- Setters with persistence.
+
+  // S_FALSE when unchanged or without a task manager (the name then stays in
+  // memory); the change mask adds 0x8000 when the extension changed.
+  HRESULT SetName(const std::u16string& name);
+  void SetCompletionTimeNow();
+  // 1 when the change was posted, else 0 (also for a change in memory only).
+  uint32_t SetResourceSize(uint64_t value, BOOL force);
+  void SetFileCreated(BOOL on);
+  // The bodies of the ITask and ITask3 setters (CTaskT forwards to them).
+  HRESULT SetSavePathProperty(const WCHAR* path);
+  HRESULT SetDescriptionProperty(const WCHAR* text);
+  HRESULT SetAdditionalFlagProperty(ULONG index, BOOL on);
+  HRESULT ChangeNameProperty(const WCHAR* name);
+  // A name holding a separator, or "." or "..", is refused (E_INVALIDARG):
+  // the file must stay in its folder.
+  HRESULT RenameProperty(const WCHAR* name);
+  // Commit's work: Committed set, the views told, and the rows created
+  // unless the full object is temporary or pre-download. A failure to
+  // create the rows clears Committed again and is returned.
+  HRESULT CommitTask();
+  // The task is stored: no full object, or its stored-task test holds.
+  bool IsPersistent() const;
+  // True when nothing but the task holds this object, it is committed, its
+  // full object is absent or persistent and CacheLockLevel is 0.
+  bool IsReleasable();
 
   // ---- Links.
 
@@ -132,13 +181,14 @@ class CTask {
   // Holds one reference on `extra` (null detaches), releasing the one before.
   void SetExtra(CTaskExtra* extra);
   CTaskMgr* GetTaskMgr() const { return taskMgr_; }
-  void SetTaskMgr(CTaskMgr* taskMgr) { taskMgr_ = taskMgr; }
-  TaskPinPosition GetCacheListPosition() const { return cachePosition_; }
-  void SetCacheListPosition(TaskPinPosition position) { cachePosition_ = position; }
+  // Also puts the cache position at the end of that manager's list.
+  void SetTaskMgr(CTaskMgr* taskMgr);
 
   int32_t GetEngineTaskId() const { return engineTaskId_; }
   bool HasEngineTask() const { return engineTaskId_ != kNoEngineTask; }
   bool IsCommitted() { return (GetMainData().Flags & TaskMainData::kCommitted) != 0; }
+  uint32_t GetAdditionalFlags() const { return additionalFlags_; }
+  void SetAdditionalFlagsField(uint32_t flags) { additionalFlags_ = flags & 3; }
 
   // ---- Set-if-changed setters of the main record: true when the field
   // changed. No event, no command: the caller decides.
@@ -166,11 +216,22 @@ class CTask {
   bool SetDownloadStartTick(uint32_t tick);
 
  protected:
-  CTask() = default;
+  CTask();
+
+  // For the ITask bodies of CTaskT: the main object's ITask (no reference).
+  virtual ITask* AsTaskInterface() = 0;
+  // type: the loaded full object's ITaskExtra, counted.
+  virtual HRESULT GetExtraInterface(ITaskExtra** extra) = 0;
+  // Persists, tells the views and fires as the class comment says; `fire`
+  // and `post` may be empty.
+  template <class Post, class Fire>
+  HRESULT AnnounceChange(uint32_t changeMask, Post post, Fire fire);
+  void NotifyCategoryChanged(uint32_t changeMask);
+  // The closing half of destruction, before the type's fields go.
+  void Shutdown();
 
   // Owning thread only.
   ULONG refCount_ = 0;
-  TaskPinPosition cachePosition_{};
   int32_t engineTaskId_ = kNoEngineTask;
   // GetTickCount when the engine last reported a new TotalReceiveSize.
   uint32_t progressTick_ = 0;
@@ -182,6 +243,9 @@ class CTask {
   CTaskMgr* taskMgr_ = nullptr;
   // Column AdditionFlag: bits 0 and 1.
   uint32_t additionalFlags_ = 0;
+  // Shutdown has begun: references taken and given back meanwhile never
+  // reach the 1 <-> 2 hooks or 0 again.
+  bool destroying_ = false;
 };
 
 // DownloadingPeriod plus the whole seconds of the open run. Views sort by it.

@@ -11,6 +11,7 @@
 #include "task/CTask.h"
 #include "task/CTaskExtra.h"
 #include "task/CTaskPropertyCommandMaker.h"
+#include "task/PostTaskPropertyCommand.h"
 #include "taskmgr/CTaskMgr.h"
 #include "tessary/ResultCodes.h"
 
@@ -84,21 +85,7 @@ QzGlobal::CTaskBasicEventFirer* CTaskBasic::EventFirer() {
 
 template <class Make>
 HRESULT CTaskBasic::PostPropertyCommand(Make make) {
-  CTaskPropertyCommandMaker* maker = g_taskMgr != nullptr ? g_taskMgr->GetPropertyCommandMaker() : nullptr;
-  QzGlobal::CCommandMgr* commandMgr = g_taskMgr != nullptr ? g_taskMgr->GetCommandMgr() : nullptr;
-  if (maker == nullptr || commandMgr == nullptr) {
-    tessary::platform::LogCause("no command maker or command manager: a task change stays unsaved");
-    return E_FAIL;
-  }
-  CommandPtr command;
-  HRESULT result = make(*maker, command);
-  if (FAILED(result) || !command) {
-    tessary::platform::LogCause("a set-task-property command could not be made: a task change stays unsaved");
-    return FAILED(result) ? result : E_FAIL;
-  }
-  result = commandMgr->ExecuteCommand(command);
-  if (FAILED(result)) tessary::platform::LogCause("a set-task-property command was refused: a task change stays unsaved");
-  return result;
+  return PostTaskPropertyCommand(g_taskMgr, make);
 }
 
 void CTaskBasic::NotifyCategoryChanged(uint32_t mask) {
@@ -455,11 +442,19 @@ uint32_t CTaskBasic::SetInRecycleFlag(BOOL on) {
 }
 
 CachedObjectState CTaskBasic::GetMainObjectState() const {
-  return main_ != nullptr ? CachedObjectState::kHeld : CachedObjectState::kAbsent;
+  if (main_ == nullptr) return CachedObjectState::kAbsent;
+  return main_->IsReleasable() ? CachedObjectState::kReleasable : CachedObjectState::kHeld;
 }
 
+// The full object cannot say yet when it may go, so a loaded one counts as
+// held and keeps the main object under it too.
 CachedObjectState CTaskBasic::GetFullObjectState() const {
   return GetExtra() != nullptr ? CachedObjectState::kHeld : CachedObjectState::kAbsent;
+}
+
+void CTaskBasic::DropTopObject() {
+  if (IsActive() || GetFullObjectState() != CachedObjectState::kAbsent) return;
+  if (GetMainObjectState() == CachedObjectState::kReleasable) SetMain(nullptr);
 }
 
 }  // namespace QzTessary

@@ -193,7 +193,7 @@ class CTaskBasic : public tessary::platform::ObjectRoot,
   bool IsUserRead() const override { return (flags_ & kUserRead) != 0; }
   CachedObjectState GetMainObjectState() const override;
   CachedObjectState GetFullObjectState() const override;
-  void DropTopObject() override {}
+  void DropTopObject() override;
 
   // ---- Fields, and the loader setters: they neither fire nor post.
 

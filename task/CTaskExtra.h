@@ -24,7 +24,6 @@
 #include <string>
 
 #include "task/TaskFullData.h"
-#include "task/TaskPinList.h"
 #include "tessary/WinTypes.h"
 
 namespace QzTessary {
@@ -95,8 +94,6 @@ class CTaskExtra {
   void SetMain(CTask* main) { main_ = main; }
   CTaskMgr* GetTaskMgr() const { return taskMgr_; }
   void SetTaskMgr(CTaskMgr* taskMgr) { taskMgr_ = taskMgr; }
-  TaskPinPosition GetCacheListPosition() const { return cachePosition_; }
-  void SetCacheListPosition(TaskPinPosition position) { cachePosition_ = position; }
 
   bool IsTemporary() const { return (flags_ & kTemporary) != 0; }
   bool IsPreDownload() const { return (flags_ & kPreDownload) != 0; }
@@ -129,7 +126,6 @@ class CTaskExtra {
   uint32_t downloadStrategy_ = 0;
   uint32_t previousStatus_ = 0;
   CTask* main_ = nullptr;
-  TaskPinPosition cachePosition_{};
   CTaskMgr* taskMgr_ = nullptr;
 };
 

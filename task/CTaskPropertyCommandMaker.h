@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "tessary/WinTypes.h"
 
@@ -32,6 +33,19 @@ class CTaskPropertyCommandMaker {
   virtual HRESULT MakeRemovingToRecycleTimeCommand(uint64_t taskId, uint64_t removingToRecycleTime,
                                                    uint64_t statusChangeTime, CommandPtr& command) = 0;
   virtual HRESULT MakeTagValueCommand(uint64_t taskId, uint32_t tagValue, CommandPtr& command) = 0;
+  // The main object's properties.
+  virtual HRESULT MakeSavePathCommand(uint64_t taskId, const std::u16string& path, CommandPtr& command) = 0;
+  virtual HRESULT MakeNameCommand(uint64_t taskId, const std::u16string& name, CommandPtr& command) = 0;
+  virtual HRESULT MakeDescriptionCommand(uint64_t taskId, const std::u16string& text, CommandPtr& command) = 0;
+  virtual HRESULT MakeCompletionTimeCommand(uint64_t taskId, uint64_t completionTime, CommandPtr& command) = 0;
+  virtual HRESULT MakeResourceSizeCommand(uint64_t taskId, uint64_t size, CommandPtr& command) = 0;
+  virtual HRESULT MakeFileCreatedCommand(uint64_t taskId, BOOL created, CommandPtr& command) = 0;
+  // The whole 2-bit AdditionFlag word.
+  virtual HRESULT MakeAdditionFlagCommand(uint64_t taskId, uint32_t flags, CommandPtr& command) = 0;
+  // TotalReceiveSize, TotalReceiveValidSize, TotalSendSize, DownloadingPeriod.
+  virtual HRESULT MakeDataTransStatusCommand(uint64_t taskId, uint64_t receiveSize, uint64_t receiveValidSize,
+                                             uint64_t sendSize, uint64_t downloadingPeriod,
+                                             CommandPtr& command) = 0;
 
  protected:
   ~CTaskPropertyCommandMaker() = default;

@@ -1,7 +1,10 @@
 #include "taskmgr/CTaskMgr.h"
 
+#include <algorithm>
+
 #include "category/CCategoryMgr.h"
 #include "platform/time/TimeFunctions.h"
+#include "task/CTask.h"
 #include "task/CTaskBasic.h"
 #include "foundation/command/CommandMgr.h"
 #include "platform/log/DiagnosticLog.h"

@@ -59,6 +59,7 @@ class CTaskMgr : public tessary::platform::ObjectRoot, public ITaskMgr {
   // A task's status changed: the category views of a top-level task hear it.
   void OnTaskStatusChanged(CTaskBasic* task);
   QzGlobal::CTaskBasicEventFirer& GetTaskBasicEventFirer() { return taskBasicEventFirer_; }
+  QzGlobal::CTaskEventFirer& GetTaskEventFirer() { return taskEventFirer_; }
 
   // The kernel's 500 ms tick: polls the tasks in use at most once a second,
   // and then lets the load level of released tasks fall.
@@ -141,6 +142,7 @@ class CTaskMgr : public tessary::platform::ObjectRoot, public ITaskMgr {
   CTaskPropertyCommandMaker* propertyCommandMaker_ = &storedPropertyCommands_;
   SequencedTime timeStamps_;
   QzGlobal::CTaskBasicEventFirer taskBasicEventFirer_;
+  QzGlobal::CTaskEventFirer taskEventFirer_;
   bool loadedInitially_ = false;
   // Last: its pending slices refer to the members above.
   CSlicedWorkRunner slicedWork_;

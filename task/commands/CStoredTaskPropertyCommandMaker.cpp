@@ -43,4 +43,47 @@ HRESULT CStoredTaskPropertyCommandMaker::MakeTagValueCommand(uint64_t taskId, ui
   return Make<CSetTaskTagValueCommand>(command, taskId, static_cast<int32_t>(tagValue));
 }
 
+HRESULT CStoredTaskPropertyCommandMaker::MakeSavePathCommand(uint64_t taskId, const std::u16string& path,
+                                                             CommandPtr& command) {
+  return Make<CSetTaskSavePathCommand>(command, taskId, Text(path));
+}
+
+HRESULT CStoredTaskPropertyCommandMaker::MakeNameCommand(uint64_t taskId, const std::u16string& name,
+                                                         CommandPtr& command) {
+  return Make<CSetTaskNameCommand>(command, taskId, Text(name));
+}
+
+HRESULT CStoredTaskPropertyCommandMaker::MakeDescriptionCommand(uint64_t taskId, const std::u16string& text,
+                                                                CommandPtr& command) {
+  return Make<CSetTaskDescriptionCommand>(command, taskId, Text(text));
+}
+
+HRESULT CStoredTaskPropertyCommandMaker::MakeCompletionTimeCommand(uint64_t taskId, uint64_t completionTime,
+                                                                   CommandPtr& command) {
+  return Make<CSetTaskCompletionTimeCommand>(command, taskId, static_cast<int64_t>(completionTime));
+}
+
+HRESULT CStoredTaskPropertyCommandMaker::MakeResourceSizeCommand(uint64_t taskId, uint64_t size,
+                                                                 CommandPtr& command) {
+  return Make<CSetTaskResourceSizeCommand>(command, taskId, static_cast<int64_t>(size));
+}
+
+HRESULT CStoredTaskPropertyCommandMaker::MakeFileCreatedCommand(uint64_t taskId, BOOL created, CommandPtr& command) {
+  return Make<CSetTaskFileCreatedCommand>(command, taskId, static_cast<int32_t>(created != FALSE));
+}
+
+HRESULT CStoredTaskPropertyCommandMaker::MakeAdditionFlagCommand(uint64_t taskId, uint32_t flags,
+                                                                 CommandPtr& command) {
+  return Make<CSetTaskAdditionFlagCommand>(command, taskId, static_cast<int32_t>(flags));
+}
+
+// The statement binds received, sent, valid received, then the period.
+HRESULT CStoredTaskPropertyCommandMaker::MakeDataTransStatusCommand(uint64_t taskId, uint64_t receiveSize,
+                                                                    uint64_t receiveValidSize, uint64_t sendSize,
+                                                                    uint64_t downloadingPeriod, CommandPtr& command) {
+  return Make<CSetTaskDataTransStatusCommand>(command, taskId, static_cast<int64_t>(receiveSize),
+                                              static_cast<int64_t>(sendSize), static_cast<int64_t>(receiveValidSize),
+                                              static_cast<int64_t>(downloadingPeriod));
+}
+
 }  // namespace QzTessary

@@ -18,6 +18,15 @@ class CStoredTaskPropertyCommandMaker final : public CTaskPropertyCommandMaker {
   HRESULT MakeRemovingToRecycleTimeCommand(uint64_t taskId, uint64_t removingToRecycleTime,
                                            uint64_t statusChangeTime, CommandPtr& command) override;
   HRESULT MakeTagValueCommand(uint64_t taskId, uint32_t tagValue, CommandPtr& command) override;
+  HRESULT MakeSavePathCommand(uint64_t taskId, const std::u16string& path, CommandPtr& command) override;
+  HRESULT MakeNameCommand(uint64_t taskId, const std::u16string& name, CommandPtr& command) override;
+  HRESULT MakeDescriptionCommand(uint64_t taskId, const std::u16string& text, CommandPtr& command) override;
+  HRESULT MakeCompletionTimeCommand(uint64_t taskId, uint64_t completionTime, CommandPtr& command) override;
+  HRESULT MakeResourceSizeCommand(uint64_t taskId, uint64_t size, CommandPtr& command) override;
+  HRESULT MakeFileCreatedCommand(uint64_t taskId, BOOL created, CommandPtr& command) override;
+  HRESULT MakeAdditionFlagCommand(uint64_t taskId, uint32_t flags, CommandPtr& command) override;
+  HRESULT MakeDataTransStatusCommand(uint64_t taskId, uint64_t receiveSize, uint64_t receiveValidSize,
+                                     uint64_t sendSize, uint64_t downloadingPeriod, CommandPtr& command) override;
 };
 
 }  // namespace QzTessary

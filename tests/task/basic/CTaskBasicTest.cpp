@@ -384,10 +384,13 @@ TEST_F(TaskBasicTest, LoadLevelFollowsTheAttachedObjects) {
   basic_->SetStatusField(TS_StartWaiting);
   EXPECT_TRUE(basic_->IsWaitingWithEngineTask());
 
-  // A main object that outlives its record loses the link to it.
+  main->SetEngineTaskId(CTask::kNoEngineTask);
+
+  // An outside holder of the main object keeps its record alive.
   platform::ComPtr<CTask> held(main);
+  CTaskBasic* record = basic_.Get();
   basic_.Reset();
-  EXPECT_EQ(held->GetBasic(), nullptr);
+  EXPECT_EQ(held->GetBasic(), record);
 }
 
 TEST_F(TaskBasicTest, OwnerChangesFireOnceAndTheLinkHoldsNoReference) {

@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "category/CCategoryMgr.h"
@@ -28,10 +29,25 @@ inline constexpr GUID kRecordedCommandGuid = platform::MakeGuid("{5E0F1B7A-2C43-
 
 // One set-task-property command as the maker was asked for it.
 struct MadeCommand {
-  enum Kind { kStatus, kUserRead, kPlayable, kRecycleTime, kTagValue } kind;
+  enum Kind {
+    kStatus,
+    kUserRead,
+    kPlayable,
+    kRecycleTime,
+    kTagValue,
+    kSavePath,
+    kName,
+    kDescription,
+    kCompletionTime,
+    kResourceSize,
+    kFileCreated,
+    kAdditionFlag,
+    kDataTransStatus
+  } kind;
   uint64_t taskId;
   uint64_t first;
   uint64_t second;
+  std::u16string text = {};
 };
 
 class RecordedCommand final : public QzGlobal::CCommand {
@@ -76,6 +92,32 @@ class RecordingMaker final : public QzTessary::CTaskPropertyCommandMaker {
   }
   HRESULT MakeTagValueCommand(uint64_t id, uint32_t value, CommandPtr& command) override {
     return Make({MadeCommand::kTagValue, id, value, 0}, command);
+  }
+
+  HRESULT MakeSavePathCommand(uint64_t id, const std::u16string& path, CommandPtr& command) override {
+    return Make({MadeCommand::kSavePath, id, 0, 0, path}, command);
+  }
+  HRESULT MakeNameCommand(uint64_t id, const std::u16string& name, CommandPtr& command) override {
+    return Make({MadeCommand::kName, id, 0, 0, name}, command);
+  }
+  HRESULT MakeDescriptionCommand(uint64_t id, const std::u16string& text, CommandPtr& command) override {
+    return Make({MadeCommand::kDescription, id, 0, 0, text}, command);
+  }
+  HRESULT MakeCompletionTimeCommand(uint64_t id, uint64_t time, CommandPtr& command) override {
+    return Make({MadeCommand::kCompletionTime, id, time, 0}, command);
+  }
+  HRESULT MakeResourceSizeCommand(uint64_t id, uint64_t size, CommandPtr& command) override {
+    return Make({MadeCommand::kResourceSize, id, size, 0}, command);
+  }
+  HRESULT MakeFileCreatedCommand(uint64_t id, BOOL created, CommandPtr& command) override {
+    return Make({MadeCommand::kFileCreated, id, static_cast<uint64_t>(created), 0}, command);
+  }
+  HRESULT MakeAdditionFlagCommand(uint64_t id, uint32_t flags, CommandPtr& command) override {
+    return Make({MadeCommand::kAdditionFlag, id, flags, 0}, command);
+  }
+  HRESULT MakeDataTransStatusCommand(uint64_t id, uint64_t receiveSize, uint64_t validSize, uint64_t,
+                                     uint64_t, CommandPtr& command) override {
+    return Make({MadeCommand::kDataTransStatus, id, receiveSize, validSize}, command);
   }
 
   // What every Make answers instead of a command when set.
@@ -151,6 +193,8 @@ class TestTaskExtra final : public QzTessary::CTaskExtra {
 class TestTask final : public QzTessary::CTask {
  public:
   HRESULT GetTaskInterface(ITask**) override { return E_NOTIMPL; }
+  ITask* AsTaskInterface() override { return nullptr; }
+  HRESULT GetExtraInterface(ITaskExtra**) override { return E_NOTIMPL; }
   void QueryEngineInfo(BOOL) override {
     ++engineQueries;
     if (onEngineQuery) onEngineQuery();
@@ -187,6 +231,13 @@ class TestTask final : public QzTessary::CTask {
   void StopInEngine() override { ++engineStops; }
 
   void SetEngineTaskId(int32_t id) { engineTaskId_ = id; }
+  // An engine task as the engine's create makes it: it holds a reference on
+  // the main and on the full object, which deleting it gives back.
+  void AttachEngineTask(int32_t id) {
+    engineTaskId_ = id;
+    AddRef();
+    if (extra_ != nullptr) extra_->AddRef();
+  }
 
   QzTessary::TaskMainData data;
   uint32_t stopReason = 0;

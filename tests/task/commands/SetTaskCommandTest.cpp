@@ -401,6 +401,23 @@ TEST_F(SetTaskCommandTest, TheStoredMakerWritesEachChangeToItsColumns) {
       {"recycle time", [&](CommandPtr& c) { return maker.MakeRemovingToRecycleTimeCommand(1, 99, 98, c); },
        "RemovingToRecycleTime", 99},
       {"tag", [&](CommandPtr& c) { return maker.MakeTagValueCommand(1, 0x42, c); }, "TagValue", 0x42},
+      {"completion", [&](CommandPtr& c) { return maker.MakeCompletionTimeCommand(1, 1234, c); }, "CompletionTime", 1234},
+      {"size", [&](CommandPtr& c) { return maker.MakeResourceSizeCommand(1, 1LL << 40, c); }, "ResourceSize",
+       1LL << 40},
+      {"file created", [&](CommandPtr& c) { return maker.MakeFileCreatedCommand(1, TRUE, c); }, "FileCreated", 1},
+      {"addition flags", [&](CommandPtr& c) { return maker.MakeAdditionFlagCommand(1, 3, c); }, "AdditionFlag", 3},
+      {"received", [&](CommandPtr& c) { return maker.MakeDataTransStatusCommand(1, 10, 9, 8, 7, c); },
+       "TotalReceiveSize", 10},
+      {"valid received", [&](CommandPtr& c) { return maker.MakeDataTransStatusCommand(1, 10, 9, 8, 7, c); },
+       "TotalReceiveValidSize", 9},
+      {"sent", [&](CommandPtr& c) { return maker.MakeDataTransStatusCommand(1, 10, 9, 8, 7, c); }, "TotalSendSize",
+       8},
+      {"period", [&](CommandPtr& c) { return maker.MakeDataTransStatusCommand(1, 10, 9, 8, 7, c); },
+       "DownloadingPeriod", 7},
+      {"name", [&](CommandPtr& c) { return maker.MakeNameCommand(1, u"n", c); }, "length(Name) > 0", 1},
+      {"save path", [&](CommandPtr& c) { return maker.MakeSavePathCommand(1, u"/d/", c); }, "length(SavePath) > 0", 1},
+      {"description", [&](CommandPtr& c) { return maker.MakeDescriptionCommand(1, u"x", c); },
+       "length(Description) > 0", 1},
   };
   for (const Change& change : changes) {
     const std::string other = std::string("SELECT ifnull(") + change.column + ", -1) FROM TaskBase WHERE TaskId=2";

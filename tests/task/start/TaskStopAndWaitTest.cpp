@@ -58,16 +58,23 @@ class TaskStopAndWaitTest : public TaskTestFixture {
   }
   void TearDown() override {
     StopCommandManager();
+    DropEngineTask();
     TaskTestFixture::TearDown();
   }
 
+  // An engine task pins its task: deleting it lets the task go when the
+  // test is done with it.
+  void DropEngineTask() {
+    if (basic_.Get() != nullptr && basic_->GetMain() != nullptr) basic_->GetMain()->DeleteInEngine();
+  }
   // The task at the full level with `status`; an engine task when asked.
   TestTask* Load(uint32_t status, bool engineTask) {
+    DropEngineTask();
     auto* main = new TestTask;
     main->data.Flags |= TaskMainData::kCommitted;
     basic_->SetMain(main);
     main->SetExtra(new TestTaskExtra);
-    if (engineTask) main->SetEngineTaskId(3);
+    if (engineTask) main->AttachEngineTask(3);
     basic_->SetStatusField(status);
     return main;
   }
@@ -126,6 +133,7 @@ TEST_F(TaskStopAndWaitTest, StopDecidesAtOnceOrWaitsByState) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.label);
+    DropEngineTask();
     ASSERT_EQ(CTaskBasic::Create(basic_), S_OK);
     callback_.results.clear();
     TestTask* main = nullptr;
@@ -218,6 +226,7 @@ TEST_F(TaskStopAndWaitTest, WaitReportsTheFirstOutcomeOnce) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.label);
+    DropEngineTask();
     ASSERT_EQ(CTaskBasic::Create(basic_), S_OK);
     callback_.results.clear();
     TestTask* main = Load(TS_StartPending, true);
