@@ -10,6 +10,7 @@
 #include "platform/log/DiagnosticLog.h"
 #include "task/CTask.h"
 #include "task/CTaskExtra.h"
+#include "task/PostTaskPropertyCommand.h"
 #include "task/CTaskPropertyCommandMaker.h"
 #include "taskmgr/CTaskMgr.h"
 #include "tessary/ResultCodes.h"
@@ -84,21 +85,7 @@ QzGlobal::CTaskBasicEventFirer* CTaskBasic::EventFirer() {
 
 template <class Make>
 HRESULT CTaskBasic::PostPropertyCommand(Make make) {
-  CTaskPropertyCommandMaker* maker = g_taskMgr != nullptr ? g_taskMgr->GetPropertyCommandMaker() : nullptr;
-  QzGlobal::CCommandMgr* commandMgr = g_taskMgr != nullptr ? g_taskMgr->GetCommandMgr() : nullptr;
-  if (maker == nullptr || commandMgr == nullptr) {
-    tessary::platform::LogCause("no command maker or command manager: a task change stays unsaved");
-    return E_FAIL;
-  }
-  CommandPtr command;
-  HRESULT result = make(*maker, command);
-  if (FAILED(result) || !command) {
-    tessary::platform::LogCause("a set-task-property command could not be made: a task change stays unsaved");
-    return FAILED(result) ? result : E_FAIL;
-  }
-  result = commandMgr->ExecuteCommand(command);
-  if (FAILED(result)) tessary::platform::LogCause("a set-task-property command was refused: a task change stays unsaved");
-  return result;
+  return PostTaskPropertyCommand(g_taskMgr, make);
 }
 
 void CTaskBasic::NotifyCategoryChanged(uint32_t mask) {

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "tessary/WinTypes.h"
 
@@ -18,6 +19,21 @@ class CCommand;
 }
 
 namespace QzTessary {
+
+class CTaskExtra;
+
+// The full-record properties that have a set-task-property command each.
+enum class TaskFullProperty : uint32_t {
+  kFailureErrorCode,
+  kSpecialType,
+  kOpenOnComplete,
+  kVipResourceEnableNecessary,
+  kConsumedVipSize,
+  kForbidden,
+  kCreationRequestType,
+  kProductInfo,
+  kOrigin,
+};
 
 class CTaskPropertyCommandMaker {
  public:
@@ -32,6 +48,36 @@ class CTaskPropertyCommandMaker {
   virtual HRESULT MakeRemovingToRecycleTimeCommand(uint64_t taskId, uint64_t removingToRecycleTime,
                                                    uint64_t statusChangeTime, CommandPtr& command) = 0;
   virtual HRESULT MakeTagValueCommand(uint64_t taskId, uint32_t tagValue, CommandPtr& command) = 0;
+
+  // The full object's commands. A maker that has no command for one answers
+  // E_NOTIMPL, and the change then stays in memory only.
+  // A numeric full-record property (flags as 0 or 1).
+  virtual HRESULT MakeFullPropertyCommand(uint64_t taskId, TaskFullProperty property, uint64_t value,
+                                          CommandPtr& command) {
+    (void)taskId, (void)property, (void)value, (void)command;
+    return E_NOTIMPL;
+  }
+  // ProductInfo or Origin.
+  virtual HRESULT MakeFullTextCommand(uint64_t taskId, TaskFullProperty property, const std::u16string& text,
+                                      CommandPtr& command) {
+    (void)taskId, (void)property, (void)text, (void)command;
+    return E_NOTIMPL;
+  }
+  // TaskBase.UserData: the serialised user-data dictionary.
+  virtual HRESULT MakeUserDataCommand(uint64_t taskId, const std::string& userData, CommandPtr& command) {
+    (void)taskId, (void)userData, (void)command;
+    return E_NOTIMPL;
+  }
+  // The proxy table and the block list with the seven channel totals are read
+  // from the full object when the command is made.
+  virtual HRESULT MakeProxyCommand(uint64_t taskId, CTaskExtra& extra, CommandPtr& command) {
+    (void)taskId, (void)extra, (void)command;
+    return E_NOTIMPL;
+  }
+  virtual HRESULT MakeBlockInfoCommand(uint64_t taskId, CTaskExtra& extra, CommandPtr& command) {
+    (void)taskId, (void)extra, (void)command;
+    return E_NOTIMPL;
+  }
 
  protected:
   ~CTaskPropertyCommandMaker() = default;

@@ -54,6 +54,7 @@ class CTaskMgr : public tessary::platform::ObjectRoot, public ITaskMgr {
   // A task's status changed: the category views of a top-level task hear it.
   void OnTaskStatusChanged(CTaskBasic* task);
   QzGlobal::CTaskBasicEventFirer& GetTaskBasicEventFirer() { return taskBasicEventFirer_; }
+  QzGlobal::CTaskEventFirer& GetTaskEventFirer() { return taskEventFirer_; }
 
   // The kernel's 500 ms tick: polls the tasks in use at most once a second.
   void OnTimer();
@@ -109,6 +110,7 @@ class CTaskMgr : public tessary::platform::ObjectRoot, public ITaskMgr {
   CTaskPropertyCommandMaker* propertyCommandMaker_ = nullptr;
   SequencedTime timeStamps_;
   QzGlobal::CTaskBasicEventFirer taskBasicEventFirer_;
+  QzGlobal::CTaskEventFirer taskEventFirer_;
 };
 
 }  // namespace QzTessary
