@@ -37,6 +37,9 @@ std::string Utf8(const std::u16string& text) { return tessary::platform::Utf16To
 
 const char16_t kUserDataKey[] = u"UserData";
 
+// Full objects alive in the process (owning thread only).
+LONG g_liveCount = 0;
+
 std::u16string OwnerKey(const GUID& owner) {
   WCHAR text[40] = {};
   StringFromGUID2(owner, text, 40);
@@ -50,9 +53,14 @@ const CBencodeMap* FindMap(const CBencodeMap& map, const std::u16string& key) {
 
 }  // namespace
 
-CTaskExtra::CTaskExtra() : proxyTable_(this), engine_(&CTaskExtraEngine::Queued()) {}
+CTaskExtra::CTaskExtra(CEngineProxySetting& engineProxy)
+    : proxyTable_(this, engineProxy), engine_(&CTaskExtraEngine::Queued()) {
+  ++g_liveCount;
+}
 
-CTaskExtra::~CTaskExtra() = default;
+CTaskExtra::~CTaskExtra() { --g_liveCount; }
+
+LONG CTaskExtra::GetLiveTaskFullDataCount() { return g_liveCount; }
 
 ULONG CTaskExtra::AddRef() {
   ULONG count = ++refCount_;
@@ -248,7 +256,6 @@ void CTaskExtra::UpdateChannelReceiveSizes(const QZTaskInfo& info, BOOL persist)
 }
 
 void CTaskExtra::PersistChannelSizes() {
-  if (IsTemporary() || IsPreDownload() || main_ == nullptr || !main_->IsCommitted()) return;
   PersistIfStored([&](CTaskPropertyCommandMaker& maker, uint64_t taskId, CommandPtr& command) {
     return maker.MakeBlockInfoCommand(taskId, *this, command);
   });

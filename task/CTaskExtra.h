@@ -71,6 +71,10 @@ class CTaskExtra : public CProxyMgrDriver {
   static constexpr uint32_t kTemporary = 0x1;
   static constexpr uint32_t kPreDownload = 0x2;
 
+  // Full objects (and so full records) alive in the process; the task
+  // manager reports it. One count for all types.
+  static LONG GetLiveTaskFullDataCount();
+
   CTaskExtra(const CTaskExtra&) = delete;
   CTaskExtra& operator=(const CTaskExtra&) = delete;
 
@@ -201,7 +205,8 @@ class CTaskExtra : public CProxyMgrDriver {
   bool IsForbiddenFlagSet() { return (GetFullData().Flags & TaskFullData::kForbidden) != 0; }
 
  protected:
-  CTaskExtra();
+  // `engineProxy` is the engine-wide proxy the task's proxy table asks for.
+  explicit CTaskExtra(CEngineProxySetting& engineProxy = CEngineProxySetting::Instance());
 
   // ---- The bodies behind ITaskExtra (see CTaskExtraT).
 

@@ -14,6 +14,8 @@
 //
 // Threads: owning thread only.
 
+#include <utility>
+
 #include "platform/com/ComModule.h"
 #include "tessary/Bstr.h"
 #include "task/CTaskExtra.h"
@@ -127,7 +129,10 @@ class CTaskExtraT : public CTaskExtra, public I {
   HRESULT SetTaskPriorityLevel(ULONG key, ULONG level) override { return SetTaskPriorityLevelImpl(key, level); }
 
  protected:
-  CTaskExtraT() { tessary::platform::ComModule::Instance().Lock(); }
+  template <class... Args>
+  explicit CTaskExtraT(Args&&... args) : CTaskExtra(std::forward<Args>(args)...) {
+    tessary::platform::ComModule::Instance().Lock();
+  }
   ~CTaskExtraT() override { tessary::platform::ComModule::Instance().Unlock(); }
 
   // Further interfaces of the type (with a reference added), else
