@@ -1,5 +1,7 @@
 #include "task/CTask.h"
 
+#include <utility>
+
 #include "category/CCategoryMgr.h"
 #include "foundation/event/TaskEventFirers.h"
 #include "foundation/util/FileUtil.h"
@@ -42,7 +44,10 @@ ULONG CTask::AddRef() {
   if (count == 2 && !destroying_) {
     // Counted first, so that the cache sees an object held from outside.
     if (taskMgr_ != nullptr && basic_ != nullptr) taskMgr_->RegisterTask(basic_);
-    if (basic_ != nullptr) basic_->AddRef();
+    if (basic_ != nullptr) {
+      basic_->AddRef();
+      heldBasic_ = basic_;
+    }
   }
   return count;
 }
@@ -51,10 +56,9 @@ ULONG CTask::Release() {
   ULONG count = --refCount_;
   if (destroying_) return count;
   if (count == 1) {
-    CTaskBasic* basic = basic_;
-    if (taskMgr_ != nullptr && basic != nullptr) taskMgr_->ReleaseMainPin(basic);
+    if (taskMgr_ != nullptr && basic_ != nullptr) taskMgr_->ReleaseMainPin(basic_);
     // Last: the record may hold the only other reference to this object.
-    if (basic != nullptr) basic->Release();
+    if (CTaskBasic* held = std::exchange(heldBasic_, nullptr)) held->Release();
   } else if (count == 0) {
     Shutdown();
     delete this;

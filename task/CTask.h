@@ -239,6 +239,10 @@ class CTask {
   uint32_t lastEngineInfoTick_ = 0;
   uint32_t continuableState_ = kContinuableUntested;
   CTaskBasic* basic_ = nullptr;
+  // The record this object took a reference on when an outside holder came
+  // (1 -> 2), given back when the last one goes, even if the record has
+  // detached it meanwhile.
+  CTaskBasic* heldBasic_ = nullptr;
   CTaskExtra* extra_ = nullptr;  // counted
   CTaskMgr* taskMgr_ = nullptr;
   // Column AdditionFlag: bits 0 and 1.

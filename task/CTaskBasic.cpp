@@ -10,6 +10,7 @@
 #include "platform/log/DiagnosticLog.h"
 #include "task/CTask.h"
 #include "task/CTaskExtra.h"
+#include "task/PostTaskPropertyCommand.h"
 #include "task/CTaskPropertyCommandMaker.h"
 #include "task/PostTaskPropertyCommand.h"
 #include "taskmgr/CTaskMgr.h"

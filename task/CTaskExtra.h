@@ -10,39 +10,76 @@
 // which implements ITaskExtra over this class; the type's class embeds its own
 // extension of TaskFullData and overrides the virtual operations below.
 //
-// Built so far: the reference count, the links, the flags behind the stored-
-// task test, the previous status and the set-if-changed setters. Still to
-// come with the rest of the full object: ITaskExtra (CTaskExtraT), the 1 <-> 2
-// count transitions that pin and unpin it in the task cache, the module lock,
-// the channel statistics, proxies and engine pushes, and the shared bodies of
-// the operations marked "shared"; until then those are pure, as in CTask.
+// Reference counting: the main object's link holds one reference. On 1 -> 2
+// the full object takes a reference on its main object, and gives it back on
+// 2 -> 1, so a client holding only the full object keeps its task alive. The
+// pin in the task cache's extra list on those transitions comes with the task
+// cache.
+//
+// Not here yet, with the channel info of the task (a later part of the task
+// model): the channel counters, speed samples and download sizes of an
+// engine-info answer and the channel-info change event; the channel sizes
+// themselves are kept here.
 //
 // Threads: owning thread only.
 
+#include <array>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
+#include <vector>
 
+#include "foundation/util/BencodeMap.h"
+#include "kernel/proxy/CProxyMgrDriver.h"
+#include "kernel/proxy/CTaskProxyTable.h"
+#include "task/ITaskExtra.h"
+#include "task/CTaskPropertyCommandMaker.h"
 #include "task/TaskFullData.h"
 #include "tessary/WinTypes.h"
 
+struct QZTaskInfo;
+
 namespace QzTessary {
+
+class CTaskExtraEngine;
+
+// The codes of ITaskEvent::OnExtraPropertyChanged.
+enum TaskExtraPropertyCode : LONG {
+  kTaskExtraPropertyProxy = 0,
+  kTaskExtraPropertySpecialType = 1,
+  kTaskExtraPropertyTemporary = 3,
+  kTaskExtraPropertyOpenOnComplete = 4,
+  kTaskExtraPropertyVipResourceEnableNecessary = 5,
+  kTaskExtraPropertyConsumedVipSize = 6,
+  kTaskExtraPropertyForbidden = 7,
+  kTaskExtraPropertyCreationRequestType = 8,
+};
 
 class CTask;
 class CTaskMgr;
 class CTaskChannelInfo;
 
-class CTaskExtra {
+class CTaskExtra : public CProxyMgrDriver {
  public:
+  // The channels, indexed in this order everywhere.
+  static constexpr size_t kChannelCount = 7;
+  using ChannelSizes = std::array<uint64_t, kChannelCount>;
+
   // Flags of the object (not of the record).
   static constexpr uint32_t kTemporary = 0x1;
   static constexpr uint32_t kPreDownload = 0x2;
+
+  // Full objects (and so full records) alive in the process; the task
+  // manager reports it. One count for all types.
+  static LONG GetLiveTaskFullDataCount();
 
   CTaskExtra(const CTaskExtra&) = delete;
   CTaskExtra& operator=(const CTaskExtra&) = delete;
 
   // The count of references: the main object's link holds one, an engine
-  // task one; the last Release deletes the object.
+  // task one; the last Release deletes the object. See the top of the file
+  // for the 1 <-> 2 transitions.
   ULONG AddRef();
   ULONG Release();
 
@@ -54,7 +91,7 @@ class CTaskExtra {
   // shared for Group and Magnet; the others extend it: the per-task proxy,
   // download strategy, ext info, accelerate text and priority levels go to
   // the new engine task.
-  virtual void OnEngineTaskCreated() = 0;
+  virtual void OnEngineTaskCreated();
   // empty in every type.
   virtual void OnEngineTaskStarted() {}
   // type: created on first use and given the main object; null on failure.
@@ -62,9 +99,11 @@ class CTaskExtra {
   // type (nothing for Group and Magnet): bit n of the type's pending mask.
   virtual void SetPendingBit(uint32_t n, BOOL on) = 0;
   // shared: the ext-info text with the stop reason, before the engine stop.
-  virtual void PushTaskExtInfo() = 0;
-  // shared for Group and Magnet; the others extend it.
-  virtual void ClearEngineData() = 0;
+  virtual void PushTaskExtInfo();
+  // shared for Group and Magnet; the others extend it: the socket-connect
+  // record and data go, and the run sizes start again with the next engine
+  // task.
+  virtual void ClearEngineData();
   // empty in every type: before the engine task is deleted.
   virtual void Reserved56() {}
   // type (nothing for Group and Magnet): the flow totals become the base.
@@ -77,12 +116,15 @@ class CTaskExtra {
   // P2sp starts it; in the other types it is never called, and a call is a
   // broken invariant.
   virtual void StartPostProcessing();
-  // shared for Group and Magnet; the others extend it.
-  virtual void ResetStatistics() = 0;
+  // shared for Group and Magnet; the others extend it: channel sizes, CDN
+  // save-mode values and (in memory) the failure code become 0.
+  virtual void ResetStatistics();
   // shared (Bt its own, per file): the pending ext statistics, key
   // "fileIndex.name" to value.
-  virtual void ApplyExtStatToEngine(const std::map<std::string, std::string>& statistics) = 0;
-  virtual void ApplyPriorityLevelToEngine(uint32_t key, uint32_t level) = 0;
+  // With an engine task each entry goes to the engine (the caller then
+  // empties its pending map); without one nothing is sent.
+  virtual void ApplyExtStatToEngine(const std::map<std::string, std::string>& statistics);
+  virtual void ApplyPriorityLevelToEngine(uint32_t key, uint32_t level);
   // type: the type's full record.
   virtual TaskFullData& GetFullData() = 0;
 
@@ -95,6 +137,12 @@ class CTaskExtra {
   CTaskMgr* GetTaskMgr() const { return taskMgr_; }
   void SetTaskMgr(CTaskMgr* taskMgr) { taskMgr_ = taskMgr; }
 
+  // CProxyMgrDriver: the main object's engine task id, or kNoEngineTaskId.
+  int32_t GetEngineTaskId() override;
+  bool HasEngineTask() { return GetEngineTaskId() != kNoEngineTaskId; }
+  // Where the engine calls go (the queued engine worker unless replaced).
+  void SetEngine(CTaskExtraEngine& engine) { engine_ = &engine; }
+
   bool IsTemporary() const { return (flags_ & kTemporary) != 0; }
   bool IsPreDownload() const { return (flags_ & kPreDownload) != 0; }
   void SetTemporaryFlag(bool on);
@@ -102,6 +150,10 @@ class CTaskExtra {
   // The stored-task test: neither temporary nor pre-download, and the main
   // object committed. Property changes are written only then.
   bool IsPersistent() const;
+  // Whether the task cache may let the object go: no reference but the main
+  // object's, neither temporary nor pre-download, and a committed main object
+  // whose cache lock level is not 2.
+  bool IsReleasable() const;
 
   uint32_t GetPreviousStatus() const { return previousStatus_; }
   void SetPreviousStatus(uint32_t status) { previousStatus_ = status; }
@@ -114,12 +166,88 @@ class CTaskExtra {
   bool SetOpenOnCompleteFlag(BOOL on);
   bool SetProductInfoField(const std::u16string& text);
   bool SetOriginField(const std::u16string& text);
+  // Stores the code when it differs, and writes it when the task is stored:
+  // 1 when a command was posted, else 0. No event.
+  uint32_t SetFailureErrorCode(uint32_t code);
+  // Replaces the record with a copy (null: none) and the data block with a
+  // copy of `size` bytes (null: empty).
+  void SetSocketConnectInfo(const TaskSocketConnectRecord* record, const BYTE* data, uint32_t size);
+  // 1 when the FreeDcdn status of `fileIndex` changed.
+  uint32_t SetFreeDcdnStatus(int32_t fileIndex, uint32_t status);
+
+  // ---- Channel sizes.
+
+  // The stored sizes of a load: they become totals and bases, run sizes 0.
+  void SetChannelReceiveSizes(const ChannelSizes& sizes);
+  // One engine-info answer: the run sizes from `info`, totals = base + run.
+  // A finished engine state (5, 7, 8) folds the run into the base and
+  // persists regardless of `persist`.
+  void UpdateChannelReceiveSizes(const QZTaskInfo& info, BOOL persist);
+  const ChannelSizes& GetTotalReceiveSizes() const { return totalSizes_; }
+  const ChannelSizes& GetBaseReceiveSizes() const { return baseSizes_; }
+  CTaskProxyTable& GetProxyTable() { return proxyTable_; }
+
+  // ---- Engine pushes.
+
+  // Task strategy: all ones, bit 1 cleared when the kernel's common P2s
+  // channel is off, bit 2 when its common P2p channel is off.
+  void ApplyTaskStrategyToEngine();
+  // The accelerate text; with `skipEmpty` an empty text is not sent.
+  void SendAccelerateText(bool skipEmpty);
+  void PushDownloadStrategyToEngine();
+  void SendTaskExtInfo();
+  void SendTaskExtInfoWithStopReason();
+
   // The Forbidden bit of the record's flag word.
   bool IsForbiddenFlagSet() { return (GetFullData().Flags & TaskFullData::kForbidden) != 0; }
 
  protected:
-  CTaskExtra() = default;
+  // `engineProxy` is the engine-wide proxy the task's proxy table asks for.
+  explicit CTaskExtra(CEngineProxySetting& engineProxy = CEngineProxySetting::Instance());
 
+  // ---- The bodies behind ITaskExtra (see CTaskExtraT).
+
+  HRESULT GetTaskImpl(ITask** task);
+  HRESULT SetProxyImpl(ULONG mask, IProxyInfo* proxy);
+  HRESULT GetProxyImpl(ULONG mask, IProxyInfo** proxy);
+  // The full-record setters: compare, store, persist when stored, fire.
+  HRESULT SetSpecialTypeImpl(LONG type);
+  HRESULT SetTemporaryImpl(BOOL on);
+  HRESULT SetRecordFlagImpl(uint32_t flag, BOOL on);
+  HRESULT SetConsumedVipSizeImpl(ULONGLONG size);
+  HRESULT SetCreationRequestTypeImpl(ULONG type);
+  HRESULT GetSocketConnectInfoImpl(TaskSocketConnectRecord* record, BYTE** data, ULONG* size);
+  HRESULT SetUserDataImpl(const GUID* owner, const WCHAR* name, const VARIANT* value);
+  HRESULT GetUserDataImpl(const GUID* owner, const WCHAR* name, VARIANT* value);
+  HRESULT ForbidResourceSearchSourceImpl(ULONG key, ULONG value);
+  HRESULT SetTextImpl(TaskFullProperty property, const WCHAR* text);
+  HRESULT SetDownloadStrategyImpl(ULONG strategy);
+  HRESULT AccelerateImpl(const WCHAR* text);
+  HRESULT SetTaskExtInfoImpl(const WCHAR* text, BOOL append);
+  HRESULT SetTaskExtStatImpl(const WCHAR* key, const WCHAR* value, ULONG fileIndex);
+  HRESULT GetFreeDcdnStatusImpl(LONG fileIndex, ULONG* status);
+  HRESULT SetTaskPriorityLevelImpl(ULONG key, ULONG level);
+  HRESULT TrackChannelInfoImpl(BOOL on);
+  bool IsChannelTracked() const { return channelTracking_ != 0; }
+  const uint32_t* GetCdnSaveModeInfo() const { return cdnSaveMode_; }
+
+ private:
+  // Posts the command `make` makes, when the task is stored and its main and
+  // basic objects are present; a command that cannot be made is dropped.
+  template <class Make>
+  void PersistIfStored(Make make);
+  // Fires ITaskEvent::OnExtraPropertyChanged for the main object.
+  void FireExtraPropertyChanged(LONG code);
+  // The ext-info text for the engine, with or without the stop reason.
+  std::string ComposeExtInfo(bool withStopReason);
+  // The task id, or the no-task id without main and basic.
+  uint64_t GetTaskId() const;
+  void PersistChannelSizes();
+  // The pending ext statistics to the engine, dropped once sent.
+  void FlushExtStats();
+  CTaskExtraEngine& Engine() { return *engine_; }
+
+ protected:
   // Owning thread only.
   ULONG refCount_ = 0;
   uint32_t flags_ = 0;
@@ -127,6 +255,31 @@ class CTaskExtra {
   uint32_t previousStatus_ = 0;
   CTask* main_ = nullptr;
   CTaskMgr* taskMgr_ = nullptr;
+
+ private:
+  // Owning thread only.
+  // The main object this one holds a reference on while its count is 2 or more.
+  CTask* heldMain_ = nullptr;
+  uint32_t channelTracking_ = 0;
+  ChannelSizes runSizes_{};
+  ChannelSizes totalSizes_{};
+  ChannelSizes baseSizes_{};
+  // The run sizes already folded into the bases by a finished engine state,
+  // so that later answers of the same engine task do not add them again.
+  ChannelSizes foldedRunSizes_{};
+  std::unique_ptr<TaskSocketConnectRecord> socketConnectRecord_;
+  std::vector<BYTE> socketConnectData_;
+  uint32_t cdnSaveMode_[2] = {0, 0};
+  uint32_t lastEngineInfoTick_ = 0;
+  std::u16string accelerateText_;
+  std::string extInfo_;
+  uint32_t extInfoSet_ = 0;
+  std::map<std::string, std::string> pendingExtStats_;
+  std::map<uint32_t, uint32_t> pendingPriorityLevels_;
+  tessary::QzCommon::CBencodeMap userData_;
+  CTaskProxyTable proxyTable_;
+  std::map<uint32_t, uint32_t> forbiddenSearchSources_;
+  CTaskExtraEngine* engine_;
 };
 
 }  // namespace QzTessary

@@ -20,6 +20,21 @@ class CCommand;
 
 namespace QzTessary {
 
+class CTaskExtra;
+
+// The full-record properties that have a set-task-property command each.
+enum class TaskFullProperty : uint32_t {
+  kFailureErrorCode,
+  kSpecialType,
+  kOpenOnComplete,
+  kVipResourceEnableNecessary,
+  kConsumedVipSize,
+  kForbidden,
+  kCreationRequestType,
+  kProductInfo,
+  kOrigin,
+};
+
 class CTaskPropertyCommandMaker {
  public:
   using CommandPtr = std::unique_ptr<QzGlobal::CCommand>;
@@ -46,6 +61,36 @@ class CTaskPropertyCommandMaker {
   virtual HRESULT MakeDataTransStatusCommand(uint64_t taskId, uint64_t receiveSize, uint64_t receiveValidSize,
                                              uint64_t sendSize, uint64_t downloadingPeriod,
                                              CommandPtr& command) = 0;
+
+  // The full object's commands. A maker that has no command for one answers
+  // E_NOTIMPL, and the change then stays in memory only.
+  // A numeric full-record property (flags as 0 or 1).
+  virtual HRESULT MakeFullPropertyCommand(uint64_t taskId, TaskFullProperty property, uint64_t value,
+                                          CommandPtr& command) {
+    (void)taskId, (void)property, (void)value, (void)command;
+    return E_NOTIMPL;
+  }
+  // ProductInfo or Origin.
+  virtual HRESULT MakeFullTextCommand(uint64_t taskId, TaskFullProperty property, const std::u16string& text,
+                                      CommandPtr& command) {
+    (void)taskId, (void)property, (void)text, (void)command;
+    return E_NOTIMPL;
+  }
+  // TaskBase.UserData: the serialised user-data dictionary.
+  virtual HRESULT MakeUserDataCommand(uint64_t taskId, const std::string& userData, CommandPtr& command) {
+    (void)taskId, (void)userData, (void)command;
+    return E_NOTIMPL;
+  }
+  // The proxy table and the block list with the seven channel totals are read
+  // from the full object when the command is made.
+  virtual HRESULT MakeProxyCommand(uint64_t taskId, CTaskExtra& extra, CommandPtr& command) {
+    (void)taskId, (void)extra, (void)command;
+    return E_NOTIMPL;
+  }
+  virtual HRESULT MakeBlockInfoCommand(uint64_t taskId, CTaskExtra& extra, CommandPtr& command) {
+    (void)taskId, (void)extra, (void)command;
+    return E_NOTIMPL;
+  }
 
  protected:
   ~CTaskPropertyCommandMaker() = default;

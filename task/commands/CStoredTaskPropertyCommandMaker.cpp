@@ -86,4 +86,41 @@ HRESULT CStoredTaskPropertyCommandMaker::MakeDataTransStatusCommand(uint64_t tas
                                               static_cast<int64_t>(downloadingPeriod));
 }
 
+HRESULT CStoredTaskPropertyCommandMaker::MakeFullPropertyCommand(uint64_t taskId, TaskFullProperty property,
+                                                                 uint64_t value, CommandPtr& command) {
+  const auto number = static_cast<int32_t>(value);
+  switch (property) {
+    case TaskFullProperty::kFailureErrorCode:
+      return Make<CSetTaskFailureErrorCodeCommand>(command, taskId, number);
+    case TaskFullProperty::kSpecialType:
+      return Make<CSetTaskSpecialTypeCommand>(command, taskId, number);
+    case TaskFullProperty::kOpenOnComplete:
+      return Make<CSetTaskOpenOnCompleteCommand>(command, taskId, number);
+    case TaskFullProperty::kVipResourceEnableNecessary:
+      return Make<CSetTaskVipResourceEnableNecessaryCommand>(command, taskId, number);
+    case TaskFullProperty::kConsumedVipSize:
+      return Make<CSetTaskConsumedVipSizeCommand>(command, taskId, static_cast<int64_t>(value));
+    case TaskFullProperty::kForbidden:
+      return Make<CSetTaskForbiddenCommand>(command, taskId, number);
+    case TaskFullProperty::kCreationRequestType:
+      return Make<CSetTaskCreationRequestTypeCommand>(command, taskId, number);
+    case TaskFullProperty::kProductInfo:
+    case TaskFullProperty::kOrigin:
+      break;  // texts: MakeFullTextCommand
+  }
+  return E_INVALIDARG;
+}
+
+HRESULT CStoredTaskPropertyCommandMaker::MakeFullTextCommand(uint64_t taskId, TaskFullProperty property,
+                                                             const std::u16string& text, CommandPtr& command) {
+  if (property == TaskFullProperty::kProductInfo) return Make<CSetTaskProductInfoCommand>(command, taskId, Text(text));
+  if (property == TaskFullProperty::kOrigin) return Make<CSetTaskOriginCommand>(command, taskId, Text(text));
+  return E_INVALIDARG;
+}
+
+HRESULT CStoredTaskPropertyCommandMaker::MakeUserDataCommand(uint64_t taskId, const std::string& userData,
+                                                             CommandPtr& command) {
+  return Make<CSetTaskUserDataCommand>(command, taskId, NulTerminatedBlob{userData});
+}
+
 }  // namespace QzTessary

@@ -27,6 +27,11 @@ class CStoredTaskPropertyCommandMaker final : public CTaskPropertyCommandMaker {
   HRESULT MakeAdditionFlagCommand(uint64_t taskId, uint32_t flags, CommandPtr& command) override;
   HRESULT MakeDataTransStatusCommand(uint64_t taskId, uint64_t receiveSize, uint64_t receiveValidSize,
                                      uint64_t sendSize, uint64_t downloadingPeriod, CommandPtr& command) override;
+  HRESULT MakeFullPropertyCommand(uint64_t taskId, TaskFullProperty property, uint64_t value,
+                                  CommandPtr& command) override;
+  HRESULT MakeFullTextCommand(uint64_t taskId, TaskFullProperty property, const std::u16string& text,
+                              CommandPtr& command) override;
+  HRESULT MakeUserDataCommand(uint64_t taskId, const std::string& userData, CommandPtr& command) override;
 };
 
 }  // namespace QzTessary

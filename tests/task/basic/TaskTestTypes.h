@@ -190,7 +190,7 @@ class TestTaskExtra final : public QzTessary::CTaskExtra {
 };
 
 // The main object of the test type: the engine side is recorded.
-class TestTask final : public QzTessary::CTask {
+class TestTask : public QzTessary::CTask {
  public:
   HRESULT GetTaskInterface(ITask**) override { return E_NOTIMPL; }
   ITask* AsTaskInterface() override { return nullptr; }

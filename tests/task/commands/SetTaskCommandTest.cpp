@@ -387,6 +387,9 @@ namespace {
 // column it names, or a stored task forgets it at the next start.
 TEST_F(SetTaskCommandTest, TheStoredMakerWritesEachChangeToItsColumns) {
   CStoredTaskPropertyCommandMaker maker;
+  auto full = [&](TaskFullProperty property, uint64_t value) {
+    return [&maker, property, value](CommandPtr& c) { return maker.MakeFullPropertyCommand(1, property, value, c); };
+  };
   struct Change {
     const char* label;
     std::function<HRESULT(CommandPtr&)> make;
@@ -418,6 +421,18 @@ TEST_F(SetTaskCommandTest, TheStoredMakerWritesEachChangeToItsColumns) {
       {"save path", [&](CommandPtr& c) { return maker.MakeSavePathCommand(1, u"/d/", c); }, "length(SavePath) > 0", 1},
       {"description", [&](CommandPtr& c) { return maker.MakeDescriptionCommand(1, u"x", c); },
        "length(Description) > 0", 1},
+      {"failure code", full(TaskFullProperty::kFailureErrorCode, 17), "FailureErrorCode", 17},
+      {"special type", full(TaskFullProperty::kSpecialType, 2), "SpecialType", 2},
+      {"open on complete", full(TaskFullProperty::kOpenOnComplete, 1), "OpenOnComplete", 1},
+      {"vip necessary", full(TaskFullProperty::kVipResourceEnableNecessary, 1), "VipResourceEnableNecessary", 1},
+      {"consumed vip", full(TaskFullProperty::kConsumedVipSize, 1LL << 33), "ConsumedVipSize", 1LL << 33},
+      {"forbidden", full(TaskFullProperty::kForbidden, 1), "Forbidden", 1},
+      {"creation request", full(TaskFullProperty::kCreationRequestType, 4), "CreationRequestType", 4},
+      {"product info", [&](CommandPtr& c) { return maker.MakeFullTextCommand(1, TaskFullProperty::kProductInfo, u"p", c); },
+       "length(ProductInfo) > 0", 1},
+      {"origin", [&](CommandPtr& c) { return maker.MakeFullTextCommand(1, TaskFullProperty::kOrigin, u"o", c); },
+       "length(Origin) > 0", 1},
+      {"user data", [&](CommandPtr& c) { return maker.MakeUserDataCommand(1, "k=v", c); }, "length(UserData)", 4},
   };
   for (const Change& change : changes) {
     const std::string other = std::string("SELECT ifnull(") + change.column + ", -1) FROM TaskBase WHERE TaskId=2";

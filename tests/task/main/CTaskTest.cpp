@@ -242,7 +242,9 @@ TEST_F(TaskMainTest, DiscardedEngineDataResetsTheCounters) {
   EXPECT_EQ(main_->data.TotalReceiveValidSize, 0u);
   EXPECT_EQ(main_->data.Flags & TaskMainData::kFileCreated, 0u);
   EXPECT_TRUE(main_->HasEngineTask());
-  EXPECT_EQ(main_->GetRefCount(), 2u);
+  // The record's, the engine task's, and the full object's while the engine
+  // task holds it.
+  EXPECT_EQ(main_->GetRefCount(), 3u);
 
   main_->DeleteInEngine();
   EXPECT_FALSE(main_->HasEngineTask());
