@@ -103,7 +103,7 @@ class TestTaskMgrDriver final : public QzTessary::CTaskMgrDriver {
   QzGlobal::CConfigurationMgr* GetConfigurationMgr() override { return nullptr; }
   QzGlobal::CStorageStatementMgr* GetStorageStatementMgr() override { return nullptr; }
   QzTessary::CBatchOperationJournal* GetBatchOperationJournal() override { return nullptr; }
-  BOOL IsStarted() override { return TRUE; }
+  BOOL IsStarted() override { return started; }
   BOOL IsCommonP2sChannelEnabled() override { return FALSE; }
   BOOL IsCommonP2pChannelEnabled() override { return FALSE; }
   const WCHAR* GetUserName() override { return nullptr; }
@@ -113,6 +113,7 @@ class TestTaskMgrDriver final : public QzTessary::CTaskMgrDriver {
 
   QzGlobal::CCommandMgr* commandMgr = nullptr;
   QzTessary::CCategoryMgr* categoryMgr = nullptr;
+  BOOL started = TRUE;
 };
 
 // The full object of the test type: post-processing is scripted.
