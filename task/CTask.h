@@ -139,6 +139,8 @@ class CTask {
   int32_t GetEngineTaskId() const { return engineTaskId_; }
   bool HasEngineTask() const { return engineTaskId_ != kNoEngineTask; }
   bool IsCommitted() { return (GetMainData().Flags & TaskMainData::kCommitted) != 0; }
+  // Column AdditionFlag.
+  uint32_t GetAdditionFlags() const { return additionalFlags_; }
 
   // ---- Set-if-changed setters of the main record: true when the field
   // changed. No event, no command: the caller decides.

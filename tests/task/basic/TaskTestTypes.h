@@ -100,7 +100,7 @@ class TestTaskMgrDriver final : public QzTessary::CTaskMgrDriver {
   QzGlobal::CNotifyWindow* GetNotifyWindow() override { return nullptr; }
   QzGlobal::CCommandMgr* GetCommandMgr() override { return commandMgr; }
   QzTessary::CCategoryMgr* GetCategoryMgr() override { return categoryMgr; }
-  QzGlobal::CConfigurationMgr* GetConfigurationMgr() override { return nullptr; }
+  QzGlobal::CConfigurationMgr* GetConfigurationMgr() override { return configurationMgr; }
   QzGlobal::CStorageStatementMgr* GetStorageStatementMgr() override { return nullptr; }
   QzTessary::CBatchOperationJournal* GetBatchOperationJournal() override { return nullptr; }
   BOOL IsStarted() override { return started; }
@@ -113,6 +113,7 @@ class TestTaskMgrDriver final : public QzTessary::CTaskMgrDriver {
 
   QzGlobal::CCommandMgr* commandMgr = nullptr;
   QzTessary::CCategoryMgr* categoryMgr = nullptr;
+  QzGlobal::CConfigurationMgr* configurationMgr = nullptr;
   BOOL started = TRUE;
 };
 
