@@ -6,6 +6,7 @@
 
 #include "foundation/storage/ConfigurationMgr.h"
 #include "platform/com/EmbeddedObject.h"
+#include "taskmgr/CCreateMagnetTaskCommand.h"
 #include "taskmgr/CCreateTaskBaseParameter.h"
 #include "taskmgr/CCreateTaskCommandBase.h"
 #include "tests/foundation/storage/StorageProcessorFixture.h"
@@ -64,10 +65,9 @@ class CCreateTaskCommandTest : public storage_test::StorageProcessorTest {
     StorageProcessorTest::TearDown();
   }
 
-  // Commits the task and pumps until its outcome arrives.
-  HRESULT Commit() {
+  // Commits the task with `command` and pumps until its outcome arrives.
+  HRESULT Commit(std::unique_ptr<QzTessary::CCreateTaskCommandBase> command = std::make_unique<TestCreateCommand>()) {
     HRESULT outcome = storage_test::kPending;
-    auto command = std::make_unique<TestCreateCommand>();
     EXPECT_EQ(command->Init(*main_, [&](HRESULT result) { outcome = result; }), S_OK);
     EXPECT_EQ(manager_->ExecuteCommand(std::move(command)), S_OK);
     EXPECT_TRUE(PumpUntil([&] { return outcome != storage_test::kPending; }));
@@ -140,6 +140,16 @@ TEST_F(CCreateTaskCommandTest, TheStoredCounterNeverGoesBack) {
   int64_t cached = 0;
   ASSERT_TRUE(configuration_.GetValue(u"MaxTaskId", &cached));
   EXPECT_EQ(cached, 50);
+}
+
+TEST_F(CCreateTaskCommandTest, AMagnetTaskStoresItsLinkInBothRows) {
+  basic_->SetTypeField(QzTessary::TT_Magnet);
+  const std::string link = "magnet:?xt=urn:btih:0123456789abcdef";
+  ASSERT_EQ(Commit(std::make_unique<QzTessary::CCreateMagnetTaskCommand>(std::u16string(link.begin(), link.end()))),
+            S_OK);
+  const std::string id = std::to_string(kTaskId);
+  EXPECT_EQ(file_.QueryText("SELECT Url FROM TaskBase WHERE Type=5 AND TaskId=" + id), link);
+  EXPECT_EQ(file_.QueryText("SELECT MagnetLink FROM MagnetTask WHERE TaskId=" + id), link);
 }
 
 }  // namespace
