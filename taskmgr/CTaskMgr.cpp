@@ -4,13 +4,18 @@
 
 #include "category/CCategoryMgr.h"
 #include "platform/time/TimeFunctions.h"
+#include "foundation/command/CommandMgr.h"
+#include "platform/com/Bstr.h"
+#include "platform/com/ComPtr.h"
+#include "platform/log/DiagnosticLog.h"
 #include "task/CTask.h"
 #include "task/CTaskBasic.h"
-#include "foundation/command/CommandMgr.h"
-#include "platform/log/DiagnosticLog.h"
+#include "taskmgr/CEnumTask.h"
 #include "taskmgr/CTaskMgrDriver.h"
 #include "taskmgr/CTaskMgrLoadInitiallyCommand.h"
+#include "taskmgr/CTaskTypeCreator.h"
 #include "tasktypes/NotBuiltYet.h"
+#include "tessary/ResultCodes.h"
 
 namespace QzTessary {
 
@@ -18,11 +23,22 @@ namespace {
 
 constexpr uint32_t kPollIntervalMs = 1000;
 
+// Every creation entry hands its result through an out pointer that must be
+// there and hold nothing.
+template <class T>
+bool IsEmptyOut(T** out) {
+  return out != nullptr && *out == nullptr;
+}
+
+bool IsNonEmptyText(BSTR text) { return text != nullptr && !tessary::platform::BstrView(text).empty(); }
+
 }  // namespace
 
 std::span<const tessary::platform::InterfaceEntry> CTaskMgr::InterfaceMap() {
   static constexpr tessary::platform::InterfaceEntry kMap[] = {
       tessary::platform::InterfaceEntryFor<CTaskMgr, ITaskMgr>(),
+      tessary::platform::InterfaceEntryFor<CTaskMgr, ITaskMgr3>(),
+      tessary::platform::InterfaceEntryFor<CTaskMgr, ITaskMgr4>(),
       tessary::platform::ImplementationEntry<CTaskMgr>(),
   };
   return kMap;
@@ -88,54 +104,159 @@ std::vector<TaskFlowSample> CTaskMgr::GetMainPinnedTaskFlows() const {
   return mainPinned_;
 }
 
-HRESULT CTaskMgr::AttachListener(IUnknown*) {
+void CTaskMgr::SetTypeCreator(uint32_t type, CTaskTypeCreator* creator) {
   owner_.DCheckCalledOnOwningThread();
-  return E_NOTIMPL;
+  if (type < kTypeCreatorSlots) typeCreators_[type] = creator;
 }
 
-HRESULT CTaskMgr::DetachListener(IUnknown*) {
-  owner_.DCheckCalledOnOwningThread();
-  return E_NOTIMPL;
+HRESULT CTaskMgr::CreateTask(uint32_t type, const TaskCreateRequest& request, const IID& resultIid, void** out) {
+  if (driver_ == nullptr || !driver_->IsStarted()) return KRN_E_NOT_INITIALIZED;
+  CTaskTypeCreator* creator = typeCreators_[type];
+  if (creator == nullptr) return E_NOTIMPL;
+  tessary::platform::ComPtr<IUnknown> mainObject;
+  CTaskBasic* basic = nullptr;
+  HRESULT hr = creator->CreateTask(request, mainObject.Out(), &basic);
+  if (FAILED(hr)) return hr;
+  if (!mainObject || basic == nullptr) return E_FAIL;
+  hr = mainObject->QueryInterface(resultIid, out);
+  if (FAILED(hr)) return hr;
+  firers_.taskBasic.FireInitialized(basic);
+  firers_.taskMgr.FireTaskCreated(static_cast<ITaskMgr*>(this), basic);
+  return S_OK;
 }
 
-HRESULT CTaskMgr::CreateP2spTask(BSTR, BSTR, BSTR, BSTR, BSTR, ULONG, ULONG, IP2spTask** task) {
+HRESULT CTaskMgr::AttachListener(IUnknown* sink) {
   owner_.DCheckCalledOnOwningThread();
-  return NotBuiltYet(task);
+  if (sink == nullptr) return E_INVALIDARG;
+  return firers_.AttachAll(sink) ? S_OK : GEN_E_NO_MATCHING_SINK;
 }
 
-HRESULT CTaskMgr::CreatePreDownloadP2spTask(BSTR, BSTR, ULONG, ULONG, IP2spTask** task) {
+HRESULT CTaskMgr::DetachListener(IUnknown* sink) {
   owner_.DCheckCalledOnOwningThread();
-  return NotBuiltYet(task);
+  if (sink == nullptr) return E_INVALIDARG;
+  return firers_.DetachAll(sink) ? S_OK : GEN_E_NO_MATCHING_SINK;
 }
 
-HRESULT CTaskMgr::CreateImportedP2spTask(IP2spTaskImporterResult*, IP2spTask** task) {
+HRESULT CTaskMgr::CreateP2spTask(BSTR url, BSTR referenceUrl, BSTR savePath, BSTR name, BSTR description,
+                                 ULONG urlCodePage, ULONG referenceUrlCodePage, IP2spTask** task) {
   owner_.DCheckCalledOnOwningThread();
-  return NotBuiltYet(task);
+  if (!IsEmptyOut(task) || !IsNonEmptyText(url) || savePath == nullptr || name == nullptr || description == nullptr) {
+    return E_INVALIDARG;
+  }
+  P2spCreateRequest request{.url = url,
+                            .referenceUrl = referenceUrl,
+                            .savePath = savePath,
+                            .name = name,
+                            .description = description,
+                            .urlCodePage = urlCodePage,
+                            .referenceUrlCodePage = referenceUrlCodePage};
+  return CreateTask(TT_P2sp, request, IID_IP2spTask, reinterpret_cast<void**>(task));
 }
 
-HRESULT CTaskMgr::CreateBtTask(BSTR, IBtSeedFileInfo*, BSTR, BSTR, ULONG*, ULONG, BSTR*, ULONG, IBtTask** task) {
+HRESULT CTaskMgr::CreatePreDownloadP2spTask(BSTR url, BSTR referenceUrl, ULONG urlCodePage, ULONG referenceUrlCodePage,
+                                            IP2spTask** task) {
   owner_.DCheckCalledOnOwningThread();
-  return NotBuiltYet(task);
+  if (!IsEmptyOut(task) || !IsNonEmptyText(url)) return E_INVALIDARG;
+  P2spCreateRequest request{.kind = P2spCreateRequest::kPreDownload,
+                            .url = url,
+                            .referenceUrl = referenceUrl,
+                            .urlCodePage = urlCodePage,
+                            .referenceUrlCodePage = referenceUrlCodePage};
+  return CreateTask(TT_P2sp, request, IID_IP2spTask, reinterpret_cast<void**>(task));
 }
 
-HRESULT CTaskMgr::CreateImportedBtTask(IBtTaskImporterResult*, BSTR, BSTR, ULONG*, ULONG, BOOL, IBtTask** task) {
+HRESULT CTaskMgr::CreateImportedP2spTask(IP2spTaskImporterResult* result, IP2spTask** task) {
   owner_.DCheckCalledOnOwningThread();
-  return NotBuiltYet(task);
+  if (!IsEmptyOut(task) || result == nullptr) return E_INVALIDARG;
+  return CreateTask(TT_P2sp, P2spImportRequest{result}, IID_IP2spTask, reinterpret_cast<void**>(task));
 }
 
-HRESULT CTaskMgr::CreateEmuleTask(BSTR, BSTR, BSTR, BSTR, BSTR, IEmuleTask** task) {
+HRESULT CTaskMgr::CreateBtTask(BSTR seedFilePath, IBtSeedFileInfo* seedFileInfo, BSTR savePath, BSTR name,
+                               ULONG* fileIndexes, ULONG fileIndexCount, BSTR* trackerUrls, ULONG trackerUrlCount,
+                               IBtTask** task) {
   owner_.DCheckCalledOnOwningThread();
-  return NotBuiltYet(task);
+  if (!IsEmptyOut(task) || seedFilePath == nullptr || seedFileInfo == nullptr || savePath == nullptr ||
+      fileIndexes == nullptr) {
+    return E_INVALIDARG;
+  }
+  BtCreateRequest request{.seedFilePath = seedFilePath,
+                          .seedFileInfo = seedFileInfo,
+                          .savePath = savePath,
+                          .name = name,
+                          .fileIndexes = {fileIndexes, fileIndexCount}};
+  // A null tracker array is no trackers, whatever the count says.
+  if (trackerUrls != nullptr) request.trackerUrls = {trackerUrls, trackerUrlCount};
+  return CreateTask(TT_Bt, request, IID_IBtTask, reinterpret_cast<void**>(task));
 }
 
-HRESULT CTaskMgr::CreateImportedEmuleTask(IEmuleTaskImporterResult*, IEmuleTask** task) {
+HRESULT CTaskMgr::CreateImportedBtTask(IBtTaskImporterResult* result, BSTR savePath, BSTR name, ULONG* fileIndexes,
+                                       ULONG fileIndexCount, BOOL download, IBtTask** task) {
   owner_.DCheckCalledOnOwningThread();
-  return NotBuiltYet(task);
+  if (!IsEmptyOut(task) || result == nullptr || savePath == nullptr || name == nullptr || fileIndexes == nullptr) {
+    return E_INVALIDARG;
+  }
+  BtImportRequest request{.result = result,
+                          .savePath = savePath,
+                          .name = name,
+                          .fileIndexes = {fileIndexes, fileIndexCount},
+                          .download = download};
+  return CreateTask(TT_Bt, request, IID_IBtTask, reinterpret_cast<void**>(task));
 }
 
-HRESULT CTaskMgr::CreateGroupTask(BSTR, BSTR, BSTR, IGroupTask** task) {
+HRESULT CTaskMgr::CreateEmuleTask(BSTR ed2kLink, BSTR referenceUrl, BSTR savePath, BSTR name, BSTR description,
+                                  IEmuleTask** task) {
   owner_.DCheckCalledOnOwningThread();
-  return NotBuiltYet(task);
+  if (!IsEmptyOut(task) || ed2kLink == nullptr || savePath == nullptr || name == nullptr || description == nullptr) {
+    return E_INVALIDARG;
+  }
+  EmuleCreateRequest request{.ed2kLink = ed2kLink,
+                             .referenceUrl = referenceUrl,
+                             .savePath = savePath,
+                             .name = name,
+                             .description = description};
+  return CreateTask(TT_Emule, request, IID_IEmuleTask, reinterpret_cast<void**>(task));
+}
+
+HRESULT CTaskMgr::CreateImportedEmuleTask(IEmuleTaskImporterResult* result, IEmuleTask** task) {
+  owner_.DCheckCalledOnOwningThread();
+  if (!IsEmptyOut(task) || result == nullptr) return E_INVALIDARG;
+  return CreateTask(TT_Emule, EmuleImportRequest{result}, IID_IEmuleTask, reinterpret_cast<void**>(task));
+}
+
+HRESULT CTaskMgr::CreateGroupTask(BSTR first, BSTR name, BSTR description, IGroupTask** task) {
+  owner_.DCheckCalledOnOwningThread();
+  // The first string is required and then not used.
+  if (!IsEmptyOut(task) || first == nullptr || name == nullptr || description == nullptr) return E_INVALIDARG;
+  return CreateTask(TT_Group, GroupCreateRequest{name, description}, IID_IGroupTask, reinterpret_cast<void**>(task));
+}
+
+HRESULT CTaskMgr::CreateMagnetTask(BSTR magnetLink, BSTR savePath, IMagnetTask** task) {
+  owner_.DCheckCalledOnOwningThread();
+  if (!IsEmptyOut(task) || magnetLink == nullptr || savePath == nullptr) return E_INVALIDARG;
+  return CreateTask(TT_Magnet, MagnetCreateRequest{magnetLink, savePath}, IID_IMagnetTask,
+                    reinterpret_cast<void**>(task));
+}
+
+HRESULT CTaskMgr::CreateCompleteP2spTask(BSTR url, BSTR referenceUrl, BSTR savePath, BSTR name, BSTR description,
+                                         ULONG urlCodePage, ULONG referenceUrlCodePage, ULONGLONG creationTime,
+                                         ULONGLONG completionTime, ULONGLONG fileSize, IP2spTask** task) {
+  owner_.DCheckCalledOnOwningThread();
+  if (!IsEmptyOut(task) || !IsNonEmptyText(url) || savePath == nullptr || name == nullptr || description == nullptr ||
+      creationTime >= completionTime) {
+    return E_INVALIDARG;
+  }
+  P2spCreateRequest request{.kind = P2spCreateRequest::kComplete,
+                            .url = url,
+                            .referenceUrl = referenceUrl,
+                            .savePath = savePath,
+                            .name = name,
+                            .description = description,
+                            .urlCodePage = urlCodePage,
+                            .referenceUrlCodePage = referenceUrlCodePage,
+                            .creationTime = creationTime,
+                            .completionTime = completionTime,
+                            .fileSize = fileSize};
+  return CreateTask(TT_P2sp, request, IID_IP2spTask, reinterpret_cast<void**>(task));
 }
 
 HRESULT CTaskMgr::LoadInitiallyAsync(ITaskMgrLoadInitiallyCallback* callback, ULONG cookie) {
@@ -161,9 +282,13 @@ HRESULT CTaskMgr::LoadTaskAsync(ITaskBasic**, ULONG, ULONG, ITaskMgrLoadTaskCall
   return E_NOTIMPL;
 }
 
-HRESULT CTaskMgr::EnumTask(ULONG, IEnumTask** enumerator) {
+HRESULT CTaskMgr::EnumTask(ULONG kind, IEnumTask** enumerator) {
   owner_.DCheckCalledOnOwningThread();
-  return NotBuiltYet(enumerator);
+  if (kind > CTaskCache::kExtraPinned || !IsEmptyOut(enumerator)) return E_INVALIDARG;
+  tessary::platform::ComPtr<CEnumTask> made;
+  if (FAILED(CEnumTask::Create(made))) return E_FAIL;
+  cache_.EnumTasks(kind, made.Get());
+  return made->QueryInterface(IID_IEnumTask, reinterpret_cast<void**>(enumerator));
 }
 
 HRESULT CTaskMgr::DestroyTaskAsync(ITaskBasic**, ULONG, ETaskFileDeleteOperation, ITaskMgrBatchDestroyTaskCallback*,
@@ -177,9 +302,12 @@ HRESULT CTaskMgr::FindTaskAsync(ULONG, const BYTE**, ULONG, ETaskClassFilter, IT
   return E_NOTIMPL;
 }
 
-HRESULT CTaskMgr::GetTaskFromId(ULONGLONG, ITaskBasic** task) {
+HRESULT CTaskMgr::GetTaskFromId(ULONGLONG taskId, ITaskBasic** task) {
   owner_.DCheckCalledOnOwningThread();
-  return NotBuiltYet(task);
+  if (!IsEmptyOut(task)) return E_INVALIDARG;
+  CTaskCacheItem* found = cache_.FindTask(taskId);
+  if (found == nullptr) return E_FAIL;
+  return found->GetCacheUnknown()->QueryInterface(IID_ITaskBasic, reinterpret_cast<void**>(task));
 }
 
 HRESULT CTaskMgr::GetLoadedObjectCount(ULONG*, ULONG*) {

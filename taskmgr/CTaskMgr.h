@@ -1,9 +1,9 @@
 #pragma once
 
 // The kernel's task manager. The kernel embeds it and calls its tick, its
-// engine-restart step and the id counter; the pin list the tick walks holds
-// no task until tasks can be loaded and created. The COM slots not built
-// yet answer E_NOTIMPL and clear their out pointer.
+// engine-restart step and the id counter. It holds the sixteen firers of the
+// task world and creates tasks through the creator each task type registers.
+// The COM slots not built yet answer E_NOTIMPL and clear their out pointer.
 //
 // Threads: owning thread only.
 
@@ -13,14 +13,16 @@
 
 #include "platform/com/InterfaceEntry.h"
 #include "platform/com/ObjectRoot.h"
-#include "foundation/event/TaskEventFirers.h"
 #include "platform/thread/OwningThreadChecker.h"
 #include "task/SequencedTime.h"
+#include "task/TaskStatus.h"
 #include "task/commands/CStoredTaskPropertyCommandMaker.h"
 #include "taskmgr/CSlicedWorkRunner.h"
 #include "taskmgr/CTaskCache.h"
 #include "taskmgr/CTaskIdAllocator.h"
+#include "taskmgr/CTaskWorldFirers.h"
 #include "taskmgr/ITaskMgr.h"
+#include "taskmgr/TaskCreateRequest.h"
 #include "taskmgr/TaskFlowSample.h"
 
 namespace QzGlobal {
@@ -33,8 +35,9 @@ class CTaskMgrDriver;
 class CCategoryMgr;
 class CTaskBasic;
 class CTaskPropertyCommandMaker;
+class CTaskTypeCreator;
 
-class CTaskMgr : public tessary::platform::ObjectRoot, public ITaskMgr {
+class CTaskMgr : public tessary::platform::ObjectRoot, public ITaskMgr, public ITaskMgr3, public ITaskMgr4 {
  public:
   static std::span<const tessary::platform::InterfaceEntry> InterfaceMap();
 
@@ -58,8 +61,13 @@ class CTaskMgr : public tessary::platform::ObjectRoot, public ITaskMgr {
 
   // A task's status changed: the category views of a top-level task hear it.
   void OnTaskStatusChanged(CTaskBasic* task);
-  QzGlobal::CTaskBasicEventFirer& GetTaskBasicEventFirer() { return taskBasicEventFirer_; }
-  QzGlobal::CTaskEventFirer& GetTaskEventFirer() { return taskEventFirer_; }
+  QzGlobal::CTaskBasicEventFirer& GetTaskBasicEventFirer() { return firers_.taskBasic; }
+  QzGlobal::CTaskEventFirer& GetTaskEventFirer() { return firers_.task; }
+  CTaskWorldFirers& GetFirers() { return firers_; }
+
+  // The creator of the tasks of `type` (ETaskType); null removes it. The
+  // creator must outlive its registration.
+  void SetTypeCreator(uint32_t type, CTaskTypeCreator* creator);
 
   // The kernel's 500 ms tick: polls the tasks in use at most once a second,
   // and then lets the load level of released tasks fall.
@@ -129,7 +137,19 @@ class CTaskMgr : public tessary::platform::ObjectRoot, public ITaskMgr {
   HRESULT NotifyGroupTaskInserted(IGroupTask* group, ITaskBasic** tasks, ULONG count) override;
   HRESULT NotifyGroupTaskRemoved(IGroupTask* group, ITaskBasic** tasks, ULONG count) override;
 
+  HRESULT CreateMagnetTask(BSTR magnetLink, BSTR savePath, IMagnetTask** task) override;
+  HRESULT CreateCompleteP2spTask(BSTR url, BSTR referenceUrl, BSTR savePath, BSTR name, BSTR description,
+                                 ULONG urlCodePage, ULONG referenceUrlCodePage, ULONGLONG creationTime,
+                                 ULONGLONG completionTime, ULONGLONG fileSize, IP2spTask** task) override;
+
  private:
+  static constexpr uint32_t kTypeCreatorSlots = TT_Magnet + 1;
+
+  // The creation flow after the argument checks: the started test, the
+  // type's creator, the result interface into `out`, then OnInitialized and
+  // OnTaskCreated.
+  HRESULT CreateTask(uint32_t type, const TaskCreateRequest& request, const IID& resultIid, void** out);
+
   // Immutable after construction: debug builds check each public entry.
   const tessary::platform::OwningThreadChecker owner_;
   // Owning thread only.
@@ -141,8 +161,8 @@ class CTaskMgr : public tessary::platform::ObjectRoot, public ITaskMgr {
   CStoredTaskPropertyCommandMaker storedPropertyCommands_;
   CTaskPropertyCommandMaker* propertyCommandMaker_ = &storedPropertyCommands_;
   SequencedTime timeStamps_;
-  QzGlobal::CTaskBasicEventFirer taskBasicEventFirer_;
-  QzGlobal::CTaskEventFirer taskEventFirer_;
+  CTaskWorldFirers firers_;
+  CTaskTypeCreator* typeCreators_[kTypeCreatorSlots] = {};
   bool loadedInitially_ = false;
   // Last: its pending slices refer to the members above.
   CSlicedWorkRunner slicedWork_;

@@ -14,6 +14,7 @@ struct IBtTaskImporterResult;
 struct IEmuleTask;
 struct IEmuleTaskImporterResult;
 struct IGroupTask;
+struct IMagnetTask;
 struct ITaskBasic;
 struct IEnumTask;
 struct ITaskMgrLoadInitiallyCallback;
@@ -70,3 +71,36 @@ struct ITaskMgr : IUnknown {
 };
 
 constexpr IID InterfaceIdOf(std::type_identity<ITaskMgr>) { return IID_ITaskMgr; }
+
+inline constexpr IID IID_ITaskMgr3 = tessary::platform::MakeGuid("{EBA08221-122B-4279-95A7-8F9224701F0A}");
+
+struct ITaskMgr3 : IUnknown {
+  virtual HRESULT CreateMagnetTask(BSTR magnetLink, BSTR savePath, IMagnetTask** task) = 0;
+
+ protected:
+  ~ITaskMgr3() = default;
+};
+
+constexpr IID InterfaceIdOf(std::type_identity<ITaskMgr3>) { return IID_ITaskMgr3; }
+
+inline constexpr IID IID_ITaskMgr4 = tessary::platform::MakeGuid("{BC177B37-6543-4364-BB05-B902B2A171D3}");
+
+struct ITaskMgr4 : IUnknown {
+  // A P2sp task recorded as already downloaded.
+  virtual HRESULT CreateCompleteP2spTask(BSTR url, BSTR referenceUrl, BSTR savePath, BSTR name, BSTR description,
+                                         ULONG urlCodePage, ULONG referenceUrlCodePage, ULONGLONG creationTime,
+                                         ULONGLONG completionTime, ULONGLONG fileSize, IP2spTask** task) = 0;
+
+ protected:
+  ~ITaskMgr4() = default;
+};
+
+constexpr IID InterfaceIdOf(std::type_identity<ITaskMgr4>) { return IID_ITaskMgr4; }
+
+// The interfaces the creation entries hand out, answered by the main objects
+// of the task types.
+inline constexpr IID IID_IP2spTask = tessary::platform::MakeGuid("{9172A885-830A-4B15-9EEC-54705FEC66DE}");
+inline constexpr IID IID_IBtTask = tessary::platform::MakeGuid("{B00A9346-9011-4CB7-B7EF-46C5D781EEE9}");
+inline constexpr IID IID_IEmuleTask = tessary::platform::MakeGuid("{466DA8C4-64C0-43C7-A1AD-28BA7D2897D5}");
+inline constexpr IID IID_IGroupTask = tessary::platform::MakeGuid("{DB044AF7-B8B6-4DCC-9B63-2C4A6A672B5C}");
+inline constexpr IID IID_IMagnetTask = tessary::platform::MakeGuid("{86CFA246-5937-477E-AEC9-2EEA0E2E0A5D}");

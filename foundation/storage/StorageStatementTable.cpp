@@ -7,12 +7,14 @@ namespace QzTessary {
 #define PIECE_JB u"$:TaskBase$ AS _TaskBase INNER JOIN $:BtTask$ AS _BtTask ON _TaskBase.TaskId=_BtTask.TaskId"
 #define PIECE_JE u"$:TaskBase$ AS _TaskBase INNER JOIN $:EmuleTask$ AS _EmuleTask ON _TaskBase.TaskId=_EmuleTask.TaskId"
 #define PIECE_JG u"$:TaskBase$ AS _TaskBase INNER JOIN $:GroupTask$ AS _GroupTask ON _TaskBase.TaskId=_GroupTask.TaskId"
+#define PIECE_JM u"$:TaskBase$ AS _TaskBase INNER JOIN $:MagnetTask$ AS _MagnetTask ON _TaskBase.TaskId=_MagnetTask.TaskId"
 #define PIECE_PF u"_P2spTask.OriginResourceRetryInterval,_P2spTask.OriginResourceRetryTimes,_P2spTask.ResourceUsageStrategy,_P2spTask.ResourceReportStrategy,_TaskBase.ResourceQueryCid,_TaskBase.StatisticsReferenceUrl,_P2spTask.Cookie,_P2spTask.UserAgent,_P2spTask.OriginResourceThreadCount,_P2spTask.DownloadSpeedLimit,_TaskBase.OptionalChannelDataSize,_P2spTask.HttpRequestHeader,_P2spTask.VideoHeadFirstTime,_P2spTask.VideoHeadFirstStatus,_P2spTask.ResourceQuerySize,_TaskBase.StatisticsReferenceUrlCodePage"
 #define PIECE_PM u"_TaskBase.Url,_TaskBase.ReferenceUrl,_TaskBase.Cid,_TaskBase.Gcid,_P2spTask.DisplayUrl,_TaskBase.NamingType,_P2spTask.FileNameFixed,_P2spTask.OriginResourceSupportRange,_TaskBase.UrlCodePage,_TaskBase.ReferenceUrlCodePage"
 #define PIECE_BM u"_BtTask.SeedFile,_BtTask.Tracker,_BtTask.DisplayName,_BtTask.InfoId"
 #define PIECE_BF u"_TaskBase.Url,_TaskBase.ReferenceUrl,_TaskBase.StatisticsReferenceUrl,_BtTask.DownloadFileOrderData"
 #define PIECE_EM u"_TaskBase.Url,_TaskBase.Cid,_TaskBase.Gcid,_TaskBase.ReferenceUrl,_EmuleTask.ConfigureFilePath,_EmuleTask.FileHash"
 #define PIECE_EF u"_TaskBase.StatisticsReferenceUrl,_TaskBase.OptionalChannelDataSize,_EmuleTask.VideoHeadFirstTime,_EmuleTask.VideoHeadFirstStatus"
+#define PIECE_MM u"_TaskBase.Url,_MagnetTask.MagnetLink"
 #define PIECE_GM u"_GroupTask.SubTaskOrder, _GroupTask.DownloadInOrder, _GroupTask.DownloadingSubTaskCount, _GroupTask.SmartMoveTimeout"
 #define PIECE_F u"_TaskBase.FailureErrorCode,_TaskBase.BlockInfo,_TaskBase.OpenOnComplete,_TaskBase.SpecialType,_TaskBase.Proxy,_TaskBase.OriginReceiveSize, _TaskBase.P2pReceiveSize, _TaskBase.P2sReceiveSize, _TaskBase.OfflineReceiveSize, _TaskBase.VipReceiveSize, _TaskBase.InnerNatReceiveSize, _TaskBase.FreeDcdnReceiveSize,_TaskBase.VipResourceEnableNecessary,_TaskBase.ConsumedVipSize,_TaskBase.Forbidden,_TaskBase.CreationRequestType,_TaskBase.UserData,_TaskBase.StatusChangeTime,_TaskBase.ProductInfo,_TaskBase.Origin"
 #define PIECE_B u"_TaskBase.TaskId,_TaskBase.SavePath,_TaskBase.Name,_TaskBase.Description,_TaskBase.OwnerProductId,_TaskBase.TotalReceiveValidSize,_TaskBase.TotalSendSize,_TaskBase.ResourceSize,_TaskBase.FileCreated,_TaskBase.FileSafetyFlag,_TaskBase.AdditionFlag,_TaskBase.CreationTime,_TaskBase.CompletionTime,_TaskBase.DownloadingPeriod,_TaskBase.RemovingToRecycleTime,_TaskBase.TotalReceiveSize,_TaskBase.TotalUploadSize"
@@ -25,7 +27,7 @@ const QzGlobal::StorageStatementDef kStorageStatements[kStorageStatementCount + 
     {3, u"INSERT INTO $:BtFile$(BtFileId, BtTaskId, Status, FileIndex, Visible, Download,FilePath, FileName, FileSize, FileOffset, ReceivedSize, Cid, Gcid,OptionalChannelDataSize,VideoHeadFirstTime,VideoHeadFirstStatus) VALUES(NULL,?1,?2,?3,?4,?5,?6,?7,?8,?9,?10,?11,?12,?13,?14,?15)", 0},
     {4, u"INSERT INTO $:EmuleTask$(TaskId, FileHash, ConfigureFilePath,VideoHeadFirstTime,VideoHeadFirstStatus) VALUES(?1,?2,?3,?4,?5)", 0},
     {5, u"INSERT INTO $:GroupTask$(TaskId, SubTaskOrder, DownloadInOrder, DownloadingSubTaskCount, SmartMoveTimeout) VALUES(?1,?2,?3,?4,?5)", 0},
-    {6, u"INSERT INTO $:MagnetTask$(TaskId) VALUES(?1,)", 0},
+    {6, u"INSERT INTO $:MagnetTask$(TaskId,MagnetLink) VALUES(?1,?2)", 0},
     {7, u"DELETE FROM $:TaskBase$ WHERE TaskId=?1", 0},
     {8, u"DELETE FROM $:TaskBase$ WHERE TaskId IN ($?1$)", 0},
     {9, u"DELETE FROM $:P2spTask$ WHERE TaskId=?1", 0},
@@ -79,12 +81,12 @@ const QzGlobal::StorageStatementDef kStorageStatements[kStorageStatementCount + 
     {57, u"SELECT _TaskBase.TaskId," PIECE_F u"  FROM $:TaskBase$ AS _TaskBase WHERE _TaskBase.TaskId IN($?1$)", 21},
     {58, u"SELECT " PIECE_B u" ," PIECE_GM u" ," PIECE_F u"  FROM " PIECE_JG u" WHERE _TaskBase.TaskId=?1", 41},
     {59, u"SELECT " PIECE_B u" ," PIECE_GM u" ," PIECE_F u"  FROM " PIECE_JG u" WHERE _TaskBase.TaskId IN($?1$)", 41},
-    {60, u"SELECT " PIECE_B u" ,_TaskBase.Url,  FROM $:TaskBase$ AS _TaskBase WHERE _TaskBase.TaskId=?1", 17},
-    {61, u"SELECT " PIECE_B u" ,_TaskBase.Url,  FROM $:TaskBase$ AS _TaskBase WHERE _TaskBase.TaskId IN($?1$)", 17},
+    {60, u"SELECT " PIECE_B u" ," PIECE_MM u"  FROM " PIECE_JM u" WHERE _TaskBase.TaskId=?1", 19},
+    {61, u"SELECT " PIECE_B u" ," PIECE_MM u"  FROM " PIECE_JM u" WHERE _TaskBase.TaskId IN($?1$)", 19},
     {62, u"SELECT _TaskBase.TaskId," PIECE_F u"  FROM $:TaskBase$ AS _TaskBase WHERE _TaskBase.TaskId=?1", 21},
     {63, u"SELECT _TaskBase.TaskId," PIECE_F u"  FROM $:TaskBase$ AS _TaskBase WHERE _TaskBase.TaskId IN($?1$)", 21},
-    {64, u"SELECT " PIECE_B u" ,_TaskBase.Url, ," PIECE_F u"  FROM $:TaskBase$ AS _TaskBase WHERE _TaskBase.TaskId=?1", 38},
-    {65, u"SELECT " PIECE_B u" ,_TaskBase.Url, ," PIECE_F u"  FROM $:TaskBase$ AS _TaskBase WHERE _TaskBase.TaskId IN($?1$)", 38},
+    {64, u"SELECT " PIECE_B u" ," PIECE_MM u" ," PIECE_F u"  FROM " PIECE_JM u" WHERE _TaskBase.TaskId=?1", 39},
+    {65, u"SELECT " PIECE_B u" ," PIECE_MM u" ," PIECE_F u"  FROM " PIECE_JM u" WHERE _TaskBase.TaskId IN($?1$)", 39},
     {66, u"SELECT TaskId, SeedFile FROM $:BtTask$ AS _BtTask WHERE _BtTask.TaskId = ?1", 2},
     {67, u"UPDATE $:TaskBase$ SET CategoryId=?1 WHERE TaskId=?2", 0},
     {68, u"UPDATE $:TaskBase$ SET GroupTaskId=?1 WHERE TaskId=?2", 0},
@@ -200,8 +202,8 @@ const QzGlobal::StorageStatementDef kStorageStatements[kStorageStatementCount + 
     {178, u"SELECT " PIECE_B u" ," PIECE_EM u"  FROM " PIECE_JE u" WHERE " PIECE_R u" AND _EmuleTask.FileHash IN($?1$)", 23},
     {179, u"SELECT " PIECE_B u" ," PIECE_GM u"  FROM " PIECE_JG u" WHERE " PIECE_R u" AND _TaskBase.Name=?4 COLLATE NOCASE", 21},
     {180, u"SELECT " PIECE_B u" ," PIECE_GM u"  FROM " PIECE_JG u" WHERE " PIECE_R, 21},
-    {181, u"SELECT _TaskBase.Url, _TaskBase.TaskId, _TaskBase.SavePath,_TaskBase.Name,_TaskBase.Description,_TaskBase.OwnerProductId,_TaskBase.TotalReceiveValidSize,_TaskBase.TotalSendSize,_TaskBase.ResourceSize,_TaskBase.FileCreated,_TaskBase.FileSafetyFlag,_TaskBase.AdditionFlag,_TaskBase.CreationTime,_TaskBase.CompletionTime,_TaskBase.DownloadingPeriod,_TaskBase.RemovingToRecycleTime,_TaskBase.TotalReceiveSize,_TaskBase.TotalUploadSize ,_TaskBase.Url,  FROM $:TaskBase$ AS _TaskBase,$:MagnetTask$ AS _MagnetTask WHERE _TaskBase.TaskId=_MagnetTask.TaskId AND ( " PIECE_R u")", 18},
-    {182, u"SELECT _TaskBase.Url, _TaskBase.TaskId, _TaskBase.SavePath,_TaskBase.Name,_TaskBase.Description,_TaskBase.OwnerProductId,_TaskBase.TotalReceiveValidSize,_TaskBase.TotalSendSize,_TaskBase.ResourceSize,_TaskBase.FileCreated,_TaskBase.FileSafetyFlag,_TaskBase.AdditionFlag,_TaskBase.CreationTime,_TaskBase.CompletionTime,_TaskBase.DownloadingPeriod,_TaskBase.RemovingToRecycleTime,_TaskBase.TotalReceiveSize,_TaskBase.TotalUploadSize ,_TaskBase.Url,  FROM $:TaskBase$ AS _TaskBase,$:MagnetTask$ AS _MagnetTask WHERE _TaskBase.TaskId=_MagnetTask.TaskId AND ( " PIECE_R u")", 18},
+    {181, u"SELECT _TaskBase.Url, _TaskBase.TaskId, _TaskBase.SavePath,_TaskBase.Name,_TaskBase.Description,_TaskBase.OwnerProductId,_TaskBase.TotalReceiveValidSize,_TaskBase.TotalSendSize,_TaskBase.ResourceSize,_TaskBase.FileCreated,_TaskBase.FileSafetyFlag,_TaskBase.AdditionFlag,_TaskBase.CreationTime,_TaskBase.CompletionTime,_TaskBase.DownloadingPeriod,_TaskBase.RemovingToRecycleTime,_TaskBase.TotalReceiveSize,_TaskBase.TotalUploadSize ," PIECE_MM u"  FROM $:TaskBase$ AS _TaskBase,$:MagnetTask$ AS _MagnetTask WHERE _TaskBase.TaskId=_MagnetTask.TaskId AND ( " PIECE_R u")", 20},
+    {182, u"SELECT _TaskBase.Url, _TaskBase.TaskId, _TaskBase.SavePath,_TaskBase.Name,_TaskBase.Description,_TaskBase.OwnerProductId,_TaskBase.TotalReceiveValidSize,_TaskBase.TotalSendSize,_TaskBase.ResourceSize,_TaskBase.FileCreated,_TaskBase.FileSafetyFlag,_TaskBase.AdditionFlag,_TaskBase.CreationTime,_TaskBase.CompletionTime,_TaskBase.DownloadingPeriod,_TaskBase.RemovingToRecycleTime,_TaskBase.TotalReceiveSize,_TaskBase.TotalUploadSize ," PIECE_MM u"  FROM $:TaskBase$ AS _TaskBase,$:MagnetTask$ AS _MagnetTask WHERE _TaskBase.TaskId=_MagnetTask.TaskId AND ( " PIECE_R u")", 20},
     {183, u"SELECT _TaskBase.TaskId,_TaskBase.Type,_TaskBase.Cid,_TaskBase.Gcid,_TaskBase.ResourceSize FROM $:TaskBase$ AS _TaskBase WHERE _TaskBase.Type <> $TT_Bt$ AND  " PIECE_R u" AND (?4=0 OR _TaskBase.Cid=?7) AND (?5=0 OR _TaskBase.Gcid=?8) AND (?6=0 OR _TaskBase.ResourceSize=?9)", 5},
     {184, u"SELECT _TaskBase.TaskId,_TaskBase.Type,_TaskBase.Cid,_TaskBase.Gcid,_TaskBase.ResourceSize FROM $:TaskBase$ AS _TaskBase WHERE _TaskBase.Type <> $TT_Bt$ AND  " PIECE_R, 5},
     {185, u"SELECT _TaskBase.TaskId, _BtFile.FileIndex,_BtFile.Cid,_BtFile.Gcid,_BtFile.FileSize FROM $:TaskBase$ AS _TaskBase,$:BtTask$ AS _BtTask,$:BtFile$ AS _BtFile WHERE _TaskBase.TaskId=_BtTask.TaskId AND _BtTask.TaskId=_BtFile.BtTaskId AND ( " PIECE_R u" AND (?4=0 OR _BtFile.Cid=?7) AND (?5=0 OR _BtFile.Gcid=?8) AND (?6=0 OR _BtFile.FileSize=?9) )", 5},
@@ -232,6 +234,7 @@ const QzGlobal::StorageStatementDef kStorageStatements[kStorageStatementCount + 
 #undef PIECE_JB
 #undef PIECE_JE
 #undef PIECE_JG
+#undef PIECE_JM
 #undef PIECE_PF
 #undef PIECE_PM
 #undef PIECE_BM
@@ -239,6 +242,7 @@ const QzGlobal::StorageStatementDef kStorageStatements[kStorageStatementCount + 
 #undef PIECE_EM
 #undef PIECE_EF
 #undef PIECE_GM
+#undef PIECE_MM
 #undef PIECE_F
 #undef PIECE_B
 #undef PIECE_R

@@ -2,10 +2,10 @@
 // The kernel's built-in statements (ids 0 to 205, ended by {-1, nullptr, 0})
 // and constants (ended by a null name). Immutable: readable from any thread.
 //
-// Entries that do not prepare against the kernel's schema, kept as they are
-// because no command of the kernel runs them as they stand: 6, 19, 20, 60,
-// 61, 64, 65, 181 and 182 (magnet rows: no MagnetTask table, and empty list
-// items) and 80 (a P2spTask column the schema does not have). Entry 74 holds
+// The one entry that does not prepare against the kernel's schema, kept as
+// it is because no command of the kernel runs it: 80 (a P2spTask column the
+// schema does not have). The magnet rows (6, 19, 20, 60, 61, 64, 65, 181,
+// 182) keep the link in MagnetTask.MagnetLink next to TaskBase.Url. Entry 74 holds
 // two statements, one per table, run together (see CStorageManipulation).
 
 #include "foundation/storage/StorageStatementDef.h"

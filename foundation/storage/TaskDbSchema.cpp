@@ -181,6 +181,13 @@ const TableColumnDef kGroupTaskColumns[] = {
     {u"SmartMoveTimeout", u"INT", 0, 0},
     {nullptr, nullptr, 0, 0},
 };
+// Magnet tasks keep their link here as well as in TaskBase.Url, so a magnet
+// row of its own marks the task's type in every join.
+const TableColumnDef kMagnetTaskColumns[] = {
+    {u"TaskId", u"BIGINT", 1, 0},
+    {u"MagnetLink", u"NVARCHAR", 0, 0},
+    {nullptr, nullptr, 0, 0},
+};
 using QzGlobal::CreateVerifier;
 using QzGlobal::VerifierFactoryDef;
 using Table = QzGlobal::CTableVersionVerifier;
@@ -194,6 +201,7 @@ const VerifierFactoryDef kEmuleTaskFactory = {&CreateVerifier<Table>, kEmuleTask
 const VerifierFactoryDef kBtFileFactory = {&CreateVerifier<Table>, kBtFileColumns};
 const VerifierFactoryDef kConfigurationFactory = {&CreateVerifier<Table>, kConfigurationColumns};
 const VerifierFactoryDef kGroupTaskFactory = {&CreateVerifier<Table>, kGroupTaskColumns};
+const VerifierFactoryDef kMagnetTaskFactory = {&CreateVerifier<Table>, kMagnetTaskColumns};
 const VerifierFactoryDef kTaskBlockFactory = {&CreateVerifier<CTaskBlockVersionVerifier>, nullptr};
 const VerifierFactoryDef kOrderDataFactory = {&CreateVerifier<CCategoryViewTaskOrderDataVersionVerifier>, nullptr};
 
@@ -211,6 +219,7 @@ const QzGlobal::ModuleVersionDef kTaskDbModules[] = {
     {u"TaskBlockInfo", 0, 0, 0, &kTaskBlockFactory},
     {u"CategoryViewTaskOrderData", 0, 0, 0, &kOrderDataFactory},
     {u"GroupTask", 1, 0, 0, &kGroupTaskFactory},
+    {u"MagnetTask", 0, 0, 0, &kMagnetTaskFactory},
     {nullptr, 0, 0, 0, nullptr},
 };
 

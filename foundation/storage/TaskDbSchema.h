@@ -1,6 +1,6 @@
 #pragma once
 // The schema of "TaskDb.dat": the built-in module table in verification
-// order (nine tables and two blob formats) and the name of its version
+// order (ten tables and two blob formats) and the name of its version
 // table. Immutable data: any thread.
 
 #include "foundation/storage/ModuleVersionDef.h"

@@ -68,12 +68,9 @@ TEST(CTaskMgrTest, RegisteredTasksRaiseTheCounterAndLoseUnusedObjectsOnTheTick) 
   EXPECT_EQ(task->main, FakeCachedTask::State::kAbsent);
 }
 
-TEST(CTaskMgrTest, SlotsStillToComeAnswerNotImplementedAndClearTheirOut) {
+TEST(CTaskMgrTest, SlotsStillToComeAnswerNotImplementedAndTheInterfacesAnswer) {
   platform::EmbeddedObject<CTaskMgr> taskMgr;
-  auto* stale = reinterpret_cast<ITaskBasic*>(0x1);
-  ITaskBasic* task = stale;
-  EXPECT_EQ(taskMgr.GetTaskFromId(1, &task), E_NOTIMPL);
-  EXPECT_EQ(task, nullptr);
+  EXPECT_EQ(taskMgr.LoadTaskAsync(nullptr, 0, 0, nullptr, 0), E_NOTIMPL);
   ITaskMgr* asInterface = nullptr;
   ASSERT_EQ(taskMgr.QueryInterface(IID_ITaskMgr, reinterpret_cast<void**>(&asInterface)), S_OK);
   EXPECT_EQ(asInterface, static_cast<ITaskMgr*>(&taskMgr));

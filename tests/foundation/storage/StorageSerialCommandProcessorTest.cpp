@@ -74,7 +74,7 @@ TEST_F(StorageProcessorTest, AfterStatementAnswersReportWhatTheFileHolds) {
 // verification made before it must stay.
 TEST_F(StorageProcessorTest, FailingFirstCommandKeepsTheNewSchema) {
   EXPECT_EQ(Run({"a1", "a1"}), E_FAIL);
-  EXPECT_EQ(file_.QueryInt("SELECT COUNT(*) FROM Module"), 11);
+  EXPECT_EQ(file_.QueryInt("SELECT COUNT(*) FROM Module"), 12);
   EXPECT_EQ(Run({"b1"}), S_OK);
   EXPECT_EQ(Rows("b"), 1);
 }

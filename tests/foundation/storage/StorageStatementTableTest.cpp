@@ -16,16 +16,7 @@ using tessary::test::StorageTestDb;
 
 // Entries that cannot prepare against the schema, with the reason.
 const std::map<int32_t, const char*> kNotPreparing = {
-    {6, "magnet: no MagnetTask table, empty VALUES item"},
-    {19, "magnet: no MagnetTask table"},
-    {20, "magnet: no MagnetTask table"},
-    {60, "magnet: empty column item after Url"},
-    {61, "magnet: empty column item after Url"},
-    {64, "magnet: empty column item after Url"},
-    {65, "magnet: empty column item after Url"},
     {80, "P2spTask has no ExcludeReferenceFromRequest column"},
-    {181, "magnet: no MagnetTask table, empty column item"},
-    {182, "magnet: no MagnetTask table, empty column item"},
 };
 
 // Every entry is transcribed so that it compiles against a freshly created
@@ -132,6 +123,45 @@ TEST(StorageStatementTableTest, FindByUrlHonoursTheTaskFilter) {
     ASSERT_TRUE(mgr.Execute(&find)) << c.label;
     EXPECT_EQ(find.GetResultRowCount(), c.rows) << c.label;
   }
+}
+
+// A magnet task stores its link with its id, comes back through the magnet
+// load and find rows, and its row goes with the batch delete.
+TEST(StorageStatementTableTest, MagnetRowsRoundTrip) {
+  StorageTestDb file;
+  QzTessary::CTessaryStorageStatementMgr mgr;
+  mgr.Open(file.Handle(), FALSE, QzTessary::kStorageStatements, QzTessary::kStorageConstants);
+  mgr.VerifyTablesOnce();
+  const std::u16string link = u"magnet:?xt=urn:btih:0123";
+  CStorageStatementParameter base(0);
+  for (size_t i = 0; i < 54; ++i) base.Values().SetInt64(i, 0);
+  base.Values().SetInt64(0, 9);
+  base.Values().SetInt64(1, 5);         // ?2 Type
+  base.Values().SetString(13, link);   // ?14 Url
+  ASSERT_TRUE(mgr.Execute(&base));
+  CStorageStatementParameter magnet(6);
+  magnet.Values().SetInt64(0, 9);
+  magnet.Values().SetString(1, link);
+  ASSERT_TRUE(mgr.Execute(&magnet));
+
+  CStorageStatementParameter load(60);
+  load.Values().SetInt64(0, 9);
+  ASSERT_TRUE(mgr.Execute(&load));
+  ASSERT_EQ(load.GetResultRowCount(), 1u);
+  EXPECT_EQ(std::u16string(load.GetResultRow(0)->GetString(18)), link);
+
+  CStorageStatementParameter find(181);
+  find.Values().SetInt32(0, 1);
+  find.Values().SetInt32(1, 0);
+  find.Values().SetInt32(2, 0);
+  find.SetTextParameter(1, u"1");
+  ASSERT_TRUE(mgr.Execute(&find));
+  EXPECT_EQ(find.GetResultRowCount(), 1u);
+
+  CStorageStatementParameter remove(19);
+  remove.Values().SetInt64(0, 9);
+  ASSERT_TRUE(mgr.Execute(&remove));
+  EXPECT_EQ(file.QueryInt("SELECT COUNT(*) FROM MagnetTask"), 0);
 }
 
 }  // namespace

@@ -64,13 +64,13 @@ TEST_F(TaskDbSchemaTest, FreshFileGetsEveryTableAtTheCurrentVersions) {
   const std::pair<const char*, int> versions[] = {
       {"TaskBase", 11}, {"Category", 3},  {"CategoryView", 1}, {"P2spTask", 5},      {"BtTask", 0},
       {"EmuleTask", 1}, {"BtFile", 2},    {"Configuration", 0}, {"TaskBlockInfo", 0}, {"CategoryViewTaskOrderData", 0},
-      {"GroupTask", 1}};
+      {"GroupTask", 1}, {"MagnetTask", 0}};
   for (const auto& [module, version] : versions) EXPECT_EQ(StoredVersion(module), version) << module;
-  EXPECT_EQ(file_.QueryInt("SELECT COUNT(*) FROM Module"), 11);
+  EXPECT_EQ(file_.QueryInt("SELECT COUNT(*) FROM Module"), 12);
   EXPECT_EQ(file_.QueryInt("SELECT COUNT(*) FROM Module WHERE CompatibleVersion<>0"), 0);
   // Module names are plain texts: no trailing U+0000.
   EXPECT_EQ(file_.QueryInt("SELECT length(Name) FROM Module WHERE Name='TaskBase'"), 8);
-  EXPECT_EQ(file_.QueryInt("SELECT COUNT(*) FROM sqlite_master WHERE type='table'"), 10);
+  EXPECT_EQ(file_.QueryInt("SELECT COUNT(*) FROM sqlite_master WHERE type='table'"), 11);
   EXPECT_EQ(file_.QueryText("SELECT sql FROM sqlite_master WHERE name='TaskBaseIndex'"),
             "CREATE INDEX TaskBaseIndex ON TaskBase(TaskId, Type, Status, CategoryId)");
   EXPECT_EQ(file_.QueryInt("SELECT COUNT(*) FROM pragma_table_info('TaskBase')"), 57);
@@ -184,7 +184,21 @@ TEST_F(TaskDbSchemaTest, DamagedVersionTableIsReadOrRebuilt) {
   mgr.VerifyTablesOnce();
   ASSERT_FALSE(mgr.HasVerificationFailed());
   EXPECT_EQ(other.QueryInt("SELECT COUNT(*) FROM pragma_table_info('Module')"), 3);
-  EXPECT_EQ(other.QueryInt("SELECT COUNT(*) FROM Module"), 11);
+  EXPECT_EQ(other.QueryInt("SELECT COUNT(*) FROM Module"), 12);
+}
+
+// A file written before magnet tasks were stored gets their table at the next
+// verification and keeps its rows.
+TEST_F(TaskDbSchemaTest, AFileWithoutTheMagnetTableGetsItAtVerification) {
+  ASSERT_TRUE(Verify());
+  file_.Exec("INSERT INTO TaskBase(TaskId, Type) VALUES(7, 1)");
+  file_.Exec("DROP TABLE MagnetTask");
+  file_.Exec("DELETE FROM Module WHERE Name='MagnetTask'");
+  ASSERT_TRUE(Verify());
+  EXPECT_EQ(StoredVersion("MagnetTask"), 0);
+  file_.Exec("INSERT INTO MagnetTask(TaskId, MagnetLink) VALUES(8, 'magnet:?xt=urn:btih:00')");
+  EXPECT_EQ(file_.QueryText("SELECT MagnetLink FROM MagnetTask WHERE TaskId=8"), "magnet:?xt=urn:btih:00");
+  EXPECT_EQ(file_.QueryInt("SELECT COUNT(*) FROM TaskBase"), 1);
 }
 
 // A version table that exists but cannot be read is an error to pass on, not

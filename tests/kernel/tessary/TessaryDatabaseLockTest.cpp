@@ -52,7 +52,7 @@ TEST_F(DatabaseLockTest, AReaderLetGoWhileTheSchemaWaitsLeavesEveryTableMade) {
   ASSERT_EQ(sqlite3_exec(reader_, "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK);
   ASSERT_TRUE(PumpUntil([&] { return kernel_->IsStarted() == TRUE; }));
   EXPECT_EQ(sink_.Count("Initialized"), 1u);
-  EXPECT_EQ(Tables(), 10);
+  EXPECT_EQ(Tables(), 11);
 }
 
 TEST_F(DatabaseLockTest, AReaderThatOutlastsTheWaitIsAStartUpError) {

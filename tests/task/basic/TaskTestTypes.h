@@ -148,10 +148,10 @@ class TestTaskMgrDriver final : public QzTessary::CTaskMgrDriver {
   QzGlobal::CNotifyWindow* GetNotifyWindow() override { return nullptr; }
   QzGlobal::CCommandMgr* GetCommandMgr() override { return commandMgr; }
   QzTessary::CCategoryMgr* GetCategoryMgr() override { return categoryMgr; }
-  QzGlobal::CConfigurationMgr* GetConfigurationMgr() override { return nullptr; }
+  QzGlobal::CConfigurationMgr* GetConfigurationMgr() override { return configurationMgr; }
   QzGlobal::CStorageStatementMgr* GetStorageStatementMgr() override { return nullptr; }
   QzTessary::CBatchOperationJournal* GetBatchOperationJournal() override { return nullptr; }
-  BOOL IsStarted() override { return TRUE; }
+  BOOL IsStarted() override { return started; }
   BOOL IsCommonP2sChannelEnabled() override { return FALSE; }
   BOOL IsCommonP2pChannelEnabled() override { return FALSE; }
   const WCHAR* GetUserName() override { return nullptr; }
@@ -161,6 +161,8 @@ class TestTaskMgrDriver final : public QzTessary::CTaskMgrDriver {
 
   QzGlobal::CCommandMgr* commandMgr = nullptr;
   QzTessary::CCategoryMgr* categoryMgr = nullptr;
+  QzGlobal::CConfigurationMgr* configurationMgr = nullptr;
+  BOOL started = TRUE;
 };
 
 // The full object of the test type: post-processing is scripted.

@@ -1,0 +1,84 @@
+#include "taskmgr/CCreateTaskBaseParameter.h"
+
+#include <vector>
+
+#include "task/CTask.h"
+#include "task/CTaskBasic.h"
+#include "task/CTaskExtra.h"
+
+namespace QzTessary {
+
+namespace {
+
+int64_t Bit(bool on) { return on ? 1 : 0; }
+
+}  // namespace
+
+CCreateTaskBaseParameter::CCreateTaskBaseParameter(CTask& task) : CStorageStatementParameter(kStatementId) {
+  CTaskBasic& basic = *task.GetBasic();
+  const TaskMainData& main = task.GetMainData();
+  const TaskFullData noFull;
+  const TaskFullData& full = task.GetExtra() != nullptr ? task.GetExtra()->GetFullData() : noFull;
+  const uint16_t flags = basic.GetFlags();
+  const bool subTask = basic.IsSubTask();
+  auto& v = Values();
+  v.Reserve(54);
+  v.SetInt64(0, static_cast<int64_t>(basic.GetTaskId()));
+  v.SetInt32(1, static_cast<int32_t>(basic.GetTypeField()));
+  v.SetInt32(2, static_cast<int32_t>(basic.GetStatusValue()));
+  v.SetString(3, main.SavePath);
+  v.SetInt64(4, static_cast<int64_t>(main.TotalReceiveSize));
+  v.SetInt64(5, static_cast<int64_t>(main.TotalSendSize));
+  v.SetInt64(6, static_cast<int64_t>(main.TotalReceiveValidSize));
+  v.SetInt64(7, 0);  // TotalUploadSize
+  v.SetInt64(8, static_cast<int64_t>(main.CreationTime));
+  v.SetInt32(9, static_cast<int32_t>(Bit((main.Flags & TaskMainData::kFileCreated) != 0)));
+  v.SetInt64(10, static_cast<int64_t>(TaskElapsedSeconds(task)));
+  // A background task is stored with the recycle time of a hidden task.
+  v.SetInt64(11, (flags & CTaskBasic::kBackground) != 0 ? -1 : 0);
+  v.SetInt64(12, full.FailureErrorCode);
+  v.SetNull(kUrl);
+  v.SetNull(kReferenceUrl);
+  v.SetInt64(15, static_cast<int64_t>(main.ResourceSize));
+  v.SetString(16, main.Name);
+  v.SetNull(kCid);
+  v.SetNull(kGcid);
+  v.SetString(19, main.Description);
+  // Categories carry no stored id yet, so every task is stored outside any.
+  v.SetInt64(20, -1);
+  v.SetNull(kResourceQueryCid);
+  v.SetInt64(22, full.CreationRequestType);
+  v.SetInt32(kNamingType, 1);
+  v.SetNull(kStatisticsReferenceUrl);
+  v.SetInt32(25, static_cast<int32_t>(Bit((flags & CTaskBasic::kUserRead) != 0)));
+  v.SetInt32(26, 0);  // FileSafetyFlag
+  v.SetInt32(27, static_cast<int32_t>(Bit((flags & CTaskBasic::kPlayable) != 0)));
+  // A task being created has no block records, proxies, channel totals or
+  // user data of its own yet.
+  v.SetBlob(28, {});  // BlockInfo
+  v.SetInt32(29, static_cast<int32_t>(Bit((full.Flags & TaskFullData::kOpenOnComplete) != 0)));
+  v.SetInt32(30, full.SpecialType);
+  v.SetBlob(31, {});  // Proxy
+  for (size_t channel = 32; channel <= 36; ++channel) v.SetInt64(channel, 0);
+  v.SetInt32(37, static_cast<int32_t>(Bit((full.Flags & TaskFullData::kVipResourceEnableNecessary) != 0)));
+  v.SetInt64(38, static_cast<int64_t>(full.ConsumedVipSize));
+  v.SetInt32(39, static_cast<int32_t>(Bit((full.Flags & TaskFullData::kForbidden) != 0)));
+  v.SetBlob(40, {});  // OptionalChannelDataSize
+  v.SetInt32(41, 0);             // OwnerProductId
+  const uint8_t emptyUserData = 0;  // the empty text with its terminator
+  v.SetBlobPtr(42, &emptyUserData, 1);
+  v.SetInt32(kUrlCodePage, -1);
+  v.SetInt32(kReferenceUrlCodePage, -1);
+  v.SetInt32(kStatisticsReferenceUrlCodePage, -1);
+  v.SetInt64(46, subTask ? static_cast<int64_t>(basic.GetGroupTaskId()) : -1);
+  // A group type marks the sub-tasks chosen for download.
+  v.SetInt32(kDownloadSubTask, 0);
+  v.SetInt64(48, basic.GetTagValueField());
+  v.SetInt64(49, 0);  // InnerNatReceiveSize
+  v.SetInt32(50, static_cast<int32_t>(task.GetAdditionalFlags()));
+  v.SetString(51, full.ProductInfo);
+  v.SetString(52, full.Origin);
+  v.SetInt64(53, 0);  // FreeDcdnReceiveSize
+}
+
+}  // namespace QzTessary
