@@ -90,9 +90,14 @@ void CTaskBasicStartCommand::StartWait(HRESULT engineStartResult) {
   }
   CTaskMgr* taskMgr = CTaskBasic::GetTaskMgr();
   QzGlobal::CCommandMgr* commandMgr = taskMgr != nullptr ? taskMgr->GetCommandMgr() : nullptr;
-  const HRESULT posted = commandMgr != nullptr ? commandMgr->ExecuteCommand(wait) : E_FAIL;
+  HRESULT posted = commandMgr != nullptr ? commandMgr->ExecuteCommand(wait) : E_FAIL;
+  // A command still held was taken by nobody.
+  if (SUCCEEDED(posted) && wait) posted = E_FAIL;
   if (FAILED(posted)) {
+    // Nobody would move the task on: release it as the wait's deadline does.
     tessary::platform::LogCause("the wait for a start could not be posted");
+    if (tessary::platform::ComPtr<CTask> main{task_->GetMain()}; main && main->HasEngineTask()) main->StopInEngine();
+    task_->SetStatus(TS_Stopped);
     Report(posted);
   }
 }

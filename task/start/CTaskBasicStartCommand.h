@@ -50,7 +50,8 @@ class CTaskBasicStartCommand {
   // TS_StartPending, the engine start, then the wait. Returns 1.
   HRESULT StartPending();
   // Hands the outcome to a wait-for-start command; a wait that cannot be
-  // made or posted reports its failure here.
+  // made or posted reports its failure here, and a task it would have
+  // waited for goes to TS_Stopped rather than stay start-pending.
   void StartWait(HRESULT engineStartResult);
   void Report(HRESULT result);
 

@@ -170,6 +170,18 @@ TEST_F(TaskStartTest, RefusedEngineStartRequeuesAndReports) {
   EXPECT_EQ(commandMgr_.GetFreeCommandProcessor()->GetRunningCount(), 0u);
 }
 
+// A start whose wait cannot be posted reports the refusal and does not leave
+// the task start-pending, where it would refuse stops and starts alike.
+TEST_F(TaskStartTest, UnpostedWaitReleasesTheTask) {
+  EngineTestTask* main = Load(basic_.Get(), TS_Stopped);
+  driver_.commandMgr = nullptr;
+  EXPECT_EQ(Start(), S_FALSE);
+  ASSERT_EQ(callback_.results.size(), 1u);
+  EXPECT_TRUE(FAILED(callback_.results[0]));
+  EXPECT_EQ(basic_->GetStatusValue(), TS_Stopped);
+  EXPECT_EQ(main->engineStops, 1);
+}
+
 // With two tasks running and a limit of two, an ordinary start waits in the
 // queue; a forced, background or schedule-free one starts. A schedule-free
 // running task does not take a slot.
