@@ -155,13 +155,30 @@ HRESULT CTaskBasic::GetGroupTask(ITaskBasic** group) {
   return S_OK;
 }
 
-HRESULT CTaskBasic::SetUserRead(BOOL read) {
-  owningThread_.DCheckCalledOnOwningThread();
-  if (!SetFlag(kUserRead, read != FALSE)) return S_OK;
+void CTaskBasic::AnnounceUserReadChanged() {
   if (auto* firer = EventFirer()) firer->FireUserReadChanged(this);
   if (CCategoryMgr* categoryMgr = g_taskMgr != nullptr ? g_taskMgr->GetCategoryMgr() : nullptr) {
     categoryMgr->OnTaskUserReadChanged(this);
   }
+}
+
+bool CTaskBasic::ResetToStandBy() {
+  owningThread_.DCheckCalledOnOwningThread();
+  if (IsActive() || GetStatusValue() == kTaskStatusUnderDestruction) {
+    tessary::platform::LogCause("a re-initialised task became active or is going: its state is kept");
+    return false;
+  }
+  SetStatusField(TS_StandBy);
+  if (SetFlag(kUserRead, false)) AnnounceUserReadChanged();
+  if (main_ != nullptr) main_->ResetForReDownload();
+  NotifyCategoryChanged(kChangeStatus);
+  return true;
+}
+
+HRESULT CTaskBasic::SetUserRead(BOOL read) {
+  owningThread_.DCheckCalledOnOwningThread();
+  if (!SetFlag(kUserRead, read != FALSE)) return S_OK;
+  AnnounceUserReadChanged();
   if (IsStored()) {
     PostPropertyCommand([&](CTaskPropertyCommandMaker& maker, CommandPtr& command) {
       return maker.MakeUserReadCommand(taskId_, read != FALSE, command);
@@ -205,9 +222,8 @@ HRESULT CTaskBasic::SetBackground(BOOL background) {
 
 HRESULT CTaskBasic::IsBackground() { return IsResult((flags_ & kBackground) != 0); }
 
-// Start, ReDownload and Load post the start, re-initialise and load
-// commands, which come with those commands; Stop is with its command.
-HRESULT CTaskBasic::Start(BOOL, ITaskBasicStartCallback*, ULONG) { return E_NOTIMPL; }
+// ReDownload and Load post the re-initialise and load commands, which come
+// with those commands; Start and Stop are with their commands.
 
 HRESULT CTaskBasic::ReDownload(BOOL, ITaskBasicStartCallback*, ULONG) { return E_NOTIMPL; }
 

@@ -133,12 +133,17 @@ class CTaskBasic : public tessary::platform::ObjectRoot,
   // recycle bit kept; no stamp, command or event.
   void MarkUnderDestruction();
 
-  // The start dispatcher: posts the start command of the task's type.
-  // Built with the start commands.
+  // The start dispatcher: runs the start command of the task's type. S_FALSE
+  // when the start was decided at once (the callback hears the outcome, now
+  // or from the posted wait), else the refusal. BitTorrent and group tasks
+  // start their own way, which comes with those types: E_NOTIMPL until then.
   HRESULT StartTask(BOOL force, ITaskBasicStartCallback* callback, ULONG cookie, int32_t engineTaskId);
-  // After a re-initialise: TS_StandBy, UserRead cleared, the main object reset.
-  // Built with the re-initialise command.
-  void ResetToStandBy();
+  // After a re-initialise: TS_StandBy (recycle bit kept, no stamp, command
+  // or status event: the row was already written), UserRead cleared and
+  // announced, the main object reset, the views told. A task that became
+  // active meanwhile (a start won the race) or is being destroyed is left
+  // alone: false.
+  bool ResetToStandBy();
 
   // ---- Status sets.
 
@@ -220,6 +225,8 @@ class CTaskBasic : public tessary::platform::ObjectRoot,
 
  private:
   bool SetFlag(uint16_t flag, bool on);
+  // The UserRead event and the category manager's unread count.
+  void AnnounceUserReadChanged();
   // Posts a set-task-property command made by `make`; the cause of a failure
   // goes to the diagnostic sink. S_OK, or the failure of the making.
   template <class Make>

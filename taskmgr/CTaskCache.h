@@ -88,6 +88,11 @@ class CTaskCache {
   std::vector<CTaskCacheItem*> CopyPinList(Kind kind) const;
 
   size_t GetTaskCount() const { return tasks_.size(); }
+  // Visits every mapped task in id order; `visit` must not map or remove.
+  template <class Visit>
+  void ForEachTask(Visit visit) const {
+    for (const auto& entry : tasks_) visit(*entry.second);
+  }
   bool IsReleased(CTaskCacheItem* task) const { return releasedAt_.contains(task); }
 
  private:

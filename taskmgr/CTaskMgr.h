@@ -17,6 +17,7 @@
 #include "task/SequencedTime.h"
 #include "task/TaskStatus.h"
 #include "task/commands/CStoredTaskPropertyCommandMaker.h"
+#include "taskmgr/CRunningTaskLimit.h"
 #include "taskmgr/CSlicedWorkRunner.h"
 #include "taskmgr/CTaskCache.h"
 #include "taskmgr/CTaskIdAllocator.h"
@@ -82,6 +83,7 @@ class CTaskMgr : public tessary::platform::ObjectRoot, public ITaskMgr, public I
   uint64_t AllocateTaskId();
 
   CTaskCache& GetTaskCache() { return cache_; }
+  CRunningTaskLimit& GetRunningTaskLimit() { return runningLimit_; }
   // Raises the id counter past the task's id, maps the task and pins what
   // its objects ask for (see CTaskCache::RegisterTask); any number of times.
   bool RegisterTask(CTaskCacheItem* task);
@@ -156,6 +158,7 @@ class CTaskMgr : public tessary::platform::ObjectRoot, public ITaskMgr, public I
   CTaskMgrDriver* driver_ = nullptr;
   CTaskIdAllocator idAllocator_;
   CTaskCache cache_;
+  CRunningTaskLimit runningLimit_;
   uint32_t lastPollTick_ = 0;
   std::vector<TaskFlowSample> mainPinned_;
   CStoredTaskPropertyCommandMaker storedPropertyCommands_;

@@ -2,7 +2,6 @@
 #include <gtest/gtest.h>
 
 #include <memory>
-#include <vector>
 
 #include "platform/message/MessageLoop.h"
 #include "platform/time/ManualClock.h"
@@ -11,6 +10,7 @@
 #include "task/start/CTaskBasicWaitForStartCommand.h"
 #include "tessary/ResultCodes.h"
 #include "tests/task/basic/TaskTestFixture.h"
+#include "tests/task/start/RecordingCallback.h"
 
 namespace tessary::test {
 namespace {
@@ -20,35 +20,6 @@ using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 
 constexpr DWORD kPumpTimeoutMs = 20000;
-constexpr ULONG kCookie = 7;
-
-// A start and stop callback on the test's stack: every completion, in order.
-class RecordingCallback final : public ITaskBasicStartCallback, public ITaskBasicStopCallback {
- public:
-  HRESULT QueryInterface(REFIID iid, void** object) override {
-    if (iid == IID_ITaskBasicStartCallback) {
-      *object = static_cast<ITaskBasicStartCallback*>(this);
-    } else if (iid == IID_ITaskBasicStopCallback || iid == IID_IUnknown) {
-      *object = static_cast<ITaskBasicStopCallback*>(this);
-    } else {
-      *object = nullptr;
-      return E_NOINTERFACE;
-    }
-    AddRef();
-    return S_OK;
-  }
-  ULONG AddRef() override { return ++references; }
-  ULONG Release() override { return --references; }
-  HRESULT Complete(ITaskBasic* task, HRESULT result, ULONG cookie) override {
-    results.push_back(result);
-    sourcesAndCookiesRight = sourcesAndCookiesRight && task != nullptr && cookie == kCookie;
-    return S_OK;
-  }
-
-  ULONG references = 0;
-  std::vector<HRESULT> results;
-  bool sourcesAndCookiesRight = true;
-};
 
 class TaskStopAndWaitTest : public TaskTestFixture {
  protected:
