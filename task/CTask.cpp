@@ -236,6 +236,19 @@ HRESULT CTask::CommitTask() {
   return E_FAIL;
 }
 
+void CTask::ApplyEngineFigures(const TaskEngineFigures& figures) {
+  const TaskMainData& data = GetMainData();
+  TaskEngineFigures now = figures;
+  now.totalReceiveValidSize = data.TotalReceiveValidSize;
+  now.totalSendSize = data.TotalSendSize;
+  now.resourceSize = data.ResourceSize;
+  now.downloadingPeriod = TaskElapsedSeconds(*this);
+  uint32_t mask = ChangedEngineFigureMask(engineFigures_, now);
+  engineFigures_ = now;
+  hasEngineFigures_ = true;
+  if (mask != 0) NotifyCategoryChanged(mask);
+}
+
 // ---- Shared virtual operations.
 
 HRESULT CTask::SetStopReason(uint32_t reason) {
@@ -349,6 +362,8 @@ void CTask::AfterStopInEngine() {
 }
 
 void CTask::BeforeDeleteInEngine() {
+  // The kernel keeps the bytes of deleted engine tasks in its totals.
+  if (taskMgr_ != nullptr) taskMgr_->AddRemovedTaskFlow(*this);
   if (extra_ != nullptr) extra_->Reserved56();
 }
 

@@ -29,6 +29,7 @@
 #include <string>
 
 #include "task/SetIfChanged.h"
+#include "task/TaskEngineFigures.h"
 #include "task/TaskMainData.h"
 #include "tessary/WinTypes.h"
 
@@ -143,6 +144,16 @@ class CTask {
   // object may be gone on return when nothing else held it.
   void DeleteInEngine();
 
+  // ---- The engine poll's figures.
+
+  // The type's poll updater calls this after it has updated the main record
+  // and its status detail, with the status detail's figures in `figures`
+  // (the record's fields are read here). The category views hear the masks
+  // of what changed, so that a view sorted by speed or progress re-sorts.
+  void ApplyEngineFigures(const TaskEngineFigures& figures);
+  // The figures of the last poll answer; null before the first one.
+  const TaskEngineFigures* GetEngineFigures() const { return hasEngineFigures_ ? &engineFigures_ : nullptr; }
+
   // ---- Setters with persistence.
 
   // S_FALSE when unchanged or without a task manager (the name then stays in
@@ -247,6 +258,9 @@ class CTask {
   CTaskMgr* taskMgr_ = nullptr;
   // Column AdditionFlag: bits 0 and 1.
   uint32_t additionalFlags_ = 0;
+  // What the views last heard of the engine poll.
+  TaskEngineFigures engineFigures_;
+  bool hasEngineFigures_ = false;
   // Shutdown has begun: references taken and given back meanwhile never
   // reach the 1 <-> 2 hooks or 0 again.
   bool destroying_ = false;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "category/CCategory.h"
 #include "category/CCategoryMgr.h"
 #include "platform/time/TimeFunctions.h"
 #include "foundation/command/CommandMgr.h"
@@ -10,6 +11,7 @@
 #include "platform/log/DiagnosticLog.h"
 #include "task/CTask.h"
 #include "task/CTaskBasic.h"
+#include "task/CTaskExtra.h"
 #include "taskmgr/CEnumTask.h"
 #include "taskmgr/CTaskMgrDriver.h"
 #include "taskmgr/CTaskMgrLoadInitiallyCommand.h"
@@ -72,15 +74,25 @@ void CTaskMgr::OnTimer() {
   uint32_t now = ::GetTickCount();
   if (now - lastPollTick_ < kPollIntervalMs) return;
   lastPollTick_ = now;
-  // Each pinned main object polls the engine here once tasks can be loaded;
-  // the pin list holds none before that.
+  for (const tessary::platform::ComPtr<CTaskBasic>& basic : CopyMainPinnedTasks()) {
+    if (basic->IsSubTask()) continue;
+    if (tessary::platform::ComPtr<CTask> main{basic->GetMain()}) main->QueryEngineInfo(TRUE);
+  }
   cache_.LowerLoadLevels(now);
 }
 
 void CTaskMgr::OnEngineRestarted() {
   owner_.DCheckCalledOnOwningThread();
-  // Every pinned task restarts what it ran before the crash once tasks
-  // exist; with none pinned there is nothing to restart.
+  for (const tessary::platform::ComPtr<CTaskBasic>& basic : CopyMainPinnedTasks()) basic->RestartAfterEngineCrash();
+}
+
+std::vector<tessary::platform::ComPtr<CTaskBasic>> CTaskMgr::CopyMainPinnedTasks() const {
+  std::vector<tessary::platform::ComPtr<CTaskBasic>> tasks;
+  for (CTaskCacheItem* item : cache_.CopyPinList(CTaskCache::kMainPinned)) {
+    // Every cached task of a running kernel is a task record.
+    if (auto* basic = dynamic_cast<CTaskBasic*>(item)) tasks.emplace_back(basic);
+  }
+  return tasks;
 }
 
 void CTaskMgr::UpdateTaskIdCounter(uint64_t value) {
@@ -101,7 +113,40 @@ uint64_t CTaskMgr::AllocateTaskId() {
 
 std::vector<TaskFlowSample> CTaskMgr::GetMainPinnedTaskFlows() const {
   owner_.DCheckCalledOnOwningThread();
-  return mainPinned_;
+  std::vector<TaskFlowSample> flows;
+  for (const tessary::platform::ComPtr<CTaskBasic>& basic : CopyMainPinnedTasks()) {
+    TaskFlowSample& flow = flows.emplace_back();
+    flow.status = basic->GetStatusValue();
+    flow.type = basic->GetTypeField();
+    flow.background = (basic->GetFlags() & CTaskBasic::kBackground) != 0;
+    CTaskBasic* group = basic->IsSubTask() ? basic->GetOwnerGroupTask() : nullptr;
+    const CCategory* category = group != nullptr ? group->GetOwnerCategory() : basic->GetOwnerCategory();
+    flow.inPrivateCategory = category != nullptr && category->IsPrivate();
+    if (CTaskExtra* extra = basic->GetExtra()) {
+      flow.preDownload = extra->IsPreDownload();
+      flow.temporary = extra->IsTemporary();
+    }
+    const CTask* main = basic->GetMain();
+    if (main == nullptr) continue;
+    flow.hasMainObject = true;
+    flow.hasEngineTask = main->HasEngineTask();
+    flow.additionalFlag0 = (main->GetAdditionalFlags() & 1) != 0;
+    if (const TaskEngineFigures* figures = main->GetEngineFigures()) {
+      flow.hasStatusDetail = true;
+      flow.receiveSize = figures->receiveSize;
+      flow.sendSize = figures->sendSize;
+      flow.downloadSpeed = figures->downloadSpeed;
+      flow.uploadSpeed = figures->uploadSpeed;
+    }
+  }
+  return flows;
+}
+
+void CTaskMgr::AddRemovedTaskFlow(const CTask& main) {
+  owner_.DCheckCalledOnOwningThread();
+  const TaskEngineFigures* figures = main.GetEngineFigures();
+  if (driver_ == nullptr || figures == nullptr || (main.GetAdditionalFlags() & 1) != 0) return;
+  driver_->AddRemovedTaskFlow(figures->receiveSize);
 }
 
 void CTaskMgr::SetTypeCreator(uint32_t type, CTaskTypeCreator* creator) {

@@ -11,6 +11,7 @@
 #include <span>
 #include <vector>
 
+#include "platform/com/ComPtr.h"
 #include "platform/com/InterfaceEntry.h"
 #include "platform/com/ObjectRoot.h"
 #include "platform/thread/OwningThreadChecker.h"
@@ -34,6 +35,7 @@ namespace QzTessary {
 
 class CTaskMgrDriver;
 class CCategoryMgr;
+class CTask;
 class CTaskBasic;
 class CTaskPropertyCommandMaker;
 class CTaskTypeCreator;
@@ -70,10 +72,12 @@ class CTaskMgr : public tessary::platform::ObjectRoot, public ITaskMgr, public I
   // creator must outlive its registration.
   void SetTypeCreator(uint32_t type, CTaskTypeCreator* creator);
 
-  // The kernel's 500 ms tick: polls the tasks in use at most once a second,
-  // and then lets the load level of released tasks fall.
+  // The kernel's 500 ms tick: at most once a second, every main-pinned task
+  // that is not a sub-task and has a main object polls the engine (forced),
+  // and then the load level of released tasks falls.
   void OnTimer();
-  // After an engine restart: every pinned task handles the restart.
+  // After an engine restart: every main-pinned task, sub-tasks included,
+  // restarts what it ran before the crash, in pin order.
   void OnEngineRestarted();
   // Raises the id counter past `value`: an id, a stored counter value, or
   // all ones (the end of the start-up load).
@@ -96,6 +100,10 @@ class CTaskMgr : public tessary::platform::ObjectRoot, public ITaskMgr, public I
   // The flow figures of the tasks whose main object is pinned, in pin order.
   // Grows with the number of pinned tasks.
   std::vector<TaskFlowSample> GetMainPinnedTaskFlows() const;
+  // A task's engine task is deleted: the kernel adds its received bytes to
+  // the removed-task total, unless its engine figures are unknown or its
+  // additional flag 0 keeps it out of the counted flow.
+  void AddRemovedTaskFlow(const CTask& main);
   // ---- The start-up load.
 
   // Whether the start-up load has completed (its end step has run).
@@ -151,6 +159,9 @@ class CTaskMgr : public tessary::platform::ObjectRoot, public ITaskMgr, public I
   // type's creator, the result interface into `out`, then OnInitialized and
   // OnTaskCreated.
   HRESULT CreateTask(uint32_t type, const TaskCreateRequest& request, const IID& resultIid, void** out);
+  // The task records of the main-pinned list, counted, in pin order: the
+  // walkers may pin, unpin or release tasks while they run.
+  std::vector<tessary::platform::ComPtr<CTaskBasic>> CopyMainPinnedTasks() const;
 
   // Immutable after construction: debug builds check each public entry.
   const tessary::platform::OwningThreadChecker owner_;
@@ -160,7 +171,6 @@ class CTaskMgr : public tessary::platform::ObjectRoot, public ITaskMgr, public I
   CTaskCache cache_;
   CRunningTaskLimit runningLimit_;
   uint32_t lastPollTick_ = 0;
-  std::vector<TaskFlowSample> mainPinned_;
   CStoredTaskPropertyCommandMaker storedPropertyCommands_;
   CTaskPropertyCommandMaker* propertyCommandMaker_ = &storedPropertyCommands_;
   SequencedTime timeStamps_;

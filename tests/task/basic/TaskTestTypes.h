@@ -157,12 +157,13 @@ class TestTaskMgrDriver final : public QzTessary::CTaskMgrDriver {
   const WCHAR* GetUserName() override { return nullptr; }
   const WCHAR* GetUserAltName() override { return nullptr; }
   const WCHAR* GetUserId() override { return nullptr; }
-  void AddRemovedTaskFlow(ULONGLONG) override {}
+  void AddRemovedTaskFlow(ULONGLONG bytes) override { removedTaskBytes.push_back(bytes); }
 
   QzGlobal::CCommandMgr* commandMgr = nullptr;
   QzTessary::CCategoryMgr* categoryMgr = nullptr;
   QzGlobal::CConfigurationMgr* configurationMgr = nullptr;
   BOOL started = TRUE;
+  std::vector<ULONGLONG> removedTaskBytes;
 };
 
 // The full object of the test type: post-processing is scripted.

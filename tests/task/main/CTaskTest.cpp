@@ -7,42 +7,12 @@
 #include "tessary/ResultCodes.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/task/basic/TaskTestFixture.h"
+#include "tests/task/main/MainTestTask.h"
 
 namespace tessary::test {
 namespace {
 
 using namespace QzTessary;
-
-constexpr int32_t kEngineId = 7;
-
-// A main object of the tests' own type over the task template: its engine
-// task creation and row creation are scripted.
-class MainTestTask final : public CTaskT<ITask> {
- public:
-  HRESULT GetStatusDetail(ITaskStatusDetail**) override { return E_NOTIMPL; }
-  HRESULT IsContinuable() override { return S_FALSE; }
-  void QueryEngineInfo(BOOL) override {}
-  HRESULT CreateEngineTask(int32_t&) override {
-    if (extra_ == nullptr) return KRN_E_TASK_EXTRA_NOT_LOADED;
-    engineTaskId_ = kEngineId;
-    AddRef();
-    extra_->AddRef();
-    return createResult;
-  }
-  BOOL CreateStorageRecord() override {
-    ++storageRecords;
-    return rowsCreated ? TRUE : FALSE;
-  }
-  void OnEngineTaskReady() override {}
-  void UpdateStatusDetail() override {}
-  TaskMainData& GetMainData() override { return data; }
-  HRESULT GetExtraInterface(ITaskExtra**) override { return E_NOTIMPL; }
-
-  TaskMainData data;
-  HRESULT createResult = S_OK;
-  bool rowsCreated = true;
-  int storageRecords = 0;
-};
 
 class TaskMainTest : public TaskTestFixture {
  protected:
