@@ -2,6 +2,7 @@
 
 #include "platform/log/DiagnosticLog.h"
 #include "task/CTask.h"
+#include "task/CTaskBasic.h"
 #include "task/CTaskExtra.h"
 #include "tessary/Bstr.h"
 #include "task/ITask.h"
@@ -24,6 +25,8 @@ uint32_t TypeOfKind(LoadKind kind) {
   return TT_Unknown;
 }
 
+uint64_t IdOf(CTask* main) { return main->GetBasic()->GetTaskId(); }
+
 }  // namespace
 
 CLevelLoadJob::CLevelLoadJob(CTaskMgr* taskMgr, std::vector<Segment> segments, std::vector<DeferredLoad> deferred,
@@ -36,18 +39,45 @@ CLevelLoadJob::CLevelLoadJob(CTaskMgr* taskMgr, std::vector<Segment> segments, s
 
 bool CLevelLoadJob::Step() {
   while (segment_ < segments_.size() && row_ == segments_[segment_].rows.size()) {
+    Segment& done = segments_[segment_];
+    if (done.kind != TaskRowKind(done.type)) FinishOwnedRows(done);
     // Done with its rows: the segment's tasks lose their marks now.
-    segments_[segment_].tasks.reset();
+    done.tasks.reset();
     ++segment_;
     row_ = 0;
   }
   if (segment_ == segments_.size()) return false;
   Segment& segment = segments_[segment_];
-  if (const QzGlobal::CStorageValueVector* row = segment.rows[row_++].get()) {
-    if (tessary::platform::ComPtr<CTask> main = LoadTaskRow(segment.kind, segment.step, *row))
+  const QzGlobal::CStorageValueVector* row = segment.rows[row_++].get();
+  if (row == nullptr) return true;
+  if (segment.kind != TaskRowKind(segment.type)) {
+    ReadOwnedRow(segment, *row);
+  } else if (tessary::platform::ComPtr<CTask> main = LoadTaskRow(segment.kind, segment.step, *row)) {
+    CTaskRowReader* reader = taskMgr_->GetRowReader(segment.type);
+    if (reader->GetOwnedRowKind() == kLoadKindNone)
       ReportLoaded(main.Get(), segment.step);
+    else
+      awaitingOwnedRows_[{segment.type, segment.step}][IdOf(main.Get())] = main;
   }
   return true;
+}
+
+void CLevelLoadJob::ReadOwnedRow(const Segment& segment, const QzGlobal::CStorageValueVector& row) {
+  CTaskRowReader* reader = taskMgr_->GetRowReader(segment.type);
+  auto awaiting = awaitingOwnedRows_.find({segment.type, segment.step});
+  if (reader == nullptr || awaiting == awaitingOwnedRows_.end()) return;
+  auto owner = awaiting->second.find(static_cast<uint64_t>(row.GetInt64(reader->GetOwnerColumn())));
+  if (owner != awaiting->second.end()) reader->ReadOwnedRow(owner->second.Get(), segment.step, row);
+}
+
+void CLevelLoadJob::FinishOwnedRows(const Segment& segment) {
+  auto awaiting = awaitingOwnedRows_.extract({segment.type, segment.step});
+  CTaskRowReader* reader = taskMgr_->GetRowReader(segment.type);
+  if (awaiting.empty() || reader == nullptr) return;
+  for (const auto& [id, main] : awaiting.mapped()) {
+    reader->FinishOwnedRows(main.Get(), segment.step);
+    ReportLoaded(main.Get(), segment.step);
+  }
 }
 
 tessary::platform::ComPtr<CTask> CLevelLoadJob::LoadTaskRow(LoadKind kind, LoadStep step,

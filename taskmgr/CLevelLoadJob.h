@@ -9,9 +9,13 @@
 // could not raise is not reported) and then the end of the load. The tasks'
 // load marks stay set until the job is done with their rows.
 //
+// A task of a type whose tasks own rows (Bt files, group sub-tasks) is
+// reported after the statement of its own rows, not after its task row.
+//
 // Threads: owning thread only.
 
 #include <cstddef>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -31,6 +35,7 @@ class CLevelLoadJob final : public CSlicedWorkRunner::Work {
 
   // The rows of one executed load statement, with the tasks it was for.
   struct Segment {
+    uint32_t type;
     LoadKind kind;
     LoadStep step;
     Rows rows;
@@ -47,6 +52,10 @@ class CLevelLoadJob final : public CSlicedWorkRunner::Work {
  private:
   // The task of the row raised by `step`, or null when the row is ignored.
   tessary::platform::ComPtr<CTask> LoadTaskRow(LoadKind kind, LoadStep step, const QzGlobal::CStorageValueVector& row);
+  void ReadOwnedRow(const Segment& segment, const QzGlobal::CStorageValueVector& row);
+  // The tasks that waited for the owned rows of `segment` are finished and
+  // reported, each once.
+  void FinishOwnedRows(const Segment& segment);
   void ReportLoaded(CTask* main, LoadStep step);
 
   CTaskMgr* const taskMgr_;
@@ -54,6 +63,10 @@ class CLevelLoadJob final : public CSlicedWorkRunner::Work {
   const std::vector<DeferredLoad> deferred_;
   const std::unique_ptr<CLoadReporter> reporter_;
   const HRESULT result_;
+  // Tasks whose objects are built and whose owned rows are still to come,
+  // by type and step: each owned-row statement finishes only the tasks of
+  // its own type and step, then forgets them.
+  std::map<std::pair<uint32_t, LoadStep>, std::map<uint64_t, tessary::platform::ComPtr<CTask>>> awaitingOwnedRows_;
   size_t segment_ = 0;
   size_t row_ = 0;
 };

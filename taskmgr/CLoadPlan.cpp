@@ -2,6 +2,8 @@
 
 #include "task/TaskStatus.h"
 #include "taskmgr/CLoadReporter.h"
+#include "taskmgr/CTaskMgr.h"
+#include "taskmgr/CTaskRowReader.h"
 
 namespace QzTessary {
 
@@ -19,7 +21,8 @@ uint16_t MarksOf(LoadStep step) {
 
 }  // namespace
 
-CLoadPlan::CLoadPlan(std::span<CTaskBasic* const> tasks, uint32_t level, CLoadReporter& reporter)
+CLoadPlan::CLoadPlan(const CTaskMgr& taskMgr, std::span<CTaskBasic* const> tasks, uint32_t level,
+                     CLoadReporter& reporter)
     : wantedLevel(level == 0 ? kMainLevel : kFullLevel) {
   constexpr LoadStep kSteps[] = {kLoadBasicToMain, kLoadMainToFull, kLoadBasicToFull};
   // By type (1 to 5) and step (index into kSteps).
@@ -44,11 +47,21 @@ CLoadPlan::CLoadPlan(std::span<CTaskBasic* const> tasks, uint32_t level, CLoadRe
     // groups already at the main level.
     constexpr size_t kUsualOrder[] = {0, 1, 2};
     constexpr size_t kGroupOrder[] = {0, 2, 1};
+    const CTaskRowReader* reader = taskMgr.GetRowReader(type);
+    const LoadKind ownedKind = reader != nullptr ? reader->GetOwnedRowKind() : kLoadKindNone;
+    std::vector<std::unique_ptr<CLoadTaskParameter>> owned;
     for (size_t step : type == TT_Group ? kGroupOrder : kUsualOrder) {
-      if (lists[type][step].empty()) continue;
-      auto list = std::make_unique<CLoadTaskList>(std::move(lists[type][step]), MarksOf(kSteps[step]));
-      parameters.push_back(std::make_unique<CLoadTaskParameter>(TaskRowKind(type), kSteps[step], std::move(list)));
+      TaskRefs& list = lists[type][step];
+      if (list.empty()) continue;
+      // The owned rows come after every task row of the type.
+      if (ownedKind != kLoadKindNone)
+        owned.push_back(std::make_unique<CLoadTaskParameter>(type, ownedKind, kSteps[step],
+                                                             std::make_unique<CLoadTaskList>(list, 0)));
+      auto tasksOfStep = std::make_unique<CLoadTaskList>(std::move(list), MarksOf(kSteps[step]));
+      parameters.push_back(
+          std::make_unique<CLoadTaskParameter>(type, TaskRowKind(type), kSteps[step], std::move(tasksOfStep)));
     }
+    for (auto& parameter : owned) parameters.push_back(std::move(parameter));
   }
 }
 

@@ -5,7 +5,8 @@
 // load is raising to that level waits for it (deferred), and the others go
 // into one load statement per type and step, in type order (P2sp, Bt,
 // Emule, Group, Magnet) and, within a type, BasicToMain, MainToFull,
-// BasicToFull (groups: BasicToMain, BasicToFull, MainToFull).
+// BasicToFull (groups: BasicToMain, BasicToFull, MainToFull), followed by
+// the statements of the rows the type's tasks own, in the same order.
 //
 // Threads: owning thread only.
 
@@ -21,6 +22,7 @@
 namespace QzTessary {
 
 class CLoadReporter;
+class CTaskMgr;
 
 // The load levels of CTaskBasic::GetLoadLevel.
 inline constexpr uint32_t kMainLevel = 1;
@@ -34,7 +36,7 @@ struct DeferredLoad {
 struct CLoadPlan {
   // `level` 0 asks for the main level, anything else for the full level.
   // Null entries and tasks of no known type are passed over.
-  CLoadPlan(std::span<CTaskBasic* const> tasks, uint32_t level, CLoadReporter& reporter);
+  CLoadPlan(const CTaskMgr& taskMgr, std::span<CTaskBasic* const> tasks, uint32_t level, CLoadReporter& reporter);
 
   bool IsEmpty() const { return parameters.empty() && deferred.empty(); }
 

@@ -54,7 +54,7 @@ HRESULT CTaskMgrLoadTaskCommand::Init(CTaskMgr* taskMgr, ITaskBasic** tasks, ULO
       return E_INVALIDARG;
     basics.push_back(static_cast<CTaskBasic*>(implementation));
   }
-  CLoadPlan plan(basics, level, *reporter_);
+  CLoadPlan plan(*taskMgr, basics, level, *reporter_);
   if (plan.IsEmpty()) {
     reporter_->OnComplete(S_OK);
     return S_FALSE;
@@ -66,7 +66,7 @@ HRESULT CTaskMgrLoadTaskCommand::Init(CTaskMgr* taskMgr, ITaskBasic** tasks, ULO
 
 BOOL CTaskMgrLoadTaskCommand::OnStatementResult(QzGlobal::CStorageStatementParameter* parameter) {
   if (auto* load = dynamic_cast<CLoadTaskParameter*>(parameter))
-    segments_.push_back({load->GetKind(), load->GetStep(), load->TakeResultRows(), load->TakeTasks()});
+    segments_.push_back({load->GetType(), load->GetKind(), load->GetStep(), load->TakeResultRows(), load->TakeTasks()});
   return TRUE;
 }
 

@@ -78,6 +78,44 @@ class TestRowReader final : public CTaskRowReader {
 
 uint64_t IdOf(CTask* main) { return main->GetBasic()->GetTaskId(); }
 
+// A type whose tasks own file rows, as Bt tasks do: it counts each task's
+// file rows and logs what a task had when it was finished.
+class FileOwningRowReader final : public CTaskRowReader {
+ public:
+  struct Finished {
+    uint64_t id;
+    LoadStep step;
+    size_t files;
+    bool operator==(const Finished&) const = default;
+  };
+  explicit FileOwningRowReader(TestRowReader& objects) : objects_(objects) {}
+  HRESULT CreateMain(CTaskBasic* basic, platform::ComPtr<CTask>& main) override {
+    return objects_.CreateMain(basic, main);
+  }
+  HRESULT CreateFull(CTask* main, platform::ComPtr<CTaskExtra>& full) override {
+    return objects_.CreateFull(main, full);
+  }
+  size_t GetMainColumnCount() const override { return 4; }
+  size_t GetFullColumnCount() const override { return 4; }
+  void ReadMainColumns(CTask*, const QzGlobal::CStorageValueVector&, size_t& column) override { column += 4; }
+  HRESULT ReadFullColumns(CTaskExtra*, const QzGlobal::CStorageValueVector&, size_t& column) override {
+    column += 4;
+    return S_OK;
+  }
+  LoadKind GetOwnedRowKind() const override { return kLoadKindBtFile; }
+  void ReadOwnedRow(CTask* main, LoadStep, const QzGlobal::CStorageValueVector&) override { ++files_[IdOf(main)]; }
+  void FinishOwnedRows(CTask* main, LoadStep step) override {
+    finished.push_back({IdOf(main), step, files_[IdOf(main)]});
+    files_.erase(IdOf(main));
+  }
+
+  std::vector<Finished> finished;
+
+ private:
+  TestRowReader& objects_;
+  std::map<uint64_t, size_t> files_;
+};
+
 // Records the ids reported, in order, and the results of Complete.
 class RecordingLoadCallback final : public ITaskMgrLoadTaskCallback {
  public:
@@ -118,9 +156,11 @@ class LevelLoadTest : public LoadDbFixture {
     p2spTask_ = TableNamed("P2spTask");
     ASSERT_FALSE(p2spTask_.empty());
     taskMgr_.SetRowReader(TT_P2sp, &reader_);
+    taskMgr_.SetRowReader(TT_Bt, &btReader_);
   }
   void TearDown() override {
     taskMgr_.SetRowReader(TT_P2sp, nullptr);
+    taskMgr_.SetRowReader(TT_Bt, nullptr);
     LoadDbFixture::TearDown();
   }
 
@@ -148,10 +188,21 @@ class LevelLoadTest : public LoadDbFixture {
   void Wait(RecordingLoadCallback& callback) {
     ASSERT_TRUE(platform::RunUntil([&] { return !callback.completions.empty(); }, kLoadPumpTimeoutMs));
   }
+  // A stored Bt task with `files` file rows, and its basic task in the cache.
+  CTaskBasic* StoreBt(uint64_t id, int files) {
+    db_.Exec("INSERT INTO " + taskBase_ + "(TaskId,Type,Status) VALUES(" + std::to_string(id) + ",2,7)");
+    db_.Exec("INSERT INTO " + TableNamed("BtTask") + "(TaskId) VALUES(" + std::to_string(id) + ")");
+    for (int index = 0; index < files; ++index) {
+      db_.Exec("INSERT INTO " + TableNamed("BtFile") + "(BtTaskId,FileIndex,Download) VALUES(" + std::to_string(id) +
+               "," + std::to_string(index) + ",1)");
+    }
+    return CacheBasic(id, TT_Bt);
+  }
   LoadTestTask* MainOf(CTaskBasic* task) { return static_cast<LoadTestTask*>(task->GetMain()); }
 
   std::string p2spTask_;
   TestRowReader reader_{&taskMgr_};
+  FileOwningRowReader btReader_{reader_};
   RecordingLoadCallback callback_;
 };
 
@@ -184,13 +235,17 @@ TEST_F(LevelLoadTest, PlansOneStatementPerTypeAndStepWithTheIdsInline) {
       {"several tasks: one list statement, ids in the asked order", {p9, p5, p7}, 0, {31}, {u"9,5,7"}},
       {"basic to full reads main and full columns", {p5}, 1, {34}, {u""}},
       {"a main-level task needs only its full columns", {mainP2sp}, 1, {32}, {u""}},
-      {"types in type order, each its own statement", {bt, p7, group, p5}, 1, {35, 40, 58}, {u"7,5", u"", u""}},
+      {"types in type order, owned rows after their type's task rows",
+       {bt, p7, group, p5},
+       1,
+       {35, 40, 46, 58},
+       {u"7,5", u"", u"", u""}},
       {"null entries and unknown types are passed over", {nullptr, unknownType, p5}, 0, {30}, {u""}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
     ListReporter reporter;
-    CLoadPlan plan(c.tasks, c.level, reporter);
+    CLoadPlan plan(taskMgr_, c.tasks, c.level, reporter);
     std::vector<int32_t> statements;
     std::vector<std::u16string> idLists;
     for (const auto& parameter : plan.parameters) {
@@ -215,9 +270,9 @@ TEST_F(LevelLoadTest, LoadedTasksAreReportedAtOnceAndMarkedOnesWait) {
   loaded->SetMain(new LoadTestTask);
   CTaskBasic* basic = CacheBasic(22, TT_P2sp);
   ListReporter reporter;
-  CLoadPlan first(std::vector<CTaskBasic*>{basic}, 0, reporter);
+  CLoadPlan first(taskMgr_, std::vector<CTaskBasic*>{basic}, 0, reporter);
   EXPECT_NE(basic->GetFlags() & CTaskBasic::kLoadingMainMark, 0);
-  CLoadPlan second(std::vector<CTaskBasic*>{loaded, basic}, 0, reporter);
+  CLoadPlan second(taskMgr_, std::vector<CTaskBasic*>{loaded, basic}, 0, reporter);
   EXPECT_EQ(reporter.reported, std::vector<uint64_t>{21});
   ASSERT_EQ(second.deferred.size(), 1u);
   EXPECT_EQ(second.deferred[0].task.Get(), basic);
@@ -342,6 +397,29 @@ TEST_F(LevelLoadTest, ADeferredTaskIsReportedOnlyWhenTheEarlierLoadRaisedIt) {
     EXPECT_EQ(first.loaded, want);
     EXPECT_EQ(second.loaded, want);
   }
+}
+
+// One Bt task raised from the main level and one from the basic level in the
+// same load: each is finished after its own file rows, with all of them,
+// and reported once.
+TEST_F(LevelLoadTest, TasksOwningRowsAreFinishedOnceAfterTheirOwnRows) {
+  CTaskBasic* fromMain = StoreBt(91, 2);
+  CTaskBasic* fromBasic = StoreBt(92, 3);
+  ASSERT_EQ(Load({fromMain}, 0, callback_), S_OK);
+  Wait(callback_);
+  ASSERT_EQ(fromMain->GetLoadLevel(), 1u);
+  EXPECT_EQ(btReader_.finished, (std::vector<FileOwningRowReader::Finished>{{91, kLoadBasicToMain, 2}}));
+  btReader_.finished.clear();
+
+  RecordingLoadCallback mixed;
+  ASSERT_EQ(Load({fromBasic, fromMain}, 1, mixed), S_OK);
+  Wait(mixed);
+
+  EXPECT_EQ(mixed.completions, std::vector<HRESULT>{S_OK});
+  EXPECT_EQ(mixed.loaded, (std::vector<uint64_t>{91, 92}));
+  EXPECT_EQ(btReader_.finished, (std::vector<FileOwningRowReader::Finished>{{91, kLoadMainToFull, 2},
+                                                                           {92, kLoadBasicToFull, 3}}));
+  EXPECT_EQ(fromBasic->GetLoadLevel(), 2u);
 }
 
 TEST_F(LevelLoadTest, TenThousandTasksRaiseWithNoMessageOverTheBound) {
