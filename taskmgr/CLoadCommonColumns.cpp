@@ -3,7 +3,9 @@
 #include <string>
 
 #include "task/CTask.h"
+#include "kernel/proxy/TaskProxyBlob.h"
 #include "task/CTaskExtra.h"
+#include "taskmgr/LoadColumnBlobs.h"
 
 namespace QzTessary {
 
@@ -72,7 +74,10 @@ void CLoadCommonColumns::ReadFull(CTaskExtra* full, const QzGlobal::CStorageValu
   cursor.Skip();  // BlockInfo: the block list belongs to the type's channel info.
   SetBit(data.Flags, TaskFullData::kOpenOnComplete, cursor.Flag());
   data.SpecialType = static_cast<int32_t>(cursor.U32());
-  cursor.Skip();  // Proxy: the per-task proxies are set by their owner.
+  // A damaged entry ends the reading; a password stored in the clear is
+  // protected at the table's next write, not here, since reading posts nothing.
+  TaskProxyBlob::Read(BlobColumn(row, column), full->GetProxyTable());
+  cursor.Skip();
   CTaskExtra::ChannelSizes sizes{};
   for (uint64_t& size : sizes) size = cursor.U64();
   full->SetChannelReceiveSizes(sizes);

@@ -12,6 +12,7 @@
 #include "taskmgr/CLoadReporter.h"
 #include "taskmgr/CTaskRowReader.h"
 #include "taskmgr/ITaskMgrLoadTaskCallback.h"
+#include "tests/kernel/proxy/ProxyTestSupport.h"
 #include "tests/taskmgr/load/LoadDbFixture.h"
 
 namespace tessary::test {
@@ -75,6 +76,21 @@ class TestRowReader final : public CTaskRowReader {
  private:
   CTaskMgr* const taskMgr_;
 };
+
+// A u32 as the little-endian hex of an SQL blob literal.
+std::string HexOfBytes(const std::vector<uint8_t>& bytes) {
+  static constexpr char kDigits[] = "0123456789ABCDEF";
+  std::string hex;
+  for (uint8_t byte : bytes) {
+    hex += kDigits[byte >> 4];
+    hex += kDigits[byte & 0xF];
+  }
+  return hex;
+}
+std::string HexOf(uint32_t value) {
+  return HexOfBytes({static_cast<uint8_t>(value), static_cast<uint8_t>(value >> 8), static_cast<uint8_t>(value >> 16),
+                     static_cast<uint8_t>(value >> 24)});
+}
 
 uint64_t IdOf(CTask* main) { return main->GetBasic()->GetTaskId(); }
 
@@ -361,6 +377,36 @@ TEST_F(LevelLoadTest, AMainLevelTaskIsRaisedToFullInPlace) {
   EXPECT_EQ(MainOf(task), main);
   EXPECT_EQ(main->data.Name, u"changed in memory");
   EXPECT_EQ(reader_.lastFullColumn[61], 65001);
+}
+
+// The Proxy column's entries become the full object's proxies; an entry
+// whose size is below its head or past the blob's end is read no further.
+TEST_F(LevelLoadTest, TheProxyColumnIsReadUpToADamagedEntry) {
+  std::vector<uint8_t> record;
+  ASSERT_EQ(MakeProxy(2, u"proxy.example", 8080)->Serialize(record), S_OK);
+  std::string entry = HexOf(static_cast<uint32_t>(record.size() + 8)) + HexOf(1);
+  entry += HexOfBytes(record);
+  struct Case {
+    const char* label;
+    std::string blob;
+    bool proxy;
+  };
+  const Case cases[] = {
+      {"one whole entry", entry, true},
+      {"a whole entry, then one whose size is below its head", entry + HexOf(0) + HexOf(2) + "FFFF", true},
+      {"an entry whose size runs past the end", HexOf(0x7FFFFFFF) + HexOf(1) + "AABB", false},
+      {"a head cut short", HexOf(8), false},
+  };
+  uint64_t id = 101;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    CTaskBasic* task = StoreP2sp(id++, ",Proxy", ",X'" + c.blob + "'");
+    RecordingLoadCallback callback;
+    ASSERT_EQ(Load({task}, 1, callback), S_OK);
+    Wait(callback);
+    ASSERT_EQ(task->GetLoadLevel(), 2u);
+    EXPECT_EQ(task->GetExtra()->GetProxyTable().GetProxy(1) != nullptr, c.proxy);
+  }
 }
 
 // A row that is not stored, an object that cannot be made or whose full
