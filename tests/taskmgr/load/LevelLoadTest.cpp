@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/event/TaskEvents.h"
 #include "task/CTaskT.h"
 #include "taskmgr/CLoadPlan.h"
 #include "taskmgr/CLoadReporter.h"
@@ -163,6 +164,37 @@ class RecordingLoadCallback final : public ITaskMgrLoadTaskCallback {
 
   std::vector<uint64_t> loaded;
   std::vector<HRESULT> completions;
+};
+
+// Records the tasks that ITaskEvent::OnLoaded announces.
+class LoadedEventSink final : public ITaskEvent {
+ public:
+  HRESULT QueryInterface(REFIID iid, void** object) override {
+    if (iid != IID_IUnknown && iid != IID_ITaskEvent) {
+      *object = nullptr;
+      return E_NOINTERFACE;
+    }
+    *object = static_cast<ITaskEvent*>(this);
+    return S_OK;
+  }
+  ULONG AddRef() override { return 2; }
+  ULONG Release() override { return 1; }
+  HRESULT OnSavePathChanged(ITask*) override { return S_OK; }
+  HRESULT OnNameChanged(ITask*) override { return S_OK; }
+  HRESULT OnDescriptionChanged(ITask*) override { return S_OK; }
+  HRESULT OnExtraPropertyChanged(ITask*, LONG) override { return S_OK; }
+  HRESULT OnCacheLockLevelChanged(ITask*) override { return S_OK; }
+  HRESULT OnPreStarted(ITask*) override { return S_OK; }
+  HRESULT OnPreStopped(ITask*) override { return S_OK; }
+  HRESULT OnLoaded(ITask* task) override {
+    void* main = nullptr;
+    EXPECT_EQ(task->QueryInterface(IID_NULL, &main), S_OK);
+    loaded.push_back(IdOf(static_cast<CTask*>(main)));
+    return S_OK;
+  }
+  HRESULT OnAdditionFlagChanged(ITask*, LONG) override { return S_OK; }
+
+  std::vector<uint64_t> loaded;
 };
 
 class LevelLoadTest : public LoadDbFixture {
@@ -451,6 +483,8 @@ TEST_F(LevelLoadTest, ADeferredTaskIsReportedOnlyWhenTheEarlierLoadRaisedIt) {
 TEST_F(LevelLoadTest, TasksOwningRowsAreFinishedOnceAfterTheirOwnRows) {
   CTaskBasic* fromMain = StoreBt(91, 2);
   CTaskBasic* fromBasic = StoreBt(92, 3);
+  LoadedEventSink events;
+  ASSERT_EQ(taskMgr_.AttachListener(&events), S_OK);
   ASSERT_EQ(Load({fromMain}, 0, callback_), S_OK);
   Wait(callback_);
   ASSERT_EQ(fromMain->GetLoadLevel(), 1u);
@@ -466,6 +500,9 @@ TEST_F(LevelLoadTest, TasksOwningRowsAreFinishedOnceAfterTheirOwnRows) {
   EXPECT_EQ(btReader_.finished, (std::vector<FileOwningRowReader::Finished>{{91, kLoadMainToFull, 2},
                                                                            {92, kLoadBasicToFull, 3}}));
   EXPECT_EQ(fromBasic->GetLoadLevel(), 2u);
+  // A new main object is announced once; raising one to full builds none.
+  EXPECT_EQ(events.loaded, (std::vector<uint64_t>{91, 92}));
+  taskMgr_.DetachListener(&events);
 }
 
 TEST_F(LevelLoadTest, TenThousandTasksRaiseWithNoMessageOverTheBound) {
