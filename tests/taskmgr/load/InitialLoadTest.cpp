@@ -16,18 +16,8 @@ using QzTessary::CTaskBasic;
 using QzTessary::CTaskMgr;
 
 // Records what the load reports, in order; "C" marks Complete.
-class RecordingCallback final : public ITaskMgrLoadInitiallyCallback {
+class RecordingCallback final : public UncountedSink<ITaskMgrLoadInitiallyCallback> {
  public:
-  HRESULT QueryInterface(REFIID iid, void** object) override {
-    if (iid != IID_IUnknown && iid != IID_ITaskMgrLoadInitiallyCallback) {
-      *object = nullptr;
-      return E_NOINTERFACE;
-    }
-    *object = static_cast<ITaskMgrLoadInitiallyCallback*>(this);
-    return S_OK;
-  }
-  ULONG AddRef() override { return 2; }
-  ULONG Release() override { return 1; }
   HRESULT ItemLoaded(ITaskMgr*, ULONG cookie, ITaskBasic* task) override {
     EXPECT_EQ(cookie, 7u);
     ULONGLONG id = 0;

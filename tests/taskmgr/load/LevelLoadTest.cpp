@@ -134,18 +134,8 @@ class FileOwningRowReader final : public CTaskRowReader {
 };
 
 // Records the ids reported, in order, and the results of Complete.
-class RecordingLoadCallback final : public ITaskMgrLoadTaskCallback {
+class RecordingLoadCallback final : public UncountedSink<ITaskMgrLoadTaskCallback> {
  public:
-  HRESULT QueryInterface(REFIID iid, void** object) override {
-    if (iid != IID_IUnknown && iid != IID_ITaskMgrLoadTaskCallback) {
-      *object = nullptr;
-      return E_NOINTERFACE;
-    }
-    *object = static_cast<ITaskMgrLoadTaskCallback*>(this);
-    return S_OK;
-  }
-  ULONG AddRef() override { return 2; }
-  ULONG Release() override { return 1; }
   HRESULT ItemLoaded(ITaskMgr*, ULONG cookie, ITask* task) override {
     EXPECT_EQ(cookie, 9u);
     void* main = nullptr;
@@ -167,18 +157,8 @@ class RecordingLoadCallback final : public ITaskMgrLoadTaskCallback {
 };
 
 // Records the tasks that ITaskEvent::OnLoaded announces.
-class LoadedEventSink final : public ITaskEvent {
+class LoadedEventSink final : public UncountedSink<ITaskEvent> {
  public:
-  HRESULT QueryInterface(REFIID iid, void** object) override {
-    if (iid != IID_IUnknown && iid != IID_ITaskEvent) {
-      *object = nullptr;
-      return E_NOINTERFACE;
-    }
-    *object = static_cast<ITaskEvent*>(this);
-    return S_OK;
-  }
-  ULONG AddRef() override { return 2; }
-  ULONG Release() override { return 1; }
   HRESULT OnSavePathChanged(ITask*) override { return S_OK; }
   HRESULT OnNameChanged(ITask*) override { return S_OK; }
   HRESULT OnDescriptionChanged(ITask*) override { return S_OK; }
