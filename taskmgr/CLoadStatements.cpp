@@ -36,37 +36,4 @@ LoadStatementPair LoadStatementsOf(LoadKind kind, LoadStep step) {
   return {single, single + 1};
 }
 
-namespace {
-
-// The kind and step of `statementId`, or none.
-bool FindStatement(int32_t statementId, LoadKind& kind, LoadStep& step) {
-  for (uint32_t k = kLoadKindP2sp; k <= kLoadKindMagnet; ++k) {
-    for (uint32_t s = 0; s < 3; ++s) {
-      const int32_t single = kSingleStatements[k][s];
-      if (statementId == single || statementId == single + 1) {
-        kind = static_cast<LoadKind>(k);
-        step = static_cast<LoadStep>(s + 1);
-        return true;
-      }
-    }
-  }
-  return false;
-}
-
-}  // namespace
-
-LoadKind GetLoadKind(int32_t statementId) {
-  LoadKind kind = kLoadKindNone;
-  LoadStep step = kLoadNone;
-  FindStatement(statementId, kind, step);
-  return kind;
-}
-
-LoadStep GetLoadStep(int32_t statementId) {
-  LoadKind kind = kLoadKindNone;
-  LoadStep step = kLoadNone;
-  FindStatement(statementId, kind, step);
-  return step;
-}
-
 }  // namespace QzTessary

@@ -33,8 +33,5 @@ struct LoadStatementPair {
 LoadKind TaskRowKind(uint32_t type);
 // The statements of `kind` and `step` (both valid).
 LoadStatementPair LoadStatementsOf(LoadKind kind, LoadStep step);
-// kLoadKindNone and kLoadNone for a statement that is not a load statement.
-LoadKind GetLoadKind(int32_t statementId);
-LoadStep GetLoadStep(int32_t statementId);
 
 }  // namespace QzTessary
