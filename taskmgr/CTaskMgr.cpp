@@ -15,6 +15,7 @@
 #include "taskmgr/CEnumTask.h"
 #include "taskmgr/CTaskMgrDriver.h"
 #include "taskmgr/CTaskMgrLoadInitiallyCommand.h"
+#include "taskmgr/CTaskMgrLoadTaskCommand.h"
 #include "taskmgr/CTaskTypeCreator.h"
 #include "tasktypes/NotBuiltYet.h"
 #include "tessary/ResultCodes.h"
@@ -322,9 +323,28 @@ void CTaskMgr::OnInitialLoadFinished() {
   loadedInitially_ = true;
 }
 
-HRESULT CTaskMgr::LoadTaskAsync(ITaskBasic**, ULONG, ULONG, ITaskMgrLoadTaskCallback*, ULONG) {
+HRESULT CTaskMgr::LoadTaskAsync(ITaskBasic** tasks, ULONG count, ULONG level, ITaskMgrLoadTaskCallback* callback,
+                                ULONG cookie) {
   owner_.DCheckCalledOnOwningThread();
-  return E_NOTIMPL;
+  auto command = std::make_unique<CTaskMgrLoadTaskCommand>(callback, cookie);
+  const HRESULT initialised = command->Init(this, tasks, count, level);
+  if (initialised != S_OK) return initialised;
+  QzGlobal::CCommandMgr* commandMgr = GetCommandMgr();
+  if (commandMgr == nullptr) {
+    tessary::platform::LogCause("task manager: level load without a command manager");
+    return E_FAIL;
+  }
+  return commandMgr->ExecuteCommand(std::move(command));
+}
+
+void CTaskMgr::SetRowReader(uint32_t type, CTaskRowReader* reader) {
+  owner_.DCheckCalledOnOwningThread();
+  if (type < kTypeCreatorSlots) rowReaders_[type] = reader;
+}
+
+CTaskRowReader* CTaskMgr::GetRowReader(uint32_t type) const {
+  owner_.DCheckCalledOnOwningThread();
+  return type < kTypeCreatorSlots ? rowReaders_[type] : nullptr;
 }
 
 HRESULT CTaskMgr::EnumTask(ULONG kind, IEnumTask** enumerator) {

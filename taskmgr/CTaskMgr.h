@@ -39,6 +39,7 @@ class CTask;
 class CTaskBasic;
 class CTaskPropertyCommandMaker;
 class CTaskTypeCreator;
+class CTaskRowReader;
 
 class CTaskMgr : public tessary::platform::ObjectRoot, public ITaskMgr, public ITaskMgr3, public ITaskMgr4 {
  public:
@@ -71,6 +72,10 @@ class CTaskMgr : public tessary::platform::ObjectRoot, public ITaskMgr, public I
   // The creator of the tasks of `type` (ETaskType); null removes it. The
   // creator must outlive its registration.
   void SetTypeCreator(uint32_t type, CTaskTypeCreator* creator);
+  // The row reader of the tasks of `type` (ETaskType) for the level loads;
+  // null removes it. The reader must outlive its registration.
+  void SetRowReader(uint32_t type, CTaskRowReader* reader);
+  CTaskRowReader* GetRowReader(uint32_t type) const;
 
   // The kernel's 500 ms tick: at most once a second, every main-pinned task
   // that is not a sub-task and has a main object polls the engine (forced),
@@ -176,6 +181,7 @@ class CTaskMgr : public tessary::platform::ObjectRoot, public ITaskMgr, public I
   SequencedTime timeStamps_;
   CTaskWorldFirers firers_;
   CTaskTypeCreator* typeCreators_[kTypeCreatorSlots] = {};
+  CTaskRowReader* rowReaders_[kTypeCreatorSlots] = {};
   bool loadedInitially_ = false;
   // Last: its pending slices refer to the members above.
   CSlicedWorkRunner slicedWork_;

@@ -70,7 +70,6 @@ TEST(CTaskMgrTest, RegisteredTasksRaiseTheCounterAndLoseUnusedObjectsOnTheTick) 
 
 TEST(CTaskMgrTest, SlotsStillToComeAnswerNotImplementedAndTheInterfacesAnswer) {
   platform::EmbeddedObject<CTaskMgr> taskMgr;
-  EXPECT_EQ(taskMgr.LoadTaskAsync(nullptr, 0, 0, nullptr, 0), E_NOTIMPL);
   ITaskMgr* asInterface = nullptr;
   ASSERT_EQ(taskMgr.QueryInterface(IID_ITaskMgr, reinterpret_cast<void**>(&asInterface)), S_OK);
   EXPECT_EQ(asInterface, static_cast<ITaskMgr*>(&taskMgr));

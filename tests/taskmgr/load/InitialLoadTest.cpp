@@ -3,26 +3,11 @@
 // the failed load, and how many stored tasks one owning-thread message
 // handles.
 
-#include <gtest/gtest.h>
-
-#include <memory>
-
-#include <atomic>
 #include <string>
 #include <vector>
 
-#include "foundation/command/CommandMgr.h"
-#include "foundation/storage/StorageSerialCommandProcessor.h"
-#include "foundation/storage/StorageStatementTable.h"
-#include "foundation/storage/TessaryStorageStatementMgr.h"
-#include "platform/com/EmbeddedObject.h"
-#include "platform/message/MessageLoop.h"
-#include "platform/time/ScopedClock.h"
-#include "task/CTaskBasic.h"
-#include "taskmgr/CTaskMgr.h"
 #include "taskmgr/ITaskMgrLoadInitiallyCallback.h"
-#include "tests/foundation/storage/StorageTestDb.h"
-#include "tests/task/basic/TaskTestTypes.h"
+#include "tests/taskmgr/load/LoadDbFixture.h"
 
 namespace tessary::test {
 namespace {
@@ -30,33 +15,9 @@ namespace {
 using QzTessary::CTaskBasic;
 using QzTessary::CTaskMgr;
 
-constexpr DWORD kPumpTimeoutMs = 20000;
-
-// Owns the notify window and hands its messages to the command manager.
-class ForwardingCommandMgrDriver final : public QzGlobal::CCommandMgrDriver, public CMessageMap {
- public:
-  QzGlobal::CNotifyWindow* GetNotifyWindow() override { return &window; }
-  BOOL ProcessWindowMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result,
-                            DWORD mapId) override {
-    return manager != nullptr && manager->ProcessWindowMessage(hwnd, message, wParam, lParam, result, mapId);
-  }
-  QzGlobal::CNotifyWindow window{this};
-  QzGlobal::CCommandMgr* manager = nullptr;
-};
-
 // Records what the load reports, in order; "C" marks Complete.
-class RecordingCallback final : public ITaskMgrLoadInitiallyCallback {
+class RecordingCallback final : public UncountedSink<ITaskMgrLoadInitiallyCallback> {
  public:
-  HRESULT QueryInterface(REFIID iid, void** object) override {
-    if (iid != IID_IUnknown && iid != IID_ITaskMgrLoadInitiallyCallback) {
-      *object = nullptr;
-      return E_NOINTERFACE;
-    }
-    *object = static_cast<ITaskMgrLoadInitiallyCallback*>(this);
-    return S_OK;
-  }
-  ULONG AddRef() override { return 2; }
-  ULONG Release() override { return 1; }
   HRESULT ItemLoaded(ITaskMgr*, ULONG cookie, ITaskBasic* task) override {
     EXPECT_EQ(cookie, 7u);
     ULONGLONG id = 0;
@@ -76,43 +37,8 @@ class RecordingCallback final : public ITaskMgrLoadInitiallyCallback {
   std::vector<size_t> itemsBeforeComplete;
 };
 
-// A clock whose counter moves 20 microseconds at every read, as if each
-// stored row cost that much to restore.
-class SteppingClock final : public platform::Clock {
- public:
-  ULONGLONG TickCount64() override { return counter_.load() / 1'000'000; }
-  ULONGLONG TimeStampCounter() override { return counter_ += 20'000; }
-  LONGLONG SystemTimeMs() override { return static_cast<LONGLONG>(TickCount64()); }
-
- private:
-  std::atomic<ULONGLONG> counter_{1'000'000'000};
-};
-
-class InitialLoadTest : public ::testing::Test {
+class InitialLoadTest : public LoadDbFixture {
  protected:
-  void SetUp() override {
-    statements_.Open(db_.Handle(), FALSE, QzTessary::kStorageStatements, QzTessary::kStorageConstants);
-    ASSERT_TRUE(statements_.VerifyTablesOnce());
-    taskBase_ = db_.QueryText("SELECT name FROM sqlite_master WHERE type='table' AND name LIKE 'TaskBase%'");
-    ASSERT_FALSE(taskBase_.empty());
-    ASSERT_TRUE(commandDriver_.window.Create());
-    commandMgr_ = std::make_unique<QzGlobal::CCommandMgr>(&commandDriver_);
-    commandDriver_.manager = commandMgr_.get();
-    auto storage = std::make_unique<QzGlobal::CStorageSerialCommandProcessor>(commandMgr_.get(), &statements_);
-    ASSERT_TRUE(commandMgr_->AddProcessor(storage));
-    ASSERT_TRUE(commandMgr_->Start());
-    taskDriver_.commandMgr = commandMgr_.get();
-    taskMgr_.SetDriver(&taskDriver_);
-    CTaskBasic::SetTaskMgr(&taskMgr_);
-  }
-  void TearDown() override {
-    taskMgr_.GetTaskCache().Clear();
-    CTaskBasic::SetTaskMgr(nullptr);
-    commandMgr_.reset();
-    commandDriver_.manager = nullptr;
-    commandDriver_.window.Destroy();
-  }
-
   // Stores a top-level task row with the columns the start-up load reads.
   void StoreRow(uint64_t id, int type, int status, int64_t recycleTime = 0, int userRead = 0, int playable = 0,
                 uint32_t tag = 0, const std::string& group = "NULL") {
@@ -124,17 +50,9 @@ class InitialLoadTest : public ::testing::Test {
   }
   void LoadAndWait() {
     ASSERT_EQ(taskMgr_.LoadInitiallyAsync(&callback_, 7), S_OK);
-    ASSERT_TRUE(platform::RunUntil([&] { return !callback_.completions.empty(); }, kPumpTimeoutMs));
+    ASSERT_TRUE(platform::RunUntil([&] { return !callback_.completions.empty(); }, kLoadPumpTimeoutMs));
   }
-  CTaskBasic* Cached(uint64_t id) { return dynamic_cast<CTaskBasic*>(taskMgr_.GetTaskCache().FindTask(id)); }
 
-  StorageTestDb db_;
-  QzTessary::CTessaryStorageStatementMgr statements_;
-  std::string taskBase_;
-  ForwardingCommandMgrDriver commandDriver_;
-  std::unique_ptr<QzGlobal::CCommandMgr> commandMgr_;
-  TestTaskMgrDriver taskDriver_;
-  platform::EmbeddedObject<CTaskMgr> taskMgr_;
   RecordingCallback callback_;
 };
 
