@@ -7,6 +7,7 @@
 //
 // Threads: owning thread only.
 
+#include "tessary/Bstr.h"
 #include "tessary/Unknown.h"
 
 struct ITaskBasic;
