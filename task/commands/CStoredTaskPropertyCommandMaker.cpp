@@ -1,5 +1,9 @@
 #include "task/commands/CStoredTaskPropertyCommandMaker.h"
 
+#include <vector>
+
+#include "kernel/proxy/TaskProxyBlob.h"
+#include "task/CTaskExtra.h"
 #include "task/commands/SetTaskCommands.h"
 
 namespace QzTessary {
@@ -121,6 +125,15 @@ HRESULT CStoredTaskPropertyCommandMaker::MakeFullTextCommand(uint64_t taskId, Ta
 HRESULT CStoredTaskPropertyCommandMaker::MakeUserDataCommand(uint64_t taskId, const std::string& userData,
                                                              CommandPtr& command) {
   return Make<CSetTaskUserDataCommand>(command, taskId, NulTerminatedBlob{userData});
+}
+
+// A password that cannot be protected leaves nothing to store: the column
+// keeps what it held rather than a proxy without its password.
+HRESULT CStoredTaskPropertyCommandMaker::MakeProxyCommand(uint64_t taskId, CTaskExtra& extra, CommandPtr& command) {
+  std::vector<uint8_t> column;
+  HRESULT written = TaskProxyBlob::Write(extra.GetProxyTable(), column);
+  if (FAILED(written)) return written;
+  return Make<CSetTaskProxyCommand>(command, taskId, Bytes(column));
 }
 
 }  // namespace QzTessary

@@ -32,6 +32,7 @@ class CStoredTaskPropertyCommandMaker final : public CTaskPropertyCommandMaker {
   HRESULT MakeFullTextCommand(uint64_t taskId, TaskFullProperty property, const std::u16string& text,
                               CommandPtr& command) override;
   HRESULT MakeUserDataCommand(uint64_t taskId, const std::string& userData, CommandPtr& command) override;
+  HRESULT MakeProxyCommand(uint64_t taskId, CTaskExtra& extra, CommandPtr& command) override;
 };
 
 }  // namespace QzTessary

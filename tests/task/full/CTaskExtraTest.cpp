@@ -11,6 +11,8 @@
 #include "tessary/Bstr.h"
 #include "tessary/ResultCodes.h"
 #include "tests/kernel/proxy/ProxyTestSupport.h"
+#include "task/commands/CStoredTaskPropertyCommandMaker.h"
+#include "task/commands/SetTaskCommands.h"
 #include "tests/task/full/FullTestTypes.h"
 
 namespace tessary::test {
@@ -467,6 +469,19 @@ TEST_F(TaskExtraTest, ReleasableOnlyWhenStoredUnlockedAndUnheld) {
     row.undo();
   }
   EXPECT_TRUE(extra_->IsReleasable());
+}
+
+// The task manager's own maker stores a task's proxies with the proxy
+// column's statement for that task; without it they were kept in memory only.
+TEST_F(TaskExtraTest, TheStoredMakerWritesTheProxyColumn) {
+  auto proxy = MakeProxy(2, u"corp", 8080);
+  ASSERT_EQ(Client()->SetProxy(0x1, proxy.Get()), S_OK);
+  CStoredTaskPropertyCommandMaker maker;
+  CTaskPropertyCommandMaker::CommandPtr command;
+  ASSERT_EQ(maker.MakeProxyCommand(kTaskId, *extra_, command), S_OK);
+  auto* proxyCommand = dynamic_cast<CSetTaskProxyCommand*>(command.get());
+  ASSERT_NE(proxyCommand, nullptr);
+  EXPECT_EQ(proxyCommand->GetTaskId(), kTaskId);
 }
 
 }  // namespace
