@@ -86,9 +86,7 @@ bool CTask::IsReleasable() {
 }
 
 void CTask::NotifyCategoryChanged(uint32_t changeMask) {
-  CCategoryMgr* categoryMgr = taskMgr_ != nullptr ? taskMgr_->GetCategoryMgr() : nullptr;
-  if (categoryMgr == nullptr || !categoryMgr->IsInitialized() || basic_ == nullptr || basic_->IsSubTask()) return;
-  categoryMgr->OnTaskChanged(basic_, changeMask);
+  if (taskMgr_ != nullptr) taskMgr_->NotifyTaskChanged(basic_, changeMask);
 }
 
 template <class Post, class Fire>

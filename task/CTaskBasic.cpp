@@ -10,7 +10,6 @@
 #include "platform/log/DiagnosticLog.h"
 #include "task/CTask.h"
 #include "task/CTaskExtra.h"
-#include "task/PostTaskPropertyCommand.h"
 #include "task/CTaskPropertyCommandMaker.h"
 #include "task/PostTaskPropertyCommand.h"
 #include "taskmgr/CTaskMgr.h"
@@ -90,9 +89,7 @@ HRESULT CTaskBasic::PostPropertyCommand(Make make) {
 }
 
 void CTaskBasic::NotifyCategoryChanged(uint32_t mask) {
-  CCategoryMgr* categoryMgr = g_taskMgr != nullptr ? g_taskMgr->GetCategoryMgr() : nullptr;
-  if (categoryMgr == nullptr || !categoryMgr->IsInitialized() || IsSubTask()) return;
-  categoryMgr->OnTaskChanged(this, mask);
+  if (g_taskMgr != nullptr) g_taskMgr->NotifyTaskChanged(this, mask);
 }
 
 void CTaskBasic::SetMainRemovingToRecycleTime(uint64_t stamp) {
@@ -332,7 +329,7 @@ uint32_t CTaskBasic::SetStatus(uint32_t status) {
       if (status != TS_Failed) extra->SetFailureErrorCodeField(0);  // in memory only
       extra->SetPreviousStatus(old);
     }
-    if (g_taskMgr != nullptr) g_taskMgr->OnTaskStatusChanged(this);
+    NotifyCategoryChanged(kChangeStatus);
     if (auto* firer = EventFirer()) firer->FireStatusChanged(this, static_cast<LONG>(old));
     changed = 1;
   }

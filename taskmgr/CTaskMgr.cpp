@@ -63,11 +63,11 @@ uint64_t CTaskMgr::TimeStampFromTime(uint64_t seconds) {
   return timeStamps_.SetSeconds(seconds);
 }
 
-void CTaskMgr::OnTaskStatusChanged(CTaskBasic* task) {
+void CTaskMgr::NotifyTaskChanged(CTaskBasic* task, uint32_t mask) {
   owner_.DCheckCalledOnOwningThread();
   CCategoryMgr* categoryMgr = GetCategoryMgr();
-  if (categoryMgr == nullptr || !categoryMgr->IsInitialized() || task->IsSubTask()) return;
-  categoryMgr->OnTaskChanged(task, CTaskBasic::kChangeStatus);
+  if (task == nullptr || categoryMgr == nullptr || !categoryMgr->IsInitialized() || task->IsSubTask()) return;
+  categoryMgr->OnTaskChanged(task, mask);
 }
 
 void CTaskMgr::OnTimer() {

@@ -63,8 +63,9 @@ class CTaskMgr : public tessary::platform::ObjectRoot, public ITaskMgr, public I
   uint64_t NewTimeStamp();
   uint64_t TimeStampFromTime(uint64_t seconds);
 
-  // A task's status changed: the category views of a top-level task hear it.
-  void OnTaskStatusChanged(CTaskBasic* task);
+  // A task changed in the ways `mask` names: the category views of a
+  // top-level task hear it, once the category manager is up.
+  void NotifyTaskChanged(CTaskBasic* task, uint32_t mask);
   QzGlobal::CTaskBasicEventFirer& GetTaskBasicEventFirer() { return firers_.taskBasic; }
   QzGlobal::CTaskEventFirer& GetTaskEventFirer() { return firers_.task; }
   CTaskWorldFirers& GetFirers() { return firers_; }
