@@ -3,16 +3,10 @@
 #include <algorithm>
 
 #include "platform/com/ComObject.h"
+#include "task/ITaskBasic.h"
 #include "tessary/ResultCodes.h"
 
 namespace QzTessary {
-
-namespace {
-
-// ITaskBasic, the interface the items are handed out as.
-constexpr IID kTaskBasicIid = tessary::platform::MakeGuid("{8A667E2A-AD03-48D0-BF22-8458B0BB6ECF}");
-
-}  // namespace
 
 std::span<const tessary::platform::InterfaceEntry> CEnumTask::InterfaceMap() {
   static constexpr tessary::platform::InterfaceEntry kMap[] = {
@@ -37,7 +31,7 @@ HRESULT CEnumTask::Next(ULONG count, ITaskBasic** items, ULONG* fetched) {
   if (std::any_of(items, items + count, [](ITaskBasic* item) { return item != nullptr; })) return E_INVALIDARG;
   *fetched = 0;
   for (; *fetched < count && cursor_ < items_.size(); ++cursor_) {
-    if (SUCCEEDED(items_[cursor_]->QueryInterface(kTaskBasicIid, reinterpret_cast<void**>(&items[*fetched])))) {
+    if (SUCCEEDED(items_[cursor_]->QueryInterface(IID_ITaskBasic, reinterpret_cast<void**>(&items[*fetched])))) {
       ++*fetched;
     }
   }

@@ -2,6 +2,7 @@
 
 #include "task/CTaskBasic.h"
 #include "task/TaskStatus.h"
+#include "taskmgr/CLoadStatements.h"
 #include "taskmgr/CTaskMgr.h"
 
 namespace QzTessary {
@@ -11,8 +12,8 @@ namespace {
 // Columns of statement 21.
 enum Column : size_t { kTaskId, kCategoryId, kType, kStatus, kRecycleTime, kUserRead, kPlayable, kTagValue };
 
-// P2sp, Bt, Emule, Group and Magnet: the types a stored row may restore.
-bool IsRestorableType(int32_t type) { return type >= 1 && type <= 5; }
+// P2sp, Bt, Emule, Group and Magnet: the types that have task rows.
+bool IsRestorableType(int32_t type) { return type > 0 && TaskRowKind(static_cast<uint32_t>(type)) != kLoadKindNone; }
 
 // Nothing runs before the load, so a task stored mid-transition counts as
 // stopped, and a seeding one as finished.

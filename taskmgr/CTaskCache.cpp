@@ -5,14 +5,10 @@
 #include "platform/log/DiagnosticLog.h"
 #include "platform/time/TimeFunctions.h"
 #include "taskmgr/CEnumTask.h"
+#include "taskmgr/CTaskIdAllocator.h"
 
 namespace QzTessary {
 
-namespace {
-
-constexpr ULONGLONG kNoId = ~ULONGLONG{0};
-
-}  // namespace
 
 void CTaskCache::PositionedList::Append(CTaskCacheItem* task) {
   if (Contains(task)) return;
@@ -39,7 +35,7 @@ CTaskCacheItem* CTaskCache::FindTask(ULONGLONG id) const {
 
 bool CTaskCache::RegisterTask(CTaskCacheItem* task) {
   ULONGLONG id = task->GetCacheId();
-  if (id == kNoId) {
+  if (id == CTaskIdAllocator::kNoId) {
     tessary::platform::LogCause("a task without an id cannot be cached");
     return false;
   }

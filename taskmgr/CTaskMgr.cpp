@@ -17,7 +17,6 @@
 #include "taskmgr/CTaskMgrLoadInitiallyCommand.h"
 #include "taskmgr/CTaskMgrLoadTaskCommand.h"
 #include "taskmgr/CTaskTypeCreator.h"
-#include "tasktypes/NotBuiltYet.h"
 #include "tessary/ResultCodes.h"
 
 namespace QzTessary {

@@ -3,7 +3,7 @@
 // The kernel's task manager. The kernel embeds it and calls its tick, its
 // engine-restart step and the id counter. It holds the sixteen firers of the
 // task world and creates tasks through the creator each task type registers.
-// The COM slots not built yet answer E_NOTIMPL and clear their out pointer.
+// The COM slots not built yet answer E_NOTIMPL.
 //
 // Threads: owning thread only.
 

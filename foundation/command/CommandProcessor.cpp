@@ -59,7 +59,7 @@ BOOL CCommandProcessor::ProcessCommandError(CCommand* command) {
 
 tessary::platform::Event* CCommandProcessor::GetStopEvent() const { return manager_->GetStopEvent(); }
 
-void CCommandProcessor::DeleteCommand(std::unique_ptr<CCommand> command) { command.reset(); }
+void CCommandProcessor::DeleteCommand(std::unique_ptr<CCommand>) {}  // freed as the parameter goes
 
 void CCommandProcessor::HoldForDelivery(std::unique_ptr<CCommand> command) {
   if (command != nullptr) held_.push_back(std::move(command));

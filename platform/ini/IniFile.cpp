@@ -10,7 +10,6 @@
 #include <cctype>
 #include <chrono>
 #include <cstdlib>
-#include <mutex>
 #include <optional>
 #include <sstream>
 #include <thread>
@@ -18,6 +17,7 @@
 
 #include "platform/file/CheckedFileRead.h"
 #include "platform/log/DiagnosticLog.h"
+#include "platform/thread/Mutex.h"
 
 namespace tessary::platform {
 namespace {
@@ -25,7 +25,7 @@ namespace {
 // A write reads the file, changes a line and replaces the whole file, so two
 // writers at once would drop one another's change: the writers of this
 // process take turns here, and those of all processes on the lock file.
-std::mutex g_write_lock;
+Mutex g_write_lock;
 
 // Holds the exclusive lock on "<store>.lock" for one write. The lock file
 // lies in the store's folder, which other users may share: it is opened
@@ -182,7 +182,7 @@ bool IniFile::WriteString(const std::filesystem::path& path, std::string_view se
                           std::string_view key, std::string_view value) {
   if (path.empty() || !IsStorableSection(section) || !IsStorableKey(key) || HasLineBreak(value)) return false;
   std::string entry = std::string(key) + "=" + std::string(value);
-  std::lock_guard<std::mutex> hold(g_write_lock);
+  MutexLock hold(g_write_lock);
   StoreWriteLock store_lock(path);
   if (!store_lock.locked()) return false;
   std::vector<std::string> lines = ReadLines(path);

@@ -99,7 +99,9 @@ TEST(IllFormedUtf8, EngineNamesATorrentFileAsTheKernelReadsIt) {
     QZBTSubFileInfoList* list = nullptr;
     ASSERT_EQ(BREVIX_ENTRY(engine, QZ_QueryBTSubFileInfo)(task, &list), 0);
     ASSERT_EQ(list->count, 1u);
-    // The engine hands names out as UTF-8, which is well-formed once decoded.
+    // The engine hands names out as UTF-8 it decoded itself: well-formed, so
+    // passing the raw bytes through cannot pass for decoding them.
+    EXPECT_TRUE(platform::IsWellFormedUtf8(list->entries[0].fileName));
     EXPECT_EQ(platform::Utf8ToUtf16(list->entries[0].fileName), c.text);
     EXPECT_EQ(BREVIX_ENTRY(engine, QZ_FreeBTSubFileInfo)(list), 0);
     EXPECT_EQ(BREVIX_ENTRY(engine, QZ_DeleteTask)(task), 0);

@@ -22,15 +22,20 @@ std::string ReadAll(const std::filesystem::path& path) {
   return text.str();
 }
 
+// A sink named once and then unset, or set empty, hears nothing more.
 TEST(DiagnosticLogTest, IsOffUntilTheSettingNamesASink) {
+  const auto path = test::MakeTempDir("log-off") / "causes.log";
+  setenv("TESSARY_LOG", path.c_str(), 1);
   unsetenv("TESSARY_LOG");
   EXPECT_FALSE(DiagnosticsEnabled());
-  const auto folder = test::MakeTempDir("log-off");
   LogCause("nobody hears this");
-  EXPECT_TRUE(std::filesystem::is_empty(folder));
+  EXPECT_FALSE(std::filesystem::exists(path));
 
   setenv("TESSARY_LOG", "", 1);
   EXPECT_FALSE(DiagnosticsEnabled());
+  LogCause("nor this");
+  EXPECT_FALSE(std::filesystem::exists(path));
+  unsetenv("TESSARY_LOG");
 }
 
 TEST(DiagnosticLogTest, AppendsOneLinePerCauseWithItsPlace) {
