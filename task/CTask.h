@@ -246,8 +246,6 @@ class CTask {
   int32_t engineTaskId_ = kNoEngineTask;
   // GetTickCount when the engine last reported a new TotalReceiveSize.
   uint32_t progressTick_ = 0;
-  uint32_t forcedRefresh_ = 0;
-  uint32_t lastEngineInfoTick_ = 0;
   uint32_t continuableState_ = kContinuableUntested;
   CTaskBasic* basic_ = nullptr;
   // The record this object took a reference on when an outside holder came

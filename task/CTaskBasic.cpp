@@ -274,9 +274,7 @@ HRESULT CTaskBasic::SetTagValue(ULONG bits, BOOL set) {
   uint32_t value = set ? (tagValue_ | bits) : (tagValue_ & ~bits);
   if (value == tagValue_) return S_OK;
   tagValue_ = value;
-  if (CCategoryMgr* categoryMgr = g_taskMgr != nullptr ? g_taskMgr->GetCategoryMgr() : nullptr) {
-    categoryMgr->OnTaskChanged(this, kChangeTagValue);
-  }
+  NotifyCategoryChanged(kChangeTagValue);
   if (!IsStored()) return S_OK;
   return PostPropertyCommand([&](CTaskPropertyCommandMaker& maker, CommandPtr& command) {
     return maker.MakeTagValueCommand(taskId_, value, command);

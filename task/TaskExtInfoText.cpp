@@ -1,14 +1,16 @@
 #include "task/TaskExtInfoText.h"
 
+#include "task/TaskStatus.h"
+
 namespace QzTessary {
 namespace {
 
 // The words of the stop reasons the engine is told about; null for the rest.
 const char* StopReasonWord(uint32_t reason) {
   switch (reason) {
-    case 4: return "lowspeed";
-    case 5: return "forbidden";
-    case 6: return "tasklimit";
+    case TSR_LowSpeed: return "lowspeed";
+    case TSR_Forbidden: return "forbidden";
+    case TSR_TaskLimit: return "tasklimit";
     default: return nullptr;
   }
 }
