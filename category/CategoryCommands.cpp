@@ -85,6 +85,23 @@ std::unique_ptr<CMoveChildCategoryCommand> BuildMoveChildCategoryCommand(const s
   return command;
 }
 
+void AppendTaskCategoryStatements(QzGlobal::CStorageSerialCommand& command,
+                                  const std::vector<TaskCategoryLink>& links) {
+  for (const TaskCategoryLink& link : links) {
+    auto parameter = std::make_unique<CStorageStatementParameter>(67);
+    parameter->Values().SetInt32(0, AsColumn(link.categoryId));
+    parameter->Values().SetInt64(1, static_cast<int64_t>(link.taskId));
+    command.AppendStatementParameter(std::move(parameter));
+  }
+}
+
+std::unique_ptr<CCategoryInsertTaskCommand> BuildCategoryInsertTaskCommand(const std::vector<TaskCategoryLink>& links) {
+  if (links.empty()) return nullptr;
+  auto command = std::make_unique<CCategoryInsertTaskCommand>();
+  AppendTaskCategoryStatements(*command, links);
+  return command;
+}
+
 std::unique_ptr<QzGlobal::CCommand> BuildSetCategoryColumnCommand(CategoryColumn column, uint32_t id,
                                                                   QzGlobal::CStorageValue value) {
   switch (column) {

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "foundation/storage/SimpleStorageManipulationSerialCommandT.h"
+#include "platform/log/DiagnosticLog.h"
 #include "tessary/Guid.h"
 
 namespace QzGlobal {
@@ -55,16 +56,26 @@ inline constexpr GUID SET_CATEGORY_PASSWORD_V2_COMMAND_GUID =
     tessary::platform::MakeGuid("{B6F254B7-47CD-44B9-89EA-C166C99E9FF8}");
 inline constexpr GUID SET_CATEGORY_ACCOUNT_PASSWORD_COMMAND_GUID =
     tessary::platform::MakeGuid("{684F3857-446E-4492-977F-AE1B1BA8D715}");
+inline constexpr GUID CATEGORY_INSERT_TASK_COMMAND_GUID =
+    tessary::platform::MakeGuid("{2F2BBE1B-199F-4FF2-A234-54A9AC3B63AB}");
 
-// One command class per class id; the statements are its whole work.
+// One command class per class id; the statements are its whole work. Memory
+// already holds the change when a statement fails and the savepoint rolls
+// back, so the failure is at least never silent.
 template <GUID Guid>
 class CCategoryStatementCommandT
-    : public QzGlobal::CSimpleStorageManipulationSerialCommandT<CCategoryStatementCommandT<Guid>, Guid> {};
+    : public QzGlobal::CSimpleStorageManipulationSerialCommandT<CCategoryStatementCommandT<Guid>, Guid> {
+ protected:
+  void OnComplete(HRESULT result) override {
+    if (FAILED(result)) tessary::platform::LogCause("a category change was not stored; memory keeps it");
+  }
+};
 
 using CCreateChildCategoryCommand = CCategoryStatementCommandT<CREATE_CHILD_CATEGORY_COMMAND_GUID>;
 using CDestroyChildCategoryCommand = CCategoryStatementCommandT<DESTROY_CHILD_CATEGORY_COMMAND_GUID>;
 using CInsertChildCategoryCommand = CCategoryStatementCommandT<INSERT_CHILD_CATEGORY_COMMAND_GUID>;
 using CMoveChildCategoryCommand = CCategoryStatementCommandT<MOVE_CHILD_CATEGORY_COMMAND_GUID>;
+using CCategoryInsertTaskCommand = CCategoryStatementCommandT<CATEGORY_INSERT_TASK_COMMAND_GUID>;
 
 // Where one category moved from and to (all ones where there is none).
 struct CCategoryChangedRelations {
@@ -92,6 +103,17 @@ struct CategoryNextLink {
   uint32_t nextId;
 };
 std::unique_ptr<CMoveChildCategoryCommand> BuildMoveChildCategoryCommand(const std::vector<CategoryNextLink>& links);
+
+// A task's new TaskBase.CategoryId (all ones: no category).
+struct TaskCategoryLink {
+  uint64_t taskId;
+  uint32_t categoryId;
+};
+// One CategoryId update per task, in order; null for no tasks.
+std::unique_ptr<CCategoryInsertTaskCommand> BuildCategoryInsertTaskCommand(const std::vector<TaskCategoryLink>& links);
+// The same statements appended to another command's savepoint.
+void AppendTaskCategoryStatements(QzGlobal::CStorageSerialCommand& command,
+                                  const std::vector<TaskCategoryLink>& links);
 
 // The columns that one setter command each writes.
 enum class CategoryColumn {
