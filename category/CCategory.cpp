@@ -34,7 +34,7 @@ std::span<const tessary::platform::InterfaceEntry> CCategory::InterfaceMap() {
 }
 
 CCategory::CCategory(CCategoryMgr* manager, uint32_t id, std::vector<uint32_t> viewTypes)
-    : id_(id), viewTypes_(std::move(viewTypes)), manager_(manager) {}
+    : id_(id), viewTypes_(std::move(viewTypes)), manager_(manager), views_(manager, this) {}
 
 CCategory* CCategory::FromInterface(ICategory* category) {
   void* implementation = nullptr;
@@ -121,7 +121,14 @@ void CCategory::TearDown() {
     DetachChild(0);
     if (manager_ != nullptr) manager_->CategoryFirer().FireUninitialized(child.Get());
   }
+  views_.Clear();
+  views_.DetachSite();
   manager_ = nullptr;
+}
+
+void CCategory::UpdateViewOrders() {
+  views_.UpdateViewOrders();
+  for (const auto& child : children_) child->UpdateViewOrders();
 }
 
 HRESULT CCategory::GetId(ULONG* id) {
@@ -175,6 +182,9 @@ HRESULT CCategory::DestroyChild(ULONG index) {
       Post(BuildDestroyChildCategoryCommand(child->id_, ChildIdBefore(index), ChildIdAfter(index)));
   if (FAILED(result)) return result;
   manager->CategoryFirer().FireChildDestroying(this, child.Get());
+  // The destroy command deleted the view rows with the category's.
+  child->views_.Clear();
+  child->views_.DetachSite();
   DetachChild(index);
   manager->CategoryFirer().FireChildDestroyed(this, child.Get());
   return S_OK;
@@ -291,26 +301,6 @@ HRESULT CCategory::MoveChild(const ULONG* indexes, ULONG count, ULONG target) {
     return result;
   }
   return S_OK;
-}
-
-HRESULT CCategory::CreateView(ULONG, ULONG, BSTR, BSTR, ICategoryView** view) {
-  owner_.DCheckCalledOnOwningThread();
-  return NotBuiltYet(view);
-}
-
-HRESULT CCategory::DestroyView(ULONG, ULONG) {
-  owner_.DCheckCalledOnOwningThread();
-  return E_NOTIMPL;
-}
-
-HRESULT CCategory::GetView(ULONG, ULONG, ICategoryView** view) {
-  owner_.DCheckCalledOnOwningThread();
-  return NotBuiltYet(view);
-}
-
-HRESULT CCategory::EnumView(IEnumCategoryView** enumerator) {
-  owner_.DCheckCalledOnOwningThread();
-  return NotBuiltYet(enumerator);
 }
 
 HRESULT CCategory::InsertTask(ITaskBasic**, ULONG) {
@@ -464,29 +454,6 @@ HRESULT CCategory::FreePasswordV2(BYTE* bytes) {
   if (bytes == nullptr) return E_INVALIDARG;
   delete[] bytes;
   return S_OK;
-}
-
-HRESULT CCategory::SetScheduleStrategy(ULONG viewType, ULONG maxRunningTasks, ULONG stallSeconds) {
-  owner_.DCheckCalledOnOwningThread();
-  if (viewType != 0 && viewType != 2) return E_INVALIDARG;
-  scheduleViewType_ = viewType;
-  maxRunningTasks_ = maxRunningTasks;
-  stallSeconds_ = stallSeconds;
-  return S_OK;
-}
-
-HRESULT CCategory::GetScheduleStrategy(ULONG* viewType, ULONG* maxRunningTasks, ULONG* stallSeconds) {
-  owner_.DCheckCalledOnOwningThread();
-  if (viewType == nullptr || maxRunningTasks == nullptr || stallSeconds == nullptr) return E_INVALIDARG;
-  *viewType = scheduleViewType_;
-  *maxRunningTasks = maxRunningTasks_;
-  *stallSeconds = stallSeconds_;
-  return S_OK;
-}
-
-HRESULT CCategory::AssignCategoryViewTagValue(ULONG*) {
-  owner_.DCheckCalledOnOwningThread();
-  return E_NOTIMPL;
 }
 
 }  // namespace QzTessary

@@ -7,12 +7,10 @@
 // object changes at once and the event is fired through the manager's
 // firer.
 //
-// What this class leaves to the views and the task objects: a category
-// lists the view types it was given (the view objects, their rows and their
-// events come with the view container), and the task slots (InsertTask,
-// HasTask, GetAllTask, EnumTask) and the view slots answer E_NOTIMPL. The
-// owner links of tasks are the views' work; DestroyChild therefore checks
-// the child's children only.
+// Its views live in its view container; the view slots are in
+// CCategoryViews.cpp. What this class leaves to the task objects: the task
+// slots (InsertTask, HasTask, GetAllTask, EnumTask) answer E_NOTIMPL, and
+// DestroyChild checks the child's children only.
 //
 // A category with a user name is private: it and everything below it open
 // only for that user with the stored account password (CCategoryMgr).
@@ -27,6 +25,7 @@
 
 #include "category/CategoryCommands.h"
 #include "category/ICategory.h"
+#include "category/view/CCategoryViewOwner.h"
 #include "platform/com/ComPtr.h"
 #include "platform/com/InterfaceEntry.h"
 #include "platform/com/ObjectRoot.h"
@@ -77,6 +76,11 @@ class CCategory : public tessary::platform::ObjectRoot, public ICategory {
   // category. True when it was taken (and stored).
   bool SetAccountPassword(const std::vector<uint8_t>& digest);
   const std::vector<uint8_t>& GetAccountPassword() const { return accountPassword_; }
+
+  CCategoryViewOwner& Views() { return views_; }
+  const CCategoryViewOwner& Views() const { return views_; }
+  // Every view of this category and below re-sorts or writes what is due.
+  void UpdateViewOrders();
 
   // The manager's teardown: each child below is taken out with its
   // Uninitializing and Uninitialized events, and no category of the subtree
@@ -151,9 +155,8 @@ class CCategory : public tessary::platform::ObjectRoot, public ICategory {
   std::u16string password_;
   std::vector<uint8_t> accountPassword_;
   std::vector<uint8_t> passwordV2_;
-  uint32_t scheduleViewType_ = ~uint32_t{0};
-  uint32_t maxRunningTasks_ = ~uint32_t{0};
-  uint32_t stallSeconds_ = ~uint32_t{0};
+  // Its views and schedule strategy; it reaches the manager until TearDown.
+  CCategoryViewOwner views_;
 };
 
 }  // namespace QzTessary

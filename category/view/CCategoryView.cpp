@@ -143,6 +143,11 @@ CCategoryViewSite* CCategoryView::Site() const {
 
 CCategory* CCategoryView::OwnerCategory() const { return owner_ != nullptr ? owner_->GetCategory() : nullptr; }
 
+uint32_t CCategoryView::CategoryId() const {
+  const CCategory* category = OwnerCategory();
+  return category != nullptr ? category->Id() : kNoCategoryId;
+}
+
 std::vector<uint32_t> CCategoryView::SortKeys() const { return order_ ? order_->Keys() : std::vector<uint32_t>{}; }
 
 void CCategoryView::InitTexts(const std::u16string& description, const std::u16string& name) {
@@ -322,10 +327,24 @@ HRESULT CCategoryView::CollectTasks(uint32_t level, CEnumTask& enumerator) {
   return S_OK;
 }
 
-HRESULT CCategoryView::CollectAll(uint32_t level, bool /*includeSubCategories*/, ComPtr<CEnumTask>& enumerator) {
+// This view's tasks and, with the flag, those of the matching view (same
+// type and tag) of every category below: the category's other views would
+// list tasks twice or tasks this view does not hold.
+HRESULT CCategoryView::CollectAll(uint32_t level, bool includeSubCategories, ComPtr<CEnumTask>& enumerator) {
   HRESULT result = CEnumTask::Create(enumerator);
   if (FAILED(result)) return result;
-  return CollectTasks(level, *enumerator);
+  result = CollectTasks(level, *enumerator);
+  CCategory* category = OwnerCategory();
+  if (FAILED(result) || !includeSubCategories || category == nullptr) return result;
+  std::vector<CCategory*> below;
+  for (const auto& child : category->Children()) below.push_back(child.Get());
+  while (!below.empty() && SUCCEEDED(result)) {
+    CCategory* next = below.back();
+    below.pop_back();
+    if (CCategoryView* match = next->Views().FindView(type_, tagValue_)) result = match->CollectTasks(level, *enumerator);
+    for (auto child = next->Children().rbegin(); child != next->Children().rend(); ++child) below.push_back(child->Get());
+  }
+  return result;
 }
 
 void CCategoryView::SetId(uint32_t id) {

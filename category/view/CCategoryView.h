@@ -71,6 +71,8 @@ class CCategoryView : public tessary::platform::ObjectRoot, public ICategoryView
   uint32_t Id() const { return id_; }
   uint32_t Type() const { return type_; }
   uint32_t TagValue() const { return tagValue_; }
+  // The owner category's id; all ones for the manager's views.
+  uint32_t CategoryId() const;
   const std::u16string& Name() const { return name_; }
   const std::u16string& Description() const { return description_; }
   size_t TaskCount() const { return tasks_->GetCount(); }

@@ -67,7 +67,10 @@ HRESULT CCategoryViewOwner::CreateViewAndStore(uint32_t type, uint32_t tagValue,
 
 void CCategoryViewOwner::Remove(const ComPtr<CCategoryView>& view) {
   ComPtr<CCategoryView> held = view;
-  if (site_ != nullptr) site_->OnViewDestroying(category_, held.Get());
+  if (site_ != nullptr) {
+    site_->ViewFirer().FireUninitializing(held.Get());
+    site_->OnViewDestroying(category_, held.Get());
+  }
   auto& list = lists_[held->Type()];
   list.erase(std::find_if(list.begin(), list.end(), [&](const auto& entry) { return entry.Get() == held.Get(); }));
   held->Detach();
@@ -145,10 +148,20 @@ HRESULT CCategoryViewOwner::CollectTasks(uint32_t level, CEnumTask& enumerator) 
   return S_OK;
 }
 
-void CCategoryViewOwner::SetScheduleStrategy(uint32_t viewType, uint32_t maxRunningTasks, uint32_t stallSeconds) {
+HRESULT CCategoryViewOwner::SetScheduleStrategy(uint32_t viewType, uint32_t maxRunningTasks, uint32_t stallSeconds) {
+  if (viewType != CVT_Normal && viewType != CVT_Unfinished) return E_INVALIDARG;
   scheduleViewType_ = viewType;
   maxRunningTasks_ = maxRunningTasks;
   stallSeconds_ = stallSeconds;
+  return S_OK;
+}
+
+HRESULT CCategoryViewOwner::GetScheduleStrategy(ULONG* viewType, ULONG* maxRunningTasks, ULONG* stallSeconds) const {
+  if (viewType == nullptr || maxRunningTasks == nullptr || stallSeconds == nullptr) return E_INVALIDARG;
+  *viewType = scheduleViewType_;
+  *maxRunningTasks = maxRunningTasks_;
+  *stallSeconds = stallSeconds_;
+  return S_OK;
 }
 
 CCategoryView* CCategoryViewOwner::GetScheduleView() const {

@@ -78,7 +78,10 @@ class CCategoryViewOwner {
   // The views of every type in list order.
   std::vector<CCategoryView*> Views() const;
 
-  void SetScheduleStrategy(uint32_t viewType, uint32_t maxRunningTasks, uint32_t stallSeconds);
+  // E_INVALIDARG unless the view type is 0 or 2.
+  HRESULT SetScheduleStrategy(uint32_t viewType, uint32_t maxRunningTasks, uint32_t stallSeconds);
+  // E_INVALIDARG unless every pointer is given.
+  HRESULT GetScheduleStrategy(ULONG* viewType, ULONG* maxRunningTasks, ULONG* stallSeconds) const;
   uint32_t GetScheduleViewType() const { return scheduleViewType_; }
   uint32_t GetMaxRunningTaskCount() const { return maxRunningTasks_; }
   uint32_t GetStallSeconds() const { return stallSeconds_; }

@@ -51,9 +51,10 @@ class CCategoryViewSite {
   // The manual order as OrderData, and the sort property none.
   virtual HRESULT StoreViewOrder(uint32_t viewId, const std::vector<ULONGLONG>& taskIds) = 0;
 
-  // A view leaves a container: `category` is its category, or null for the
-  // manager's own views. Destroying: the view-event, the current view let go
-  // and the destroying event; destroyed: the destroyed event.
+  // A view leaves a container (after its OnUninitializing, before its
+  // OnUninitialized): `category` is its category, or null for the manager's
+  // own views. Destroying: the current view let go and the destroying
+  // event; destroyed: the destroyed event.
   virtual void OnViewDestroying(CCategory* category, ICategoryView* view) = 0;
   virtual void OnViewDestroyed(CCategory* category, ICategoryView* view) = 0;
 

@@ -80,7 +80,7 @@ TEST_F(CCategoryViewOwnerTest, DestroyingAViewFiresItsEventsAndDeletesItsRow) {
   EXPECT_EQ(site_.leaving[0].what, "destroying");
   EXPECT_EQ(site_.leaving[1].what, "destroyed");
   EXPECT_EQ(site_.leaving[0].category, nullptr) << "a manager's view leaves as an aggregate view";
-  EXPECT_EQ(site_.log.Take(), (Words{"Uninitialized"}));
+  EXPECT_EQ(site_.log.Take(), (Words{"Uninitializing", "Uninitialized"}));
 }
 
 TEST_F(CCategoryViewOwnerTest, ClearTakesEveryViewWithoutDeletingRows) {
@@ -99,7 +99,7 @@ TEST_F(CCategoryViewOwnerTest, ClearTakesEveryViewWithoutDeletingRows) {
 TEST_F(CCategoryViewOwnerTest, TheScheduleViewIsTheUntaggedFirstViewOfTheScheduleType) {
   CCategoryView* tagged = Create(QzTessary::CVT_Unfinished, 2);
   EXPECT_EQ(owner_.GetScheduleView(), nullptr) << "no strategy";
-  owner_.SetScheduleStrategy(QzTessary::CVT_Unfinished, 3, 60);
+  ASSERT_EQ(owner_.SetScheduleStrategy(QzTessary::CVT_Unfinished, 3, 60), S_OK);
   EXPECT_EQ(owner_.GetScheduleView(), nullptr) << "the first view carries a tag";
   CCategoryView* untagged = Create(QzTessary::CVT_Unfinished, kNoTag);
   EXPECT_EQ(owner_.GetScheduleView(), untagged);
