@@ -89,6 +89,39 @@ TEST_F(CategoryViewWiringTest, TaskNoticesReachTheAggregateAndTheCategoryViews) 
   EXPECT_EQ(IdsOf(*Aggregate(QzTessary::CVT_Normal)), Ids{});
 }
 
+TEST_F(CategoryViewWiringTest, AViewListsItsOwnTasksAndWithTheFlagThoseOfTheSameViewBelow) {
+  CCategory* parent = Create(Root());
+  CCategory* child = Create(parent);
+  ICategoryView* normal = nullptr;
+  ASSERT_EQ(parent->CreateView(QzTessary::CVT_Normal, kNoTag, nullptr, nullptr, &normal), S_OK);
+  normal->Release();
+  std::vector<platform::ComPtr<CTaskBasic>> tasks;
+  for (CCategory* owner : {parent, child}) {
+    tasks.emplace_back();
+    ASSERT_EQ(CTaskBasic::Create(tasks.back()), S_OK);
+    tasks.back()->SetTaskId(tasks.size());
+    tasks.back()->SetStatusField(QzTessary::TS_Succeeded);
+    tasks.back()->SetOwnerSilently(static_cast<ICategory*>(owner));
+    categories_->OnTaskChanged(tasks.back().Get(), CTaskBasic::kChangeStatus);
+  }
+  auto all = [&](BOOL withChildren) {
+    ITaskBasic** array = nullptr;
+    ULONG count = 0;
+    EXPECT_EQ(ViewOf(parent, QzTessary::CVT_Finished)->GetAllTask(withChildren, &array, &count), S_OK);
+    Ids ids;
+    for (ULONG i = 0; i < count; ++i) {
+      ULONGLONG id = 0;
+      array[i]->GetId(&id);
+      ids.push_back(id);
+      array[i]->Release();
+    }
+    ViewOf(parent, QzTessary::CVT_Finished)->FreeTaskArray(array);
+    return ids;
+  };
+  EXPECT_EQ(all(FALSE), Ids{1}) << "the category's normal view holds the task too, yet it is listed once";
+  EXPECT_EQ(all(TRUE), (Ids{1, 2}));
+}
+
 TEST_F(CategoryViewWiringTest, DestroyingTheCurrentViewClearsIt) {
   ASSERT_EQ(categories_->CreateAggregateCategoryView(QzTessary::CVT_Normal, 8, nullptr, nullptr), S_OK);
   EXPECT_EQ(categories_->CreateAggregateCategoryView(QzTessary::CVT_Normal, 8, nullptr, nullptr), S_FALSE);
