@@ -7,6 +7,7 @@
 #include "category/CCategory.h"
 #include "category/view/CCategoryViewAggregateFilterItem.h"
 #include "category/view/CCategoryViewCategoryFilterItem.h"
+#include "category/view/CCategoryViewLoadCallback.h"
 #include "category/view/CCategoryViewOwner.h"
 #include "category/view/CCategoryViewSite.h"
 #include "category/view/CategoryViewType.h"
@@ -17,6 +18,7 @@
 #include "task/CTaskBasic.h"
 #include "taskmgr/CEnumTask.h"
 #include "taskmgr/CFrontInsertTaskList.h"
+#include "taskmgr/CTaskMgr.h"
 #include "tasktypes/NotBuiltYet.h"
 #include "tessary/ResultCodes.h"
 
@@ -417,11 +419,32 @@ HRESULT CCategoryView::GetTaskIndex(ITaskBasic* task, ULONG* index) {
   return *index == kNoIndex ? S_FALSE : S_OK;
 }
 
-// Loading a range of the view's tasks comes with the view's load command.
-HRESULT CCategoryView::LoadTaskAsync(ULONG, ULONG count, BOOL, ICategoryViewLoadTaskCallback*, ULONG) {
+// The task manager's level load over the range, its reports passed on with
+// this view as the source. S_FALSE when the load completed during the call
+// (an empty range, or every task already at the level).
+HRESULT CCategoryView::LoadTaskAsync(ULONG start, ULONG count, BOOL full, ICategoryViewLoadTaskCallback* callback,
+                                     ULONG cookie) {
   owningThread_.DCheckCalledOnOwningThread();
   if (count == 0) return E_INVALIDARG;
-  return E_NOTIMPL;
+  std::vector<ITaskBasic*> range;
+  for (ULONG index = start; index < tasks_->GetCount() && index - start < count; ++index) {
+    range.push_back(GetTaskEntry(index));
+  }
+  if (range.empty()) {
+    if (callback != nullptr) callback->Complete(this, S_OK, cookie);
+    return S_FALSE;
+  }
+  CTaskMgr* taskMgr = CTaskBasic::GetTaskMgr();
+  if (taskMgr == nullptr) {
+    tessary::platform::LogCause("a view's tasks cannot be loaded: no task manager");
+    return E_FAIL;
+  }
+  ComPtr<ITaskMgrLoadTaskCallback> forward;
+  HRESULT result = tessary::platform::ComObject<CCategoryViewLoadCallback>::CreateInterface(
+      IID_ITaskMgrLoadTaskCallback, forward.OutVoid(), this, callback);
+  if (FAILED(result)) return result;
+  return taskMgr->LoadTaskAsync(range.data(), static_cast<ULONG>(range.size()), full != FALSE ? 1 : 0,
+                                forward.Get(), cookie);
 }
 
 HRESULT CCategoryView::GetAllTask(BOOL includeSubCategories, ITaskBasic*** tasks, ULONG* count) {

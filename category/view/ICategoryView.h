@@ -14,6 +14,7 @@ struct ICategory;
 struct ICategoryView;
 struct ICategoryViewSubsetFilter;
 struct IEnumTask;
+struct ITask;
 struct ITaskBasic;
 
 inline constexpr IID IID_ICategoryView = tessary::platform::MakeGuid("{AFA65C54-B8BF-4FE7-B139-34E57413AB50}");
@@ -24,7 +25,8 @@ inline constexpr IID IID_ICategoryViewSortTaskCallback =
     tessary::platform::MakeGuid("{9E6B7CF6-215F-426B-961B-97331F5733A4}");
 
 struct ICategoryViewLoadTaskCallback : IUnknown {
-  virtual HRESULT ItemLoaded(ICategoryView* view, ULONG cookie, ITaskBasic* task) = 0;
+  // `task` is the loaded task's main object.
+  virtual HRESULT ItemLoaded(ICategoryView* view, ULONG cookie, ITask* task) = 0;
   virtual HRESULT Complete(ICategoryView* view, HRESULT result, ULONG cookie) = 0;
 
  protected:
