@@ -184,6 +184,20 @@ TEST_F(CCategoryViewTest, BurstOfMovesWritesOrderDataOncePerInterval) {
   EXPECT_EQ(site_.orders[id].back(), last);
 }
 
+TEST_F(CCategoryViewTest, OrderDataIntervalSpansTheTickWrap) {
+  clock_.SetTickCount64(0xFFFFFF00);
+  CCategoryView* view = View(QzTessary::CVT_Normal);
+  AddTasks(3, QzTessary::TS_Stopped);
+  ASSERT_EQ(Move(view, {2}, 0), S_OK);
+  clock_.Advance(CCategoryView::kOrderCoalesceMs - 100);  // the 32-bit tick wraps here
+  ASSERT_EQ(Move(view, {2}, 0), S_OK);
+  owner_.UpdateViewOrders();
+  EXPECT_EQ(site_.orders[view->Id()].size(), 1u) << "a wrapped tick is no long pause";
+  clock_.Advance(100);
+  owner_.UpdateViewOrders();
+  EXPECT_EQ(site_.orders[view->Id()].size(), 2u);
+}
+
 TEST_F(CCategoryViewTest, ActiveSortedViewReSortsAtMostOncePerInterval) {
   CCategoryView* view = View(QzTessary::CVT_Normal);
   AddTasks(3, QzTessary::TS_Stopped);

@@ -122,6 +122,38 @@ TEST_F(CategoryViewWiringTest, AViewListsItsOwnTasksAndWithTheFlagThoseOfTheSame
   EXPECT_EQ(all(TRUE), (Ids{1, 2}));
 }
 
+TEST_F(CategoryViewWiringTest, TheRowOfAViewFollowsItsTextsOrderAndDestruction) {
+  CCategory* child = Create(Root());
+  CCategoryView* view = ViewOf(child, QzTessary::CVT_Finished);
+  view->SetId(12);
+  view->CreateStorageRecord();
+  std::vector<platform::ComPtr<CTaskBasic>> tasks;
+  for (uint64_t id : {7, 9}) {
+    tasks.emplace_back();
+    ASSERT_EQ(CTaskBasic::Create(tasks.back()), S_OK);
+    tasks.back()->SetTaskId(id);
+    tasks.back()->SetStatusField(QzTessary::TS_Succeeded);
+    tasks.back()->SetOwnerSilently(static_cast<ICategory*>(child));
+    categories_->OnTaskChanged(tasks.back().Get(), CTaskBasic::kChangeStatus);
+  }
+  ASSERT_EQ(IdsOf(*view), (Ids{9, 7}));
+  BSTR name = SysAllocString(u"Done");
+  EXPECT_EQ(view->SetName(name), S_OK);
+  SysFreeString(name);
+  const ULONG last = 1;
+  ASSERT_EQ(view->MoveTask(&last, 1, 0), S_OK);
+  ASSERT_TRUE(PumpUntilIdle());
+  const std::string row = "FROM CategoryView WHERE CategoryViewId=12";
+  EXPECT_EQ(file_.QueryInt("SELECT CategoryId " + row), static_cast<int64_t>(child->Id()));
+  EXPECT_EQ(file_.QueryText("SELECT Name " + row), "Done");
+  EXPECT_EQ(file_.QueryText("SELECT hex(OrderData) " + row), "07000000000000000900000000000000")
+      << "the moved order, each id a little-endian u64";
+  EXPECT_EQ(file_.QueryInt("SELECT SortProperty " + row), -1);
+  EXPECT_EQ(child->DestroyView(QzTessary::CVT_Finished, kNoTag), S_OK);
+  ASSERT_TRUE(PumpUntilIdle());
+  EXPECT_EQ(file_.QueryInt("SELECT COUNT(*) " + row), 0);
+}
+
 TEST_F(CategoryViewWiringTest, DestroyingTheCurrentViewClearsIt) {
   ASSERT_EQ(categories_->CreateAggregateCategoryView(QzTessary::CVT_Normal, 8, nullptr, nullptr), S_OK);
   EXPECT_EQ(categories_->CreateAggregateCategoryView(QzTessary::CVT_Normal, 8, nullptr, nullptr), S_FALSE);
