@@ -214,8 +214,7 @@ HRESULT CTessary::InitializeAsync(int flags, ITessaryInitializeCallback* callbac
     if (FAILED(result)) return result;
     categoryMgrInitialized_ = true;
   }
-  journal_.SetCategoryMgr(&categoryMgr_);
-  journal_.SetTaskMgr(&taskMgr_);
+  journal_.SetDriver(&journalDriver_);
   if (timerId_ == 0) timerId_ = notifyWindow_->SetTimer(kTimerIntervalMs, 0);
   startFlags_ = flags;
   secondPhaseDone_ = true;
