@@ -15,7 +15,7 @@
 #include "kernel/peerid/CPeerIdGenerator.h"
 #include "kernel/tessary/CTessary.h"
 #include "kernel/tessary/TessaryPropertyIds.h"
-#include "tasktypes/NotBuiltYet.h"
+#include "task/fileop/CBatchFileAsyncOperator.h"
 
 namespace QzTessary {
 
@@ -547,10 +547,10 @@ HRESULT CTessary::SetGlobalExtInfo(const WCHAR* text, BOOL flag) {
   return S_OK;
 }
 
-HRESULT CTessary::CreateBatchFileAsyncOperator(int, IBatchFileAsyncOperator** op) {
+HRESULT CTessary::CreateBatchFileAsyncOperator(int kind, IBatchFileAsyncOperator** op) {
   owningThread_.DCheckCalledOnOwningThread();
   if (!IsFreshOut(op)) return E_INVALIDARG;
-  return NotBuiltYet(op);
+  return CBatchFileAsyncOperator::Create(kind, commandMgr_.get(), op);
 }
 
 HRESULT CTessary::SetCacheSize(int size) {
