@@ -110,12 +110,22 @@ void CBatchOperationJournal::BeginTransactionOnce() {
   }
 }
 
+void CBatchOperationJournal::OnTimer() {
+  owner_.DCheckCalledOnOwningThread();
+  if (open_ && mask_ != 0 && GapPassed()) FlushAndReopen();
+}
+
 void CBatchOperationJournal::ApplyGap() {
-  const DWORD now = GetTickCount();
-  if (now - lastRecordTick_ <= kFlushGapMs) {
-    lastRecordTick_ = now;
-    return;
+  if (GapPassed()) {
+    FlushAndReopen();
+  } else {
+    lastRecordTick_ = GetTickCount();
   }
+}
+
+bool CBatchOperationJournal::GapPassed() const { return GetTickCount() - lastRecordTick_ > kFlushGapMs; }
+
+void CBatchOperationJournal::FlushAndReopen() {
   End();
   Start();
 }

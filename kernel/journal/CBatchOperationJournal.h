@@ -69,6 +69,11 @@ class CBatchOperationJournal {
   // Kinds 4 and 8; FALSE while nothing was inserted or removed in the batch.
   BOOL RecordViewChange(ICategoryView* view, DWORD kind);
 
+  // The kernel's periodic tick: a batch whose last record is older than the
+  // gap is flushed as the next record would flush it, so a host that stops
+  // recording without ending the batch does not hold its savepoint open.
+  void OnTimer();
+
  private:
   template <class Source>
   using TaskEntries = std::map<Source*, std::vector<ITaskBasic*>>;
@@ -90,6 +95,8 @@ class CBatchOperationJournal {
   void BeginTransactionOnce();
   // The gap rule, after a record was added.
   void ApplyGap();
+  bool GapPassed() const;
+  void FlushAndReopen();
   HRESULT CommitTransaction();
   void Fire(const Batch& batch, DWORD mask);
 

@@ -432,6 +432,7 @@ BOOL CTessary::ProcessWindowMessage(HWND window, UINT message, WPARAM wParam, LP
 
 void CTessary::OnTimer(UINT_PTR timerId) {
   if (timerId == 0 || timerId != timerId_) return;
+  journal_.OnTimer();
   if (!AQDL_IsWorkerStarted()) return;
   taskMgr_.OnTimer();
   arbiter_.Apply(FALSE);

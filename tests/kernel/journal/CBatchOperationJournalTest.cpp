@@ -245,6 +245,26 @@ TEST_F(BatchOperationJournalTest, AGapOfMoreThanFiveSecondsFlushesAndReopens) {
   EXPECT_EQ(driver_.transaction.commits, 2);
 }
 
+// A batch the host stops feeding is flushed by the tick once the gap has
+// passed, so its storage savepoint is not held open until the next record.
+TEST_F(BatchOperationJournalTest, TheTickFlushesABatchLeftWithoutRecords) {
+  ASSERT_EQ(journal_.Start(), S_OK);
+  journal_.OnTimer();
+  EXPECT_TRUE(journal_.RecordViewTasks(kView1, &kTasks[0], 1, kInserted));
+  clock_.Advance(5000);
+  journal_.OnTimer();
+  EXPECT_TRUE(sink_.log.empty());
+  clock_.Advance(1);
+  journal_.OnTimer();
+  EXPECT_EQ(sink_.log, (Lines{"view1 inserted a"}));
+  EXPECT_EQ(driver_.transaction.commits, 1);
+  EXPECT_TRUE(journal_.IsStarted());
+  clock_.Advance(60000);
+  journal_.OnTimer();  // nothing recorded since: nothing to flush
+  EXPECT_EQ(sink_.log.size(), 1u);
+  EXPECT_EQ(driver_.transaction.commits, 1);
+}
+
 TEST_F(BatchOperationJournalTest, EndWithoutDriverKeepsTheBatchAndACommitFailureIsReported) {
   journal_.SetDriver(nullptr);
   ASSERT_EQ(journal_.Start(), S_OK);
