@@ -550,7 +550,7 @@ HRESULT CTessary::SetGlobalExtInfo(const WCHAR* text, BOOL flag) {
 HRESULT CTessary::CreateBatchFileAsyncOperator(int kind, IBatchFileAsyncOperator** op) {
   owningThread_.DCheckCalledOnOwningThread();
   if (!IsFreshOut(op)) return E_INVALIDARG;
-  return CBatchFileAsyncOperator::Create(kind, commandMgr_.get(), op);
+  return CBatchFileAsyncOperator::Create(kind, static_cast<ITessary*>(this), commandMgr_.get(), op);
 }
 
 HRESULT CTessary::SetCacheSize(int size) {

@@ -39,7 +39,8 @@ CBatchFileAsyncOperator::CBatchFileAsyncOperator() : window_(this) {}
 
 CBatchFileAsyncOperator::~CBatchFileAsyncOperator() { window_.Destroy(); }
 
-HRESULT CBatchFileAsyncOperator::Create(int kind, QzGlobal::CCommandMgr* commands, IBatchFileAsyncOperator** out) {
+HRESULT CBatchFileAsyncOperator::Create(int kind, IUnknown* kernel, QzGlobal::CCommandMgr* commands,
+                                        IBatchFileAsyncOperator** out) {
   if (out == nullptr || *out != nullptr) return E_INVALIDARG;
   if (kind != kCopy && kind != kMove) return E_INVALIDARG;
   if (commands == nullptr) return E_FAIL;
@@ -47,6 +48,7 @@ HRESULT CBatchFileAsyncOperator::Create(int kind, QzGlobal::CCommandMgr* command
   HRESULT result = Object::Create(made);
   if (FAILED(result)) return result == E_OUTOFMEMORY ? result : E_FAIL;
   made->kind_ = kind;
+  made->kernel_ = kernel;
   made->commands_ = commands;
   *out = static_cast<IBatchFileAsyncOperator*>(made.Detach());
   return S_OK;
@@ -94,6 +96,9 @@ HRESULT CBatchFileAsyncOperator::DoOperationAsync(IBatchFileAsyncOperatorDoOpera
   if (items_.empty()) return S_FALSE;
   // Two runs over one list would work the same files at once.
   if (running_) return E_FAIL;
+  // A stopped manager would start the run with nowhere to deliver its end.
+  tessary::platform::Event* stopping = commands_->GetStopEvent();
+  if (stopping == nullptr || stopping->Wait(0) == WAIT_OBJECT_0) return E_FAIL;
   std::unique_ptr<CBatchFileOperatorCommand> command = CBatchFileOperatorCommand::Create(this);
   if (command == nullptr) return E_OUTOFMEMORY;
   runCallback_ = nullptr;

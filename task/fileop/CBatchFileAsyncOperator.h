@@ -49,8 +49,10 @@ class CBatchFileAsyncOperator : public tessary::platform::ObjectRoot,
   // What ITessary::CreateBatchFileAsyncOperator answers: E_INVALIDARG for a
   // kind other than copy and move, a null out pointer or one that holds an
   // object; E_FAIL without a command manager or when the window cannot be
-  // made; E_OUTOFMEMORY.
-  static HRESULT Create(int kind, QzGlobal::CCommandMgr* commands, IBatchFileAsyncOperator** out);
+  // made; E_OUTOFMEMORY. The operator holds `kernel` (may be null), the
+  // owner of `commands`, so the manager outlives it.
+  static HRESULT Create(int kind, IUnknown* kernel, QzGlobal::CCommandMgr* commands,
+                        IBatchFileAsyncOperator** out);
 
   HRESULT FinalConstruct();
 
@@ -58,7 +60,8 @@ class CBatchFileAsyncOperator : public tessary::platform::ObjectRoot,
   // other gives E_INVALIDARG.
   HRESULT AddFile(const WCHAR* source, const WCHAR* target, ULONGLONG tag) override;
   HRESULT RemoveFile(const WCHAR* source, const WCHAR* target) override;
-  // E_FAIL while a run of this operator is going on.
+  // E_FAIL while a run of this operator is going on, or once the command
+  // manager has stopped.
   HRESULT DoOperationAsync(IBatchFileAsyncOperatorDoOperationCallback* callback, ULONG cookie) override;
   HRESULT Stop() override;
   HRESULT SetControl(ULONG control) override;
@@ -93,7 +96,8 @@ class CBatchFileAsyncOperator : public tessary::platform::ObjectRoot,
   const tessary::platform::OwningThreadChecker owner_;
   // Set by Create, then immutable.
   int kind_ = -1;
-  QzGlobal::CCommandMgr* commands_ = nullptr;  // the kernel's; it outlives every operator of its own
+  tessary::platform::ComPtr<IUnknown> kernel_;
+  QzGlobal::CCommandMgr* commands_ = nullptr;  // kept alive by kernel_
 
   // Owning thread only.
   QzGlobal::CNotifyWindow window_;

@@ -19,5 +19,19 @@ TEST_F(KernelTest, BatchFileOperatorsComeForCopyAndMoveOnly) {
   EXPECT_EQ(kernel_->CreateBatchFileAsyncOperator(0, nullptr), E_INVALIDARG);
 }
 
+// An operator the client keeps after letting the kernel go still holds the
+// command manager's owner, and a run then fails instead of reaching a
+// manager that is gone.
+TEST_F(KernelTest, ABatchFileOperatorKeepsTheKernelAlive) {
+  Start();
+  platform::ComPtr<IBatchFileAsyncOperator> op;
+  ASSERT_EQ(kernel_->CreateBatchFileAsyncOperator(0, op.Out()), S_OK);
+  const std::u16string from = FolderText(folder_) + u"/a", to = FolderText(folder_) + u"/b";
+  ASSERT_EQ(op->AddFile(from.c_str(), to.c_str(), 0), S_OK);
+  kernel_->Uninitialize();
+  kernel_.Reset();
+  EXPECT_TRUE(FAILED(op->DoOperationAsync(nullptr, 0)));
+}
+
 }  // namespace
 }  // namespace tessary::test

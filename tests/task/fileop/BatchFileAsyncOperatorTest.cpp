@@ -94,7 +94,7 @@ class BatchFileAsyncOperatorTest : public testing::Test {
 
   ComPtr<IBatchFileAsyncOperator> NewOperator(int kind) {
     ComPtr<IBatchFileAsyncOperator> op;
-    EXPECT_EQ(CBatchFileAsyncOperator::Create(kind, &harness_.commands(), op.Out()), S_OK);
+    EXPECT_EQ(CBatchFileAsyncOperator::Create(kind, nullptr, &harness_.commands(), op.Out()), S_OK);
     return op;
   }
 
@@ -129,7 +129,7 @@ class BatchFileAsyncOperatorTest : public testing::Test {
 
 TEST_F(BatchFileAsyncOperatorTest, TheListIsKeyedByTargetAndFixedOnceARunIsAsked) {
   ComPtr<IBatchFileAsyncOperator> none;
-  EXPECT_EQ(CBatchFileAsyncOperator::Create(2, &harness_.commands(), none.Out()), E_INVALIDARG);
+  EXPECT_EQ(CBatchFileAsyncOperator::Create(2, nullptr, &harness_.commands(), none.Out()), E_INVALIDARG);
 
   auto op = NewOperator(CBatchFileAsyncOperator::kCopy);
   EXPECT_EQ(Add(op.Get(), u"a", u"t1", 1), S_OK);
