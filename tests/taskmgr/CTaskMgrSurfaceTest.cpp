@@ -13,6 +13,7 @@
 #include "taskmgr/CTaskTypeCreator.h"
 #include "tests/task/basic/TaskTestTypes.h"
 #include "tests/taskmgr/FakeCachedTask.h"
+#include "tests/taskmgr/TaskMgrEventLog.h"
 #include "tessary/ResultCodes.h"
 
 namespace tessary::test {
@@ -21,50 +22,6 @@ namespace {
 using QzTessary::CTaskBasic;
 using QzTessary::CTaskMgr;
 using QzTessary::TaskCreateRequest;
-
-// Records the task-manager and task-basic events in firing order.
-class EventLog : public platform::ObjectRoot, public ITaskMgrEvent, public ITaskBasicEvent {
- public:
-  static std::span<const platform::InterfaceEntry> InterfaceMap() {
-    static constexpr platform::InterfaceEntry kMap[] = {
-        platform::InterfaceEntryFor<EventLog, ITaskMgrEvent>(),
-        platform::InterfaceEntryFor<EventLog, ITaskBasicEvent>(),
-    };
-    return kMap;
-  }
-  HRESULT OnInitialized(ITaskMgr*) override { return Log("mgr initialized"); }
-  HRESULT OnUninitializing(ITaskMgr*) override { return Log("mgr uninitializing"); }
-  HRESULT OnUninitialized(ITaskMgr*) override { return Log("mgr uninitialized"); }
-  HRESULT OnTaskCreated(ITaskMgr*, ITaskBasic* task) override {
-    createdTask = task;
-    return Log("task created");
-  }
-  HRESULT OnTaskDestroying(ITaskMgr*, ITaskBasic*) override { return Log("task destroying"); }
-  HRESULT OnTaskDestroyed(ITaskMgr*, ITaskBasic*) override { return Log("task destroyed"); }
-  HRESULT OnInitialized(ITaskBasic* task) override {
-    initializedTask = task;
-    return Log("basic initialized");
-  }
-  HRESULT OnReInitialized(ITaskBasic*) override { return Log("basic reinitialized"); }
-  HRESULT OnUninitializing(ITaskBasic*) override { return Log("basic uninitializing"); }
-  HRESULT OnUninitialized(ITaskBasic*) override { return Log("basic uninitialized"); }
-  HRESULT OnStatusChanged(ITaskBasic*, LONG) override { return Log("basic status"); }
-  HRESULT OnInRecycleStateChanged(ITaskBasic*) override { return Log("basic recycle"); }
-  HRESULT OnCategoryChanged(ITaskBasic*) override { return Log("basic category"); }
-  HRESULT OnUserReadChanged(ITaskBasic*) override { return Log("basic user read"); }
-  HRESULT OnPlayableChanged(ITaskBasic*) override { return Log("basic playable"); }
-  HRESULT OnBackgroundChanged(ITaskBasic*) override { return Log("basic background"); }
-
-  std::vector<std::string> events;
-  ITaskBasic* createdTask = nullptr;
-  ITaskBasic* initializedTask = nullptr;
-
- private:
-  HRESULT Log(const char* event) {
-    events.emplace_back(event);
-    return S_OK;
-  }
-};
 
 // Answers only ITaskMgrEvent.
 class TaskMgrEventsOnly : public platform::ObjectRoot, public ITaskMgrEvent {
