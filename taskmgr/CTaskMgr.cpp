@@ -40,6 +40,7 @@ bool IsNonEmptyText(BSTR text) { return text != nullptr && !tessary::platform::B
 std::span<const tessary::platform::InterfaceEntry> CTaskMgr::InterfaceMap() {
   static constexpr tessary::platform::InterfaceEntry kMap[] = {
       tessary::platform::InterfaceEntryFor<CTaskMgr, ITaskMgr>(),
+      tessary::platform::InterfaceEntryFor<CTaskMgr, ITaskMgr2>(),
       tessary::platform::InterfaceEntryFor<CTaskMgr, ITaskMgr3>(),
       tessary::platform::InterfaceEntryFor<CTaskMgr, ITaskMgr4>(),
       tessary::platform::ImplementationEntry<CTaskMgr>(),
@@ -399,18 +400,30 @@ HRESULT CTaskMgr::GetTaskFromId(ULONGLONG taskId, ITaskBasic** task) {
   return found->GetCacheUnknown()->QueryInterface(IID_ITaskBasic, reinterpret_cast<void**>(task));
 }
 
-HRESULT CTaskMgr::GetLoadedObjectCount(ULONG*, ULONG*) {
+HRESULT CTaskMgr::GetLoadedObjectCount(ULONG* mainCount, ULONG* fullCount) {
   owner_.DCheckCalledOnOwningThread();
-  return E_NOTIMPL;
+  if (mainCount == nullptr || fullCount == nullptr) return E_INVALIDARG;
+  *mainCount = static_cast<ULONG>(CTask::GetLiveTaskMainDataCount());
+  *fullCount = static_cast<ULONG>(CTaskExtra::GetLiveTaskFullDataCount());
+  return S_OK;
 }
 
-HRESULT CTaskMgr::NotifyGroupTaskInserted(IGroupTask*, ITaskBasic**, ULONG) {
+// The batch operation journal records nothing in this kernel (it never
+// opens a batch), so group notices are fired at once.
+HRESULT CTaskMgr::NotifyGroupTaskInserted(IGroupTask* group, ITaskBasic** tasks, ULONG count) {
   owner_.DCheckCalledOnOwningThread();
-  return E_NOTIMPL;
+  return firers_.groupTask.FireTaskInserted(group, tasks, count);
 }
 
-HRESULT CTaskMgr::NotifyGroupTaskRemoved(IGroupTask*, ITaskBasic**, ULONG) {
+HRESULT CTaskMgr::NotifyGroupTaskRemoved(IGroupTask* group, ITaskBasic** tasks, ULONG count) {
   owner_.DCheckCalledOnOwningThread();
+  return firers_.groupTask.FireTaskRemoved(group, tasks, count);
+}
+
+HRESULT CTaskMgr::FindTaskFileAsync(const WCHAR** keys, ULONG keyCount, ETaskClassFilter, ITaskMgrFindTaskFileCallback*,
+                                    ULONG) {
+  owner_.DCheckCalledOnOwningThread();
+  if (keys == nullptr || keyCount == 0) return E_INVALIDARG;
   return E_NOTIMPL;
 }
 

@@ -319,3 +319,69 @@ TEST_F(CTaskMgrSurfaceTest, LookupsAnswerFromTheCache) {
 
 }  // namespace
 }  // namespace tessary::test
+
+namespace tessary::test {
+namespace {
+
+// Records which group notice arrived, with its count.
+class GroupEventLog : public platform::ObjectRoot, public IGroupTaskEvent {
+ public:
+  static std::span<const platform::InterfaceEntry> InterfaceMap() {
+    static constexpr platform::InterfaceEntry kMap[] = {platform::InterfaceEntryFor<GroupEventLog, IGroupTaskEvent>()};
+    return kMap;
+  }
+  HRESULT OnTaskInserted(IGroupTask*, ITaskBasic**, ULONG count) override { return Log("inserted", count); }
+  HRESULT OnTaskRemoving(IGroupTask*, ITaskBasic**, ULONG count) override { return Log("removing", count); }
+  HRESULT OnTaskRemoved(IGroupTask*, ITaskBasic**, ULONG count) override { return Log("removed", count); }
+  HRESULT OnTaskMoving(IGroupTask*, ITaskBasic**, ULONG count, ULONG) override { return Log("moving", count); }
+  HRESULT OnTaskMoved(IGroupTask*, ITaskBasic**, ULONG count, ULONG) override { return Log("moved", count); }
+  HRESULT OnDownloadSubTaskChanged(IGroupTask*, const ULONG*, ULONG, const ULONG*, ULONG) override {
+    return Log("download sub-task", 0);
+  }
+  std::vector<std::string> events;
+
+ private:
+  HRESULT Log(const char* event, ULONG count) {
+    events.push_back(std::string(event) + " " + std::to_string(count));
+    return S_OK;
+  }
+};
+
+TEST_F(CTaskMgrSurfaceTest, LoadedObjectCountsFollowTheLiveObjects) {
+  ULONG mainCount = 7, fullCount = 7;
+  EXPECT_EQ(taskMgr_.GetLoadedObjectCount(nullptr, &fullCount), E_INVALIDARG);
+  EXPECT_EQ(taskMgr_.GetLoadedObjectCount(&mainCount, nullptr), E_INVALIDARG);
+  ASSERT_EQ(taskMgr_.GetLoadedObjectCount(&mainCount, &fullCount), S_OK);
+  const ULONG mainBefore = mainCount, fullBefore = fullCount;
+  auto* main = new TestTask;
+  main->AddRef();
+  main->SetExtra(new TestTaskExtra);
+  auto* second = new TestTask;
+  second->AddRef();
+  ASSERT_EQ(taskMgr_.GetLoadedObjectCount(&mainCount, &fullCount), S_OK);
+  EXPECT_EQ(mainCount, mainBefore + 2);
+  EXPECT_EQ(fullCount, fullBefore + 1);
+  main->Release();
+  second->Release();
+  ASSERT_EQ(taskMgr_.GetLoadedObjectCount(&mainCount, &fullCount), S_OK);
+  EXPECT_EQ(mainCount, mainBefore);
+  EXPECT_EQ(fullCount, fullBefore);
+}
+
+TEST_F(CTaskMgrSurfaceTest, GroupNoticesReachTheGroupListenersAndTheSecondInterfaceAnswers) {
+  platform::ComPtr<platform::ComObject<GroupEventLog>> groupLog;
+  ASSERT_EQ(platform::ComObject<GroupEventLog>::Create(groupLog), S_OK);
+  ASSERT_EQ(taskMgr_.AttachListener(static_cast<IGroupTaskEvent*>(groupLog.Get())), S_OK);
+  ITaskBasic* none[2] = {};
+  EXPECT_EQ(taskMgr_.NotifyGroupTaskInserted(nullptr, none, 2), S_OK);
+  EXPECT_EQ(taskMgr_.NotifyGroupTaskRemoved(nullptr, none, 1), S_OK);
+  EXPECT_EQ(groupLog->events, (std::vector<std::string>{"inserted 2", "removed 1"}));
+
+  ITaskMgr2* second = nullptr;
+  ASSERT_EQ(static_cast<ITaskMgr*>(&taskMgr_)->QueryInterface(IID_ITaskMgr2, reinterpret_cast<void**>(&second)), S_OK);
+  EXPECT_EQ(second->FindTaskFileAsync(nullptr, 1, ETaskClassFilter{}, nullptr, 0), E_INVALIDARG);
+  second->Release();
+}
+
+}  // namespace
+}  // namespace tessary::test
