@@ -6,6 +6,7 @@
 #include "category/CCategoryMgr.h"
 #include "platform/time/TimeFunctions.h"
 #include "foundation/command/CommandMgr.h"
+#include "kernel/journal/CBatchOperationJournal.h"
 #include "platform/com/Bstr.h"
 #include "platform/com/ComPtr.h"
 #include "platform/log/DiagnosticLog.h"
@@ -34,6 +35,12 @@ bool IsEmptyOut(T** out) {
 }
 
 bool IsNonEmptyText(BSTR text) { return text != nullptr && !tessary::platform::BstrView(text).empty(); }
+
+// True when an open batch journal took the group notice; the caller fires otherwise.
+bool RecordInJournal(CTaskMgrDriver* driver, IGroupTask* group, ITaskBasic** tasks, ULONG count, DWORD kind) {
+  CBatchOperationJournal* journal = driver != nullptr ? driver->GetBatchOperationJournal() : nullptr;
+  return journal != nullptr && journal->IsStarted() && journal->RecordGroupTasks(group, tasks, count, kind);
+}
 
 }  // namespace
 
@@ -412,11 +419,13 @@ HRESULT CTaskMgr::GetLoadedObjectCount(ULONG* mainCount, ULONG* fullCount) {
 // opens a batch), so group notices are fired at once.
 HRESULT CTaskMgr::NotifyGroupTaskInserted(IGroupTask* group, ITaskBasic** tasks, ULONG count) {
   owner_.DCheckCalledOnOwningThread();
+  if (RecordInJournal(driver_, group, tasks, count, CBatchOperationJournal::kTaskInserted)) return S_OK;
   return firers_.groupTask.FireTaskInserted(group, tasks, count);
 }
 
 HRESULT CTaskMgr::NotifyGroupTaskRemoved(IGroupTask* group, ITaskBasic** tasks, ULONG count) {
   owner_.DCheckCalledOnOwningThread();
+  if (RecordInJournal(driver_, group, tasks, count, CBatchOperationJournal::kTaskRemoved)) return S_OK;
   return firers_.groupTask.FireTaskRemoved(group, tasks, count);
 }
 
