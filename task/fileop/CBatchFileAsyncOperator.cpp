@@ -99,6 +99,9 @@ HRESULT CBatchFileAsyncOperator::DoOperationAsync(IBatchFileAsyncOperatorDoOpera
   // A stopped manager would start the run with nowhere to deliver its end.
   tessary::platform::Event* stopping = commands_->GetStopEvent();
   if (stopping == nullptr || stopping->Wait(0) == WAIT_OBJECT_0) return E_FAIL;
+  ++runSerial_;
+  pendingNotices_ = 0;
+  noticesHandled_.Reset();
   std::unique_ptr<CBatchFileOperatorCommand> command = CBatchFileOperatorCommand::Create(this);
   if (command == nullptr) return E_OUTOFMEMORY;
   runCallback_ = nullptr;
@@ -185,12 +188,14 @@ HRESULT CBatchFileAsyncOperator::GetErrorInfo(ULONG* error, BSTR* source, BSTR* 
   return S_OK;
 }
 
-BOOL CBatchFileAsyncOperator::ProcessWindowMessage(HWND, UINT message, WPARAM, LPARAM, LRESULT& result,
+BOOL CBatchFileAsyncOperator::ProcessWindowMessage(HWND, UINT message, WPARAM run, LPARAM, LRESULT& result,
                                                    DWORD mapId) {
   owner_.DCheckCalledOnOwningThread();
   if (mapId != 0) return FALSE;
   const bool progress = message == BatchFileNotices::ProgressMessage();
   if (!progress && message != BatchFileNotices::ErrorMessage()) return FALSE;
+  result = 0;
+  if (run != runSerial_) return TRUE;  // left by a run that was stopped
   // Held across the call: the callback may give up its operator.
   tessary::platform::ComPtr<IBatchFileAsyncOperator> self(this);
   if (tessary::platform::ComPtr<IBatchFileAsyncOperatorDoOperationCallback> callback = runCallback_) {
@@ -201,7 +206,6 @@ BOOL CBatchFileAsyncOperator::ProcessWindowMessage(HWND, UINT message, WPARAM, L
     }
   }
   if (--pendingNotices_ == 0) noticesHandled_.Set();
-  result = 0;
   return TRUE;
 }
 
@@ -229,9 +233,9 @@ void CBatchFileAsyncOperator::FillInSizes() {
   }
 }
 
-bool CBatchFileAsyncOperator::PostNotice(UINT message) {
+bool CBatchFileAsyncOperator::PostNotice(UINT message, WPARAM run) {
   ++pendingNotices_;
-  if (PostMessage(window_.GetHandle(), message, 0, 0)) return true;
+  if (PostMessage(window_.GetHandle(), message, run, 0)) return true;
   // Never handled: the end of the run must not wait for it.
   if (--pendingNotices_ == 0) noticesHandled_.Set();
   tessary::platform::LogCause("a batch file notice could not be posted");

@@ -87,8 +87,9 @@ class CBatchFileAsyncOperator : public tessary::platform::ObjectRoot,
   void ForgetRun();
   // Sizes still unknown are read: of the target once done, else of the source.
   void FillInSizes();
-  // For the run: a notice to the window; false when it could not be posted.
-  bool PostNotice(UINT message);
+  // For the run numbered `run`: a notice to the window; false when it could
+  // not be posted.
+  bool PostNotice(UINT message, WPARAM run);
   // Sets the control and releases a run waiting for an answer.
   void Answer(ULONG control);
 
@@ -113,6 +114,9 @@ class CBatchFileAsyncOperator : public tessary::platform::ObjectRoot,
   std::atomic<ULONG> lastError_{0};
   std::atomic<size_t> failedItem_{0};
   std::atomic<bool> awaitingAnswer_{false};
+  // Numbers the runs, so that a notice a stopped run left in the queue is
+  // never counted against, or told as part of, a later run.
+  std::atomic<WPARAM> runSerial_{0};
   std::atomic<int> pendingNotices_{0};
   tessary::platform::Event answered_{tessary::platform::EventReset::kAuto};
   tessary::platform::Event noticesHandled_{tessary::platform::EventReset::kAuto};

@@ -16,7 +16,8 @@ constexpr ULONG kControlSkip = 0;
 constexpr ULONG kControlSkipToo = 3;
 }  // namespace
 
-CBatchFileOperatorCommand::CBatchFileOperatorCommand(CBatchFileAsyncOperator* op) : held_(op), op_(op) {}
+CBatchFileOperatorCommand::CBatchFileOperatorCommand(CBatchFileAsyncOperator* op)
+    : held_(op), op_(op), run_(op->runSerial_) {}
 
 CBatchFileOperatorCommand::~CBatchFileOperatorCommand() {
   // A run the kernel stopped is never delivered; the operator may run again.
@@ -45,7 +46,7 @@ HRESULT CBatchFileOperatorCommand::DoWork() {
       const bool changed = item.transferred != size;
       item.transferred = size;
       item.status = BatchFileItem::kDone;
-      if (changed) op_->PostNotice(BatchFileNotices::ProgressMessage());
+      if (changed) PostNotice(BatchFileNotices::ProgressMessage());
       ++index;
       continue;
     }
@@ -81,7 +82,7 @@ DWORD CBatchFileOperatorCommand::Transfer(BatchFileItem& item) {
     item.status = BatchFileItem::kInProgress;
     if (done == item.transferred) return true;
     item.transferred = done;
-    op_->PostNotice(BatchFileNotices::ProgressMessage());
+    PostNotice(BatchFileNotices::ProgressMessage());
     return true;
   };
   return op_->kind_ == CBatchFileAsyncOperator::kMove
@@ -92,7 +93,7 @@ DWORD CBatchFileOperatorCommand::Transfer(BatchFileItem& item) {
 ULONG CBatchFileOperatorCommand::AwaitAnswer() {
   op_->answered_.Reset();
   op_->awaitingAnswer_ = true;
-  if (!op_->PostNotice(BatchFileNotices::ErrorMessage())) {
+  if (!PostNotice(BatchFileNotices::ErrorMessage())) {
     op_->awaitingAnswer_ = false;
     return CBatchFileAsyncOperator::kControlStop;
   }
@@ -103,6 +104,8 @@ ULONG CBatchFileOperatorCommand::AwaitAnswer() {
   }
   return op_->control_;
 }
+
+bool CBatchFileOperatorCommand::PostNotice(UINT message) { return op_->PostNotice(message, run_); }
 
 void CBatchFileOperatorCommand::WaitForNotices() {
   std::array<tessary::platform::WaitableObject*, 2> waits = {&op_->noticesHandled_, GetAbortEvent()};

@@ -49,11 +49,13 @@ class CBatchFileOperatorCommand final
   // stop when no answer can come.
   ULONG AwaitAnswer();
   void WaitForNotices();
+  bool PostNotice(UINT message);
 
   // Immutable after construction; the counted reference keeps the operator
   // alive for the run.
   const tessary::platform::ComPtr<IBatchFileAsyncOperator> held_;
   CBatchFileAsyncOperator* const op_;
+  const WPARAM run_;  // the operator's number for this run
   // Owning thread only.
   bool delivered_ = false;
 };

@@ -5,6 +5,7 @@
 #include <deque>
 #include <string>
 #include <sys/stat.h>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -315,6 +316,32 @@ TEST_F(BatchFileAsyncOperatorTest, AKernelStopEndsARunWaitingForAnAnswer) {
   EXPECT_EQ(op->AddRef(), 2u);  // the test's reference and this one: the run holds none
   op->Release();
   EXPECT_EQ(Read(folder_.Native(u"dst/a")), "old");
+}
+
+// Notices that a stopped run left in the queue belong to it alone: after the
+// manager starts again, a new run neither reports them nor waits for them.
+TEST_F(BatchFileAsyncOperatorTest, NoticesOfAStoppedRunDoNotReachTheNextRun) {
+  folder_.Write(u"src/big", kLarge);
+  platform::ScriptedFileCalls calls;
+  std::atomic<int> pieces{0};
+  calls.writeAll = [&](int fd, const void* bytes, size_t length) {
+    ++pieces;
+    return platform::FileCalls::System().WriteAll(fd, bytes, length);
+  };
+  auto op = NewOperator(CBatchFileAsyncOperator::kCopy);
+  ASSERT_EQ(Add(op.Get(), u"src/big", u"dst/big"), S_OK);
+  ASSERT_EQ(op->DoOperationAsync(callback_.Get(), 77), S_OK);
+  // Not pumped: the run's progress notices stay queued while it is stopped.
+  while (pieces.load() < 2) std::this_thread::yield();
+  harness_.commands().Stop();
+  ASSERT_TRUE(harness_.commands().Start());
+  // The next run fails at once, so its first notice is its error.
+  fs::remove(folder_.Native(u"src/big"));
+  callback_->log.clear();
+  callback_->answers = {0};
+  EXPECT_EQ(Run(op.Get()), S_OK);
+  EXPECT_EQ(callback_->log, (std::vector<std::string>{"error", "complete"}));
+  EXPECT_EQ(callback_->errors.back().error, ERROR_FILE_NOT_FOUND);
 }
 
 }  // namespace
