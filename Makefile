@@ -12,7 +12,7 @@ TSAN_DIR := build/tsan
 # built under ThreadSanitizer, so ctest skips the others' placeholders and
 # the installed-client check, which needs the whole library.
 TSAN_PROGRAMS := platform_thread_tests platform_message_tests foundation_command_tests \
-                 foundation_storage_tests kernel_engine_tests sdk_engine_tests
+                 foundation_storage_tests kernel_engine_tests sdk_engine_tests task_fileop_tests
 RELEASE_DIR := build/release
 
 .PHONY: test build deps demo lock-contracts tsan

@@ -214,8 +214,7 @@ HRESULT CTessary::InitializeAsync(int flags, ITessaryInitializeCallback* callbac
     if (FAILED(result)) return result;
     categoryMgrInitialized_ = true;
   }
-  journal_.SetCategoryMgr(&categoryMgr_);
-  journal_.SetTaskMgr(&taskMgr_);
+  journal_.SetDriver(&journalDriver_);
   if (timerId_ == 0) timerId_ = notifyWindow_->SetTimer(kTimerIntervalMs, 0);
   startFlags_ = flags;
   secondPhaseDone_ = true;
@@ -433,6 +432,7 @@ BOOL CTessary::ProcessWindowMessage(HWND window, UINT message, WPARAM wParam, LP
 
 void CTessary::OnTimer(UINT_PTR timerId) {
   if (timerId == 0 || timerId != timerId_) return;
+  journal_.OnTimer();
   if (!AQDL_IsWorkerStarted()) return;
   taskMgr_.OnTimer();
   arbiter_.Apply(FALSE);

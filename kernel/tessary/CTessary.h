@@ -37,6 +37,7 @@
 #include "foundation/storage/ConfigurationMgr.h"
 #include "foundation/storage/TessaryStorageStatementMgr.h"
 #include "kernel/journal/CBatchOperationJournal.h"
+#include "kernel/journal/CBatchOperationJournalDriver.h"
 #include "kernel/speedlimit/CSpeedLimitArbiter.h"
 #include "kernel/tessary/EngineCrashHandshake.h"
 #include "kernel/tessary/GlobalFlowStatistics.h"
@@ -234,6 +235,22 @@ class CTessary : public tessary::platform::ObjectRoot,
     CTessary& kernel_;
   };
 
+  // The kernel as the journal's driver: the managers' firers and the
+  // kernel's storage transactions.
+  class JournalDriver final : public CBatchOperationJournalDriver {
+   public:
+    explicit JournalDriver(CTessary& kernel) : kernel_(kernel) {}
+    QzGlobal::CCategoryViewEventFirer& GetCategoryViewFirer() override { return kernel_.categoryMgr_.ViewFirer(); }
+    QzGlobal::CCategoryEventFirer& GetCategoryFirer() override { return kernel_.categoryMgr_.CategoryFirer(); }
+    QzGlobal::CGroupTaskEventFirer& GetGroupTaskFirer() override { return kernel_.taskMgr_.GetFirers().groupTask; }
+    HRESULT CreateStorageTransaction(IStorageTransaction** transaction) override {
+      return kernel_.CreateStorageTransaction(transaction);
+    }
+
+   private:
+    CTessary& kernel_;
+  };
+
   // First phase, each step undone on a later failure.
   void TakeDownloadHelpers();
   void ReleaseDownloadHelpers();
@@ -343,6 +360,7 @@ class CTessary : public tessary::platform::ObjectRoot,
 
   // Owning thread only: the parts.
   ManagerDriver managerDriver_{*this};
+  JournalDriver journalDriver_{*this};
   tessary::platform::EmbeddedObject<CTaskMgr> taskMgr_;
   tessary::platform::EmbeddedObject<CCategoryMgr> categoryMgr_;
   CBatchOperationJournal journal_;

@@ -15,7 +15,7 @@
 #include "kernel/peerid/CPeerIdGenerator.h"
 #include "kernel/tessary/CTessary.h"
 #include "kernel/tessary/TessaryPropertyIds.h"
-#include "tasktypes/NotBuiltYet.h"
+#include "task/fileop/CBatchFileAsyncOperator.h"
 
 namespace QzTessary {
 
@@ -361,11 +361,25 @@ HRESULT CTessary::CreateStorageTransaction(IStorageTransaction** transaction) {
   return CStorageTransaction::CreateInstance(commandMgr_.get(), &statementMgr_, transaction);
 }
 
-HRESULT CTessary::StartBatchOperationJournal() { return NotImplemented(); }
+HRESULT CTessary::StartBatchOperationJournal() {
+  owningThread_.DCheckCalledOnOwningThread();
+  if (journal_.Start() != S_OK) return S_FALSE;
+  FirePropertyChanged(TPI_BatchOperationJournal);
+  return S_OK;
+}
 
-HRESULT CTessary::IsBatchOperationJournalStarted() { return NotImplemented(); }
+HRESULT CTessary::IsBatchOperationJournalStarted() {
+  owningThread_.DCheckCalledOnOwningThread();
+  return journal_.IsStarted() ? S_OK : S_FALSE;
+}
 
-HRESULT CTessary::EndBatchOperationJournal() { return NotImplemented(); }
+HRESULT CTessary::EndBatchOperationJournal() {
+  owningThread_.DCheckCalledOnOwningThread();
+  if (!journal_.IsStarted()) return S_FALSE;
+  HRESULT result = journal_.End();
+  FirePropertyChanged(TPI_BatchOperationJournal);
+  return result;
+}
 
 HRESULT CTessary::GetVqProcessId(int* id) {
   owningThread_.DCheckCalledOnOwningThread();
@@ -533,10 +547,10 @@ HRESULT CTessary::SetGlobalExtInfo(const WCHAR* text, BOOL flag) {
   return S_OK;
 }
 
-HRESULT CTessary::CreateBatchFileAsyncOperator(int, IBatchFileAsyncOperator** op) {
+HRESULT CTessary::CreateBatchFileAsyncOperator(int kind, IBatchFileAsyncOperator** op) {
   owningThread_.DCheckCalledOnOwningThread();
   if (!IsFreshOut(op)) return E_INVALIDARG;
-  return NotBuiltYet(op);
+  return CBatchFileAsyncOperator::Create(kind, static_cast<ITessary*>(this), commandMgr_.get(), op);
 }
 
 HRESULT CTessary::SetCacheSize(int size) {

@@ -7,6 +7,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/file/DescriptorWrite.h"
+
 namespace tessary::platform {
 namespace {
 
@@ -33,6 +35,10 @@ class SystemFileCalls final : public FileCalls {
   int Link(const std::string& from, const std::string& to) override {
     return ErrnoOf(link(from.c_str(), to.c_str()));
   }
+
+  int WriteAll(int fd, const void* bytes, size_t length) override {
+    return WriteWhole(fd, bytes, length) ? 0 : errno;
+  }
 };
 
 SystemFileCalls g_system_calls;
@@ -43,6 +49,8 @@ std::atomic<FileCalls*> g_current_calls{&g_system_calls};
 int FileCalls::Flush(int fd) { return System().Flush(fd); }
 
 int FileCalls::Link(const std::string& from, const std::string& to) { return System().Link(from, to); }
+
+int FileCalls::WriteAll(int fd, const void* bytes, size_t length) { return System().WriteAll(fd, bytes, length); }
 
 FileCalls& FileCalls::Current() { return *g_current_calls.load(std::memory_order_acquire); }
 

@@ -1,9 +1,11 @@
 #pragma once
 
 // The file-system calls whose failures or order tests must be able to
-// observe (deleting, renaming, flushing a file and linking it into place).
+// observe (deleting, renaming, writing and flushing a file, linking it into
+// place).
 // The system's calls are in use unless a test installs its own.
 
+#include <cstddef>
 #include <string>
 
 namespace tessary::platform {
@@ -21,6 +23,8 @@ class FileCalls {
   virtual int Flush(int fd);
   // A new name `to` for the file `from`; an existing `to` gives EEXIST.
   virtual int Link(const std::string& from, const std::string& to);
+  // Writes all `length` bytes to the open file `fd`.
+  virtual int WriteAll(int fd, const void* bytes, size_t length);
 
   // The calls in use; any thread may ask.
   static FileCalls& Current();

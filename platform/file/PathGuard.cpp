@@ -57,6 +57,10 @@ bool IsSafeRelativePath(std::u16string_view path) {
   }
 }
 
+bool IsSafeAbsolutePath(std::u16string_view path) {
+  return !path.empty() && path.front() == u'/' && IsSafeRelativePath(path.substr(1));
+}
+
 std::optional<std::u16string> JoinInsideFolder(std::u16string_view folder,
                                                std::u16string_view relative) {
   if (folder.empty() || !IsSafeRelativePath(relative)) return std::nullopt;

@@ -23,6 +23,10 @@ bool IsSafeEntryName(std::u16string_view name);
 // absolute, never empty.
 bool IsSafeRelativePath(std::u16string_view path);
 
+// A full path of safe entry names: '/' and a safe relative path, so that
+// it names one entry, without "." or ".." to climb elsewhere.
+bool IsSafeAbsolutePath(std::u16string_view path);
+
 // `folder` '/' `relative` when `relative` is a safe relative path; nothing
 // otherwise. A trailing '/' of `folder` is not doubled.
 std::optional<std::u16string> JoinInsideFolder(std::u16string_view folder,

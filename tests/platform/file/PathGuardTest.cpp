@@ -44,6 +44,10 @@ TEST(PathGuardTest, RelativePathsAreSafeNamesJoinedBySingleSeparators) {
   EXPECT_EQ(JoinInsideFolder(u"/home/u/Downloads", u"b.txt"), u"/home/u/Downloads/b.txt");
   EXPECT_FALSE(JoinInsideFolder(u"/home/u/Downloads", u"../.bashrc"));
   EXPECT_FALSE(JoinInsideFolder(u"", u"b.txt"));
+  EXPECT_TRUE(IsSafeAbsolutePath(u"/home/u/Downloads/b.txt"));
+  for (std::u16string_view bad : {u"", u"/", u"relative/b", u"/home/u/../../etc/passwd", u"/home//b", u"/home/u/"}) {
+    EXPECT_FALSE(IsSafeAbsolutePath(bad)) << std::string(bad.begin(), bad.end());
+  }
 }
 
 TEST(PathGuardTest, InsideMeansStrictlyBelowByWholeNames) {
