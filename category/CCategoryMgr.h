@@ -80,7 +80,6 @@ class CCategoryMgr : public tessary::platform::ObjectRoot, public ICategoryMgr, 
 
   // For the categories.
   QzGlobal::CCategoryEventFirer& CategoryFirer() { return categoryFirer_; }
-  QzGlobal::CCategoryViewEventFirer& ViewFirer() { return viewFirer_; }
   const std::vector<uint32_t>& CategoryViewTypes() const { return categoryViewTypes_; }
   // Hands `command` to the command manager; a failure when nobody took it.
   HRESULT PostCommand(std::unique_ptr<QzGlobal::CCommand> command);
