@@ -69,14 +69,13 @@ HRESULT CP2spDownloadHelper::ParseFileNameFromUrlPath(const WCHAR* path, ULONG c
   if (!ResolvePrivateLink(path, url, codePage)) return E_FAIL;
   std::u16string name(kFileNameBufferLength, u'\0');
   auto length = static_cast<uint32_t>(name.size());
-  const auto urlLength = static_cast<uint32_t>(url.size());
-  int parsed = tessary::ParseFileNameFromUrlPath(name.data(), &length, url.data(), urlLength, codePage);
-  if (parsed == tessary::kUrlDoesNotFit) {
-    // A longer name than the usual buffer: once more with the room it needs.
-    name.assign(length, u'\0');
-    parsed = tessary::ParseFileNameFromUrlPath(name.data(), &length, url.data(), urlLength, codePage);
+  // A name that does not fit the buffer is longer than any file system
+  // takes, so it fails here rather than being cut.
+  if (tessary::ParseFileNameFromUrlPath(name.data(), &length, url.data(),
+                                        static_cast<uint32_t>(url.size()),
+                                        codePage) != tessary::kUrlOk) {
+    return E_FAIL;
   }
-  if (parsed != tessary::kUrlOk) return E_FAIL;
   name.resize(length);
   if (!tessary::platform::IsSafeEntryName(name)) {
     tessary::platform::LogCause("a URL path gives no safe file name");
