@@ -144,6 +144,20 @@ TEST(P2spDownloadHelperTest, ParseFileNameFromUrlPathGivesOnlySafeNames) {
   EXPECT_EQ(Helper().ParseFileNameFromUrlPath(u"/a/b.iso", 0, nullptr), E_INVALIDARG);
 }
 
+TEST(P2spDownloadHelperTest, BothInterfacesAnswerOnTheOneObject) {
+  IP2spDownloadHelper* first = &Helper();
+  ComPtr<IP2spDownloadHelper2> second;
+  ASSERT_EQ(first->QueryInterface(IID_IP2spDownloadHelper2, second.OutVoid()), S_OK);
+  ComPtr<IUnknown> fromFirst;
+  ComPtr<IUnknown> fromSecond;
+  ASSERT_EQ(first->QueryInterface(IID_IUnknown, fromFirst.OutVoid()), S_OK);
+  ASSERT_EQ(second->QueryInterface(IID_IUnknown, fromSecond.OutVoid()), S_OK);
+  EXPECT_EQ(fromFirst.Get(), fromSecond.Get()) << "one identity, as COM requires";
+  ComPtr<IP2spDownloadHelper> back;
+  EXPECT_EQ(second->QueryInterface(IID_IP2spDownloadHelper, back.OutVoid()), S_OK);
+  EXPECT_EQ(back.Get(), first);
+}
+
 TEST(P2spDownloadHelperTest, MakePublishUrlBuildsAnIssueServerLinkThatParsesBack) {
   setenv("TESSARY_ISSUE_SERVER_SALT", "00112233445566778899AABB", 1);
   const BYTE cid[20] = {1, 2, 3};
