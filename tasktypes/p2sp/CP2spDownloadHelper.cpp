@@ -3,7 +3,6 @@
 #include <string>
 
 #include "foundation/util/AsciiCase.h"
-#include "foundation/util/CorvanePrivateUrl.h"
 #include "foundation/util/PathText.h"
 #include "foundation/util/TextConversion.h"
 #include "foundation/util/UrlFileName.h"
@@ -15,25 +14,12 @@
 #include "tasktypes/NotBuiltYet.h"
 #include "tasktypes/p2sp/CP2spTaskImporter.h"
 #include "tasktypes/p2sp/IssueServerLink.h"
+#include "tasktypes/p2sp/P2spUrlRecord.h"
 
 namespace QzTessary {
 namespace {
 
 constexpr uint32_t kFileNameBufferLength = 1024;
-
-// The URL a text stands for: a private link decoded, whose detected code
-// page then replaces the given one. False for a private link that does not
-// decode.
-bool ResolvePrivateLink(const WCHAR* text, std::u16string& url, ULONG& codePage) {
-  url = text;
-  if (!tessary::IsCorvanePrivateUrl(url)) return true;
-  std::u16string decoded;
-  uint32_t detected = codePage;
-  if (!tessary::ParseCorvanePrivateUrl(url, decoded, detected)) return false;
-  url = std::move(decoded);
-  codePage = detected;
-  return true;
-}
 
 // The file extension of `path` in lower case.
 std::u16string LowerExtension(const std::u16string& path) {
