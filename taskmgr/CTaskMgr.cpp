@@ -19,6 +19,7 @@
 #include "taskmgr/CTaskTypeCreator.h"
 #include "taskmgr/destroy/CBatchDestroyTaskList.h"
 #include "taskmgr/find/CTaskMgrBatchFindTaskCommand.h"
+#include "taskmgr/find/CTaskMgrBatchFindTaskFileCommand.h"
 #include "tessary/ResultCodes.h"
 
 namespace QzTessary {
@@ -442,11 +443,18 @@ HRESULT CTaskMgr::NotifyGroupTaskRemoved(IGroupTask* group, ITaskBasic** tasks, 
   return firers_.groupTask.FireTaskRemoved(group, tasks, count);
 }
 
-HRESULT CTaskMgr::FindTaskFileAsync(const WCHAR** keys, ULONG keyCount, ETaskClassFilter, ITaskMgrFindTaskFileCallback*,
-                                    ULONG) {
+HRESULT CTaskMgr::FindTaskFileAsync(const WCHAR** keys, ULONG keyCount, ETaskClassFilter classFilter,
+                                    ITaskMgrFindTaskFileCallback* callback, ULONG cookie) {
   owner_.DCheckCalledOnOwningThread();
-  if (keys == nullptr || keyCount == 0) return E_INVALIDARG;
-  return E_NOTIMPL;
+  std::unique_ptr<CTaskMgrBatchFindTaskFileCommand> command =
+      CTaskMgrBatchFindTaskFileCommand::Make(this, keys, keyCount, classFilter, callback, cookie);
+  if (!command) return E_INVALIDARG;
+  QzGlobal::CCommandMgr* commandMgr = GetCommandMgr();
+  if (commandMgr == nullptr) {
+    tessary::platform::LogCause("task manager: file find without a command manager");
+    return E_FAIL;
+  }
+  return commandMgr->ExecuteCommand(std::move(command));
 }
 
 }  // namespace QzTessary

@@ -3,53 +3,17 @@
 #include <map>
 
 #include "category/CCategory.h"
-#include "foundation/command/CommandMgr.h"
-#include "platform/log/DiagnosticLog.h"
 #include "task/CTask.h"
 #include "task/CTaskBasic.h"
 #include "task/ITask.h"
-#include "taskmgr/CLoadReporter.h"
 #include "taskmgr/CTaskMgr.h"
-#include "taskmgr/CTaskMgrLoadTaskCommand.h"
+#include "taskmgr/find/CFoundTaskReporter.h"
 
 namespace QzTessary {
 
 namespace {
 
 using RequestIndexes = std::map<CTaskBasic*, std::vector<ULONG>>;
-
-// Reports each found task once it is at the main level, once per key it
-// matched, then completes the find.
-class FoundTaskReporter final : public CLoadReporter {
- public:
-  FoundTaskReporter(CTaskMgr* taskMgr, const CFindTaskKeys& keys, RequestIndexes found,
-                    tessary::platform::ComPtr<ITaskMgrBatchFindTaskCallback> callback, ULONG cookie)
-      : taskMgr_(taskMgr), keys_(keys), found_(std::move(found)), callback_(std::move(callback)), cookie_(cookie) {}
-
-  void OnTaskLoaded(CTask* main) override {
-    auto entry = found_.find(main->GetBasic());
-    if (entry == found_.end()) return;
-    tessary::platform::ComPtr<ITask> task;
-    main->GetTaskInterface(task.Out());
-    for (ULONG index : entry->second) {
-      ++reported_;
-      if (callback_) callback_->ItemFound(taskMgr_, cookie_, task.Get(), keys_.KeyAt(index), index);
-    }
-  }
-  void OnComplete(HRESULT result) override {
-    if (!callback_) return;
-    callback_->Complete(taskMgr_, FAILED(result) ? result : reported_ > 0 ? S_OK : S_FALSE, cookie_);
-  }
-
- private:
-  CTaskMgr* const taskMgr_;
-  // The find command's keys: the reporter's keys live with it.
-  const CFindTaskKeys keys_;
-  const RequestIndexes found_;
-  const tessary::platform::ComPtr<ITaskMgrBatchFindTaskCallback> callback_;
-  const ULONG cookie_;
-  size_t reported_ = 0;
-};
 
 }  // namespace
 
@@ -95,22 +59,22 @@ void CTaskMgrBatchFindTaskCommand::OnComplete(HRESULT result) {
     if (indexes.empty()) tasks.push_back(task);
     indexes.push_back(match.requestIndex);
   }
-  if (tasks.empty()) {
-    Complete(S_FALSE);
-    return;
-  }
-  auto load = std::make_unique<CTaskMgrLoadTaskCommand>(
-      std::make_unique<FoundTaskReporter>(taskMgr_, keys_, std::move(found), callback_, cookie_));
-  const HRESULT initialised = load->Init(taskMgr_, tasks.data(), static_cast<ULONG>(tasks.size()), 0);
-  if (initialised == S_FALSE) return;  // every task was at the main level and is reported
-  if (FAILED(initialised)) {
-    Complete(initialised);
-    return;
-  }
-  QzGlobal::CCommandMgr* commandMgr = taskMgr_->GetCommandMgr();
-  if (commandMgr != nullptr && SUCCEEDED(commandMgr->ExecuteCommand(load))) return;
-  tessary::platform::LogCause("task find: the load of the found tasks could not be posted");
-  Complete(E_FAIL);
+  tessary::platform::ComPtr<ITaskMgrBatchFindTaskCallback> callback = callback_;
+  CTaskMgr* taskMgr = taskMgr_;
+  const ULONG cookie = cookie_;
+  auto report = [taskMgr, keys = keys_, found = std::move(found), callback, cookie](CTask* main, ITask* task) {
+    auto entry = found.find(main->GetBasic());
+    if (entry == found.end()) return size_t{0};
+    for (ULONG index : entry->second) {
+      if (callback) callback->ItemFound(taskMgr, cookie, task, keys.KeyAt(index), index);
+    }
+    return entry->second.size();
+  };
+  auto complete = [taskMgr, callback, cookie](HRESULT result) {
+    if (callback) callback->Complete(taskMgr, result, cookie);
+  };
+  CFoundTaskReporter::LoadAndReport(taskMgr_, std::move(tasks),
+                                    std::make_unique<CFoundTaskReporter>(std::move(report), std::move(complete)));
 }
 
 void CTaskMgrBatchFindTaskCommand::Complete(HRESULT result) {
