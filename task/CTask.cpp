@@ -30,14 +30,23 @@ constexpr int kWholeTask = -1;
 
 uint32_t EngineId(int32_t engineTaskId) { return static_cast<uint32_t>(engineTaskId); }
 
+// Owning thread only, like every main object.
+LONG g_liveMainCount = 0;
+
 }  // namespace
 
-CTask::CTask() { tessary::platform::ComModule::Instance().Lock(); }
+CTask::CTask() {
+  ++g_liveMainCount;
+  tessary::platform::ComModule::Instance().Lock();
+}
 
 CTask::~CTask() {
   SetExtra(nullptr);
   tessary::platform::ComModule::Instance().Unlock();
+  --g_liveMainCount;
 }
+
+LONG CTask::GetLiveTaskMainDataCount() { return g_liveMainCount; }
 
 ULONG CTask::AddRef() {
   ULONG count = ++refCount_;

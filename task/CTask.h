@@ -50,6 +50,9 @@ class CTask {
   static constexpr uint32_t kContinuable = 1;
   static constexpr uint32_t kNotContinuable = 2;
 
+  // Main objects (and so main records, one each) alive in the process.
+  static LONG GetLiveTaskMainDataCount();
+
   CTask(const CTask&) = delete;
   CTask& operator=(const CTask&) = delete;
 
