@@ -10,8 +10,8 @@
 #include "foundation/util/UrlScheme.h"
 #include "platform/file/PathGuard.h"
 #include "platform/log/DiagnosticLog.h"
+#include "taskmgr/info/CUrlInfoSetting.h"
 #include "tasktypes/BstrOut.h"
-#include "tasktypes/NotBuiltYet.h"
 #include "tasktypes/p2sp/CP2spTaskImporter.h"
 #include "tasktypes/p2sp/IssueServerLink.h"
 #include "tasktypes/p2sp/P2spUrlRecord.h"
@@ -39,12 +39,16 @@ std::span<const tessary::platform::InterfaceEntry> CP2spDownloadHelper::Interfac
 
 HRESULT CP2spDownloadHelper::CreateUrlInfoSetting(IUrlInfoSetting** info) {
   owner_.DCheckCalledOnOwningThread();
-  return NotBuiltYet(info);
+  return CUrlInfoSetting::CreateFromRecord(nullptr, info);
 }
 
-HRESULT CP2spDownloadHelper::ParseUrl(const WCHAR*, ULONG, IUrlInfoSetting** info) {
+HRESULT CP2spDownloadHelper::ParseUrl(const WCHAR* url, ULONG codePage, IUrlInfoSetting** info) {
   owner_.DCheckCalledOnOwningThread();
-  return NotBuiltYet(info);
+  if (url == nullptr || info == nullptr || *info != nullptr) return E_INVALIDARG;
+  tessary::UrlInfoRecord record{};
+  HRESULT parsed = ParseUrlIntoRecord(url, codePage, record);
+  if (FAILED(parsed)) return parsed;
+  return CUrlInfoSetting::CreateFromRecord(&record, info);
 }
 
 HRESULT CP2spDownloadHelper::ParseFileNameFromUrlPath(const WCHAR* path, ULONG codePage,
@@ -70,9 +74,13 @@ HRESULT CP2spDownloadHelper::ParseFileNameFromUrlPath(const WCHAR* path, ULONG c
   return TextToOut(name, fileName);
 }
 
-HRESULT CP2spDownloadHelper::MakeUrl(IUrlInfo*, BSTR* url) {
+HRESULT CP2spDownloadHelper::MakeUrl(IUrlInfo* info, BSTR* url) {
   owner_.DCheckCalledOnOwningThread();
-  return NotBuiltYet(url);
+  if (info == nullptr || !IsEmptyOut(url)) return E_INVALIDARG;
+  tessary::UrlInfoRecord record{};
+  HRESULT filled = FillUrlInfoRecord(info, &record);
+  if (FAILED(filled)) return filled;
+  return MakeUrlFromRecord(record, url);
 }
 
 HRESULT CP2spDownloadHelper::IsSchemaSupported(const WCHAR* url) {

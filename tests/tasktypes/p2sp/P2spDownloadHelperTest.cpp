@@ -12,6 +12,8 @@
 #include "tasktypes/p2sp/CP2spDownloadHelper.h"
 #include "tasktypes/p2sp/IP2spTaskImporterResult.h"
 #include "tasktypes/p2sp/IssueServerLink.h"
+#include "taskmgr/info/IUrlInfo.h"
+#include "tessary/ResultCodes.h"
 #include "tests/kernel/engine/EngineTestSupport.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/tasktypes/p2sp/P2spImportTestSupport.h"
@@ -142,6 +144,62 @@ TEST(P2spDownloadHelperTest, ParseFileNameFromUrlPathGivesOnlySafeNames) {
   BSTR empty = nullptr;
   EXPECT_EQ(Helper().ParseFileNameFromUrlPath(nullptr, 0, &empty), E_INVALIDARG);
   EXPECT_EQ(Helper().ParseFileNameFromUrlPath(u"/a/b.iso", 0, nullptr), E_INVALIDARG);
+}
+
+std::u16string HostOf(IUrlInfo* info) {
+  BstrHolder host;
+  EXPECT_EQ(info->GetHostName(host.Out()), S_OK);
+  return host.ToU16String();
+}
+
+BstrHolder MadeUrl(IUrlInfo* info, HRESULT expected = S_OK) {
+  BstrHolder url;
+  EXPECT_EQ(Helper().MakeUrl(info, url.Out()), expected);
+  return url;
+}
+
+TEST(P2spDownloadHelperTest, UrlInfoObjectsAreMadeEmptyOrFromAParsedUrlAndBuiltBack) {
+  ComPtr<IUrlInfoSetting> empty;
+  ASSERT_EQ(Helper().CreateUrlInfoSetting(empty.Out()), S_OK);
+  USHORT port = 1;
+  ULONG codePage = 0;
+  EXPECT_EQ(empty->GetPort(&port), S_OK);
+  EXPECT_EQ(empty->GetCodePage(&codePage), S_OK);
+  EXPECT_EQ(port, 0);
+  EXPECT_EQ(codePage, 0xFFFFFFFFu);
+  EXPECT_EQ(HostOf(empty.Get()), u"");
+
+  ComPtr<IUrlInfoSetting> parsed;
+  ASSERT_EQ(Helper().ParseUrl(u"http://u:p@h.test:8080/a/b?q=1", 936, parsed.Out()), S_OK);
+  EXPECT_EQ(HostOf(parsed.Get()), u"h.test");
+  EXPECT_EQ(parsed->GetPort(&port), S_OK);
+  EXPECT_EQ(port, 8080);
+  EXPECT_EQ(MadeUrl(parsed.Get()).ToU16String(), u"http://u:p@h.test:8080/a/b?q=1");
+
+  // A text longer than the first attempt's 1024 characters comes back whole.
+  const std::u16string longPath = u"/" + std::u16string(1023, u'p');
+  ASSERT_EQ(parsed->SetPath(longPath.c_str()), S_OK);
+  EXPECT_EQ(MadeUrl(parsed.Get()).ToU16String(), u"http://u:p@h.test:8080" + longPath);
+  // The record's own limit is reported as it is.
+  ASSERT_EQ(parsed->SetPath((longPath + u"x").c_str()), S_OK);
+  EXPECT_TRUE(MadeUrl(parsed.Get(), KRN_E_URL_PATH_TOO_LONG).IsNull());
+}
+
+TEST(P2spDownloadHelperTest, UrlInfoSlotsRefuseBadArgumentsAndUrlsWithoutAHost) {
+  ComPtr<IUrlInfoSetting> info;
+  EXPECT_EQ(Helper().ParseUrl(u"http://user@/x", 0, info.Out()), E_FAIL);
+  EXPECT_FALSE(info);
+  EXPECT_EQ(Helper().ParseUrl(nullptr, 0, info.Out()), E_INVALIDARG);
+  EXPECT_EQ(Helper().ParseUrl(u"http://h/", 0, nullptr), E_INVALIDARG);
+  EXPECT_EQ(Helper().CreateUrlInfoSetting(nullptr), E_INVALIDARG);
+  ASSERT_EQ(Helper().CreateUrlInfoSetting(info.Out()), S_OK);
+  IUrlInfoSetting* filled = info.Get();
+  EXPECT_EQ(Helper().CreateUrlInfoSetting(&filled), E_INVALIDARG);
+  EXPECT_EQ(Helper().ParseUrl(u"http://h/", 0, &filled), E_INVALIDARG);
+  EXPECT_EQ(filled, info.Get()) << "a filled out pointer is left as it was";
+  BstrHolder url;
+  EXPECT_EQ(Helper().MakeUrl(nullptr, url.Out()), E_INVALIDARG);
+  EXPECT_EQ(Helper().MakeUrl(info.Get(), nullptr), E_INVALIDARG);
 }
 
 TEST(P2spDownloadHelperTest, BothInterfacesAnswerOnTheOneObject) {
