@@ -19,6 +19,8 @@
 #include "taskmgr/CTaskMgrLoadTaskCommand.h"
 #include "taskmgr/CTaskTypeCreator.h"
 #include "taskmgr/destroy/CBatchDestroyTaskList.h"
+#include "taskmgr/find/CTaskMgrBatchFindTaskCommand.h"
+#include "taskmgr/find/CTaskMgrBatchFindTaskFileCommand.h"
 #include "tessary/ResultCodes.h"
 
 namespace QzTessary {
@@ -394,9 +396,30 @@ HRESULT CTaskMgr::DestroyTaskAsync(ITaskBasic** tasks, ULONG count, ETaskFileDel
   return commandMgr->ExecuteCommand(std::move(load));
 }
 
-HRESULT CTaskMgr::FindTaskAsync(ULONG, const BYTE**, ULONG, ETaskClassFilter, ITaskMgrBatchFindTaskCallback*, ULONG) {
+HRESULT CTaskMgr::FindTaskAsync(ULONG kind, const BYTE** keys, ULONG keyCount, ETaskClassFilter classFilter,
+                                ITaskMgrBatchFindTaskCallback* callback, ULONG cookie) {
   owner_.DCheckCalledOnOwningThread();
-  return E_NOTIMPL;
+  if (keys == nullptr || kind > CFindTaskKeys::kGroup) return E_INVALIDARG;
+  // The video-service search reads links through the link parsers, which
+  // this kernel does not bind for it yet.
+  if (kind == CFindTaskKeys::kVideoLink) return E_NOTIMPL;
+  std::optional<CFindTaskKeys> made = CFindTaskKeys::Make(kind, keys, keyCount);
+  if (!made) return E_INVALIDARG;
+  QzGlobal::CCommandMgr* commandMgr = GetCommandMgr();
+  if (commandMgr == nullptr) {
+    tessary::platform::LogCause("task manager: find without a command manager");
+    return E_FAIL;
+  }
+  return commandMgr->ExecuteCommand(
+      std::make_unique<CTaskMgrBatchFindTaskCommand>(this, std::move(*made), classFilter, callback, cookie));
+}
+
+bool CTaskMgr::IsCurrentUserName(const std::u16string& name) const {
+  if (driver_ == nullptr) return false;
+  for (const WCHAR* own : {driver_->GetUserName(), driver_->GetUserAltName(), driver_->GetUserId()}) {
+    if (own != nullptr && name == own) return true;
+  }
+  return false;
 }
 
 HRESULT CTaskMgr::GetTaskFromId(ULONGLONG taskId, ITaskBasic** task) {
@@ -429,11 +452,18 @@ HRESULT CTaskMgr::NotifyGroupTaskRemoved(IGroupTask* group, ITaskBasic** tasks, 
   return firers_.groupTask.FireTaskRemoved(group, tasks, count);
 }
 
-HRESULT CTaskMgr::FindTaskFileAsync(const WCHAR** keys, ULONG keyCount, ETaskClassFilter, ITaskMgrFindTaskFileCallback*,
-                                    ULONG) {
+HRESULT CTaskMgr::FindTaskFileAsync(const WCHAR** keys, ULONG keyCount, ETaskClassFilter classFilter,
+                                    ITaskMgrFindTaskFileCallback* callback, ULONG cookie) {
   owner_.DCheckCalledOnOwningThread();
-  if (keys == nullptr || keyCount == 0) return E_INVALIDARG;
-  return E_NOTIMPL;
+  std::unique_ptr<CTaskMgrBatchFindTaskFileCommand> command =
+      CTaskMgrBatchFindTaskFileCommand::Make(this, keys, keyCount, classFilter, callback, cookie);
+  if (!command) return E_INVALIDARG;
+  QzGlobal::CCommandMgr* commandMgr = GetCommandMgr();
+  if (commandMgr == nullptr) {
+    tessary::platform::LogCause("task manager: file find without a command manager");
+    return E_FAIL;
+  }
+  return commandMgr->ExecuteCommand(std::move(command));
 }
 
 }  // namespace QzTessary

@@ -66,6 +66,10 @@ class CTaskMgr : public tessary::platform::ObjectRoot,
   uint64_t NewTimeStamp();
   uint64_t TimeStampFromTime(uint64_t seconds);
 
+  // Whether `name` is, character for character, one of the current user's
+  // names (user name, alternative name, user id); false for a null name.
+  bool IsCurrentUserName(const std::u16string& name) const;
+
   // A task changed in the ways `mask` names: the category views of a
   // top-level task hear it, once the category manager is up.
   void NotifyTaskChanged(CTaskBasic* task, uint32_t mask);

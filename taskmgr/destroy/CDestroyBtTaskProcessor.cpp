@@ -1,6 +1,7 @@
 #include "taskmgr/destroy/CDestroyBtTaskProcessor.h"
 
 #include "foundation/storage/StorageValueVector.h"
+#include "foundation/util/AsciiCase.h"
 #include "foundation/util/FileUtil.h"
 #include "foundation/util/TaskTempFiles.h"
 #include "platform/file/PathGuard.h"
@@ -18,13 +19,7 @@ std::u16string FileNameOf(const std::u16string& path) {
 }
 
 bool StartsWithIgnoringAsciiCase(std::u16string_view text, std::u16string_view prefix) {
-  if (text.size() < prefix.size()) return false;
-  for (size_t i = 0; i < prefix.size(); ++i) {
-    char16_t c = text[i];
-    if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c - u'A' + u'a');
-    if (c != prefix[i]) return false;
-  }
-  return true;
+  return text.size() >= prefix.size() && tessary::EqualsIgnoreAsciiCase(text.substr(0, prefix.size()), prefix);
 }
 
 // FilePath, one separator unless it ends in one, then FileName; FileName
