@@ -116,27 +116,30 @@ DWORD CTaskBasicReInitializeCommand::AfterStatement(size_t position) {
 }
 
 void CTaskBasicReInitializeCommand::OnComplete(HRESULT result) {
-  task_->SetReInitializing(false);
+  // Taken out, so that this command's end can no longer touch the mark of a
+  // re-initialise the callback may start for the same task.
+  const tessary::platform::ComPtr<CTaskBasic> task = std::move(task_);
+  task->SetReInitializing(false);
   if (FAILED(result)) {
     tessary::platform::LogCause("re-initialise: the reset of the rows failed, the task and its files stay");
-    Report(result);
+    Report(task.Get(), result);
     return;
   }
-  if (!task_->ResetToStandBy()) {
-    Report(KRN_E_TASK_ACTIVE);
+  if (!task->ResetToStandBy()) {
+    Report(task.Get(), KRN_E_TASK_ACTIVE);
     return;
   }
   if (CTaskMgr* taskMgr = CTaskBasic::GetTaskMgr()) {
-    taskMgr->GetTaskBasicEventFirer().FireReInitialized(static_cast<ITaskBasic*>(task_.Get()));
+    taskMgr->GetTaskBasicEventFirer().FireReInitialized(static_cast<ITaskBasic*>(task.Get()));
   }
-  if (task_->IsSubTask()) return;
-  HRESULT started = task_->StartTask(FALSE, callback_.Get(), cookie_, kNewEngineTask);
+  if (task->IsSubTask()) return;
+  HRESULT started = task->StartTask(FALSE, callback_.Get(), cookie_, kNewEngineTask);
   // A start refused before it began reports nothing itself.
-  if (FAILED(started)) Report(started);
+  if (FAILED(started)) Report(task.Get(), started);
 }
 
-void CTaskBasicReInitializeCommand::Report(HRESULT result) {
-  if (callback_) callback_->Complete(static_cast<ITaskBasic*>(task_.Get()), result, cookie_);
+void CTaskBasicReInitializeCommand::Report(CTaskBasic* task, HRESULT result) {
+  if (callback_) callback_->Complete(static_cast<ITaskBasic*>(task), result, cookie_);
 }
 
 }  // namespace QzTessary

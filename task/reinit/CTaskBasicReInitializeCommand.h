@@ -58,11 +58,12 @@ class CTaskBasicReInitializeCommand final
 
  private:
   void AppendStatement(int32_t statementId, bool byTextList);
-  void Report(HRESULT result);
+  void Report(CTaskBasic* task, HRESULT result);
 
   // Owning thread only.
   tessary::platform::ComPtr<ITaskBasicStartCallback> callback_;
   const ULONG cookie_;
+  // Held from Attach until delivery.
   tessary::platform::ComPtr<CTaskBasic> task_;
   uint64_t taskId_ = 0;
   // The owning thread until posted, then the storage worker until delivery.

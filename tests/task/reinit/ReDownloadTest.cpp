@@ -150,6 +150,37 @@ TEST_F(ReDownloadTest, AResetThatRollsBackKeepsFilesAndReportsTheFailure) {
   EXPECT_FALSE(task_->IsReInitializing());
 }
 
+// A caller that re-downloads again from its callback: the second run is not
+// undone by the end of the first, so a start during it is still refused.
+TEST_F(ReDownloadTest, ARedownloadFromTheCallbackKeepsItsOwnMark) {
+  AddTask(TS_Stopped, u"again.bin", false);
+  struct Again final : UncountedSink<ITaskBasicStartCallback> {
+    HRESULT Complete(ITaskBasic*, HRESULT result, ULONG) override {
+      results.push_back(result);
+      if (results.size() == 1) {
+        again = task->ReDownload(FALSE, this, 0);
+        startDuringSecond = task->StartTask(FALSE, this, 0, CTask::kNoEngineTask);
+      }
+      return S_OK;
+    }
+    CTaskBasic* task = nullptr;
+    std::vector<HRESULT> results;
+    HRESULT again = E_UNEXPECTED;
+    HRESULT startDuringSecond = E_UNEXPECTED;
+  } callback;
+  callback.task = task_.Get();
+  ASSERT_EQ(task_->ReDownload(FALSE, &callback, 0), S_OK);
+  // The second run's delivery is a later message of this thread: right
+  // after the first one's delivery (and end) the second is still under way.
+  ASSERT_TRUE(platform::RunUntil([&] { return !callback.results.empty(); }, kLoadPumpTimeoutMs));
+  EXPECT_TRUE(task_->IsReInitializing()) << "the first run's end cleared the second's mark";
+  ASSERT_TRUE(platform::RunUntil([&] { return callback.results.size() >= 2 && !commandMgr_->IsBusy(); },
+                                 kLoadPumpTimeoutMs));
+  EXPECT_EQ(callback.again, S_OK);
+  EXPECT_EQ(callback.startDuringSecond, KRN_E_TASK_PENDING);
+  EXPECT_FALSE(task_->IsReInitializing());
+}
+
 TEST_F(ReDownloadTest, TasksItCannotTakeAreRefused) {
   AddTask(TS_StartPending, u"x.bin", true);
   EXPECT_EQ(task_->ReDownload(FALSE, &callback_, kCookie), KRN_E_TASK_PENDING) << "a start under way";
