@@ -12,7 +12,6 @@
 #include "task/CTaskExtra.h"
 #include "task/CTaskPropertyCommandMaker.h"
 #include "task/PostTaskPropertyCommand.h"
-#include "task/reinit/CReDownloadAfterStop.h"
 #include "task/reinit/CTaskBasicReInitializeCommand.h"
 #include "taskmgr/CTaskMgr.h"
 #include "tessary/ResultCodes.h"
@@ -224,15 +223,15 @@ HRESULT CTaskBasic::IsBackground() { return IsResult((flags_ & kBackground) != 0
 // Load posts the load command, which comes with it; Start and Stop are with
 // their commands.
 
-// A running task is stopped first; a task being re-initialised or destroyed
-// is refused. A group re-initialises through its sub-tasks, which comes
-// with the group type.
+// An active task is refused: the caller stops it first, so that a click on
+// "download again" never throws away a transfer under way. A task being
+// re-initialised or destroyed is refused too. A group re-initialises
+// through its sub-tasks, which comes with the group type.
 HRESULT CTaskBasic::ReDownload(BOOL, ITaskBasicStartCallback* callback, ULONG cookie) {
   owningThread_.DCheckCalledOnOwningThread();
   if (reInitializing_) return KRN_E_TASK_PENDING;
-  if (GetStatusValue() == kTaskStatusUnderDestruction) return KRN_E_TASK_ACTIVE;
+  if (IsActive() || GetStatusValue() == kTaskStatusUnderDestruction) return KRN_E_TASK_ACTIVE;
   if (type_ == TT_Group) return E_NOTIMPL;
-  if (IsActive()) return CReDownloadAfterStop::StopThenReInitialize(this, callback, cookie);
   return CTaskBasicReInitializeCommand::Post(this, callback, cookie);
 }
 

@@ -1,6 +1,7 @@
 // ITaskBasic::ReDownload against a real task database and real files in the
-// test's temporary folder: a running task is stopped, its files go, its row
-// and record are back at the start and it starts again; a stored name that
+// test's temporary folder: a running task is refused until it is stopped,
+// then its files go, its row and record are back at the start and it starts
+// again; a stored name that
 // leads outside the task's folder removes nothing there; a reset that rolls
 // back keeps the files and reports the failure.
 
@@ -81,7 +82,7 @@ class ReDownloadTest : public LoadDbFixture {
   RecordingCallback callback_;
 };
 
-TEST_F(ReDownloadTest, ARunningTaskStopsLosesItsFilesAndStartsAgain) {
+TEST_F(ReDownloadTest, ARunningTaskIsRefusedThenOnceStoppedLosesItsFilesAndStartsAgain) {
   AddTask(TS_Started, u"movie.bin", true);
   TouchFile(save_ / "movie.bin.qznq");
   TouchFile(save_ / "movie.bin.qznq.cfg");
@@ -90,10 +91,17 @@ TEST_F(ReDownloadTest, ARunningTaskStopsLosesItsFilesAndStartsAgain) {
     if (task_->GetStatusValue() == TS_StopPending) task_->SetStatus(TS_Stopped);
   };
 
+  EXPECT_EQ(task_->ReDownload(FALSE, &callback_, kCookie), KRN_E_TASK_ACTIVE);
+  EXPECT_TRUE(fs::exists(save_ / "movie.bin.qznq")) << "nothing changes while it runs";
+  EXPECT_EQ(task_->GetStatusValue(), TS_Started);
+
+  RecordingCallback stopped;
+  ASSERT_TRUE(SUCCEEDED(task_->Stop(&stopped, kCookie)));
+  ASSERT_TRUE(platform::RunUntil([&] { return task_->GetStatusValue() == TS_Stopped; }, kLoadPumpTimeoutMs));
   ASSERT_EQ(task_->ReDownload(FALSE, &callback_, kCookie), S_OK);
   ASSERT_TRUE(PumpUntilCalledBack());
 
-  EXPECT_EQ(main_->engineStops, 1) << "stopped first";
+  EXPECT_EQ(main_->engineStops, 1);
   EXPECT_FALSE(main_->HasEngineTask());
   EXPECT_FALSE(fs::exists(save_ / "movie.bin.qznq"));
   EXPECT_FALSE(fs::exists(save_ / "movie.bin.qznq.cfg"));
@@ -150,40 +158,33 @@ TEST_F(ReDownloadTest, AResetThatRollsBackKeepsFilesAndReportsTheFailure) {
   EXPECT_FALSE(task_->IsReInitializing());
 }
 
-// A caller that re-downloads again from its callback: the second run is not
-// undone by the end of the first, so a start during it is still refused.
-TEST_F(ReDownloadTest, ARedownloadFromTheCallbackKeepsItsOwnMark) {
+// A caller that re-downloads again from its callback finds the task waiting
+// to start again, so active: refused, and the first run's mark is gone once
+// it ends.
+TEST_F(ReDownloadTest, ARedownloadFromTheCallbackIsRefusedWhileTheRestartWaits) {
   AddTask(TS_Stopped, u"again.bin", false);
   struct Again final : UncountedSink<ITaskBasicStartCallback> {
     HRESULT Complete(ITaskBasic*, HRESULT result, ULONG) override {
       results.push_back(result);
-      if (results.size() == 1) {
-        again = task->ReDownload(FALSE, this, 0);
-        startDuringSecond = task->StartTask(FALSE, this, 0, CTask::kNoEngineTask);
-      }
+      again = task->ReDownload(FALSE, this, 0);
       return S_OK;
     }
     CTaskBasic* task = nullptr;
     std::vector<HRESULT> results;
     HRESULT again = E_UNEXPECTED;
-    HRESULT startDuringSecond = E_UNEXPECTED;
   } callback;
   callback.task = task_.Get();
   ASSERT_EQ(task_->ReDownload(FALSE, &callback, 0), S_OK);
-  // The second run's delivery is a later message of this thread: right
-  // after the first one's delivery (and end) the second is still under way.
-  ASSERT_TRUE(platform::RunUntil([&] { return !callback.results.empty(); }, kLoadPumpTimeoutMs));
-  EXPECT_TRUE(task_->IsReInitializing()) << "the first run's end cleared the second's mark";
-  ASSERT_TRUE(platform::RunUntil([&] { return callback.results.size() >= 2 && !commandMgr_->IsBusy(); },
+  ASSERT_TRUE(platform::RunUntil([&] { return !callback.results.empty() && !commandMgr_->IsBusy(); },
                                  kLoadPumpTimeoutMs));
-  EXPECT_EQ(callback.again, S_OK);
-  EXPECT_EQ(callback.startDuringSecond, KRN_E_TASK_PENDING);
+  EXPECT_EQ(callback.results.size(), 1u);
+  EXPECT_EQ(callback.again, KRN_E_TASK_ACTIVE);
   EXPECT_FALSE(task_->IsReInitializing());
 }
 
 TEST_F(ReDownloadTest, TasksItCannotTakeAreRefused) {
   AddTask(TS_StartPending, u"x.bin", true);
-  EXPECT_EQ(task_->ReDownload(FALSE, &callback_, kCookie), KRN_E_TASK_PENDING) << "a start under way";
+  EXPECT_EQ(task_->ReDownload(FALSE, &callback_, kCookie), KRN_E_TASK_ACTIVE) << "a start under way";
   task_->MarkUnderDestruction();
   EXPECT_EQ(task_->ReDownload(FALSE, &callback_, kCookie), KRN_E_TASK_ACTIVE);
   EXPECT_TRUE(callback_.results.empty());
