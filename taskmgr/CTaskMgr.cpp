@@ -400,11 +400,9 @@ HRESULT CTaskMgr::FindTaskAsync(ULONG kind, const BYTE** keys, ULONG keyCount, E
                                 ITaskMgrBatchFindTaskCallback* callback, ULONG cookie) {
   owner_.DCheckCalledOnOwningThread();
   if (keys == nullptr || kind > CFindTaskKeys::kGroup) return E_INVALIDARG;
-  // The video-service search reads links through the link parsers, which
-  // this kernel does not bind for it yet.
-  if (kind == CFindTaskKeys::kVideoLink) return E_NOTIMPL;
-  std::optional<CFindTaskKeys> made = CFindTaskKeys::Make(kind, keys, keyCount);
-  if (!made) return E_INVALIDARG;
+  bool noUsableKey = false;
+  std::optional<CFindTaskKeys> made = CFindTaskKeys::Make(kind, keys, keyCount, &noUsableKey);
+  if (!made) return noUsableKey ? E_FAIL : E_INVALIDARG;
   QzGlobal::CCommandMgr* commandMgr = GetCommandMgr();
   if (commandMgr == nullptr) {
     tessary::platform::LogCause("task manager: find without a command manager");

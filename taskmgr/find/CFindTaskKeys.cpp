@@ -3,6 +3,7 @@
 #include "foundation/storage/StorageStatementParameter.h"
 #include "foundation/storage/StorageValueVector.h"
 #include "foundation/util/AsciiCase.h"
+#include "foundation/vodlink/VodLink.h"
 
 namespace QzTessary {
 
@@ -10,6 +11,7 @@ namespace {
 
 constexpr size_t kInfoHashLength = 20;
 constexpr size_t kFileHashLength = 16;
+constexpr size_t kGcidLength = 20;
 // Columns of the find statements: the Url of 171/172 and the FileHash of
 // 177/178 follow the 17 common columns; 175/176 start with InfoId.
 constexpr size_t kP2spUrlColumn = 17;
@@ -18,21 +20,26 @@ constexpr size_t kNameColumn = 2;
 
 }  // namespace
 
-std::optional<CFindTaskKeys> CFindTaskKeys::Make(ULONG kind, const BYTE* const* keys, ULONG count) {
+std::optional<CFindTaskKeys> CFindTaskKeys::Make(ULONG kind, const BYTE* const* keys, ULONG count,
+                                                 bool* noUsableKey) {
+  if (noUsableKey != nullptr) *noUsableKey = false;
   if (keys == nullptr || count == 0) return std::nullopt;
   KindInfo info{};
   switch (kind) {
     case kP2sp:
-      info = {171, 172, 0, kP2spUrlColumn, 0};
+      info = {171, 172, 0, false, kP2spUrlColumn, 0};
       break;
     case kBt:
-      info = {175, 176, kInfoHashLength, 0, 1};
+      info = {175, 176, kInfoHashLength, false, 0, 1};
       break;
     case kEmule:
-      info = {177, 178, kFileHashLength, kEmuleFileHashColumn, 0};
+      info = {177, 178, kFileHashLength, false, kEmuleFileHashColumn, 0};
+      break;
+    case kVideoLink:
+      info = {173, 174, kGcidLength, true, kP2spUrlColumn, 0};
       break;
     case kGroup:
-      info = {179, 180, 0, kNameColumn, 0};
+      info = {179, 180, 0, false, kNameColumn, 0};
       break;
     default:
       return std::nullopt;
@@ -40,20 +47,26 @@ std::optional<CFindTaskKeys> CFindTaskKeys::Make(ULONG kind, const BYTE* const* 
   CFindTaskKeys made(info, kind);
   made.requestCount_ = count;
   made.kept_.resize(count);
-  std::vector<std::u16string> normalised(count);
   for (ULONG index = 0; index < count; ++index) {
     if (keys[index] == nullptr) return std::nullopt;
-    normalised[index] = info.hashLength == 0
-                            ? made.NormaliseText(reinterpret_cast<const char16_t*>(keys[index]))
-                            : made.BytesKey(keys[index], info.hashLength);
-    made.indexes_[normalised[index]] = index;
+    const auto* text = reinterpret_cast<const char16_t*>(keys[index]);
+    if (info.linkKeys) {
+      if (std::optional<std::u16string> gcid = made.LinkKey(text)) made.indexes_[*gcid] = index;
+    } else {
+      made.indexes_[info.hashLength == 0 ? made.NormaliseText(text) : made.BytesKey(keys[index], info.hashLength)] =
+          index;
+    }
+  }
+  if (made.indexes_.empty()) {
+    if (noUsableKey != nullptr) *noUsableKey = true;
+    return std::nullopt;
   }
   for (const auto& [key, index] : made.indexes_) {
     const BYTE* bytes = keys[index];
-    const size_t length = info.hashLength != 0
-                              ? info.hashLength
-                              : (std::char_traits<char16_t>::length(reinterpret_cast<const char16_t*>(bytes)) + 1) *
-                                    sizeof(char16_t);
+    const size_t length =
+        info.hashLength != 0 && !info.linkKeys
+            ? info.hashLength
+            : (std::char_traits<char16_t>::length(reinterpret_cast<const char16_t*>(bytes)) + 1) * sizeof(char16_t);
     made.kept_[index].assign(bytes, bytes + length);
   }
   return made;
@@ -66,6 +79,16 @@ std::u16string CFindTaskKeys::NormaliseText(std::u16string text) const {
     if (end < text.size()) text = text.substr(0, end) + u'/';
   }
   return tessary::ToLowerAscii(std::move(text));
+}
+
+std::optional<std::u16string> CFindTaskKeys::LinkKey(const char16_t* link) const {
+  const std::u16string text = link != nullptr ? link : u"";
+  tessary::CVodLinkInfo info;
+  tessary::VodLinkParameters parameters;
+  const bool read = tessary::IsOfflineServerUrl(text) ? tessary::ParseOfflineServerUrl(text, info, parameters)
+                                                      : tessary::ParseVodLinkUrl(text, info, parameters);
+  if (!read) return std::nullopt;
+  return BytesKey(info.gcid.data(), info.gcid.size());
 }
 
 std::u16string CFindTaskKeys::BytesKey(const uint8_t* bytes, size_t length) const {
@@ -106,7 +129,11 @@ void CFindTaskKeys::Bind(QzGlobal::CStorageStatementParameter& parameter, ULONG 
 
 int64_t CFindTaskKeys::MatchRow(const QzGlobal::CStorageValueVector& row) const {
   std::u16string key;
-  if (info_.hashLength == 0) {
+  if (info_.linkKeys) {
+    std::optional<std::u16string> gcid = LinkKey(row.GetString(info_.matchColumn));
+    if (!gcid) return -1;
+    key = std::move(*gcid);
+  } else if (info_.hashLength == 0) {
     const char16_t* text = row.GetString(info_.matchColumn);
     if (text == nullptr) return -1;
     key = tessary::ToLowerAscii(text);

@@ -1,8 +1,9 @@
 #pragma once
 
 // The keys of one batch find of tasks, by kind: 0 download URL, 1 BitTorrent
-// info hash (20 bytes), 2 ed2k file hash (16 bytes), 4 group name. Each key
-// is normalised (URL: trailing '\' and '/' become one '/'; URL and name:
+// info hash (20 bytes), 2 ed2k file hash (16 bytes), 3 video-service link
+// (found by the GCID it carries; a key that reads as no such link is passed
+// over), 4 group name. Each key is normalised (URL: trailing '\' and '/' become one '/'; URL and name:
 // ASCII letters lower-cased, as the statements' NOCASE compares them) and a
 // later key equal to an earlier one takes its place. The key set binds the
 // find statement and matches its rows.
@@ -29,11 +30,13 @@ class CFindTaskKeys {
  public:
   enum Kind : ULONG { kP2sp = 0, kBt = 1, kEmule = 2, kVideoLink = 3, kGroup = 4 };
 
-  // Nothing for a kind this key set does not read, no keys or a null key.
+  // Nothing for an unknown kind, no keys, a null key, or video-service
+  // keys of which none reads as a link (NoUsableKey then says so).
   // A text key is read up to its terminating zero; a hash key is taken as
   // the caller's buffer of the kind's length, which the interface cannot
   // check.
-  static std::optional<CFindTaskKeys> Make(ULONG kind, const BYTE* const* keys, ULONG count);
+  static std::optional<CFindTaskKeys> Make(ULONG kind, const BYTE* const* keys, ULONG count,
+                                           bool* noUsableKey = nullptr);
 
   // The statement for the keys with its filter flags (?1-?3) and keys bound.
   void Bind(QzGlobal::CStorageStatementParameter& parameter, ULONG classFilter) const;
@@ -50,6 +53,7 @@ class CFindTaskKeys {
     int32_t singleStatement;
     int32_t batchStatement;
     size_t hashLength;  // 0 for text keys
+    bool linkKeys;      // texts found by the GCID of the link they are
     size_t matchColumn;
     size_t idColumn;
   };
@@ -57,6 +61,8 @@ class CFindTaskKeys {
   CFindTaskKeys(KindInfo info, ULONG kind) : info_(info), kind_(kind) {}
   std::u16string NormaliseText(std::u16string text) const;
   std::u16string BytesKey(const uint8_t* bytes, size_t length) const;
+  // The GCID of a video-service link, as a bytes key.
+  std::optional<std::u16string> LinkKey(const char16_t* link) const;
 
   KindInfo info_;
   ULONG kind_;

@@ -24,12 +24,6 @@ HRESULT StoreBytes(const BYTE* bytes, std::array<uint8_t, N>& field) {
   return S_OK;
 }
 
-template <class T>
-HRESULT StoreValue(T value, T& field) {
-  field = value;
-  return S_OK;
-}
-
 }  // namespace
 
 std::span<const tessary::platform::InterfaceEntry> CTaskVerifyInfoSetting::InterfaceMap() {

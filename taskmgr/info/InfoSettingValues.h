@@ -21,7 +21,13 @@ HRESULT CopyValueOut(const T& value, T* out) {
   *out = value;
   return S_OK;
 }
-// Whether a text a setter was given may be stored: null is refused.
+// A plain value a setter was given.
+template <class T>
+HRESULT StoreValue(T value, T& field) {
+  field = value;
+  return S_OK;
+}
+// A text a setter was given; null is refused.
 inline HRESULT StoreText(const WCHAR* value, std::u16string& field) {
   if (value == nullptr) return E_INVALIDARG;
   field = value;

@@ -91,7 +91,7 @@ class BatchFindTaskTest : public LoadDbFixture {
   // Runs one find to its completion.
   HRESULT Find(ULONG kind, std::vector<const BYTE*> keys, ULONG filter = 0) {
     recorder_ = FindRecorder{};
-    recorder_.keysAreText = kind == 0 || kind == 4;
+    recorder_.keysAreText = kind == 0 || kind == 3 || kind == 4;
     const HRESULT hr = taskMgr_.FindTaskAsync(kind, keys.data(), static_cast<ULONG>(keys.size()),
                                               static_cast<ETaskClassFilter>(filter), &recorder_, 5);
     if (FAILED(hr)) return hr;
@@ -160,6 +160,26 @@ TEST_F(BatchFindTaskTest, GroupNamesMatchWithoutCase) {
   EXPECT_EQ(recorder_.found, (std::vector<std::string>{"30@0", "31@0"}));
   ASSERT_EQ(Find(4, {Text(u"films"), Text(u"Music")}), S_OK);
   EXPECT_EQ(recorder_.found, (std::vector<std::string>{"30@1", "31@1", "32@0"}));
+}
+
+// Guards against a link found by its text instead of the GCID it carries,
+// and a search of ordinary URLs passing as a search.
+TEST_F(BatchFindTaskTest, VideoLinksFindTasksByTheirGcid) {
+  const std::string gcid = "0102030405060708090A0B0C0D0E0F1011121314";
+  const std::string link = "http://v.host/play.swf?type=hvod&tcid=2122232425262728292A2B2C2D2E2F3031323334&gcid=" +
+                           gcid + "&filesize=100000&name=clip&ext=.mp4";
+  Store(40, TT_P2sp, ",Url,Gcid", "," + StoredText(link) + ",X'" + gcid + "'", "P2spTask");
+  StoreP2sp(41, "http://a.example/clip.mp4");
+  // The same GCID in a link that differs in its other parameters.
+  const std::u16string other(link.begin(), link.end());
+  const std::u16string key = other.substr(0, other.find(u"&name=")) + u"&name=other&ext=.mp4";
+  ASSERT_EQ(Find(3, {Text(u"http://a.example/clip.mp4"), Text(key.c_str())}), S_OK);
+  EXPECT_EQ(recorder_.found, (std::vector<std::string>{"40@1"}));
+  ASSERT_EQ(recorder_.keys.size(), 1u);
+  EXPECT_EQ(recorder_.keys[0], key) << "the link as the caller gave it";
+  EXPECT_EQ(taskMgr_.FindTaskAsync(3, std::vector<const BYTE*>{Text(u"http://a.example/clip.mp4")}.data(), 1,
+                                   ETaskClassFilter{}, &recorder_, 5),
+            E_FAIL);
 }
 
 // Guards against the filter flags being bound to the wrong placeholders.
