@@ -58,6 +58,19 @@ DWORD FileDescriptor::Size(uint64_t& size) const {
   return ERROR_SUCCESS;
 }
 
+bool FileDescriptor::Read(void* buffer, size_t length, size_t& read) {
+  read = 0;
+  if (!IsOpen()) return false;
+  for (;;) {
+    ssize_t got = ::read(fd_, buffer, length);
+    if (got >= 0) {
+      read = static_cast<size_t>(got);
+      return true;
+    }
+    if (errno != EINTR) return false;
+  }
+}
+
 bool FileDescriptor::Write(const void* bytes, size_t length) { return IsOpen() && WriteWhole(fd_, bytes, length); }
 
 DWORD FileDescriptor::Close() {

@@ -40,6 +40,9 @@ class FileDescriptor {
   int Release();
   // The size of the open file.
   DWORD Size(uint64_t& size) const;
+  // Up to `length` bytes into `buffer`, going on after interruptions;
+  // `read` is 0 at the end of the file. False when the system refuses.
+  bool Read(void* buffer, size_t length, size_t& read);
   // All `length` bytes, going on after short writes; false when refused.
   bool Write(const void* bytes, size_t length);
   // ERROR_SUCCESS, or the error of the close (a write the system deferred).

@@ -27,17 +27,18 @@ using tessary::platform::LogCause;
 
 constexpr unsigned kChunkBytes = 4096;
 
-// zlib as loaded from the module folder, freed again when done. The
-// descriptor form of opening is taken, so the file checked is the file read.
+// zlib as loaded from the module folder, freed again when done. The stream
+// functions are used rather than zlib's file reading, which takes a
+// truncated stream for a complete one.
 class LoadedZlib {
  public:
   LoadedZlib() {
     load_ = tessary::platform::LoadModule(tessary::GetModuleDirectory() + u"zlib1.dll");
     if (load_.handle == nullptr) return;
-    open_ = reinterpret_cast<decltype(&::gzdopen)>(tessary::platform::FindSymbol(load_.handle, "gzdopen"));
-    read_ = reinterpret_cast<decltype(&::gzread)>(tessary::platform::FindSymbol(load_.handle, "gzread"));
-    direct_ = reinterpret_cast<decltype(&::gzdirect)>(tessary::platform::FindSymbol(load_.handle, "gzdirect"));
-    close_ = reinterpret_cast<decltype(&::gzclose)>(tessary::platform::FindSymbol(load_.handle, "gzclose"));
+    init_ = Find<decltype(&::inflateInit2_)>("inflateInit2_");
+    inflate_ = Find<decltype(&::inflate)>("inflate");
+    reset_ = Find<decltype(&::inflateReset)>("inflateReset");
+    end_ = Find<decltype(&::inflateEnd)>("inflateEnd");
   }
   ~LoadedZlib() {
     if (load_.handle != nullptr) tessary::platform::FreeModule(load_.handle);
@@ -45,40 +46,91 @@ class LoadedZlib {
   LoadedZlib(const LoadedZlib&) = delete;
   LoadedZlib& operator=(const LoadedZlib&) = delete;
 
-  bool IsLoaded() const { return open_ && read_ && direct_ && close_; }
-  gzFile Open(int fd) const { return open_(fd, "rb"); }
-  int Read(gzFile file, void* buffer, unsigned length) const { return read_(file, buffer, length); }
-  bool IsDirect(gzFile file) const { return direct_(file) != 0; }
-  // Z_OK, or Z_BUF_ERROR when the stream ended in the middle.
-  int Close(gzFile file) const { return close_(file); }
+  bool IsLoaded() const { return init_ && inflate_ && reset_ && end_; }
+  // A gzip stream (16 + window bits: gzip framing, checked trailer).
+  bool Init(z_stream& stream) const {
+    return init_(&stream, 16 + MAX_WBITS, ZLIB_VERSION, static_cast<int>(sizeof(z_stream))) == Z_OK;
+  }
+  int Inflate(z_stream& stream) const { return inflate_(&stream, Z_NO_FLUSH); }
+  bool Reset(z_stream& stream) const { return reset_(&stream) == Z_OK; }
+  void End(z_stream& stream) const { end_(&stream); }
 
  private:
+  template <class Function>
+  Function Find(const char* name) const {
+    return reinterpret_cast<Function>(tessary::platform::FindSymbol(load_.handle, name));
+  }
+
   tessary::platform::ModuleLoad load_;
-  decltype(&::gzdopen) open_ = nullptr;
-  decltype(&::gzread) read_ = nullptr;
-  decltype(&::gzdirect) direct_ = nullptr;
-  decltype(&::gzclose) close_ = nullptr;
+  decltype(&::inflateInit2_) init_ = nullptr;
+  decltype(&::inflate) inflate_ = nullptr;
+  decltype(&::inflateReset) reset_ = nullptr;
+  decltype(&::inflateEnd) end_ = nullptr;
 };
 
 bool IsAborted(tessary::platform::Event* abort) { return abort != nullptr && abort->Wait(0) == WAIT_OBJECT_0; }
 
-// Reads the whole stream into `output`; kDone when it ended where a gzip
-// stream may end.
-GzipInflateResult CopyInflated(const LoadedZlib& zlib, gzFile input, FileDescriptor& output, uint64_t limit,
-                               tessary::platform::Event* abort, uint64_t& inflatedBytes) {
-  std::array<char, kChunkBytes> buffer;
-  for (bool first = true;; first = false) {
-    if (IsAborted(abort)) return GzipInflateResult::kAborted;
-    const int read = zlib.Read(input, buffer.data(), kChunkBytes);
-    if (read < 0) return GzipInflateResult::kReadFailed;
-    // zlib passes data that is not gzip through unchanged: that is no attachment.
-    if (first && zlib.IsDirect(input)) return GzipInflateResult::kReadFailed;
-    if (read == 0) return GzipInflateResult::kDone;
-    if (static_cast<uint64_t>(read) > limit - inflatedBytes) return GzipInflateResult::kTooLarge;
-    if (!output.Write(buffer.data(), static_cast<size_t>(read))) return GzipInflateResult::kWriteFailed;
-    inflatedBytes += static_cast<uint64_t>(read);
+// Inflates every gzip member of `input` into `output`. kDone only when the
+// last member ended with its checked trailer at the end of the file (bytes
+// after a member that start no new one are ignored, as gzip does).
+class GzipCopy {
+ public:
+  GzipCopy(const LoadedZlib& zlib, FileDescriptor& input, FileDescriptor& output, uint64_t limit,
+           tessary::platform::Event* abort)
+      : zlib_(zlib), input_(input), output_(output), limit_(limit), abort_(abort) {}
+
+  GzipInflateResult Run(uint64_t& inflatedBytes) {
+    z_stream stream{};
+    if (!zlib_.Init(stream)) return GzipInflateResult::kReadFailed;
+    GzipInflateResult result = Copy(stream, inflatedBytes);
+    zlib_.End(stream);
+    return result;
   }
-}
+
+ private:
+  GzipInflateResult Copy(z_stream& stream, uint64_t& inflatedBytes) {
+    bool inputEnded = false;
+    for (;;) {
+      if (IsAborted(abort_)) return GzipInflateResult::kAborted;
+      if (!Refill(stream, inputEnded)) return GzipInflateResult::kReadFailed;
+      stream.next_out = reinterpret_cast<Bytef*>(out_.data());
+      stream.avail_out = static_cast<uInt>(out_.size());
+      const int status = zlib_.Inflate(stream);
+      if (status != Z_OK && status != Z_STREAM_END && status != Z_BUF_ERROR) return GzipInflateResult::kReadFailed;
+      // No progress, and no more input to make any: the stream was cut short.
+      if (status == Z_BUF_ERROR && stream.avail_in == 0 && inputEnded) return GzipInflateResult::kReadFailed;
+      const size_t produced = out_.size() - stream.avail_out;
+      if (produced > limit_ - inflatedBytes) return GzipInflateResult::kTooLarge;
+      if (produced > 0 && !output_.Write(out_.data(), produced)) return GzipInflateResult::kWriteFailed;
+      inflatedBytes += produced;
+      if (status != Z_STREAM_END) continue;
+      // A member ended: another one may follow.
+      if (!Refill(stream, inputEnded)) return GzipInflateResult::kReadFailed;
+      if (stream.avail_in < 2 || stream.next_in[0] != 0x1F || stream.next_in[1] != 0x8B)
+        return GzipInflateResult::kDone;
+      if (!zlib_.Reset(stream)) return GzipInflateResult::kReadFailed;
+    }
+  }
+
+  // Reads the next input when the stream has used up what it had.
+  bool Refill(z_stream& stream, bool& inputEnded) {
+    if (stream.avail_in != 0 || inputEnded) return true;
+    size_t read = 0;
+    if (!input_.Read(in_.data(), in_.size(), read)) return false;
+    inputEnded = read == 0;
+    stream.next_in = reinterpret_cast<Bytef*>(in_.data());
+    stream.avail_in = static_cast<uInt>(read);
+    return true;
+  }
+
+  const LoadedZlib& zlib_;
+  FileDescriptor& input_;
+  FileDescriptor& output_;
+  const uint64_t limit_;
+  tessary::platform::Event* const abort_;
+  std::array<char, kChunkBytes> in_{};
+  std::array<char, kChunkBytes> out_{};
+};
 
 // The pause between attempts; true when the abort event ended it.
 bool PauseUnlessAborted(tessary::platform::Event* abort) {
@@ -128,12 +180,8 @@ GzipInflateResult InflateGzipFile(const std::u16string& source, const std::u16st
   if (DWORD error = FileDescriptor::CreateNew(target, output); error != ERROR_SUCCESS)
     return error == ERROR_FILE_EXISTS ? GzipInflateResult::kTargetExists : GzipInflateResult::kWriteFailed;
 
-  GzipInflateResult result = GzipInflateResult::kReadFailed;
-  if (gzFile stream = zlib.Open(input.Get())) {
-    input.Release();  // gzclose closes it
-    result = CopyInflated(zlib, stream, output, limits.OutputLimit(compressedSize), abort, inflatedBytes);
-    if (zlib.Close(stream) != Z_OK && result == GzipInflateResult::kDone) result = GzipInflateResult::kReadFailed;
-  }
+  GzipInflateResult result =
+      GzipCopy(zlib, input, output, limits.OutputLimit(compressedSize), abort).Run(inflatedBytes);
   if (output.Close() != ERROR_SUCCESS && result == GzipInflateResult::kDone) result = GzipInflateResult::kWriteFailed;
   if (result != GzipInflateResult::kDone) tessary::platform::DeleteFile(target);  // the file made above, only
   return result;

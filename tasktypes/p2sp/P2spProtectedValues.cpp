@@ -2,9 +2,9 @@
 
 #include <optional>
 
-#include "foundation/command/CommandMgr.h"
 #include "foundation/storage/ProtectedTextCodec.h"
 #include "platform/log/DiagnosticLog.h"
+#include "tasktypes/p2sp/PostSetCommand.h"
 
 namespace QzTessary {
 namespace {
@@ -29,10 +29,7 @@ HRESULT PostIfClear(QzGlobal::CCommandMgr& commands, uint64_t taskId, const P2sp
   std::unique_ptr<Cmd> command;
   HRESULT result = create(taskId, secret.value, command);
   if (FAILED(result)) return result;
-  result = commands.ExecuteCommand(std::move(command));
-  // S_FALSE: no processor took it, so nothing is written.
-  if (result == S_OK || result == E_PENDING) return S_OK;
-  return FAILED(result) ? result : E_FAIL;
+  return PostSetCommand(&commands, std::move(command));
 }
 
 }  // namespace

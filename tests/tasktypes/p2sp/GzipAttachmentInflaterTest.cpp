@@ -135,15 +135,29 @@ TEST_F(GzipAttachmentInflaterTest, GivesUpOnDataThatIsNotACompleteStream) {
   WriteGzip("whole.txt.gzip", std::string(100000, 'z') + "end");
   const std::string whole = Read("whole.txt.gzip");
   WritePlain("truncated.txt.gzip", whole.substr(0, whole.size() / 2));
+  WritePlain("no-trailer.txt.gzip", whole.substr(0, whole.size() - 8));
+  WritePlain("bad-check.txt.gzip", whole.substr(0, whole.size() - 8) + std::string(8, '\x55'));
   WritePlain("plain.txt.gzip", "just text, never compressed");
   WritePlain("empty.txt.gzip", "");
   fs::remove(File("whole.txt.gzip"));
   const std::vector<std::string> before = Entries();
 
-  for (const char* name : {"truncated.txt.gzip", "plain.txt.gzip", "empty.txt.gzip"}) {
+  for (const char* name :
+       {"truncated.txt.gzip", "no-trailer.txt.gzip", "bad-check.txt.gzip", "plain.txt.gzip", "empty.txt.gzip"}) {
     EXPECT_EQ(Inflate(name).result, E_FAIL) << name;
   }
   EXPECT_EQ(Entries(), before);
+}
+
+// A file of several gzip members inflates to all of them, as gzip reads it;
+// bytes after the last member that start no new one are left out.
+TEST_F(GzipAttachmentInflaterTest, InflatesEveryMember) {
+  WriteGzip("first", "first part, ");
+  WriteGzip("second", "second part");
+  WritePlain("joined.txt.gzip", Read("first") + Read("second") + std::string(4, '\0'));
+  GzipAttachmentOutcome outcome = Inflate("joined.txt.gzip");
+  ASSERT_EQ(outcome.result, S_OK);
+  EXPECT_EQ(Read("joined.txt"), "first part, second part");
 }
 
 TEST_F(GzipAttachmentInflaterTest, AnAbortStopsTheWork) {
