@@ -13,8 +13,10 @@
 // Threads: owning thread only; engine answers arrive there too.
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
+#include "foundation/command/Command.h"
 #include "platform/com/ComPtr.h"
 #include "sdk/include/DownloadEngine.h"
 #include "task/CTaskT.h"
@@ -171,16 +173,30 @@ class CP2spTask final : public CTaskT<IP2spTask>, public IP2spTask2, public IP2s
                                const QZTaskFlow* flow, const QZTaskIndex* index, void* user);
   // Step of the answer: the status the engine state maps to, with the
   // forbidden task's stop; false when the answer is to be ignored.
-  bool MapEngineState(const QZTaskInfo& info, uint32_t& newStatus);
-  void ApplyEngineSizesAndName(const QZTaskInfo& info, const QZTaskIndex* index, uint64_t oldTotalReceive);
+  // `forbiddenFailure`: a forbidden task fails for that reason.
+  bool MapEngineState(const QZTaskInfo& info, uint32_t& newStatus, bool& forbiddenFailure);
+  void ApplyEngineSizesAndName(const QZTaskInfo& info, bool persistAfter);
   void ApplyStatusFigures(const QZTaskInfo& info, uint32_t newStatus, uint64_t oldTotalReceive);
   void ApplyStatusTransition(uint32_t current, uint32_t newStatus);
   void PersistTransferCounters();
   // The status-view events of the change from `before`.
   void AnnounceStatusFigures(const P2spStatusFigures& before);
-  // Posts the command `make` makes when the task is stored.
-  template <class Make>
-  void PersistIfStored(Make make);
+  void FireStatusMasks(P2spStatusMasks masks);
+  // Posts the set command `Cmd` of this task with `values`; a failure to
+  // make or post it goes to the diagnostic sink.
+  template <class Cmd, class... Values>
+  void PostSetCommand(Values... values) {
+    std::unique_ptr<Cmd> made;
+    HRESULT result = basic_ != nullptr ? Cmd::Create(made, GetBasicTaskId(), values...) : E_FAIL;
+    PostCommand(result, std::unique_ptr<QzGlobal::CCommand>(std::move(made)));
+  }
+  // PostSetCommand when the task is stored.
+  template <class Cmd, class... Values>
+  void PersistIfStored(Values... values) {
+    if (IsPersistent()) PostSetCommand<Cmd>(values...);
+  }
+  void PostCommand(HRESULT made, std::unique_ptr<QzGlobal::CCommand> command);
+  uint64_t GetBasicTaskId() const;
 
   // Owning thread only.
   P2spTaskMainData data_;
@@ -195,5 +211,9 @@ class CP2spTask final : public CTaskT<IP2spTask>, public IP2spTask2, public IP2s
   P2spStatusFigures figures_;
   bool hasStatusView_ = false;
 };
+
+// `url` without its trailing '/' and '\\', and one '/' in their place when
+// there were any. The P2sp batch find compares URLs in this form.
+std::u16string TrimUrlTrailingSeparators(const std::u16string& url);
 
 }  // namespace QzTessary

@@ -41,8 +41,6 @@ struct P2spStatusFigures {
   uint32_t serverResourceCount = 0;
   uint32_t resourceException = 0;
   std::u16string originFileName;
-  // The task's display URL changed (a change without a field of its own).
-  bool displayUrlChanged = false;
 };
 
 // Mask bits of the status-detail event.
@@ -62,6 +60,7 @@ inline constexpr uint32_t kP2spDetailTotalResourceCount = 0x10;
 inline constexpr uint32_t kP2spDetailServerResourceCount = 0x20;
 inline constexpr uint32_t kP2spDetailCidReceived = 0x40;
 inline constexpr uint32_t kP2spDetailGcidReceived = 0x80;
+// The task's display URL, which the view does not hold.
 inline constexpr uint32_t kP2spDetailDisplayUrl = 0x100;
 inline constexpr uint32_t kP2spDetailOriginFileName = 0x800;
 
