@@ -9,7 +9,9 @@
 #include "task/CTaskBasic.h"
 #include "task/CTaskExtra.h"
 #include "taskmgr/CTaskMgr.h"
+#include "platform/com/BstrHolder.h"
 #include "tasktypes/p2sp/CP2spTask.h"
+#include "tasktypes/p2sp/IP2spTaskImporterResult.h"
 #include "tasktypes/p2sp/IssueServerLink.h"
 
 namespace QzTessary {
@@ -128,6 +130,37 @@ HRESULT CP2spTask::CreatePreDownload(CTaskMgr* taskMgr, const P2spTaskHooks* hoo
   HRESULT result = Build(taskMgr, hooks, arguments, task);
   if (SUCCEEDED(result) && task->extra_ != nullptr) task->extra_->SetPreDownloadFlag(true);
   return result;
+}
+
+HRESULT CP2spTask::CreateImported(CTaskMgr* taskMgr, const P2spTaskHooks* hooks, IP2spTaskImporterResult* result,
+                                  tessary::platform::ComPtr<CP2spTask>& out) {
+  if (result == nullptr) return E_INVALIDARG;
+  tessary::platform::BstrHolder url, referenceUrl, dataFile;
+  HRESULT hr = result->GetUrl(url.Out(), referenceUrl.Out());
+  if (FAILED(hr)) return hr;
+  hr = result->GetDataFile(dataFile.Out());
+  if (FAILED(hr)) return hr;
+  LONG urlCodePage = -1;
+  LONG referenceUrlCodePage = -1;
+  hr = result->GetCodePage(&urlCodePage, &referenceUrlCodePage);
+  if (FAILED(hr)) return hr;
+  BuildArguments arguments{.url = TextOf(url.Get()),
+                           .urlCodePage = urlCodePage,
+                           .referenceUrl = TextOf(referenceUrl.Get()),
+                           .referenceUrlCodePage = referenceUrlCodePage,
+                           .fileNameFixed = true};
+  if (arguments.url.empty()) return E_INVALIDARG;
+  const std::u16string path = TextOf(dataFile.Get());
+  arguments.savePath = tessary::GetDirectoryPart(path);
+  arguments.name = tessary::GetFileNameFromPath(path);
+  tessary::platform::ComPtr<CP2spTask> task;
+  hr = Build(taskMgr, hooks, arguments, task);
+  if (FAILED(hr)) return hr;
+  // The partial data the import found is the task's own from now on.
+  task->data_.Flags |= TaskMainData::kFileCreated;
+  task->UpdateStatusDetail();
+  out = std::move(task);
+  return S_OK;
 }
 
 HRESULT CP2spTask::CreateCompleted(CTaskMgr* taskMgr, const P2spTaskHooks* hooks, const P2spCreateRequest& request,

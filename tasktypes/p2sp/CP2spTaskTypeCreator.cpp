@@ -29,7 +29,7 @@ HRESULT CP2spTaskTypeCreator::CreateTask(const TaskCreateRequest& request, IUnkn
     result = CP2spTask::CreateImported(&taskMgr_, &hooks_, import->result, task);
   }
   if (FAILED(result)) return result;
-  CTaskBasic* record = task->GetBasic();
+  CTaskBasic* record = task->CTask::GetBasic();
   taskMgr_.RegisterTask(record);
   *basic = record;
   *mainObject = static_cast<IP2spTask*>(task.Detach());
