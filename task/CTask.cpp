@@ -8,12 +8,14 @@
 #include "foundation/util/PathText.h"
 #include "kernel/engine/EngineOperations.h"
 #include "platform/com/ComModule.h"
+#include "platform/com/ComObject.h"
 #include "platform/file/FileSystem.h"
 #include "platform/log/DiagnosticLog.h"
 #include "platform/time/TimeFunctions.h"
 #include "task/CTaskBasic.h"
 #include "task/CTaskExtra.h"
 #include "task/PostTaskPropertyCommand.h"
+#include "task/detail/CTaskStatusDetailT.h"
 #include "taskmgr/CTaskMgr.h"
 #include "tessary/ResultCodes.h"
 
@@ -30,14 +32,23 @@ constexpr int kWholeTask = -1;
 
 uint32_t EngineId(int32_t engineTaskId) { return static_cast<uint32_t>(engineTaskId); }
 
+// Owning thread only, like every main object.
+LONG g_liveMainCount = 0;
+
 }  // namespace
 
-CTask::CTask() { tessary::platform::ComModule::Instance().Lock(); }
+CTask::CTask() {
+  ++g_liveMainCount;
+  tessary::platform::ComModule::Instance().Lock();
+}
 
 CTask::~CTask() {
   SetExtra(nullptr);
   tessary::platform::ComModule::Instance().Unlock();
+  --g_liveMainCount;
 }
+
+LONG CTask::GetLiveTaskMainDataCount() { return g_liveMainCount; }
 
 ULONG CTask::AddRef() {
   ULONG count = ++refCount_;
@@ -71,7 +82,54 @@ void CTask::Shutdown() {
   QueryEngineInfo(TRUE);
   DeleteInEngine();
   if (extra_ != nullptr) extra_->SetMain(nullptr);
+  if (statusDetail_ != nullptr) statusDetail_->ClearTask();
+  statusDetail_ = nullptr;
+  statusDetailInterface_.Reset();
   basic_ = nullptr;
+}
+
+// ---- The status detail.
+
+HRESULT CTask::CreateStatusDetail(tessary::platform::ComPtr<ITaskStatusDetail>& detail) {
+  using SharedDetail = tessary::platform::ComObject<CTaskStatusDetailT<ITaskStatusDetail>>;
+  return SharedDetail::CreateInterface(IID_ITaskStatusDetail, detail.OutVoid());
+}
+
+HRESULT CTask::EnsureStatusDetail() {
+  if (statusDetail_ != nullptr) return S_OK;
+  tessary::platform::ComPtr<ITaskStatusDetail> created;
+  HRESULT result = CreateStatusDetail(created);
+  if (FAILED(result)) return result;
+  void* implementation = nullptr;
+  created->QueryInterface(IID_NULL, &implementation);
+  if (implementation == nullptr) return E_FAIL;
+  statusDetailInterface_ = std::move(created);
+  statusDetail_ = static_cast<CTaskStatusDetail*>(implementation);
+  statusDetail_->SetTask(this);
+  UpdateStatusDetail();
+  return S_OK;
+}
+
+HRESULT CTask::GetStatusDetailInterface(ITaskStatusDetail** detail) {
+  if (detail == nullptr || *detail != nullptr) return E_INVALIDARG;
+  HRESULT result = EnsureStatusDetail();
+  if (FAILED(result)) return result;
+  return statusDetailInterface_.CopyTo(detail);
+}
+
+void CTask::UpdateStatusDetail() {
+  if (statusDetail_ == nullptr) return;
+  const TaskMainData& data = GetMainData();
+  statusDetail_->SetTotalReceiveValidSize(data.TotalReceiveValidSize, false);
+  statusDetail_->SetTotalReceiveSize(data.TotalReceiveSize, false);
+  statusDetail_->SetResourceSize(data.ResourceSize);
+  statusDetail_->SetFileCreated((data.Flags & TaskMainData::kFileCreated) != 0);
+  statusDetail_->SetDownloadingPeriod(TaskElapsedSeconds(*this));
+}
+
+void CTask::OnEngineTaskReady() {
+  EnsureStatusDetail();
+  if (statusDetail_ != nullptr) statusDetail_->SetReceiveSize(0, true);
 }
 
 void CTask::SetTaskMgr(CTaskMgr* taskMgr) {
@@ -278,6 +336,13 @@ void CTask::ResetForReDownload() {
   data.Flags &= ~TaskMainData::kFileCreated;
   data.CompletionTime = 0;
   data.DownloadingPeriod = 0;
+  if (statusDetail_ != nullptr) {
+    // A reset takes bytes back, which the growth-only rule would refuse.
+    statusDetail_->SetReceiveSize(0, true);
+    statusDetail_->SetTotalReceiveValidSize(0, true);
+    statusDetail_->SetTotalReceiveSize(0, true);
+    UpdateStatusDetail();
+  }
   if (extra_ != nullptr) extra_->ResetStatistics();
 }
 

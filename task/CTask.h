@@ -28,8 +28,10 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/com/ComPtr.h"
 #include "task/SetIfChanged.h"
 #include "task/TaskEngineFigures.h"
+#include "task/detail/ITaskStatusDetail.h"
 #include "task/TaskMainData.h"
 #include "tessary/WinTypes.h"
 
@@ -41,6 +43,7 @@ namespace QzTessary {
 class CTaskBasic;
 class CTaskExtra;
 class CTaskMgr;
+class CTaskStatusDetail;
 
 class CTask {
  public:
@@ -49,6 +52,9 @@ class CTask {
   static constexpr uint32_t kContinuableUntested = 0;
   static constexpr uint32_t kContinuable = 1;
   static constexpr uint32_t kNotContinuable = 2;
+
+  // Main objects (and so main records, one each) alive in the process.
+  static LONG GetLiveTaskMainDataCount();
 
   CTask(const CTask&) = delete;
   CTask& operator=(const CTask&) = delete;
@@ -82,8 +88,9 @@ class CTask {
   // shared (Group its own): the full record's StopReason when the full object
   // is loaded; no command, no event.
   virtual HRESULT SetStopReason(uint32_t reason);
-  // shared (P2sp extends it): the status detail's run receive size forced to 0.
-  virtual void OnEngineTaskReady() = 0;
+  // shared (P2sp extends it): the status detail (made when missing) has its
+  // run receive size forced to 0.
+  virtual void OnEngineTaskReady();
   // shared, empty (Group its own): after the engine start.
   virtual void OnStartedInEngine() {}
   // shared: StartPending passes to Started; Started to StartWaiting (a
@@ -112,8 +119,10 @@ class CTask {
   virtual HRESULT QueryFreeDcdnAccelerate(int32_t filePosition);
   // shared.
   virtual HRESULT SetFreeDcdnDownloadSpeedLimit(uint32_t limit);
-  // shared for Group and Magnet; the others extend it.
-  virtual void UpdateStatusDetail() = 0;
+  // shared for Group and Magnet; the others extend it: the status detail, when
+  // there is one, takes the main record's sizes, file-created bit and
+  // downloading period (with the open run), under the detail's own rules.
+  virtual void UpdateStatusDetail();
   // type: the type's main record.
   virtual TaskMainData& GetMainData() = 0;
   // shared: clears the full object's pending bits, creates the engine task
@@ -181,6 +190,18 @@ class CTask {
   // full object is absent or persistent and CacheLockLevel is 0.
   bool IsReleasable();
 
+  // ---- The status detail.
+
+  // Makes the detail when there is none (bound to this object and refreshed);
+  // the creation's failure.
+  HRESULT EnsureStatusDetail();
+  // Borrowed, null until made.
+  CTaskStatusDetail* GetStatusDetailData() const { return statusDetail_; }
+  ITaskStatusDetail* GetStatusDetailObject() const { return statusDetailInterface_.Get(); }
+  // ITask::GetStatusDetail: E_INVALIDARG for a null or filled out pointer;
+  // the detail, made on first use, counted.
+  HRESULT GetStatusDetailInterface(ITaskStatusDetail** detail);
+
   // ---- Links.
 
   // The task's record; the link holds no reference (the record owns this
@@ -240,6 +261,10 @@ class CTask {
   void NotifyCategoryChanged(uint32_t changeMask);
   // The closing half of destruction, before the type's fields go.
   void Shutdown();
+  // type: a new status detail of the type, bound and refreshed by the
+  // caller. The shared body (Group's) makes one that answers
+  // ITaskStatusDetail only.
+  virtual HRESULT CreateStatusDetail(tessary::platform::ComPtr<ITaskStatusDetail>& detail);
 
   // Owning thread only.
   ULONG refCount_ = 0;
@@ -253,6 +278,9 @@ class CTask {
   // detached it meanwhile.
   CTaskBasic* heldBasic_ = nullptr;
   CTaskExtra* extra_ = nullptr;  // counted
+  // Counted through its interface; statusDetail_ is the same object.
+  tessary::platform::ComPtr<ITaskStatusDetail> statusDetailInterface_;
+  CTaskStatusDetail* statusDetail_ = nullptr;
   CTaskMgr* taskMgr_ = nullptr;
   // Column AdditionFlag: bits 0 and 1.
   uint32_t additionalFlags_ = 0;

@@ -58,7 +58,47 @@ CTaskExtra::CTaskExtra(CEngineProxySetting& engineProxy)
   ++g_liveCount;
 }
 
-CTaskExtra::~CTaskExtra() { --g_liveCount; }
+CTaskExtra::~CTaskExtra() {
+  // A client may keep the channel info: it must not see a task that went.
+  if (channelInfo_) channelInfo_->SetTask(nullptr);
+  --g_liveCount;
+}
+
+void CTaskExtra::SetMain(CTask* main) {
+  main_ = main;
+  if (channelInfo_) channelInfo_->SetTask(main);
+}
+
+CTaskChannelInfo* CTaskExtra::GetOrCreateChannelInfo() {
+  if (!channelInfo_) {
+    if (FAILED(tessary::platform::ComObject<CTaskChannelInfo>::Create(channelInfo_))) return nullptr;
+    channelInfo_->SetTask(main_);
+    channelInfo_->SetBlocks(std::move(loadedBlocks_));
+    loadedBlocks_.clear();
+  }
+  return channelInfo_.Get();
+}
+
+HRESULT CTaskExtra::GetChannelInfoImpl(ITaskChannelInfo** info) {
+  if (info == nullptr || *info != nullptr) return E_INVALIDARG;
+  CTaskChannelInfo* channelInfo = GetOrCreateChannelInfo();
+  if (channelInfo == nullptr) return E_OUTOFMEMORY;
+  *info = channelInfo;
+  channelInfo->AddRef();
+  return S_OK;
+}
+
+const std::vector<TaskBlockItem>& CTaskExtra::GetBlockList() const {
+  return channelInfo_ ? channelInfo_->GetBlocks() : loadedBlocks_;
+}
+
+void CTaskExtra::SetLoadedBlockList(std::vector<TaskBlockItem> blocks) {
+  if (channelInfo_) {
+    channelInfo_->SetBlocks(std::move(blocks));
+  } else {
+    loadedBlocks_ = std::move(blocks);
+  }
+}
 
 LONG CTaskExtra::GetLiveTaskFullDataCount() { return g_liveCount; }
 
@@ -107,6 +147,7 @@ void CTaskExtra::OnEngineTaskCreated() {
 void CTaskExtra::PushTaskExtInfo() { SendTaskExtInfoWithStopReason(); }
 
 void CTaskExtra::ClearEngineData() {
+  if (channelInfo_) channelInfo_->ResetSpeeds();
   socketConnectRecord_.reset();
   socketConnectData_.clear();
   runSizes_ = {};
@@ -114,6 +155,8 @@ void CTaskExtra::ClearEngineData() {
 }
 
 void CTaskExtra::ResetStatistics() {
+  if (channelInfo_) channelInfo_->Reset();
+  loadedBlocks_.clear();
   runSizes_ = {};
   totalSizes_ = {};
   baseSizes_ = {};
@@ -237,12 +280,24 @@ void CTaskExtra::SetChannelReceiveSizes(const ChannelSizes& sizes) {
 }
 
 void CTaskExtra::UpdateChannelReceiveSizes(const QZTaskInfo& info, BOOL persist) {
+  CTaskChannelInfo* channelInfo = GetOrCreateChannelInfo();
+  uint32_t mask = 0;
+  // More servers in use than known would wrap to about four billion.
+  const uint32_t unused = info.commonP2sServerCount > info.commonP2sServerFirst
+                              ? info.commonP2sServerCount - info.commonP2sServerFirst
+                              : 0;
+  const uint32_t counters[kChannelCount] = {info.commonP2sServerFirst, unused, 0, 0, 0, 0, 0};
+  if (channelInfo != nullptr) channelInfo->SetCounters(counters, mask);
   runSizes_ = {info.originReceived, info.commonP2pReceived, info.commonP2sReceived, info.offlineReceived, 0, 0,
                info.freeDcdnReceived};
   lastEngineInfoTick_ = GetTickCount();
   for (size_t i = 0; i < kChannelCount; ++i) {
     uint64_t unfolded = runSizes_[i] > foldedRunSizes_[i] ? runSizes_[i] - foldedRunSizes_[i] : 0;
     totalSizes_[i] = baseSizes_[i] + unfolded;
+  }
+  if (channelInfo != nullptr) {
+    channelInfo->AddRunSamples(runSizes_, lastEngineInfoTick_);
+    channelInfo->SetDownloadSizes(totalSizes_, mask);
   }
   bool finished = info.state == kEngineStateStopped || info.state == kEngineStateFinished ||
                   info.state == kEngineStateFailed;
@@ -253,6 +308,9 @@ void CTaskExtra::UpdateChannelReceiveSizes(const QZTaskInfo& info, BOOL persist)
     foldedRunSizes_ = runSizes_;
   }
   if (finished || persist) PersistChannelSizes();
+  if (channelInfo != nullptr && IsChannelTracked() && mask != 0 && taskMgr_ != nullptr) {
+    taskMgr_->GetFirers().channelInfo.FireChannelInfoChanged(channelInfo, static_cast<LONG>(mask));
+  }
 }
 
 void CTaskExtra::PersistChannelSizes() {
@@ -432,6 +490,20 @@ HRESULT CTaskExtra::SetUserDataImpl(const GUID* owner, const WCHAR* name, const 
     return maker.MakeUserDataCommand(taskId, serialised, command);
   });
   return S_OK;
+}
+
+void CTaskExtra::LoadUserData(std::span<const uint8_t> column) {
+  size_t length = column.size();
+  while (length > 0 && column[length - 1] == 0) --length;
+  if (length == 0) return;
+  const char* text = reinterpret_cast<const char*>(column.data());
+  // Tried on a scratch tree first: a damaged column must not leave half a
+  // tree behind.
+  if (CBencodeMap trial; trial.Parse(text, length) <= 0) {
+    tessary::platform::LogCause("a task's stored user data does not parse: it is dropped");
+    return;
+  }
+  userData_.Parse(text, length);
 }
 
 HRESULT CTaskExtra::GetUserDataImpl(const GUID* owner, const WCHAR* name, VARIANT* value) {

@@ -16,10 +16,9 @@
 // pin in the task cache's extra list on those transitions comes with the task
 // cache.
 //
-// Not here yet, with the channel info of the task (a later part of the task
-// model): the channel counters, speed samples and download sizes of an
-// engine-info answer and the channel-info change event; the channel sizes
-// themselves are kept here.
+// The channel info (made on first use) is held here and fed with each engine
+// answer's counters, run samples and channel totals; the totals themselves
+// are kept here too, so that they persist before any channel info exists.
 //
 // Threads: owning thread only.
 
@@ -27,6 +26,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -36,6 +36,7 @@
 #include "task/ITaskExtra.h"
 #include "task/CTaskPropertyCommandMaker.h"
 #include "task/TaskFullData.h"
+#include "task/channel/CTaskChannelInfo.h"
 #include "tessary/WinTypes.h"
 
 struct QZTaskInfo;
@@ -58,7 +59,6 @@ enum TaskExtraPropertyCode : LONG {
 
 class CTask;
 class CTaskMgr;
-class CTaskChannelInfo;
 
 class CTaskExtra : public CProxyMgrDriver {
  public:
@@ -94,8 +94,10 @@ class CTaskExtra : public CProxyMgrDriver {
   virtual void OnEngineTaskCreated();
   // empty in every type.
   virtual void OnEngineTaskStarted() {}
-  // type: created on first use and given the main object; null on failure.
-  virtual CTaskChannelInfo* GetOrCreateChannelInfo() = 0;
+  // shared (every type uses the one channel-info class): created on first
+  // use, given the main object and the block list read at load; null on
+  // failure.
+  virtual CTaskChannelInfo* GetOrCreateChannelInfo();
   // type (nothing for Group and Magnet): bit n of the type's pending mask.
   virtual void SetPendingBit(uint32_t n, BOOL on) = 0;
   // shared: the ext-info text with the stop reason, before the engine stop.
@@ -127,13 +129,32 @@ class CTaskExtra : public CProxyMgrDriver {
   virtual void ApplyPriorityLevelToEngine(uint32_t key, uint32_t level);
   // type: the type's full record.
   virtual TaskFullData& GetFullData() = 0;
+  // P2sp: its resource usage strategy is origin only (1), so the bytes no
+  // channel accounts for came from the origin; every other task: false.
+  virtual bool IsOriginResourceOnly() { return false; }
+
+  // ---- The channel info.
+
+  // The channel info when made, else null; no creation.
+  CTaskChannelInfo* GetChannelInfoObject() const { return channelInfo_.Get(); }
+  // ITaskExtra::GetChannelInfo.
+  HRESULT GetChannelInfoImpl(ITaskChannelInfo** info);
+  // The block list: the channel info's, or the one read at load before the
+  // channel info is made.
+  const std::vector<TaskBlockItem>& GetBlockList() const;
+  void SetLoadedBlockList(std::vector<TaskBlockItem> blocks);
+  // The stored UserData column (the serialised tree, ending in its 0), read
+  // into the still empty tree of a full object being loaded. A column that
+  // does not parse leaves no user data.
+  void LoadUserData(std::span<const uint8_t> column);
 
   // ---- Links and state.
 
   // The owner main object; the link holds no reference (the main object owns
   // this one), and the main object clears it before it goes.
   CTask* GetMain() const { return main_; }
-  void SetMain(CTask* main) { main_ = main; }
+  // The channel info follows the link.
+  void SetMain(CTask* main);
   CTaskMgr* GetTaskMgr() const { return taskMgr_; }
   void SetTaskMgr(CTaskMgr* taskMgr) { taskMgr_ = taskMgr; }
 
@@ -280,6 +301,9 @@ class CTaskExtra : public CProxyMgrDriver {
   CTaskProxyTable proxyTable_;
   std::map<uint32_t, uint32_t> forbiddenSearchSources_;
   CTaskExtraEngine* engine_;
+  tessary::platform::ComPtr<tessary::platform::ComObject<CTaskChannelInfo>> channelInfo_;
+  // The stored block list until the channel info takes it.
+  std::vector<TaskBlockItem> loadedBlocks_;
 };
 
 }  // namespace QzTessary

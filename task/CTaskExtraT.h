@@ -9,8 +9,7 @@
 // QueryTypeInterface adds, and the null id (the CTaskExtra itself, no
 // reference added: for the kernel's own use).
 //
-// Not here yet: the channel-info object (GetChannelInfo answers E_NOTIMPL) and
-// the additional flags, which belong to the main object's ITask.
+// Not here: the additional flags, which belong to the main object's ITask.
 //
 // Threads: owning thread only.
 
@@ -61,7 +60,7 @@ class CTaskExtraT : public CTaskExtra, public I {
   HRESULT SetOpenOnComplete(BOOL on) override { return SetRecordFlagImpl(TaskFullData::kOpenOnComplete, on); }
   HRESULT IsOpenOnComplete() override { return RecordFlag(TaskFullData::kOpenOnComplete); }
   HRESULT GetPreviousStatus(ULONG* status) override { return Out(status, CTaskExtra::GetPreviousStatus()); }
-  HRESULT GetChannelInfo(ITaskChannelInfo** info) override { return info == nullptr ? E_INVALIDARG : E_NOTIMPL; }
+  HRESULT GetChannelInfo(ITaskChannelInfo** info) override { return GetChannelInfoImpl(info); }
   HRESULT TrackChannelInfo(BOOL on) override { return TrackChannelInfoImpl(on); }
   HRESULT IsChannelInfoTracked() override { return Answer(IsChannelTracked()); }
   HRESULT Accelerate(const WCHAR* text) override { return AccelerateImpl(text); }

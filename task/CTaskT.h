@@ -3,7 +3,8 @@
 // The COM surface of a main object over its type interface I (which begins
 // with the ITask methods): IUnknown, ITask and the numbered interfaces ITask3
 // and ITask5 to ITask9, each forwarding to CTask. The type's class derives
-// from CTaskT<I> and gives GetStatusDetail and IsContinuable; a type with
+// from CTaskT<I> and gives IsContinuable (and its status detail through
+// CTask::CreateStatusDetail); a type with
 // interfaces of its own answers them in its QueryInterface before calling
 // this one. The null interface id yields the implementation object (the
 // CTask) without a reference, for the kernel's own use.
@@ -70,6 +71,7 @@ class CTaskT : public CTask, public I, public ITask3, public ITask5, public ITas
     if (extra_ == nullptr) return KRN_E_TASK_EXTRA_NOT_LOADED;
     return GetExtraInterface(extra);
   }
+  HRESULT GetStatusDetail(ITaskStatusDetail** detail) override { return GetStatusDetailInterface(detail); }
   HRESULT Commit() override { return CommitTask(); }
   HRESULT IsCommited() override { return IsCommitted() ? S_OK : S_FALSE; }
   HRESULT GetSavePath(BSTR* path) override { return GetText(path, GetMainData().SavePath, false); }

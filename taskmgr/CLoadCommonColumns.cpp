@@ -5,6 +5,7 @@
 #include "task/CTask.h"
 #include "kernel/proxy/TaskProxyBlob.h"
 #include "task/CTaskExtra.h"
+#include "task/channel/TaskBlockList.h"
 #include "taskmgr/LoadColumnBlobs.h"
 
 namespace QzTessary {
@@ -71,7 +72,8 @@ void CLoadCommonColumns::ReadFull(CTaskExtra* full, const QzGlobal::CStorageValu
   ColumnCursor cursor(row, column);
   TaskFullData& data = full->GetFullData();
   full->SetFailureErrorCodeField(cursor.U32());
-  cursor.Skip();  // BlockInfo: the block list belongs to the type's channel info.
+  full->SetLoadedBlockList(ReadTaskBlockList(BlobColumn(row, column)));
+  cursor.Skip();
   SetBit(data.Flags, TaskFullData::kOpenOnComplete, cursor.Flag());
   data.SpecialType = static_cast<int32_t>(cursor.U32());
   // A damaged entry ends the reading; a password stored in the clear is
@@ -85,7 +87,8 @@ void CLoadCommonColumns::ReadFull(CTaskExtra* full, const QzGlobal::CStorageValu
   data.ConsumedVipSize = cursor.U64();
   SetBit(data.Flags, TaskFullData::kForbidden, cursor.Flag());
   data.CreationRequestType = cursor.U32();
-  cursor.Skip();  // UserData
+  full->LoadUserData(BlobColumn(row, column));
+  cursor.Skip();
   full->SetStatusChangeTimeField(cursor.U64());
   SetTextIfPresent(cursor.Text(), [&](const std::u16string& text) { full->SetProductInfoField(text); });
   SetTextIfPresent(cursor.Text(), [&](const std::u16string& text) { full->SetOriginField(text); });

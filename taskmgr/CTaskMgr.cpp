@@ -17,6 +17,7 @@
 #include "taskmgr/CTaskMgrLoadInitiallyCommand.h"
 #include "taskmgr/CTaskMgrLoadTaskCommand.h"
 #include "taskmgr/CTaskTypeCreator.h"
+#include "taskmgr/destroy/CBatchDestroyTaskList.h"
 #include "tessary/ResultCodes.h"
 
 namespace QzTessary {
@@ -39,6 +40,7 @@ bool IsNonEmptyText(BSTR text) { return text != nullptr && !tessary::platform::B
 std::span<const tessary::platform::InterfaceEntry> CTaskMgr::InterfaceMap() {
   static constexpr tessary::platform::InterfaceEntry kMap[] = {
       tessary::platform::InterfaceEntryFor<CTaskMgr, ITaskMgr>(),
+      tessary::platform::InterfaceEntryFor<CTaskMgr, ITaskMgr2>(),
       tessary::platform::InterfaceEntryFor<CTaskMgr, ITaskMgr3>(),
       tessary::platform::InterfaceEntryFor<CTaskMgr, ITaskMgr4>(),
       tessary::platform::ImplementationEntry<CTaskMgr>(),
@@ -355,10 +357,34 @@ HRESULT CTaskMgr::EnumTask(ULONG kind, IEnumTask** enumerator) {
   return made->QueryInterface(IID_IEnumTask, reinterpret_cast<void**>(enumerator));
 }
 
-HRESULT CTaskMgr::DestroyTaskAsync(ITaskBasic**, ULONG, ETaskFileDeleteOperation, ITaskMgrBatchDestroyTaskCallback*,
-                                   ULONG) {
+HRESULT CTaskMgr::DestroyTaskAsync(ITaskBasic** tasks, ULONG count, ETaskFileDeleteOperation operation,
+                                   ITaskMgrBatchDestroyTaskCallback* callback, ULONG cookie) {
   owner_.DCheckCalledOnOwningThread();
-  return E_NOTIMPL;
+  QzGlobal::CCommandMgr* commandMgr = GetCommandMgr();
+  if (tasks == nullptr || count == 0 || commandMgr == nullptr) return E_POINTER;
+  std::vector<CTaskBasic*> basics;
+  for (ULONG index = 0; index < count; ++index) {
+    if (tasks[index] == nullptr) continue;
+    void* implementation = nullptr;
+    if (FAILED(tasks[index]->QueryInterface(IID_NULL, &implementation)) || implementation == nullptr) {
+      return E_INVALIDARG;
+    }
+    basics.push_back(static_cast<CTaskBasic*>(implementation));
+  }
+  auto list = std::make_unique<CBatchDestroyTaskList>(this, operation,
+                                                      CBatchDestroyReport(static_cast<ITaskMgr*>(this), callback, cookie));
+  std::vector<CTaskBasic*> groups = list->Sort(basics);
+  if (groups.empty()) {
+    list->OnComplete(S_OK);
+    return S_FALSE;
+  }
+  auto load = std::make_unique<CTaskMgrLoadTaskCommand>(std::move(list));
+  std::vector<ITaskBasic*> groupInterfaces(groups.begin(), groups.end());
+  const HRESULT initialised =
+      load->Init(this, groupInterfaces.data(), static_cast<ULONG>(groupInterfaces.size()), 0);
+  // S_FALSE: every group was at the main level, and the batch went on at once.
+  if (initialised != S_OK) return initialised;
+  return commandMgr->ExecuteCommand(std::move(load));
 }
 
 HRESULT CTaskMgr::FindTaskAsync(ULONG, const BYTE**, ULONG, ETaskClassFilter, ITaskMgrBatchFindTaskCallback*, ULONG) {
@@ -374,18 +400,30 @@ HRESULT CTaskMgr::GetTaskFromId(ULONGLONG taskId, ITaskBasic** task) {
   return found->GetCacheUnknown()->QueryInterface(IID_ITaskBasic, reinterpret_cast<void**>(task));
 }
 
-HRESULT CTaskMgr::GetLoadedObjectCount(ULONG*, ULONG*) {
+HRESULT CTaskMgr::GetLoadedObjectCount(ULONG* mainCount, ULONG* fullCount) {
   owner_.DCheckCalledOnOwningThread();
-  return E_NOTIMPL;
+  if (mainCount == nullptr || fullCount == nullptr) return E_INVALIDARG;
+  *mainCount = static_cast<ULONG>(CTask::GetLiveTaskMainDataCount());
+  *fullCount = static_cast<ULONG>(CTaskExtra::GetLiveTaskFullDataCount());
+  return S_OK;
 }
 
-HRESULT CTaskMgr::NotifyGroupTaskInserted(IGroupTask*, ITaskBasic**, ULONG) {
+// The batch operation journal records nothing in this kernel (it never
+// opens a batch), so group notices are fired at once.
+HRESULT CTaskMgr::NotifyGroupTaskInserted(IGroupTask* group, ITaskBasic** tasks, ULONG count) {
   owner_.DCheckCalledOnOwningThread();
-  return E_NOTIMPL;
+  return firers_.groupTask.FireTaskInserted(group, tasks, count);
 }
 
-HRESULT CTaskMgr::NotifyGroupTaskRemoved(IGroupTask*, ITaskBasic**, ULONG) {
+HRESULT CTaskMgr::NotifyGroupTaskRemoved(IGroupTask* group, ITaskBasic** tasks, ULONG count) {
   owner_.DCheckCalledOnOwningThread();
+  return firers_.groupTask.FireTaskRemoved(group, tasks, count);
+}
+
+HRESULT CTaskMgr::FindTaskFileAsync(const WCHAR** keys, ULONG keyCount, ETaskClassFilter, ITaskMgrFindTaskFileCallback*,
+                                    ULONG) {
+  owner_.DCheckCalledOnOwningThread();
+  if (keys == nullptr || keyCount == 0) return E_INVALIDARG;
   return E_NOTIMPL;
 }
 

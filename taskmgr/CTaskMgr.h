@@ -3,7 +3,6 @@
 // The kernel's task manager. The kernel embeds it and calls its tick, its
 // engine-restart step and the id counter. It holds the sixteen firers of the
 // task world and creates tasks through the creator each task type registers.
-// The COM slots not built yet answer E_NOTIMPL.
 //
 // Threads: owning thread only.
 
@@ -41,7 +40,11 @@ class CTaskPropertyCommandMaker;
 class CTaskTypeCreator;
 class CTaskRowReader;
 
-class CTaskMgr : public tessary::platform::ObjectRoot, public ITaskMgr, public ITaskMgr3, public ITaskMgr4 {
+class CTaskMgr : public tessary::platform::ObjectRoot,
+                 public ITaskMgr,
+                 public ITaskMgr2,
+                 public ITaskMgr3,
+                 public ITaskMgr4 {
  public:
   static std::span<const tessary::platform::InterfaceEntry> InterfaceMap();
 
@@ -152,6 +155,9 @@ class CTaskMgr : public tessary::platform::ObjectRoot, public ITaskMgr, public I
   HRESULT GetLoadedObjectCount(ULONG* mainCount, ULONG* fullCount) override;
   HRESULT NotifyGroupTaskInserted(IGroupTask* group, ITaskBasic** tasks, ULONG count) override;
   HRESULT NotifyGroupTaskRemoved(IGroupTask* group, ITaskBasic** tasks, ULONG count) override;
+
+  HRESULT FindTaskFileAsync(const WCHAR** keys, ULONG keyCount, ETaskClassFilter classFilter,
+                            ITaskMgrFindTaskFileCallback* callback, ULONG cookie) override;
 
   HRESULT CreateMagnetTask(BSTR magnetLink, BSTR savePath, IMagnetTask** task) override;
   HRESULT CreateCompleteP2spTask(BSTR url, BSTR referenceUrl, BSTR savePath, BSTR name, BSTR description,

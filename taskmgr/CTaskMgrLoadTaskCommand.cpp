@@ -38,11 +38,14 @@ CTaskMgrLoadTaskCommand::CTaskMgrLoadTaskCommand(IUnknown* callback, ULONG cooki
   if (callback != nullptr) tessary::platform::ComPtr<IUnknown>(callback).QueryInterface(callback_);
 }
 
+CTaskMgrLoadTaskCommand::CTaskMgrLoadTaskCommand(std::unique_ptr<CLoadReporter> reporter)
+    : reporter_(std::move(reporter)) {}
+
 CTaskMgrLoadTaskCommand::~CTaskMgrLoadTaskCommand() = default;
 
 HRESULT CTaskMgrLoadTaskCommand::Init(CTaskMgr* taskMgr, ITaskBasic** tasks, ULONG count, ULONG level) {
   taskMgr_ = taskMgr;
-  reporter_ = std::make_unique<CallbackReporter>(taskMgr, callback_, cookie_);
+  if (!reporter_) reporter_ = std::make_unique<CallbackReporter>(taskMgr, callback_, cookie_);
   if (tasks == nullptr) return E_POINTER;
   if (count == 0) return E_INVALIDARG;
   std::vector<CTaskBasic*> basics;

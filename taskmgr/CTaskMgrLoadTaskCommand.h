@@ -33,6 +33,8 @@ class CTaskMgrLoadTaskCommand final
   // A callback that does not answer ITaskMgrLoadTaskCallback leaves the
   // command without one; the load still runs.
   CTaskMgrLoadTaskCommand(IUnknown* callback, ULONG cookie);
+  // A load for the task manager's own use, reported to `reporter`.
+  explicit CTaskMgrLoadTaskCommand(std::unique_ptr<CLoadReporter> reporter);
   ~CTaskMgrLoadTaskCommand() override;
 
   // E_POINTER for a null array; E_INVALIDARG for count 0, a null element or
@@ -49,7 +51,7 @@ class CTaskMgrLoadTaskCommand final
   // Owning thread only.
   CTaskMgr* taskMgr_ = nullptr;
   tessary::platform::ComPtr<ITaskMgrLoadTaskCallback> callback_;
-  const ULONG cookie_;
+  const ULONG cookie_ = 0;
   std::unique_ptr<CLoadReporter> reporter_;
   std::vector<DeferredLoad> deferred_;
   std::vector<CLevelLoadJob::Segment> segments_;

@@ -21,6 +21,7 @@ struct ITaskMgrLoadInitiallyCallback;
 struct ITaskMgrLoadTaskCallback;
 struct ITaskMgrBatchDestroyTaskCallback;
 struct ITaskMgrBatchFindTaskCallback;
+struct ITaskMgrFindTaskFileCallback;
 
 // What a destroy does with a task's files: 0 keep, 1 and 3 delete, 2 only
 // report whether each file is gone.
@@ -71,6 +72,19 @@ struct ITaskMgr : IUnknown {
 };
 
 constexpr IID InterfaceIdOf(std::type_identity<ITaskMgr>) { return IID_ITaskMgr; }
+
+inline constexpr IID IID_ITaskMgr2 = tessary::platform::MakeGuid("{94ACD0D8-8FC6-45B0-A473-63D2E8E35D13}");
+
+struct ITaskMgr2 : IUnknown {
+  // Finds stored files by search texts of "cid:", "gcid:" and "filesize:" parts.
+  virtual HRESULT FindTaskFileAsync(const WCHAR** keys, ULONG keyCount, ETaskClassFilter classFilter,
+                                    ITaskMgrFindTaskFileCallback* callback, ULONG cookie) = 0;
+
+ protected:
+  ~ITaskMgr2() = default;
+};
+
+constexpr IID InterfaceIdOf(std::type_identity<ITaskMgr2>) { return IID_ITaskMgr2; }
 
 inline constexpr IID IID_ITaskMgr3 = tessary::platform::MakeGuid("{EBA08221-122B-4279-95A7-8F9224701F0A}");
 

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "task/channel/TaskBlockList.h"
+
 namespace QzTessary {
 
 namespace {
@@ -12,8 +14,6 @@ uint64_t ReadLittleEndian(const uint8_t* bytes, size_t count) {
   for (size_t index = 0; index < count; ++index) value |= uint64_t{bytes[index]} << (8 * index);
   return value;
 }
-
-constexpr size_t kBlockRecordSize = 24;
 
 }  // namespace
 
@@ -49,14 +49,7 @@ std::vector<uint32_t> ReadDownloadFileOrder(std::span<const uint8_t> blob) {
 
 BlockChannelSums SumBlocksByChannel(std::span<const uint8_t> blob) {
   BlockChannelSums sums{};
-  for (size_t offset = 0; offset + kBlockRecordSize <= blob.size(); offset += kBlockRecordSize) {
-    const uint8_t* record = blob.data() + offset;
-    const uint64_t begin = ReadLittleEndian(record, 8);
-    const uint64_t end = ReadLittleEndian(record + 8, 8);
-    const uint64_t channel = ReadLittleEndian(record + 16, 4);
-    if (channel >= kBlockChannelCount || end <= begin) return {};
-    sums[channel] += end - begin;
-  }
+  for (const TaskBlockItem& block : ReadTaskBlockList(blob)) sums[block.channel] += block.end - block.begin;
   return sums;
 }
 

@@ -4,6 +4,8 @@
 
 #include "kernel/proxy/TaskProxyBlob.h"
 #include "task/CTaskExtra.h"
+#include "task/channel/TaskBlockList.h"
+#include "task/commands/CSetTaskBlockInfoCommand.h"
 #include "task/commands/SetTaskCommands.h"
 
 namespace QzTessary {
@@ -134,6 +136,15 @@ HRESULT CStoredTaskPropertyCommandMaker::MakeProxyCommand(uint64_t taskId, CTask
   HRESULT written = TaskProxyBlob::Write(extra.GetProxyTable(), column);
   if (FAILED(written)) return written;
   return Make<CSetTaskProxyCommand>(command, taskId, Bytes(column));
+}
+
+HRESULT CStoredTaskPropertyCommandMaker::MakeBlockInfoCommand(uint64_t taskId, CTaskExtra& extra,
+                                                              CommandPtr& command) {
+  const std::vector<uint8_t> blob = WriteTaskBlockList(extra.GetBlockList());
+  const CTaskExtra::ChannelSizes& totals = extra.GetTotalReceiveSizes();
+  auto size = [&](size_t channel) { return static_cast<int64_t>(totals[channel]); };
+  const ChannelReceiveSizes sizes{size(0), size(1), size(2), size(3), size(4), size(5), size(6)};
+  return Make<CSetTaskBlockInfoCommand>(command, taskId, Bytes(blob), sizes);
 }
 
 }  // namespace QzTessary

@@ -33,6 +33,7 @@ class CStoredTaskPropertyCommandMaker final : public CTaskPropertyCommandMaker {
                               CommandPtr& command) override;
   HRESULT MakeUserDataCommand(uint64_t taskId, const std::string& userData, CommandPtr& command) override;
   HRESULT MakeProxyCommand(uint64_t taskId, CTaskExtra& extra, CommandPtr& command) override;
+  HRESULT MakeBlockInfoCommand(uint64_t taskId, CTaskExtra& extra, CommandPtr& command) override;
 };
 
 }  // namespace QzTessary

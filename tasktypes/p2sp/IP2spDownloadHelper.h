@@ -1,6 +1,6 @@
 #pragma once
 
-// The P2sp download helper's interface. Declaration order is slot order.
+// The P2sp download helper's interfaces. Declaration order is slot order.
 // Owning thread only.
 
 #include "platform/com/Bstr.h"
@@ -26,3 +26,19 @@ struct IP2spDownloadHelper : IUnknown {
 };
 
 constexpr IID InterfaceIdOf(std::type_identity<IP2spDownloadHelper>) { return IID_IP2spDownloadHelper; }
+
+inline constexpr IID IID_IP2spDownloadHelper2 =
+    tessary::platform::MakeGuid("{903CC107-96DD-4B1B-B5C2-BE249F413A2D}");
+
+struct IP2spDownloadHelper2 : IUnknown {
+  // `cid` and `gcid` are 20 bytes each; `path` and `host` may be null.
+  virtual HRESULT MakePublishUrl(LONG sourceId, const BYTE* cid, const BYTE* gcid,
+                                 ULONGLONG fileSize, const WCHAR* path, const WCHAR* host,
+                                 BSTR* url) = 0;
+  virtual HRESULT NotifyHubLocalFileDeleted(const WCHAR* path) = 0;
+
+ protected:
+  ~IP2spDownloadHelper2() = default;
+};
+
+constexpr IID InterfaceIdOf(std::type_identity<IP2spDownloadHelper2>) { return IID_IP2spDownloadHelper2; }

@@ -13,6 +13,7 @@
 #include "taskmgr/CTaskTypeCreator.h"
 #include "tests/task/basic/TaskTestTypes.h"
 #include "tests/taskmgr/FakeCachedTask.h"
+#include "tests/taskmgr/TaskMgrEventLog.h"
 #include "tessary/ResultCodes.h"
 
 namespace tessary::test {
@@ -21,50 +22,6 @@ namespace {
 using QzTessary::CTaskBasic;
 using QzTessary::CTaskMgr;
 using QzTessary::TaskCreateRequest;
-
-// Records the task-manager and task-basic events in firing order.
-class EventLog : public platform::ObjectRoot, public ITaskMgrEvent, public ITaskBasicEvent {
- public:
-  static std::span<const platform::InterfaceEntry> InterfaceMap() {
-    static constexpr platform::InterfaceEntry kMap[] = {
-        platform::InterfaceEntryFor<EventLog, ITaskMgrEvent>(),
-        platform::InterfaceEntryFor<EventLog, ITaskBasicEvent>(),
-    };
-    return kMap;
-  }
-  HRESULT OnInitialized(ITaskMgr*) override { return Log("mgr initialized"); }
-  HRESULT OnUninitializing(ITaskMgr*) override { return Log("mgr uninitializing"); }
-  HRESULT OnUninitialized(ITaskMgr*) override { return Log("mgr uninitialized"); }
-  HRESULT OnTaskCreated(ITaskMgr*, ITaskBasic* task) override {
-    createdTask = task;
-    return Log("task created");
-  }
-  HRESULT OnTaskDestroying(ITaskMgr*, ITaskBasic*) override { return Log("task destroying"); }
-  HRESULT OnTaskDestroyed(ITaskMgr*, ITaskBasic*) override { return Log("task destroyed"); }
-  HRESULT OnInitialized(ITaskBasic* task) override {
-    initializedTask = task;
-    return Log("basic initialized");
-  }
-  HRESULT OnReInitialized(ITaskBasic*) override { return Log("basic reinitialized"); }
-  HRESULT OnUninitializing(ITaskBasic*) override { return Log("basic uninitializing"); }
-  HRESULT OnUninitialized(ITaskBasic*) override { return Log("basic uninitialized"); }
-  HRESULT OnStatusChanged(ITaskBasic*, LONG) override { return Log("basic status"); }
-  HRESULT OnInRecycleStateChanged(ITaskBasic*) override { return Log("basic recycle"); }
-  HRESULT OnCategoryChanged(ITaskBasic*) override { return Log("basic category"); }
-  HRESULT OnUserReadChanged(ITaskBasic*) override { return Log("basic user read"); }
-  HRESULT OnPlayableChanged(ITaskBasic*) override { return Log("basic playable"); }
-  HRESULT OnBackgroundChanged(ITaskBasic*) override { return Log("basic background"); }
-
-  std::vector<std::string> events;
-  ITaskBasic* createdTask = nullptr;
-  ITaskBasic* initializedTask = nullptr;
-
- private:
-  HRESULT Log(const char* event) {
-    events.emplace_back(event);
-    return S_OK;
-  }
-};
 
 // Answers only ITaskMgrEvent.
 class TaskMgrEventsOnly : public platform::ObjectRoot, public ITaskMgrEvent {
@@ -358,6 +315,72 @@ TEST_F(CTaskMgrSurfaceTest, LookupsAnswerFromTheCache) {
   EXPECT_EQ(taskMgr_.EnumTask(3, &enumerator), E_INVALIDARG);
   EXPECT_EQ(taskMgr_.EnumTask(0, nullptr), E_INVALIDARG);
   taskMgr_.GetTaskCache().Clear();
+}
+
+}  // namespace
+}  // namespace tessary::test
+
+namespace tessary::test {
+namespace {
+
+// Records which group notice arrived, with its count.
+class GroupEventLog : public platform::ObjectRoot, public IGroupTaskEvent {
+ public:
+  static std::span<const platform::InterfaceEntry> InterfaceMap() {
+    static constexpr platform::InterfaceEntry kMap[] = {platform::InterfaceEntryFor<GroupEventLog, IGroupTaskEvent>()};
+    return kMap;
+  }
+  HRESULT OnTaskInserted(IGroupTask*, ITaskBasic**, ULONG count) override { return Log("inserted", count); }
+  HRESULT OnTaskRemoving(IGroupTask*, ITaskBasic**, ULONG count) override { return Log("removing", count); }
+  HRESULT OnTaskRemoved(IGroupTask*, ITaskBasic**, ULONG count) override { return Log("removed", count); }
+  HRESULT OnTaskMoving(IGroupTask*, ITaskBasic**, ULONG count, ULONG) override { return Log("moving", count); }
+  HRESULT OnTaskMoved(IGroupTask*, ITaskBasic**, ULONG count, ULONG) override { return Log("moved", count); }
+  HRESULT OnDownloadSubTaskChanged(IGroupTask*, const ULONG*, ULONG, const ULONG*, ULONG) override {
+    return Log("download sub-task", 0);
+  }
+  std::vector<std::string> events;
+
+ private:
+  HRESULT Log(const char* event, ULONG count) {
+    events.push_back(std::string(event) + " " + std::to_string(count));
+    return S_OK;
+  }
+};
+
+TEST_F(CTaskMgrSurfaceTest, LoadedObjectCountsFollowTheLiveObjects) {
+  ULONG mainCount = 7, fullCount = 7;
+  EXPECT_EQ(taskMgr_.GetLoadedObjectCount(nullptr, &fullCount), E_INVALIDARG);
+  EXPECT_EQ(taskMgr_.GetLoadedObjectCount(&mainCount, nullptr), E_INVALIDARG);
+  ASSERT_EQ(taskMgr_.GetLoadedObjectCount(&mainCount, &fullCount), S_OK);
+  const ULONG mainBefore = mainCount, fullBefore = fullCount;
+  auto* main = new TestTask;
+  main->AddRef();
+  main->SetExtra(new TestTaskExtra);
+  auto* second = new TestTask;
+  second->AddRef();
+  ASSERT_EQ(taskMgr_.GetLoadedObjectCount(&mainCount, &fullCount), S_OK);
+  EXPECT_EQ(mainCount, mainBefore + 2);
+  EXPECT_EQ(fullCount, fullBefore + 1);
+  main->Release();
+  second->Release();
+  ASSERT_EQ(taskMgr_.GetLoadedObjectCount(&mainCount, &fullCount), S_OK);
+  EXPECT_EQ(mainCount, mainBefore);
+  EXPECT_EQ(fullCount, fullBefore);
+}
+
+TEST_F(CTaskMgrSurfaceTest, GroupNoticesReachTheGroupListenersAndTheSecondInterfaceAnswers) {
+  platform::ComPtr<platform::ComObject<GroupEventLog>> groupLog;
+  ASSERT_EQ(platform::ComObject<GroupEventLog>::Create(groupLog), S_OK);
+  ASSERT_EQ(taskMgr_.AttachListener(static_cast<IGroupTaskEvent*>(groupLog.Get())), S_OK);
+  ITaskBasic* none[2] = {};
+  EXPECT_EQ(taskMgr_.NotifyGroupTaskInserted(nullptr, none, 2), S_OK);
+  EXPECT_EQ(taskMgr_.NotifyGroupTaskRemoved(nullptr, none, 1), S_OK);
+  EXPECT_EQ(groupLog->events, (std::vector<std::string>{"inserted 2", "removed 1"}));
+
+  ITaskMgr2* second = nullptr;
+  ASSERT_EQ(static_cast<ITaskMgr*>(&taskMgr_)->QueryInterface(IID_ITaskMgr2, reinterpret_cast<void**>(&second)), S_OK);
+  EXPECT_EQ(second->FindTaskFileAsync(nullptr, 1, ETaskClassFilter{}, nullptr, 0), E_INVALIDARG);
+  second->Release();
 }
 
 }  // namespace

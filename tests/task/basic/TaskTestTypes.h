@@ -170,7 +170,6 @@ class TestTaskMgrDriver final : public QzTessary::CTaskMgrDriver {
 class TestTaskExtra final : public QzTessary::CTaskExtra {
  public:
   void OnEngineTaskCreated() override {}
-  QzTessary::CTaskChannelInfo* GetOrCreateChannelInfo() override { return nullptr; }
   void SetPendingBit(uint32_t, BOOL) override {}
   void PushTaskExtInfo() override {}
   void ClearEngineData() override {}
@@ -181,12 +180,14 @@ class TestTaskExtra final : public QzTessary::CTaskExtra {
     ++postProcessingStarts;
     postProcessingRunning = true;
   }
-  void ResetStatistics() override {}
   void ApplyExtStatToEngine(const std::map<std::string, std::string>&) override {}
   void ApplyPriorityLevelToEngine(uint32_t, uint32_t) override {}
   QzTessary::TaskFullData& GetFullData() override { return data; }
+  bool IsOriginResourceOnly() override { return originOnly; }
+  using QzTessary::CTaskExtra::GetUserDataImpl;
 
   QzTessary::TaskFullData data;
+  bool originOnly = false;
   bool postProcessingPending = false;
   bool postProcessingRunning = false;
   int postProcessingStarts = 0;

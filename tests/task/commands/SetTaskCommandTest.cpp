@@ -18,6 +18,7 @@
 #include "task/commands/SetTaskCommands.h"
 #include "tests/foundation/storage/StorageProcessorFixture.h"
 #include "tests/support/TestEnvironment.h"
+#include "tests/task/basic/TaskTestTypes.h"
 
 namespace QzTessary {
 namespace {
@@ -387,6 +388,11 @@ namespace {
 // column it names, or a stored task forgets it at the next start.
 TEST_F(SetTaskCommandTest, TheStoredMakerWritesEachChangeToItsColumns) {
   CStoredTaskPropertyCommandMaker maker;
+  // Held by this frame only: never released to 0.
+  tessary::test::TestTaskExtra blocks;
+  blocks.AddRef();
+  blocks.SetLoadedBlockList({{0, 10, 0}, {10, 30, 4}});
+  blocks.SetChannelReceiveSizes({10, 0, 0, 0, 20, 0, 5});
   auto full = [&](TaskFullProperty property, uint64_t value) {
     return [&maker, property, value](CommandPtr& c) { return maker.MakeFullPropertyCommand(1, property, value, c); };
   };
@@ -433,6 +439,10 @@ TEST_F(SetTaskCommandTest, TheStoredMakerWritesEachChangeToItsColumns) {
       {"origin", [&](CommandPtr& c) { return maker.MakeFullTextCommand(1, TaskFullProperty::kOrigin, u"o", c); },
        "length(Origin) > 0", 1},
       {"user data", [&](CommandPtr& c) { return maker.MakeUserDataCommand(1, "k=v", c); }, "length(UserData)", 4},
+      {"block list", [&](CommandPtr& c) { return maker.MakeBlockInfoCommand(1, blocks, c); }, "length(BlockInfo)",
+       48},
+      {"block list's channel totals", [&](CommandPtr& c) { return maker.MakeBlockInfoCommand(1, blocks, c); },
+       "VipReceiveSize * 100 + FreeDcdnReceiveSize", 2005},
   };
   for (const Change& change : changes) {
     const std::string other = std::string("SELECT ifnull(") + change.column + ", -1) FROM TaskBase WHERE TaskId=2";

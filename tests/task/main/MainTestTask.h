@@ -12,7 +12,6 @@ class MainTestTask final : public QzTessary::CTaskT<ITask> {
  public:
   static constexpr int32_t kEngineId = 7;
 
-  HRESULT GetStatusDetail(ITaskStatusDetail**) override { return E_NOTIMPL; }
   HRESULT IsContinuable() override { return S_FALSE; }
   void QueryEngineInfo(BOOL force) override {
     ++polls;
@@ -29,8 +28,6 @@ class MainTestTask final : public QzTessary::CTaskT<ITask> {
     ++storageRecords;
     return rowsCreated ? TRUE : FALSE;
   }
-  void OnEngineTaskReady() override {}
-  void UpdateStatusDetail() override {}
   QzTessary::TaskMainData& GetMainData() override { return data; }
   HRESULT GetExtraInterface(ITaskExtra**) override { return E_NOTIMPL; }
 

@@ -9,6 +9,7 @@
 
 #include "foundation/event/TaskEvents.h"
 #include "task/CTaskT.h"
+#include "task/channel/TaskBlockList.h"
 #include "taskmgr/CLoadPlan.h"
 #include "taskmgr/CLoadReporter.h"
 #include "taskmgr/CTaskRowReader.h"
@@ -418,6 +419,49 @@ TEST_F(LevelLoadTest, TheProxyColumnIsReadUpToADamagedEntry) {
     Wait(callback);
     ASSERT_EQ(task->GetLoadLevel(), 2u);
     EXPECT_EQ(task->GetExtra()->GetProxyTable().GetProxy(1) != nullptr, c.proxy);
+  }
+}
+
+// The block list and the user data come back with the full object; a
+// damaged block list is dropped whole and damaged user data leaves none.
+TEST_F(LevelLoadTest, BlockListAndUserDataComeBackWithTheFullObject) {
+  const std::vector<TaskBlockItem> blocks = {{0, 4096, 0}, {4096, 9000, 2}};
+  const std::string userData = "d8:UserDatad38:{00000000-0000-0000-0000-000000000001}d4:Seeni7eeee";
+  const std::vector<uint8_t> userBytes(userData.begin(), userData.end() + 1);  // with its 0
+  std::vector<uint8_t> damagedBlocks = WriteTaskBlockList(blocks);
+  damagedBlocks[40] = 7;  // the second record's channel
+  struct Case {
+    const char* label;
+    std::vector<uint8_t> blockBlob;
+    std::vector<uint8_t> userBlob;
+    size_t blockCount;
+    bool userValue;
+  };
+  const Case cases[] = {
+      {"both whole", WriteTaskBlockList(blocks), userBytes, 2, true},
+      {"a damaged block list, user data cut short", damagedBlocks,
+       std::vector<uint8_t>(userBytes.begin(), userBytes.begin() + 20), 0, false},
+  };
+  const GUID owner = platform::MakeGuid("{00000000-0000-0000-0000-000000000001}");
+  uint64_t id = 71;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    CTaskBasic* task = StoreP2sp(id++, ",BlockInfo,UserData",
+                                 ",X'" + HexOfBytes(c.blockBlob) + "',X'" + HexOfBytes(c.userBlob) + "'");
+    RecordingLoadCallback callback;
+    ASSERT_EQ(Load({task}, 1, callback), S_OK);
+    Wait(callback);
+    ASSERT_EQ(task->GetLoadLevel(), 2u);
+    auto* full = static_cast<TestTaskExtra*>(task->GetExtra());
+    EXPECT_EQ(full->GetBlockList().size(), c.blockCount);
+    if (c.blockCount != 0) {
+      EXPECT_EQ(full->GetBlockList(), blocks);
+    }
+    VARIANT value;
+    VariantInit(&value);
+    HRESULT read = full->GetUserDataImpl(&owner, u"Seen", &value);
+    EXPECT_EQ(SUCCEEDED(read) && value.vt == VT_I8 && value.llVal == 7, c.userValue) << std::hex << read;
+    VariantClear(&value);
   }
 }
 

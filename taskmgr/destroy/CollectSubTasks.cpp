@@ -1,0 +1,17 @@
+#include "taskmgr/destroy/CollectSubTasks.h"
+
+#include "task/CTaskBasic.h"
+#include "taskmgr/CTaskMgr.h"
+
+namespace QzTessary {
+
+std::vector<CTaskBasic*> CollectSubTasks(CTaskMgr& taskMgr, const CTaskBasic* group) {
+  std::vector<CTaskBasic*> subTasks;
+  taskMgr.GetTaskCache().ForEachTask([&](CTaskCacheItem& item) {
+    auto* task = dynamic_cast<CTaskBasic*>(&item);
+    if (task != nullptr && task->GetOwnerGroupTask() == group) subTasks.push_back(task);
+  });
+  return subTasks;
+}
+
+}  // namespace QzTessary
