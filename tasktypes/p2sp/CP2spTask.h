@@ -113,6 +113,9 @@ class CP2spTask final : public CTaskT<IP2spTask>, public IP2spTask2, public IP2s
   void ApplyEngineTaskInfo(int result, const QZTaskInfo* info, const QZTaskFlow* flow, const QZTaskIndex* index);
   // Size and hashes the engine reports.
   void ApplyEngineContentIds(const QZTaskInfo* info, const QZTaskIndex* index);
+  // The content id computed from the finished file: stored (and written
+  // when the task is stored), received in the status view, verified.
+  void ApplyCalculatedCid(const tessary::CHash20& cid);
 
   // ---- Fields for the storage commands and the loaders.
   P2spTaskMainData& GetP2spData() { return data_; }

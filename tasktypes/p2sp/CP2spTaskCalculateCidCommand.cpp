@@ -9,20 +9,16 @@
 
 namespace QzTessary {
 
-HRESULT CP2spTaskCalculateCidCommand::Create(IP2spCidTarget& target,
-                                             std::unique_ptr<CP2spTaskCalculateCidCommand>& command) {
+HRESULT CP2spTaskCalculateCidCommand::Create(CP2spTask& task, std::unique_ptr<CP2spTaskCalculateCidCommand>& command) {
   command.reset();
-  if (target.KnowsCid()) return S_FALSE;
-  const TaskMainData& main = target.GetCidTask().GetMainData();
+  if (task.GetCidField() != nullptr) return S_FALSE;
+  const TaskMainData& main = task.GetMainData();
   // A name that is not one entry of the save folder reads nothing (the work fails).
   std::u16string path;
   if (auto joined = tessary::platform::JoinInsideFolder(main.SavePath, main.Name)) path = std::move(*joined);
-  command = CCommandCreatorT::Create(target, std::move(path));
+  command = CCommandCreatorT::Create(task, std::move(path));
   return command ? S_OK : E_OUTOFMEMORY;
 }
-
-CP2spTaskCalculateCidCommand::CP2spTaskCalculateCidCommand(IP2spCidTarget& target, std::u16string path)
-    : target_(target), task_(&target.GetCidTask()), path_(std::move(path)) {}
 
 HRESULT CP2spTaskCalculateCidCommand::DoWork() {
   std::array<uint8_t, 20> bytes{};
@@ -36,7 +32,7 @@ HRESULT CP2spTaskCalculateCidCommand::DoWork() {
 }
 
 void CP2spTaskCalculateCidCommand::InvokeCallback(HRESULT result) {
-  if (SUCCEEDED(result)) target_.OnFileCidCalculated(cid_);
+  if (SUCCEEDED(result)) task_->ApplyCalculatedCid(cid_);
 }
 
 }  // namespace QzTessary

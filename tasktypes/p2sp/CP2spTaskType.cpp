@@ -2,11 +2,13 @@
 
 #include "task/TaskStatus.h"
 #include "taskmgr/CTaskMgr.h"
+#include "tasktypes/p2sp/P2spFullObjectHooks.h"
 
 namespace QzTessary {
 
 CP2spTaskType::CP2spTaskType(CTaskMgr& taskMgr)
     : taskMgr_(taskMgr), creator_(taskMgr, hooks_), reader_(taskMgr, hooks_) {
+  InstallP2spFullObjectHooks(hooks_);
   taskMgr_.SetTypeCreator(TT_P2sp, &creator_);
   taskMgr_.SetRowReader(TT_P2sp, &reader_);
 }

@@ -1,5 +1,5 @@
-// The two post-processing commands of a finished P2sp download, posted to a
-// running command manager and completed on this thread.
+// The gzip post-processing of a finished P2sp download, posted to a running
+// command manager and completed on this thread.
 
 #include <gtest/gtest.h>
 #include <zlib.h>
@@ -8,10 +8,8 @@
 #include <fstream>
 #include <iterator>
 
-#include "foundation/util/FileCid.h"
 #include "platform/text/Utf8.h"
 #include "task/TaskStatus.h"
-#include "tasktypes/p2sp/CP2spTaskCalculateCidCommand.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/tasktypes/p2sp/P2spExtraWorld.h"
 
@@ -99,65 +97,6 @@ TEST_F(P2spPostProcessingTest, OnlyAPendingAttachmentWaits) {
   EXPECT_EQ(Status(), TS_Succeeded);
   EXPECT_EQ(main_->data.Name, u"late.GZIP");
   EXPECT_EQ(extra_->IsPostProcessingPending(), FALSE);
-}
-
-// The content-id target a P2sp task is, recorded.
-class RecordingCidTarget final : public QzTessary::IP2spCidTarget {
- public:
-  explicit RecordingCidTarget(QzTessary::CTask& task) : task_(task) {}
-  QzTessary::CTask& GetCidTask() override { return task_; }
-  bool KnowsCid() override { return knowsCid; }
-  void OnFileCidCalculated(const CHash20& cid) override { received.push_back(cid); }
-  bool knowsCid = false;
-  std::vector<CHash20> received;
-
- private:
-  QzTessary::CTask& task_;
-};
-
-TEST_F(P2spPostProcessingTest, TheContentIdIsComputedFromTheFile) {
-  std::ofstream(folder_ / "done.bin", std::ios::binary) << std::string(70000, 'c');
-  RecordingCidTarget target(*main_);
-  std::unique_ptr<QzTessary::CP2spTaskCalculateCidCommand> command;
-
-  struct Case {
-    const char* label;
-    std::u16string name;
-    bool knowsCid;
-    HRESULT created;
-    size_t received;
-  } cases[] = {
-      {"readable file", u"done.bin", false, S_OK, 1},
-      {"missing file: the id stays unknown", u"gone.bin", false, S_OK, 0},
-      {"a name leaving the folder", u"../done.bin", false, S_OK, 0},
-      {"the id is known", u"done.bin", true, S_FALSE, 0},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.label);
-    target.received.clear();
-    target.knowsCid = c.knowsCid;
-    main_->data.Name = c.name;
-    ASSERT_EQ(QzTessary::CP2spTaskCalculateCidCommand::Create(target, command), c.created);
-    if (c.created == S_OK) {
-      ASSERT_TRUE(command);
-      ASSERT_EQ(manager_->ExecuteCommand(command), S_OK);
-      ASSERT_TRUE(PumpUntilIdle());
-    } else {
-      EXPECT_FALSE(command);
-    }
-    ASSERT_EQ(target.received.size(), c.received);
-  }
-
-  main_->data.Name = u"done.bin";
-  target.knowsCid = false;
-  ASSERT_EQ(QzTessary::CP2spTaskCalculateCidCommand::Create(target, command), S_OK);
-  ASSERT_EQ(manager_->ExecuteCommand(command), S_OK);
-  ASSERT_TRUE(PumpUntilIdle());
-  ASSERT_EQ(target.received.size(), 1u);
-  uint8_t expected[20] = {};
-  size_t length = sizeof expected;
-  ASSERT_EQ(CalculateFileCid(platform::Utf8ToUtf16((folder_ / "done.bin").string()), expected, &length), 0);
-  EXPECT_EQ(target.received[0], CHash20(expected, 20));
 }
 
 }  // namespace

@@ -1,0 +1,21 @@
+// CP2spTask's side of the content-id calculation (CP2spTaskCalculateCidCommand).
+
+#include "task/commands/SetTaskCommands.h"
+#include "tasktypes/p2sp/CP2spTask.h"
+#include "tasktypes/p2sp/P2spTaskHooks.h"
+
+namespace QzTessary {
+
+void CP2spTask::ApplyCalculatedCid(const tessary::CHash20& cid) {
+  const P2spStatusFigures before = figures_;
+  if (SetCidField(cid.data()) && taskMgr_ != nullptr) {
+    PersistIfStored<CSetTaskCidCommand>(Bytes{cid.data(), 20});
+    figures_.p2spFlags |= P2spStatusFigures::kCidReceived;
+  }
+  constexpr uint32_t kCidVerifiedBit = 0;
+  if (extra_ != nullptr && hooks_ != nullptr && hooks_->setPropertyVerified != nullptr)
+    hooks_->setPropertyVerified(*extra_, kCidVerifiedBit);
+  AnnounceStatusFigures(before);
+}
+
+}  // namespace QzTessary
