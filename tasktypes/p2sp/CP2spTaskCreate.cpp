@@ -81,8 +81,11 @@ HRESULT CP2spTask::Build(CTaskMgr* taskMgr, const P2spTaskHooks* hooks, const Bu
   if (!arguments.savePath.empty()) task->SetSavePathField(arguments.savePath);
   if (!name.empty()) task->SetNameField(name);
   task->SetFileNameFixedField(arguments.fileNameFixed);
-  task->hasStatusView_ = true;
-  task->UpdateStatusDetail();
+  HRESULT made = task->EnsureStatusDetail();
+  if (FAILED(made)) {
+    basic->SetMain(nullptr);
+    return made;
+  }
   basic->SetTaskId(taskMgr->AllocateTaskId());
   basic->SetStatusField(TS_StandBy);
   task->SetCreationTimeValue(taskMgr->NewTimeStamp());
