@@ -96,6 +96,8 @@ HRESULT CP2spTask::CreateEngineTask(int32_t& engineHandle) {
 
 void CP2spTask::OnEngineTaskReady() {
   CTask::OnEngineTaskReady();
+  // The run starts with no bytes now: its speed is measured from here.
+  speedMeter_.Reset(0, ::GetTickCount());
   if (!data_.IndexUrl.empty()) {
     AQDL_SetP2spTaskIdxURL(static_cast<uint32_t>(engineTaskId_), data_.IndexUrl.c_str());
   }
