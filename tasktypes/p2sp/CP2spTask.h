@@ -23,7 +23,7 @@
 #include "task/speed/CSpeedElement.h"
 #include "taskmgr/TaskCreateRequest.h"
 #include "tasktypes/p2sp/IP2spTask.h"
-#include "tasktypes/p2sp/P2spStatusFigures.h"
+#include "tasktypes/p2sp/CP2spTaskStatusDetail.h"
 #include "tasktypes/p2sp/P2spTaskHooks.h"
 #include "tasktypes/p2sp/P2spTaskMainData.h"
 
@@ -68,8 +68,7 @@ class CP2spTask final : public CTaskT<IP2spTask>, public IP2spTask2, public IP2s
   ULONG AddRef() override { return CTask::AddRef(); }
   ULONG Release() override { return CTask::Release(); }
 
-  // ---- ITask with P2sp bodies.
-  HRESULT GetStatusDetail(ITaskStatusDetail** detail) override;
+  // ---- ITask with a P2sp body.
   // Both temporary files exist beside SavePath + Name; a "no" is tested
   // again after the next engine start.
   HRESULT IsContinuable() override;
@@ -111,7 +110,7 @@ class CP2spTask final : public CTaskT<IP2spTask>, public IP2spTask2, public IP2s
   // ---- The engine answer (the poll's callback runs them).
   // `result` 0 with `info`: the answer; anything else fails the task.
   void ApplyEngineTaskInfo(int result, const QZTaskInfo* info, const QZTaskFlow* flow, const QZTaskIndex* index);
-  // Size and hashes the engine reports.
+  // Size and hashes the engine reports; their events are fired.
   void ApplyEngineContentIds(const QZTaskInfo* info, const QZTaskIndex* index);
   // The content id computed from the finished file: stored (and written
   // when the task is stored), received in the status view, verified.
@@ -145,12 +144,13 @@ class CP2spTask final : public CTaskT<IP2spTask>, public IP2spTask2, public IP2s
   bool SetDisplayUrlField(const std::u16string& url);
   bool SetDisplayUrlCodePageField(uint32_t codePage);
 
-  // The figures of the status view; null before it exists.
-  const P2spStatusFigures* GetStatusFigures() const { return hasStatusView_ ? &figures_ : nullptr; }
+  // The status detail; null before it is made.
+  CP2spTaskStatusDetail* GetP2spStatusDetail() const { return static_cast<CP2spTaskStatusDetail*>(statusDetail_); }
   const P2spTaskHooks* GetHooks() const { return hooks_; }
 
  protected:
   HRESULT GetExtraInterface(ITaskExtra** extra) override;
+  HRESULT CreateStatusDetail(tessary::platform::ComPtr<ITaskStatusDetail>& detail) override;
 
  private:
   CP2spTask() = default;
@@ -179,11 +179,11 @@ class CP2spTask final : public CTaskT<IP2spTask>, public IP2spTask2, public IP2s
   // `forbiddenFailure`: a forbidden task fails for that reason.
   bool MapEngineState(const QZTaskInfo& info, uint32_t& newStatus, bool& forbiddenFailure);
   void ApplyEngineSizesAndName(const QZTaskInfo& info, bool persistAfter);
-  void ApplyStatusFigures(const QZTaskInfo& info, uint32_t newStatus, uint64_t oldTotalReceive);
+  // The detail's figures from the answer; the masks of what changed.
+  P2spStatusMasks ApplyStatusFigures(const QZTaskInfo& info, uint32_t newStatus, uint64_t oldTotalReceive);
   void ApplyStatusTransition(uint32_t current, uint32_t newStatus);
   void PersistTransferCounters();
-  // The status-view events of the change from `before`.
-  void AnnounceStatusFigures(const P2spStatusFigures& before);
+  // The two status-detail events, each when its mask is not 0.
   void FireStatusMasks(P2spStatusMasks masks);
   // Posts the set command `Cmd` of this task with `values`; a failure to
   // make or post it goes to the diagnostic sink.
@@ -211,8 +211,6 @@ class CP2spTask final : public CTaskT<IP2spTask>, public IP2spTask2, public IP2s
   bool persistAfterAnswer_ = false;
   // GetTickCount of the latest engine answer; 0 after a refused query.
   uint32_t lastAnswerTick_ = 0;
-  P2spStatusFigures figures_;
-  bool hasStatusView_ = false;
 };
 
 // `url` without its trailing '/' and '\\', and one '/' in their place when

@@ -2,20 +2,23 @@
 
 #include "task/commands/SetTaskCommands.h"
 #include "tasktypes/p2sp/CP2spTask.h"
+#include "tasktypes/p2sp/CP2spTaskStatusDetail.h"
 #include "tasktypes/p2sp/P2spTaskHooks.h"
 
 namespace QzTessary {
 
 void CP2spTask::ApplyCalculatedCid(const tessary::CHash20& cid) {
-  const P2spStatusFigures before = figures_;
+  P2spStatusMasks masks;
   if (SetCidField(cid.data()) && taskMgr_ != nullptr) {
     PersistIfStored<CSetTaskCidCommand>(Bytes{cid.data(), 20});
-    figures_.p2spFlags |= P2spStatusFigures::kCidReceived;
+    CP2spTaskStatusDetail* detail = GetP2spStatusDetail();
+    if (detail != nullptr && detail->SetP2spFlag(CP2spTaskStatusDetail::kCidReceived, true))
+      masks.p2sp |= kP2spDetailCidReceived;
   }
   constexpr uint32_t kCidVerifiedBit = 0;
   if (extra_ != nullptr && hooks_ != nullptr && hooks_->setPropertyVerified != nullptr)
     hooks_->setPropertyVerified(*extra_, kCidVerifiedBit);
-  AnnounceStatusFigures(before);
+  FireStatusMasks(masks);
 }
 
 }  // namespace QzTessary

@@ -81,8 +81,11 @@ HRESULT CP2spTask::Build(CTaskMgr* taskMgr, const P2spTaskHooks* hooks, const Bu
   if (!arguments.savePath.empty()) task->SetSavePathField(arguments.savePath);
   if (!name.empty()) task->SetNameField(name);
   task->SetFileNameFixedField(arguments.fileNameFixed);
-  task->hasStatusView_ = true;
-  task->UpdateStatusDetail();
+  HRESULT made = task->EnsureStatusDetail();
+  if (FAILED(made)) {
+    basic->SetMain(nullptr);
+    return made;
+  }
   basic->SetTaskId(taskMgr->AllocateTaskId());
   basic->SetStatusField(TS_StandBy);
   task->SetCreationTimeValue(taskMgr->NewTimeStamp());
@@ -126,7 +129,10 @@ HRESULT CP2spTask::CreatePreDownload(CTaskMgr* taskMgr, const P2spTaskHooks* hoo
   BuildArguments arguments{.url = TextOf(request.url),
                            .urlCodePage = static_cast<int32_t>(request.urlCodePage),
                            .referenceUrl = TextOf(request.referenceUrl),
-                           .referenceUrlCodePage = static_cast<int32_t>(request.referenceUrlCodePage)};
+                           .referenceUrlCodePage = static_cast<int32_t>(request.referenceUrlCodePage),
+                           .savePath = {},
+                           .name = {},
+                           .description = {}};
   HRESULT result = Build(taskMgr, hooks, arguments, task);
   if (SUCCEEDED(result) && task->extra_ != nullptr) task->extra_->SetPreDownloadFlag(true);
   return result;
@@ -148,6 +154,9 @@ HRESULT CP2spTask::CreateImported(CTaskMgr* taskMgr, const P2spTaskHooks* hooks,
                            .urlCodePage = urlCodePage,
                            .referenceUrl = TextOf(referenceUrl.Get()),
                            .referenceUrlCodePage = referenceUrlCodePage,
+                           .savePath = {},
+                           .name = {},
+                           .description = {},
                            .fileNameFixed = true};
   if (arguments.url.empty()) return E_INVALIDARG;
   const std::u16string path = TextOf(dataFile.Get());

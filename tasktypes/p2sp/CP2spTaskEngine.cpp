@@ -17,7 +17,7 @@
 #include "task/commands/SetTaskCommands.h"
 #include "taskmgr/CCreateP2spTaskCommand.h"
 #include "taskmgr/CTaskMgr.h"
-#include "tasktypes/NotBuiltYet.h"
+#include "platform/com/ComObject.h"
 #include "tasktypes/p2sp/CP2spTask.h"
 #include "tessary/ResultCodes.h"
 
@@ -43,28 +43,27 @@ std::u16string NameField(const char (&field)[kQZTaskInfoNameBytes]) {
 
 }  // namespace
 
-HRESULT CP2spTask::GetStatusDetail(ITaskStatusDetail** detail) { return NotBuiltYet(detail); }
-
-void CP2spTask::UpdateStatusDetail() {
-  if (!hasStatusView_) return;
-  P2spStatusFigures& f = figures_;
-  f.totalReceiveValidSize = data_.TotalReceiveValidSize;
-  f.totalReceiveSize = data_.TotalReceiveSize;
-  f.resourceSize = data_.ResourceSize;
-  f.fileCreated = (data_.Flags & TaskMainData::kFileCreated) != 0;
-  f.downloadingPeriod = data_.DownloadingPeriod;
-  f.p2spFlags = data_.P2spFlags & (P2spStatusFigures::kOriginResourceUsed | P2spStatusFigures::kOriginSupportsRange |
-                                   P2spStatusFigures::kCidReceived | P2spStatusFigures::kGcidReceived);
+HRESULT CP2spTask::CreateStatusDetail(tessary::platform::ComPtr<ITaskStatusDetail>& detail) {
+  return tessary::platform::ComObject<CP2spTaskStatusDetail>::CreateInterface(IID_ITaskStatusDetail,
+                                                                             detail.OutVoid());
 }
 
-void CP2spTask::AnnounceStatusFigures(const P2spStatusFigures& before) {
-  FireStatusMasks(ChangedP2spStatusMasks(before, figures_));
+void CP2spTask::UpdateStatusDetail() {
+  CTask::UpdateStatusDetail();
+  if (CP2spTaskStatusDetail* detail = GetP2spStatusDetail()) detail->SetP2spFlags(data_.P2spFlags);
 }
 
 void CP2spTask::FireStatusMasks(P2spStatusMasks masks) {
-  // The status view's COM object, which the events carry, comes with the
-  // P2sp status detail; until then the masks are only computed.
-  (void)masks;
+  CP2spTaskStatusDetail* detail = GetP2spStatusDetail();
+  if (detail == nullptr || taskMgr_ == nullptr) return;
+  CTaskWorldFirers& firers = taskMgr_->GetFirers();
+  if (masks.detail != 0) {
+    firers.statusDetail.FireStatusDetailChanged(detail->AsStatusDetailInterface(), static_cast<LONG>(masks.detail));
+  }
+  if (masks.p2sp != 0) {
+    firers.p2spStatusDetail.FireStatusDetailChanged(static_cast<IP2spTaskStatusDetail*>(detail),
+                                                    static_cast<LONG>(masks.p2sp));
+  }
 }
 
 // ---- Engine task.
@@ -88,10 +87,7 @@ HRESULT CP2spTask::CreateEngineTask(int32_t& engineHandle) {
   } else {
     engineTaskId_ = std::exchange(engineHandle, kNoEngineTask);
   }
-  if (!hasStatusView_) {
-    hasStatusView_ = true;
-    UpdateStatusDetail();
-  }
+  EnsureStatusDetail();
   // Given back by DeleteInEngine.
   AddRef();
   extra_->AddRef();
@@ -99,7 +95,9 @@ HRESULT CP2spTask::CreateEngineTask(int32_t& engineHandle) {
 }
 
 void CP2spTask::OnEngineTaskReady() {
-  figures_.receiveSize = 0;
+  CTask::OnEngineTaskReady();
+  // The run starts with no bytes now: its speed is measured from here.
+  speedMeter_.Reset(0, ::GetTickCount());
   if (!data_.IndexUrl.empty()) {
     AQDL_SetP2spTaskIdxURL(static_cast<uint32_t>(engineTaskId_), data_.IndexUrl.c_str());
   }
@@ -168,10 +166,10 @@ void CP2spTask::ApplyEngineTaskInfo(int result, const QZTaskInfo* info, const QZ
     return;
   }
   const uint32_t current = basic_->GetStatusValue();
-  P2spStatusFigures before = figures_;
+  P2spStatusMasks masks;
   // Of the whole task (file index -1).
   if (extra_ != nullptr && extra_->SetFreeDcdnStatus(-1, info->freeDcdnStatus) != 0) {
-    figures_.freeDcdnStatus = info->freeDcdnStatus;
+    masks.detail |= kDetailFreeDcdnStatus;
   }
   uint32_t newStatus = TS_Unknown;
   bool forbiddenFailure = false;
@@ -181,11 +179,10 @@ void CP2spTask::ApplyEngineTaskInfo(int result, const QZTaskInfo* info, const QZ
   if (!sizesSkipped) {
     const uint64_t oldTotalReceive = data_.TotalReceiveSize;
     ApplyEngineContentIds(info, index);
-    // Announced by the content ids already.
-    before.resourceSize = figures_.resourceSize;
-    before.p2spFlags = figures_.p2spFlags;
     ApplyEngineSizesAndName(*info, persistAfter);
-    if (hasStatusView_) ApplyStatusFigures(*info, newStatus, oldTotalReceive);
+    P2spStatusMasks figures = ApplyStatusFigures(*info, newStatus, oldTotalReceive);
+    masks.detail |= figures.detail;
+    masks.p2sp |= figures.p2sp;
   }
   if (newStatus == TS_Succeeded) SetCompletionTimeNow();
   if (newStatus == TS_Failed) {
@@ -193,7 +190,7 @@ void CP2spTask::ApplyEngineTaskInfo(int result, const QZTaskInfo* info, const QZ
     // A forbidden task keeps the code that says so.
     if (extra_ != nullptr) extra_->SetFailureErrorCode(forbiddenFailure ? TFEC_Forbidden : info->errorCode);
   }
-  AnnounceStatusFigures(before);
+  FireStatusMasks(masks);
   ApplyStatusTransition(current, newStatus);
   if (IsPersistent() && basic_ != nullptr && (persistAfter || !basic_->IsActive())) PersistTransferCounters();
 }
@@ -245,37 +242,47 @@ void CP2spTask::ApplyEngineSizesAndName(const QZTaskInfo& info, bool persistAfte
   if (extra_ != nullptr) extra_->UpdateChannelReceiveSizes(info, persistAfter ? TRUE : FALSE);
 }
 
-void CP2spTask::ApplyStatusFigures(const QZTaskInfo& info, uint32_t newStatus, uint64_t oldTotalReceive) {
-  P2spStatusFigures& f = figures_;
-  if (data_.TotalReceiveSize > oldTotalReceive) f.receiveSize += data_.TotalReceiveSize - oldTotalReceive;
+P2spStatusMasks CP2spTask::ApplyStatusFigures(const QZTaskInfo& info, uint32_t newStatus, uint64_t oldTotalReceive) {
+  P2spStatusMasks masks;
+  CP2spTaskStatusDetail* detail = GetP2spStatusDetail();
+  if (detail == nullptr) return masks;
+  auto mark = [](bool changed, uint32_t& mask, uint32_t bit) { mask |= changed ? bit : 0; };
+  uint64_t runSize = detail->ReceiveSize();
+  if (data_.TotalReceiveSize > oldTotalReceive) runSize += data_.TotalReceiveSize - oldTotalReceive;
+  mark(detail->SetReceiveSize(runSize, false), masks.detail, kDetailReceiveSize);
   uint32_t speed = 0;
   if (newStatus == TS_Started) {
-    if (f.receiveSize == 0) speedMeter_.SetBase(0, lastAnswerTick_);
-    speedMeter_.AddSample(f.receiveSize, lastAnswerTick_);
+    if (detail->ReceiveSize() == 0) speedMeter_.SetBase(0, lastAnswerTick_);
+    speedMeter_.AddSample(detail->ReceiveSize(), lastAnswerTick_);
     speed = speedMeter_.GetSpeed();
   } else {
-    speedMeter_.Reset(f.receiveSize, lastAnswerTick_);
+    speedMeter_.Reset(detail->ReceiveSize(), lastAnswerTick_);
   }
-  if (speed != f.downloadSpeed) SetDownloadStartTick(speed != 0 ? ::GetTickCount() : 0);
-  f.downloadSpeed = speed;
-  f.downloadingPeriod = TaskElapsedSeconds(*this);
-  f.totalReceiveValidSize = info.verifiedReceived;
+  if (detail->SetDownloadSpeed(speed)) {
+    masks.detail |= kDetailDownloadSpeed;
+    SetDownloadStartTick(speed != 0 ? ::GetTickCount() : 0);
+  }
+  mark(detail->SetDownloadingPeriod(TaskElapsedSeconds(*this)), masks.detail, kDetailDownloadingPeriod);
+  mark(detail->SetTotalReceiveValidSize(info.verifiedReceived, false), masks.detail, kDetailTotalReceiveValidSize);
   const uint64_t valid = data_.TotalReceiveValidSize;
-  f.remainingTime = speed > 0 && info.fileSize >= valid ? (info.fileSize - valid + speed - 1) / speed : 0;
-  f.dcdnQueryResult = info.dcdnQueryResult;
-  f.usingResourceCount = info.commonP2sServerFirst;
-  f.totalResourceCount = info.commonP2sServerCount;
-  f.serverResourceCount = info.commonP2sServerCount;
-  f.fileCreated = (data_.Flags & TaskMainData::kFileCreated) != 0;
-  f.resourceSize = data_.ResourceSize;
-  f.totalReceiveSize = info.received;
-  f.originFileName = NameField(info.originFileName);
+  const uint64_t remaining = speed > 0 && info.fileSize >= valid ? (info.fileSize - valid + speed - 1) / speed : 0;
+  mark(detail->SetRemainderPeriod(remaining), masks.detail, kDetailRemainingTime);
+  mark(detail->SetDCDNQueryResult(static_cast<uint32_t>(info.dcdnQueryResult)), masks.detail,
+       kDetailDcdnQueryResult);
+  mark(detail->SetUsingResourceCount(info.commonP2sServerFirst), masks.p2sp, kP2spDetailUsingResourceCount);
+  mark(detail->SetTotalResourceCount(info.commonP2sServerCount), masks.p2sp,
+       kP2spDetailTotalResourceCount | kP2spDetailServerResourceCount);
+  mark(detail->SetFileCreated((data_.Flags & TaskMainData::kFileCreated) != 0), masks.detail, kDetailFileCreated);
+  mark(detail->SetResourceSize(data_.ResourceSize), masks.detail, kDetailResourceSize);
+  mark(detail->SetTotalReceiveSize(info.received, false), masks.detail, kDetailTotalReceiveSize);
+  mark(detail->SetOriginFileName(NameField(info.originFileName)), masks.p2sp, kP2spDetailOriginFileName);
   // The category views sort and filter by these.
-  ApplyEngineFigures(TaskEngineFigures{.receiveSize = f.receiveSize,
-                                       .downloadSpeed = f.downloadSpeed,
-                                       .usingResourceCount = f.usingResourceCount,
-                                       .totalResourceCount = f.totalResourceCount,
-                                       .remainderPeriod = f.remainingTime});
+  ApplyEngineFigures(TaskEngineFigures{.receiveSize = detail->ReceiveSize(),
+                                       .downloadSpeed = speed,
+                                       .usingResourceCount = info.commonP2sServerFirst,
+                                       .totalResourceCount = info.commonP2sServerCount,
+                                       .remainderPeriod = remaining});
+  return masks;
 }
 
 void CP2spTask::ApplyStatusTransition(uint32_t current, uint32_t newStatus) {
@@ -308,7 +315,8 @@ void CP2spTask::PersistTransferCounters() {
 
 void CP2spTask::ApplyEngineContentIds(const QZTaskInfo* info, const QZTaskIndex* index) {
   if (taskMgr_ == nullptr || basic_ == nullptr || info == nullptr || index == nullptr) return;
-  const P2spStatusFigures before = figures_;
+  CP2spTaskStatusDetail* detail = GetP2spStatusDetail();
+  P2spStatusMasks masks;
   const tessary::CHash20 engineCid(index->cid, sizeof(index->cid));
   const tessary::CHash20 engineGcid(index->gcid, sizeof(index->gcid));
   const bool cidZero = tessary::IsZeroHash20(index->cid) != FALSE;
@@ -325,28 +333,30 @@ void CP2spTask::ApplyEngineContentIds(const QZTaskInfo* info, const QZTaskIndex*
   };
   if (info->fileSize != 0 || changed) {
     SetResourceSize(info->fileSize, TRUE);
-    figures_.resourceSize = data_.ResourceSize;
+    if (detail != nullptr && detail->SetResourceSize(data_.ResourceSize)) masks.detail |= kDetailResourceSize;
     verified(kVerifiedSize);
   }
   auto applyHash = [&](bool zero, const uint8_t* bytes, bool (CP2spTask::*set)(const uint8_t*), uint32_t flag,
-                       uint32_t bit) {
+                       uint32_t maskBit, uint32_t verifiedBit) {
     if (!changed && zero) return false;
     const bool fieldChanged = (this->*set)(zero ? nullptr : bytes);
-    verified(bit);
-    if (fieldChanged) figures_.p2spFlags = zero ? (figures_.p2spFlags & ~flag) : (figures_.p2spFlags | flag);
+    verified(verifiedBit);
+    if (fieldChanged && detail != nullptr && detail->SetP2spFlag(flag, !zero)) masks.p2sp |= maskBit;
     return fieldChanged;
   };
-  if (applyHash(cidZero, index->cid, &CP2spTask::SetCidField, P2spStatusFigures::kCidReceived, kVerifiedCid)) {
+  if (applyHash(cidZero, index->cid, &CP2spTask::SetCidField, CP2spTaskStatusDetail::kCidReceived,
+                kP2spDetailCidReceived, kVerifiedCid)) {
     PersistIfStored<CSetTaskCidCommand>(cidZero ? Bytes{} : Bytes{index->cid, 20});
   }
-  if (applyHash(gcidZero, index->gcid, &CP2spTask::SetGcidField, P2spStatusFigures::kGcidReceived, kVerifiedGcid)) {
+  if (applyHash(gcidZero, index->gcid, &CP2spTask::SetGcidField, CP2spTaskStatusDetail::kGcidReceived,
+                kP2spDetailGcidReceived, kVerifiedGcid)) {
     PersistIfStored<CSetTaskGcidCommand>(gcidZero ? Bytes{} : Bytes{index->gcid, 20});
   }
   if (GetCidField() == nullptr && info->state == kEngineStateFinished && hooks_ != nullptr &&
       hooks_->calculateCid != nullptr) {
     hooks_->calculateCid(*this);
   }
-  AnnounceStatusFigures(before);
+  FireStatusMasks(masks);
 }
 
 }  // namespace QzTessary

@@ -92,7 +92,9 @@ TEST_F(P2spEngineAnswerTest, EachEngineStateMovesTheTaskAsItsTableSays) {
     EXPECT_EQ(task->GetMainData().TotalReceiveSize, row.received);
     const bool answered = row.step != EngineStep::kNotStarted && row.step != EngineStep::kGone;
     EXPECT_EQ((task->GetMainData().Flags & TaskMainData::kFileCreated) != 0, answered);
-    if (row.status == TS_Succeeded) EXPECT_NE(task->GetMainData().CompletionTime, 0u);
+    if (row.status == TS_Succeeded) {
+      EXPECT_NE(task->GetMainData().CompletionTime, 0u);
+    }
   }
 }
 
@@ -122,16 +124,24 @@ TEST_F(P2spEngineAnswerTest, TwoAnswersGiveRunSizeSpeedAndRemainingTime) {
   clock_.Advance(2000);
   ASSERT_EQ(engine_.Control(kBrevixAdvance, handle, 300000), 0);
   Poll(task);
-  const P2spStatusFigures* figures = task->GetStatusFigures();
-  ASSERT_NE(figures, nullptr);
-  EXPECT_EQ(figures->receiveSize, 301000u);
-  EXPECT_EQ(figures->totalReceiveSize, 301000u);
-  EXPECT_EQ(figures->resourceSize, kSize);
-  ASSERT_GT(figures->downloadSpeed, 0u);
-  const uint64_t speed = figures->downloadSpeed;
-  EXPECT_EQ(figures->remainingTime, (kSize - 301000 + speed - 1) / speed);
-  EXPECT_TRUE(figures->fileCreated);
-  EXPECT_EQ(figures->totalResourceCount, figures->serverResourceCount);
+  platform::ComPtr<IP2spTaskStatusDetail> detail = DetailOf(task);
+  ASSERT_TRUE(detail);
+  ULONGLONG receive = 0, total = 0, resource = 0, remaining = 0;
+  ULONG speed = 0, totalResources = 0, serverResources = 0;
+  ASSERT_EQ(detail->GetReceiveSize(&receive), S_OK);
+  ASSERT_EQ(detail->GetTotalReceiveSize(&total), S_OK);
+  ASSERT_EQ(detail->GetResourceSize(&resource), S_OK);
+  ASSERT_EQ(detail->GetDownloadSpeed(&speed), S_OK);
+  ASSERT_EQ(detail->GetRemainderPeriod(&remaining), S_OK);
+  EXPECT_EQ(receive, 301000u);
+  EXPECT_EQ(total, 301000u);
+  EXPECT_EQ(resource, kSize);
+  ASSERT_GT(speed, 0u);
+  EXPECT_EQ(remaining, (kSize - 301000 + speed - 1) / speed);
+  EXPECT_EQ(detail->IsFileCreated(), S_OK);
+  ASSERT_EQ(detail->GetTotalResourceCount(&totalResources), S_OK);
+  ASSERT_EQ(detail->GetServerResourceCount(&serverResources), S_OK);
+  EXPECT_EQ(totalResources, serverResources);
 }
 
 // The engine's file name is the server's: only a plain file name may become
@@ -220,10 +230,10 @@ TEST_F(P2spEngineAnswerTest, TheEnginesHashesBecomeTheTasks) {
   ASSERT_EQ(task->GetGcid(gcid), S_OK);
   EXPECT_EQ(gcid[19], 0xBB);
   EXPECT_EQ(task->GetMainData().ResourceSize, kSize);
-  const P2spStatusFigures* figures = task->GetStatusFigures();
-  ASSERT_NE(figures, nullptr);
-  EXPECT_EQ(figures->p2spFlags & (P2spStatusFigures::kCidReceived | P2spStatusFigures::kGcidReceived),
-            P2spStatusFigures::kCidReceived | P2spStatusFigures::kGcidReceived);
+  platform::ComPtr<IP2spTaskStatusDetail> detail = DetailOf(task);
+  ASSERT_TRUE(detail);
+  EXPECT_EQ(detail->IsCidReceived(), S_OK);
+  EXPECT_EQ(detail->IsGcidReceived(), S_OK);
 }
 
 }  // namespace

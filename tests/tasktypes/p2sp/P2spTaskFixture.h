@@ -74,6 +74,15 @@ class P2spTaskFixture : public LoadDbFixture {
     Drain();
     return QzTessary::AQDLTaskManager::Instance().GetHandle(static_cast<uint32_t>(task->GetEngineTaskId()));
   }
+  // The task's status detail through its public interfaces.
+  static platform::ComPtr<IP2spTaskStatusDetail> DetailOf(QzTessary::CP2spTask* task) {
+    platform::ComPtr<ITaskStatusDetail> common;
+    platform::ComPtr<IP2spTaskStatusDetail> detail;
+    if (SUCCEEDED(static_cast<IP2spTask*>(task)->GetStatusDetail(common.Out()))) {
+      common->QueryInterface(IID_IP2spTaskStatusDetail, detail.OutVoid());
+    }
+    return detail;
+  }
   // One poll of the task and its answer.
   void Poll(QzTessary::CP2spTask* task) {
     task->QueryEngineInfo(TRUE);
