@@ -114,7 +114,7 @@ class CTaskExtraT : public CTaskExtra, public I {
     return Out(seconds, GetFullData().LastStatusChangeTime >> 24);
   }
   // type: Group and Magnet have none.
-  HRESULT IsPropertyVerify() override { return E_NOTIMPL; }
+  HRESULT IsPropertyVerify(ULONG, ULONG) override { return E_NOTIMPL; }
   HRESULT SetProductInfo(const WCHAR* text) override { return SetTextImpl(TaskFullProperty::kProductInfo, text); }
   HRESULT SetOrigin(const WCHAR* text) override { return SetTextImpl(TaskFullProperty::kOrigin, text); }
   HRESULT SetDownloadStrategy(ULONG strategy) override { return SetDownloadStrategyImpl(strategy); }

@@ -64,7 +64,7 @@ struct ITaskExtra : IUnknown {
   virtual HRESULT GetUserData(const GUID* owner, const WCHAR* name, VARIANT* value) = 0;
   virtual HRESULT ForbidResourceSearchSource(ULONG key, ULONG value) = 0;
   virtual HRESULT GetLastStatusChangeTime(ULONGLONG* seconds) = 0;
-  virtual HRESULT IsPropertyVerify() = 0;
+  virtual HRESULT IsPropertyVerify(ULONG position, ULONG property) = 0;
   virtual HRESULT SetProductInfo(const WCHAR* text) = 0;
   virtual HRESULT SetOrigin(const WCHAR* text) = 0;
   virtual HRESULT SetDownloadStrategy(ULONG strategy) = 0;

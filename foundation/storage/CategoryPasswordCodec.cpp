@@ -1,43 +1,15 @@
 #include "foundation/storage/CategoryPasswordCodec.h"
 
-#include <cstdint>
-#include <vector>
-
-#include "foundation/util/HexText.h"
-#include "platform/protect/DataProtection.h"
+#include "foundation/storage/ProtectedTextCodec.h"
 
 namespace QzTessary {
 
-namespace {
-constexpr char16_t kPrefix[] = u"TDP:";
-constexpr size_t kPrefixLength = 4;
-}  // namespace
-
 std::optional<std::u16string> CCategoryPasswordCodec::Protect(const std::u16string& password) {
-  if (password.empty()) return std::u16string();
-  std::vector<uint8_t> clear;
-  for (char16_t c : password) {
-    clear.push_back(static_cast<uint8_t>(c & 0xFF));
-    clear.push_back(static_cast<uint8_t>(c >> 8));
-  }
-  std::optional<std::vector<uint8_t>> blob = tessary::platform::ProtectData(clear);
-  std::fill(clear.begin(), clear.end(), uint8_t{0});
-  if (!blob) return std::nullopt;
-  return kPrefix + tessary::BytesToHexString(blob->data(), blob->size());
+  return CProtectedTextCodec::Protect(password);
 }
 
 std::u16string CCategoryPasswordCodec::Unprotect(const std::u16string& stored) {
-  if (stored.compare(0, kPrefixLength, kPrefix) != 0) return stored;
-  std::u16string_view hex = std::u16string_view(stored).substr(kPrefixLength);
-  std::vector<uint8_t> blob(hex.size() / 2);
-  if (tessary::HexStringToBytes(hex.data(), hex.size(), blob.data(), blob.size()) < 0) return stored;
-  std::optional<std::vector<uint8_t>> clear = tessary::platform::UnprotectData(blob);
-  if (!clear || clear->size() % 2 != 0) return stored;
-  std::u16string password;
-  for (size_t i = 0; i < clear->size(); i += 2)
-    password.push_back(static_cast<char16_t>((*clear)[i] | ((*clear)[i + 1] << 8)));
-  std::fill(clear->begin(), clear->end(), uint8_t{0});
-  return password;
+  return CProtectedTextCodec::Unprotect(stored);
 }
 
 }  // namespace QzTessary

@@ -1,8 +1,8 @@
 #pragma once
 // The stored form of Category.Password: the text password protected at rest
-// with the user's data protection, kept as text in its NVARCHAR column
-// ("TDP:" and the protected bytes in hexadecimal). A stored value that does
-// not unprotect as such (a clear password written before) reads as itself.
+// as CProtectedTextCodec keeps it, in its NVARCHAR column. A stored value
+// that does not unprotect as such (a clear password written before) reads as
+// itself.
 // The two byte-string passwords of the table are stored as clients give them.
 //
 // Stateless; any thread.

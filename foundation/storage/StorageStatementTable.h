@@ -2,9 +2,7 @@
 // The kernel's built-in statements (ids 0 to 205, ended by {-1, nullptr, 0})
 // and constants (ended by a null name). Immutable: readable from any thread.
 //
-// The one entry that does not prepare against the kernel's schema, kept as
-// it is because no command of the kernel runs it: 80 (a P2spTask column the
-// schema does not have). The magnet rows (6, 19, 20, 60, 61, 64, 65, 181,
+// Every entry prepares against the kernel's schema. The magnet rows (6, 19, 20, 60, 61, 64, 65, 181,
 // 182) keep the link in MagnetTask.MagnetLink next to TaskBase.Url. Entry 74 holds
 // two statements, one per table, run together (see CStorageManipulation).
 

@@ -124,6 +124,8 @@ const TableColumnDef kP2spTaskColumns[] = {
     {u"ResourceQuerySize", u"BIGINT", 0, 0},
     {u"DisplayUrl", u"NVARCHAR", 0, 0},
     {u"UserAgent", u"NVARCHAR", 0, 0},
+    // Version 6: whether the reference URL is left out of the download's requests.
+    {u"ExcludeReferenceFromRequest", u"INT", 0, 0},
     {nullptr, nullptr, 0, 0},
 };
 
@@ -211,7 +213,7 @@ const QzGlobal::ModuleVersionDef kTaskDbModules[] = {
     {u"TaskBase", 11, 0, 0, &kTaskBaseFactory},
     {u"Category", 3, 0, 0, &kCategoryFactory},
     {u"CategoryView", 1, 0, 0, &kCategoryViewFactory},
-    {u"P2spTask", 5, 0, 0, &kP2spTaskFactory},
+    {u"P2spTask", 6, 0, 0, &kP2spTaskFactory},
     {u"BtTask", 0, 0, 0, &kBtTaskFactory},
     {u"EmuleTask", 1, 0, 0, &kEmuleTaskFactory},
     {u"BtFile", 2, 0, 0, &kBtFileFactory},

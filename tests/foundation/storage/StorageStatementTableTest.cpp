@@ -15,9 +15,7 @@ using QzGlobal::CStorageStatementParameter;
 using tessary::test::StorageTestDb;
 
 // Entries that cannot prepare against the schema, with the reason.
-const std::map<int32_t, const char*> kNotPreparing = {
-    {80, "P2spTask has no ExcludeReferenceFromRequest column"},
-};
+const std::map<int32_t, const char*> kNotPreparing = {};
 
 // Every entry is transcribed so that it compiles against a freshly created
 // database and yields the number of columns its row reader expects.

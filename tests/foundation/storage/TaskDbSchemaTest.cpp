@@ -62,7 +62,7 @@ TEST_F(TaskDbSchemaTest, FreshFileGetsEveryTableAtTheCurrentVersions) {
   sqlite3_commit_hook(file_.Handle(), nullptr, nullptr);
   EXPECT_EQ(commits, 1);
   const std::pair<const char*, int> versions[] = {
-      {"TaskBase", 11}, {"Category", 3},  {"CategoryView", 1}, {"P2spTask", 5},      {"BtTask", 0},
+      {"TaskBase", 11}, {"Category", 3},  {"CategoryView", 1}, {"P2spTask", 6},      {"BtTask", 0},
       {"EmuleTask", 1}, {"BtFile", 2},    {"Configuration", 0}, {"TaskBlockInfo", 0}, {"CategoryViewTaskOrderData", 0},
       {"GroupTask", 1}, {"MagnetTask", 0}};
   for (const auto& [module, version] : versions) EXPECT_EQ(StoredVersion(module), version) << module;
@@ -102,6 +102,30 @@ TEST_F(TaskDbSchemaTest, OlderTableGainsItsMissingColumnAndKeepsItsRows) {
   EXPECT_EQ(file_.QueryInt("SELECT COUNT(*) FROM TaskBase"), 2);
   EXPECT_EQ(file_.QueryInt("SELECT COUNT(FreeDcdnReceiveSize IS NULL) FROM TaskBase"), 2);
   EXPECT_EQ(StoredVersion("TaskBase"), 11);
+}
+
+// The P2spTask table before version 6 lacked ExcludeReferenceFromRequest,
+// which statement 80 writes: a stored file gains it with its rows kept, and
+// the statement then runs.
+TEST_F(TaskDbSchemaTest, P2spTableOfVersion5GainsTheColumnStatement80Writes) {
+  file_.Exec(
+      "CREATE TABLE P2spTask(TaskId BIGINT PRIMARY KEY,ResourceUsageStrategy INT,ResourceReportStrategy INT,Cookie "
+      "NVARCHAR,AccountNeeded INT,UserName NVARCHAR,Password NVARCHAR,UseOriginResourceOnly INT,"
+      "OriginResourceSupportRange INT,ReceiveOriginResourceSize BIGINT,OriginResourceRetryInterval INT,"
+      "OriginResourceRetryTimes INT,OriginResourceThreadCount INT,DownloadSpeedLimit INT,FileNameFixed INT,"
+      "HttpRequestHeader BLOB,VideoHeadFirstTime INT,VideoHeadFirstStatus INT,ResourceQuerySize BIGINT,DisplayUrl "
+      "NVARCHAR,UserAgent NVARCHAR)");
+  file_.Exec("INSERT INTO P2spTask(TaskId, DisplayUrl) VALUES(7, 'http://a/'), (8, 'http://b/')");
+  StoreVersions("P2spTask", 5, 0);
+  ASSERT_TRUE(Verify());
+  EXPECT_EQ(StoredVersion("P2spTask"), 6);
+  EXPECT_EQ(file_.QueryText("SELECT DisplayUrl FROM P2spTask WHERE TaskId=8"), "http://b/");
+  QzGlobal::CStorageStatementParameter exclude(80);
+  exclude.Values().SetInt32(0, 1);
+  exclude.Values().SetInt64(1, 7);
+  ASSERT_TRUE(mgr_->Execute(&exclude));
+  EXPECT_EQ(file_.QueryInt("SELECT ExcludeReferenceFromRequest FROM P2spTask WHERE TaskId=7"), 1);
+  EXPECT_EQ(file_.QueryInt("SELECT COUNT(ExcludeReferenceFromRequest) FROM P2spTask WHERE TaskId=8"), 0);
 }
 
 // A table whose columns do not match is rebuilt with the shared columns of

@@ -1,0 +1,240 @@
+// The engine answer of a P2sp task: what each engine state does to the
+// task's status, failure code and engine task, driven through the stand-in
+// engine's control; and the answer fields no scripted engine reports (names,
+// a failure without a size), fed to the answer directly.
+
+#include <cstring>
+
+#include "tests/tasktypes/p2sp/P2spTaskFixture.h"
+
+namespace tessary::test {
+namespace {
+
+using namespace QzTessary;
+
+constexpr uint64_t kSize = kBrevixSimulatedSize;
+
+class P2spEngineAnswerTest : public P2spTaskFixture {};
+
+enum class EngineStep { kNone, kAdvance, kComplete, kFail, kStop, kGone, kNotStarted };
+
+// Guards against a status mapping that loses a download's end, keeps an
+// engine task that is over, or reports the wrong failure code.
+TEST_F(P2spEngineAnswerTest, EachEngineStateMovesTheTaskAsItsTableSays) {
+  struct Row {
+    const char* label;
+    uint32_t current;
+    bool forbidden;
+    EngineStep step;
+    int64_t value;
+    uint32_t status;
+    uint32_t failureCode;
+    bool engineTaskKept;
+    uint64_t received;
+  };
+  const Row rows[] = {
+      {"a running download reports its bytes", TS_Started, false, EngineStep::kAdvance, 4096, TS_Started, 0, true,
+       4096},
+      {"a finished download succeeds and its engine task goes", TS_Started, false, EngineStep::kComplete, 0,
+       TS_Succeeded, 0, false, kSize},
+      {"an engine failure fails the task with the engine's code", TS_Started, false, EngineStep::kFail, 42,
+       TS_Failed, 42, false, 0},
+      {"a forbidden download that finishes fails with code 7", TS_Started, true, EngineStep::kComplete, 0, TS_Failed,
+       TFEC_Forbidden, false, kSize},
+      {"an engine stop of a started task leaves it started", TS_Started, false, EngineStep::kStop, 0, TS_Started, 0,
+       true, 0},
+      {"an engine stop of a task waiting to start keeps it waiting", TS_StartWaiting, false, EngineStep::kStop, 0,
+       TS_StartWaiting, 0, false, 0},
+      {"an engine stop of a stopping task stops it", TS_StopPending, false, EngineStep::kStop, 0, TS_Stopped, 0,
+       false, 0},
+      {"a stopping task the engine still runs keeps stopping", TS_StopPending, false, EngineStep::kAdvance, 100,
+       TS_StopPending, 0, true, 100},
+      {"an engine task not yet started changes nothing", TS_Started, false, EngineStep::kNotStarted, 0, TS_Started, 0,
+       true, 0},
+      // Last: the engine stays gone until it is initialised again.
+      {"an engine that has gone fails the task with 10001", TS_Started, false, EngineStep::kGone, 0, TS_Failed,
+       10001, false, 0},
+  };
+  int number = 0;
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.label);
+    // A file of its own: a finished row leaves its file in the folder.
+    const std::u16string name = u"row" + platform::Utf8ToUtf16(std::to_string(++number)) + u".bin";
+    CP2spTask* task = NewTask(u"http://example.invalid/file.bin", name.c_str());
+    const uint32_t handle = StartInEngine(task, row.step != EngineStep::kNotStarted);
+    ASSERT_NE(handle, 0u);
+    task->CTask::GetBasic()->SetStatusField(row.current);
+    if (row.forbidden) FullOf(task).data.Flags |= TaskFullData::kForbidden;
+    switch (row.step) {
+      case EngineStep::kAdvance:
+        ASSERT_EQ(engine_.Control(kBrevixAdvance, handle, row.value), 0);
+        break;
+      case EngineStep::kComplete:
+        ASSERT_EQ(engine_.Control(kBrevixComplete, handle), 0);
+        break;
+      case EngineStep::kFail:
+        ASSERT_EQ(engine_.Control(kBrevixFail, handle, row.value), 0);
+        break;
+      case EngineStep::kStop:
+        AQDL_StopTask(static_cast<uint32_t>(task->GetEngineTaskId()));
+        break;
+      case EngineStep::kGone:
+        ASSERT_EQ(engine_.Control(kBrevixGoneOnNextCall, 0, 0, "QZ_QueryTaskInfo"), 0);
+        break;
+      case EngineStep::kNone:
+      case EngineStep::kNotStarted:
+        break;
+    }
+    Poll(task);
+    EXPECT_EQ(StatusOf(task), row.status);
+    EXPECT_EQ(FullOf(task).data.FailureErrorCode, row.failureCode);
+    EXPECT_EQ(task->HasEngineTask(), row.engineTaskKept);
+    EXPECT_EQ(task->GetMainData().TotalReceiveSize, row.received);
+    const bool answered = row.step != EngineStep::kNotStarted && row.step != EngineStep::kGone;
+    EXPECT_EQ((task->GetMainData().Flags & TaskMainData::kFileCreated) != 0, answered);
+    if (row.status == TS_Succeeded) {
+      EXPECT_NE(task->GetMainData().CompletionTime, 0u);
+    }
+  }
+}
+
+TEST_F(P2spEngineAnswerTest, AForbiddenRunningTaskIsStoppedInTheEngine) {
+  CP2spTask* task = NewTask();
+  const uint32_t handle = StartInEngine(task);
+  task->CTask::GetBasic()->SetStatusField(TS_Started);
+  FullOf(task).data.Flags |= TaskFullData::kForbidden;
+  Poll(task);
+  Drain();
+  EXPECT_EQ(engine_.Control(kBrevixTaskState, handle), static_cast<int64_t>(kEngineStateStopped));
+  EXPECT_EQ(FullOf(task).data.StopReason, static_cast<uint32_t>(TSR_Forbidden));
+  // The stop's answer then fails it for being forbidden.
+  Poll(task);
+  EXPECT_EQ(StatusOf(task), static_cast<uint32_t>(TS_Failed));
+  EXPECT_EQ(FullOf(task).data.FailureErrorCode, TFEC_Forbidden);
+}
+
+// Sizes over two answers, with the speed the answer measured: the run size
+// grows by the difference, the remaining time is the rest at that speed.
+TEST_F(P2spEngineAnswerTest, TwoAnswersGiveRunSizeSpeedAndRemainingTime) {
+  CP2spTask* task = NewTask();
+  const uint32_t handle = StartInEngine(task);
+  task->CTask::GetBasic()->SetStatusField(TS_Started);
+  ASSERT_EQ(engine_.Control(kBrevixAdvance, handle, 1000), 0);
+  Poll(task);
+  clock_.Advance(2000);
+  ASSERT_EQ(engine_.Control(kBrevixAdvance, handle, 300000), 0);
+  Poll(task);
+  platform::ComPtr<IP2spTaskStatusDetail> detail = DetailOf(task);
+  ASSERT_TRUE(detail);
+  ULONGLONG receive = 0, total = 0, resource = 0, remaining = 0;
+  ULONG speed = 0, totalResources = 0, serverResources = 0;
+  ASSERT_EQ(detail->GetReceiveSize(&receive), S_OK);
+  ASSERT_EQ(detail->GetTotalReceiveSize(&total), S_OK);
+  ASSERT_EQ(detail->GetResourceSize(&resource), S_OK);
+  ASSERT_EQ(detail->GetDownloadSpeed(&speed), S_OK);
+  ASSERT_EQ(detail->GetRemainderPeriod(&remaining), S_OK);
+  EXPECT_EQ(receive, 301000u);
+  EXPECT_EQ(total, 301000u);
+  EXPECT_EQ(resource, kSize);
+  ASSERT_GT(speed, 0u);
+  EXPECT_EQ(remaining, (kSize - 301000 + speed - 1) / speed);
+  EXPECT_EQ(detail->IsFileCreated(), S_OK);
+  ASSERT_EQ(detail->GetTotalResourceCount(&totalResources), S_OK);
+  ASSERT_EQ(detail->GetServerResourceCount(&serverResources), S_OK);
+  EXPECT_EQ(totalResources, serverResources);
+}
+
+// The engine's file name is the server's: only a plain file name may become
+// the task's name, since SavePath + Name is later written and deleted.
+TEST_F(P2spEngineAnswerTest, OnlyASafeEngineFileNameBecomesTheTaskName) {
+  struct Row {
+    const char* label;
+    const char* engineName;
+    const char16_t* name;
+  };
+  const Row rows[] = {
+      {"a plain name is taken", "renamed.bin", u"renamed.bin"},
+      {"a parent reference is refused", "..", u"file.bin"},
+      {"a path climbing out is refused", "../../etc/passwd", u"file.bin"},
+      {"a path into a subfolder is refused", "sub/file.bin", u"file.bin"},
+      {"a Windows separator is refused", "..\\evil.bin", u"file.bin"},
+      {"a control character is refused", "bad\x01name", u"file.bin"},
+      {"an empty name keeps the name", "", u"file.bin"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.label);
+    CP2spTask* task = NewTask();
+    StartInEngine(task);
+    task->CTask::GetBasic()->SetStatusField(TS_Started);
+    QZTaskInfo info{};
+    info.cbSize = sizeof(info);
+    info.state = kEngineStateDownloading;
+    info.fileSize = 100;
+    std::strncpy(info.fileName, row.engineName, sizeof(info.fileName) - 1);
+    QZTaskIndex index{};
+    index.cbSize = sizeof(index);
+    task->ApplyEngineTaskInfo(0, &info, nullptr, &index);
+    EXPECT_EQ(task->GetMainData().Name, row.name);
+  }
+}
+
+TEST_F(P2spEngineAnswerTest, AFailedAnswerWithoutASizeKeepsTheSizesButRecordsTheError) {
+  CP2spTask* task = NewTask();
+  StartInEngine(task);
+  task->CTask::GetBasic()->SetStatusField(TS_Started);
+  QZTaskInfo info{};
+  info.state = kEngineStateFailed;
+  info.errorCode = 55;
+  info.received = 500;
+  QZTaskIndex index{};
+  task->ApplyEngineTaskInfo(0, &info, nullptr, &index);
+  EXPECT_EQ(StatusOf(task), static_cast<uint32_t>(TS_Failed));
+  EXPECT_EQ(FullOf(task).data.FailureErrorCode, 55u);
+  EXPECT_EQ(task->GetMainData().TotalReceiveSize, 0u);
+  EXPECT_FALSE(task->HasEngineTask());
+}
+
+// A started task is renamed by the engine; the name follows its answer.
+TEST_F(P2spEngineAnswerTest, ARenameOfARunningTaskArrivesWithTheNextAnswer) {
+  CP2spTask* task = NewTask();
+  const uint32_t handle = StartInEngine(task);
+  task->CTask::GetBasic()->SetStatusField(TS_Started);
+  ASSERT_EQ(engine_.Control(kBrevixAdvance, handle, 1000), 0);
+  Poll(task);
+  platform::BstrHolder name(u"new.bin");
+  ASSERT_EQ(task->SetFileName(name.Get(), TRUE, FALSE), S_OK);
+  EXPECT_EQ(task->GetMainData().Name, u"file.bin");
+  EXPECT_EQ(task->GetP2spData().NamingType, static_cast<uint32_t>(NT_ByUser));
+  Drain();
+  Poll(task);
+  EXPECT_EQ(task->GetMainData().Name, u"new.bin");
+  EXPECT_TRUE(std::filesystem::exists(folder_ / "new.bin.qznq"));
+  EXPECT_FALSE(std::filesystem::exists(folder_ / "file.bin.qznq"));
+}
+
+// Content ids the engine reports become the task's, and a finished
+// download's size becomes its resource size.
+TEST_F(P2spEngineAnswerTest, TheEnginesHashesBecomeTheTasks) {
+  CP2spTask* task = NewTask();
+  const uint32_t handle = StartInEngine(task);
+  task->CTask::GetBasic()->SetStatusField(TS_Started);
+  const std::string hex(40, 'a');
+  ASSERT_EQ(engine_.Control(kBrevixSetIndexHashes, handle, 0, (hex + std::string(40, 'b')).c_str()), 0);
+  ASSERT_EQ(engine_.Control(kBrevixAdvance, handle, 10), 0);
+  BYTE cid[20] = {};
+  EXPECT_EQ(task->GetCid(cid), KRN_E_HASH_NOT_READY);
+  Poll(task);
+  ASSERT_EQ(task->GetCid(cid), S_OK);
+  EXPECT_EQ(cid[0], 0xAA);
+  BYTE gcid[20] = {};
+  ASSERT_EQ(task->GetGcid(gcid), S_OK);
+  EXPECT_EQ(gcid[19], 0xBB);
+  EXPECT_EQ(task->GetMainData().ResourceSize, kSize);
+  platform::ComPtr<IP2spTaskStatusDetail> detail = DetailOf(task);
+  ASSERT_TRUE(detail);
+  EXPECT_EQ(detail->IsCidReceived(), S_OK);
+  EXPECT_EQ(detail->IsGcidReceived(), S_OK);
+}
+
+}  // namespace
+}  // namespace tessary::test
