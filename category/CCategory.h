@@ -7,12 +7,14 @@
 // object changes at once and the event is fired through the manager's
 // firer.
 //
-// What this class leaves to the views and the task objects: a category
-// lists the view types it was given (the view objects, their rows and their
-// events come with the view container), and the task slots (InsertTask,
-// HasTask, GetAllTask, EnumTask) and the view slots answer E_NOTIMPL. The
-// owner links of tasks are the views' work; DestroyChild therefore checks
-// the child's children only.
+// What this class leaves to the view container: a category lists the view
+// types it was given (the view objects, their rows and their events come
+// with the container), and HasTask and the view slots answer E_NOTIMPL.
+//
+// Tasks: a category owns the top-level tasks whose owner link names it; the
+// link holds no reference, so every removal of a category (DestroyChild,
+// the manager's teardown) clears the links of its tasks first. A destroyed
+// child's tasks fall to the root, in memory and in TaskBase.CategoryId.
 //
 // A category with a user name is private: it and everything below it open
 // only for that user with the stored account password (CCategoryMgr).
@@ -39,6 +41,7 @@ class CCommand;
 namespace QzTessary {
 
 class CCategoryMgr;
+class CTaskBasic;
 
 class CCategory : public tessary::platform::ObjectRoot, public ICategory {
  public:
@@ -55,6 +58,7 @@ class CCategory : public tessary::platform::ObjectRoot, public ICategory {
   const std::vector<uint32_t>& ViewTypes() const { return viewTypes_; }
   const std::u16string& UserNameText() const { return userName_; }
   bool IsPrivate() const { return !userName_.empty(); }
+  bool IsRoot() const { return id_ == kNoCategoryId; }
   // Whether this category or one above it is private.
   bool IsInPrivateSubtree() const;
 
@@ -77,6 +81,16 @@ class CCategory : public tessary::platform::ObjectRoot, public ICategory {
   // category. True when it was taken (and stored).
   bool SetAccountPassword(const std::vector<uint8_t>& digest);
   const std::vector<uint8_t>& GetAccountPassword() const { return accountPassword_; }
+
+  // The task joins this category (none for the root) and this category's
+  // views re-test it as a placed task.
+  void AttachTask(CTaskBasic* task);
+  // The task leaves this category for none; its views re-test it, and
+  // unless `quiet` the manager's aggregate views too.
+  void DetachTask(CTaskBasic* task, bool quiet);
+  // The top-level tasks of this category and, with the flag, of each child
+  // the current user may open (one level). O(number of tasks) per category.
+  std::vector<tessary::platform::ComPtr<CTaskBasic>> CollectTasks(bool withChildren);
 
   // The manager's teardown: each child below is taken out with its
   // Uninitializing and Uninitialized events, and no category of the subtree

@@ -8,6 +8,8 @@
 #include "foundation/command/CommandMgr.h"
 #include "platform/com/ComObject.h"
 #include "platform/log/DiagnosticLog.h"
+#include "task/CTaskBasic.h"
+#include "taskmgr/CTaskMgr.h"
 #include "tasktypes/NotBuiltYet.h"
 #include "tessary/ResultCodes.h"
 
@@ -19,6 +21,7 @@ using tessary::platform::ComPtr;
 
 constexpr uint32_t kNoId = ~uint32_t{0};
 constexpr ULONG kLastViewType = 4;
+constexpr uint32_t kChangePlacedAtLoad = 0x80000;
 
 std::vector<uint32_t> TypeList(const ULONG* types, ULONG count) {
   if (types == nullptr) return {};
@@ -78,6 +81,7 @@ void CCategoryMgr::Uninitialize() {
   owner_.DCheckCalledOnOwningThread();
   if (!IsInitialized()) return;
   managerFirer_.FireUninitializing(this);
+  ReleaseTaskOwners();
   ComPtr<CCategory> root = std::move(root_);
   root->TearDown();
   root.Reset();
@@ -124,6 +128,82 @@ void CCategoryMgr::OnTaskUserReadChanged(CTaskBasic*) {
   owner_.DCheckCalledOnOwningThread();
   // As OnTaskChanged: no view holds a task yet.
 }
+
+void CCategoryMgr::RemoveTask(CTaskBasic* task) {
+  owner_.DCheckCalledOnOwningThread();
+  if (task == nullptr) return;
+  for (auto& [id, parked] : pendingTasks_) {
+    std::erase_if(parked, [&](const ComPtr<CTaskBasic>& p) { return p.Get() == task; });
+  }
+  if (CCategory* category = task->GetOwnerCategory()) category->DetachTask(task, true);
+}
+
+void CCategoryMgr::PlaceTask(uint32_t categoryId, CTaskBasic* task) {
+  CCategory* category = categoryId != kNoId ? FindCategoryById(categoryId) : nullptr;
+  if (category != nullptr) {
+    category->AttachTask(task);
+  } else {
+    task->SetOwner(nullptr);
+  }
+}
+
+void CCategoryMgr::OnTaskLoaded(uint32_t categoryId, CTaskBasic* task) {
+  owner_.DCheckCalledOnOwningThread();
+  if (task == nullptr) return;
+  if (!AreCategoriesLoaded()) {
+    task->SetOwner(nullptr);
+    pendingTasks_[categoryId].emplace_back(task);
+    return;
+  }
+  PlaceTask(categoryId, task);
+  OnTaskChanged(task, kChangePlacedAtLoad);
+}
+
+void CCategoryMgr::OnTaskMgrLoadedInitially() {
+  owner_.DCheckCalledOnOwningThread();
+  // Every view is visited here once the view container is built; the tree
+  // itself has nothing to do.
+}
+
+void CCategoryMgr::PlacePendingTasks() {
+  owner_.DCheckCalledOnOwningThread();
+  // Ascending category id, then arrival order: the map's own order.
+  std::map<uint32_t, std::vector<ComPtr<CTaskBasic>>> pending = std::exchange(pendingTasks_, {});
+  for (const auto& [categoryId, tasks] : pending) {
+    for (const ComPtr<CTaskBasic>& task : tasks) {
+      PlaceTask(categoryId, task.Get());
+      OnTaskChanged(task.Get(), kChangePlacedAtLoad);
+    }
+  }
+  state_ |= kCategoriesLoaded | kIdsValid;
+}
+
+size_t CCategoryMgr::GetPendingTaskCount(uint32_t categoryId) const {
+  owner_.DCheckCalledOnOwningThread();
+  auto found = pendingTasks_.find(categoryId);
+  return found != pendingTasks_.end() ? found->second.size() : 0;
+}
+
+void CCategoryMgr::ReleaseTaskOwners() {
+  CTaskMgr* taskMgr = GetTaskMgr();
+  if (taskMgr == nullptr) return;
+  taskMgr->GetTaskCache().ForEachTask([](CTaskCacheItem& item) {
+    auto* task = dynamic_cast<CTaskBasic*>(&item);
+    if (task != nullptr && task->GetOwnerCategory() != nullptr) task->SetOwnerSilently(nullptr);
+  });
+}
+
+HRESULT CCategoryMgr::FireCategoryTaskInserted(ICategory* category, ITaskBasic** tasks, ULONG count) {
+  owner_.DCheckCalledOnOwningThread();
+  return categoryFirer_.FireTaskInserted(category, tasks, count);
+}
+
+HRESULT CCategoryMgr::FireCategoryTaskRemoved(ICategory* category, ITaskBasic** tasks, ULONG count) {
+  owner_.DCheckCalledOnOwningThread();
+  return categoryFirer_.FireTaskRemoved(category, tasks, count);
+}
+
+CTaskMgr* CCategoryMgr::GetTaskMgr() const { return driver_ != nullptr ? driver_->GetTaskMgr() : nullptr; }
 
 CCategory* CCategoryMgr::FindCurrentUserCategory() {
   owner_.DCheckCalledOnOwningThread();
