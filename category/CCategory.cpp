@@ -567,20 +567,12 @@ HRESULT CCategory::FreePasswordV2(BYTE* bytes) {
 
 HRESULT CCategory::SetScheduleStrategy(ULONG viewType, ULONG maxRunningTasks, ULONG stallSeconds) {
   owner_.DCheckCalledOnOwningThread();
-  if (viewType != 0 && viewType != 2) return E_INVALIDARG;
-  scheduleViewType_ = viewType;
-  maxRunningTasks_ = maxRunningTasks;
-  stallSeconds_ = stallSeconds;
-  return S_OK;
+  return scheduleStrategy_.Set(viewType, maxRunningTasks, stallSeconds);
 }
 
 HRESULT CCategory::GetScheduleStrategy(ULONG* viewType, ULONG* maxRunningTasks, ULONG* stallSeconds) {
   owner_.DCheckCalledOnOwningThread();
-  if (viewType == nullptr || maxRunningTasks == nullptr || stallSeconds == nullptr) return E_INVALIDARG;
-  *viewType = scheduleViewType_;
-  *maxRunningTasks = maxRunningTasks_;
-  *stallSeconds = stallSeconds_;
-  return S_OK;
+  return scheduleStrategy_.Get(viewType, maxRunningTasks, stallSeconds);
 }
 
 HRESULT CCategory::AssignCategoryViewTagValue(ULONG*) {

@@ -29,6 +29,7 @@
 
 #include "category/CategoryCommands.h"
 #include "category/ICategory.h"
+#include "category/scheduler/CScheduleStrategy.h"
 #include "platform/com/ComPtr.h"
 #include "platform/com/InterfaceEntry.h"
 #include "platform/com/ObjectRoot.h"
@@ -165,9 +166,7 @@ class CCategory : public tessary::platform::ObjectRoot, public ICategory {
   std::u16string password_;
   std::vector<uint8_t> accountPassword_;
   std::vector<uint8_t> passwordV2_;
-  uint32_t scheduleViewType_ = ~uint32_t{0};
-  uint32_t maxRunningTasks_ = ~uint32_t{0};
-  uint32_t stallSeconds_ = ~uint32_t{0};
+  CScheduleStrategy scheduleStrategy_;
 };
 
 }  // namespace QzTessary

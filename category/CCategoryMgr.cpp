@@ -365,14 +365,14 @@ HRESULT CCategoryMgr::AssignAggregateCategoryViewTagValue(ULONG*) {
   return E_NOTIMPL;
 }
 
-HRESULT CCategoryMgr::SetAggregateScheduleStrategy(ULONG, ULONG, ULONG) {
+HRESULT CCategoryMgr::SetAggregateScheduleStrategy(ULONG viewType, ULONG maxRunningTasks, ULONG stallSeconds) {
   owner_.DCheckCalledOnOwningThread();
-  return E_NOTIMPL;
+  return scheduleStrategy_.Set(viewType, maxRunningTasks, stallSeconds);
 }
 
-HRESULT CCategoryMgr::GetAggregateScheduleStrategy(ULONG*, ULONG*, ULONG*) {
+HRESULT CCategoryMgr::GetAggregateScheduleStrategy(ULONG* viewType, ULONG* maxRunningTasks, ULONG* stallSeconds) {
   owner_.DCheckCalledOnOwningThread();
-  return E_NOTIMPL;
+  return scheduleStrategy_.Get(viewType, maxRunningTasks, stallSeconds);
 }
 
 HRESULT CCategoryMgr::FindCategory(const WCHAR* name, ICategory** category) {

@@ -32,6 +32,7 @@
 
 #include "category/CCategory.h"
 #include "category/ICategoryMgr.h"
+#include "category/scheduler/CScheduleStrategy.h"
 #include "foundation/event/CategoryEventFirers.h"
 #include "platform/com/ComPtr.h"
 #include "platform/com/InterfaceEntry.h"
@@ -162,6 +163,7 @@ class CCategoryMgr : public tessary::platform::ObjectRoot, public ICategoryMgr {
   tessary::platform::ComPtr<CCategory> root_;
   std::vector<uint32_t> aggregateViewTypes_;
   std::vector<uint32_t> categoryViewTypes_;
+  CScheduleStrategy scheduleStrategy_;
   std::map<uint32_t, std::vector<tessary::platform::ComPtr<CTaskBasic>>> pendingTasks_;
   QzGlobal::CCategoryMgrEventFirer managerFirer_;
   QzGlobal::CCategoryEventFirer categoryFirer_;
