@@ -6,13 +6,13 @@
 #include "category/CCategoryMgr.h"
 #include "category/CEnumCategory.h"
 #include "category/CategoryCommands.h"
+#include "category/scheduler/RunOwnerSchedule.h"
 #include "foundation/storage/CategoryPasswordCodec.h"
 #include "platform/com/ComObject.h"
 #include "platform/log/DiagnosticLog.h"
 #include "task/CTaskBasic.h"
 #include "taskmgr/CEnumTask.h"
 #include "taskmgr/CTaskMgr.h"
-#include "tasktypes/NotBuiltYet.h"
 #include "tessary/ResultCodes.h"
 
 namespace QzTessary {
@@ -53,7 +53,7 @@ std::span<const tessary::platform::InterfaceEntry> CCategory::InterfaceMap() {
 }
 
 CCategory::CCategory(CCategoryMgr* manager, uint32_t id, std::vector<uint32_t> viewTypes)
-    : id_(id), viewTypes_(std::move(viewTypes)), manager_(manager) {}
+    : id_(id), viewTypes_(std::move(viewTypes)), manager_(manager), views_(manager, this) {}
 
 CCategory* CCategory::FromInterface(ICategory* category) {
   void* implementation = nullptr;
@@ -135,15 +135,13 @@ bool CCategory::SetAccountPassword(const std::vector<uint8_t>& digest) {
 void CCategory::AttachTask(CTaskBasic* task) {
   owner_.DCheckCalledOnOwningThread();
   task->SetOwner(IsRoot() ? nullptr : static_cast<ICategory*>(this));
-  // The views of this category re-test it with kChangePlacedAtLoad once the
-  // view container is here.
+  views_.NotifyTaskChanged(task, kChangePlacedAtLoad);
 }
 
 void CCategory::DetachTask(CTaskBasic* task, bool quiet) {
   owner_.DCheckCalledOnOwningThread();
   task->SetOwner(nullptr);
-  // This category's views re-test it with kChangeCategory once the view
-  // container is here.
+  views_.NotifyTaskChanged(task, kChangeCategory);
   if (!quiet && manager_ != nullptr) manager_->OnTaskChanged(task, kChangeCategory);
 }
 
@@ -169,7 +167,19 @@ void CCategory::TearDown() {
     DetachChild(0);
     if (manager_ != nullptr) manager_->CategoryFirer().FireUninitialized(child.Get());
   }
+  views_.Clear();
+  views_.DetachSite();
   manager_ = nullptr;
+}
+
+void CCategory::RunDownloadSchedule() {
+  RunOwnerSchedule(views_);
+  for (const auto& child : children_) child->RunDownloadSchedule();
+}
+
+void CCategory::UpdateViewOrders() {
+  views_.UpdateViewOrders();
+  for (const auto& child : children_) child->UpdateViewOrders();
 }
 
 HRESULT CCategory::GetId(ULONG* id) {
@@ -218,7 +228,7 @@ HRESULT CCategory::DestroyChild(ULONG index) {
   CCategoryMgr* manager = LiveManager();
   if (manager == nullptr) return KRN_E_OBJECT_DETACHED;
   ComPtr<CCategory> child(children_[index]);
-  if (!child->children_.empty()) return KRN_E_CHILD_NOT_EMPTY;
+  if (!child->children_.empty() || !child->views_.IsEmpty()) return KRN_E_CHILD_NOT_EMPTY;
   // The child's tasks would keep an owner link to a freed category: they
   // fall to the root, and their rows say so in the same savepoint.
   const std::vector<ComPtr<CTaskBasic>> dropped = child->CollectTasks(false);
@@ -230,6 +240,9 @@ HRESULT CCategory::DestroyChild(ULONG index) {
   if (FAILED(result)) return result;
   manager->CategoryFirer().FireChildDestroying(this, child.Get());
   for (const ComPtr<CTaskBasic>& task : dropped) child->DetachTask(task.Get(), false);
+  // The destroy command deleted the view rows with the category's.
+  child->views_.Clear();
+  child->views_.DetachSite();
   DetachChild(index);
   manager->CategoryFirer().FireChildDestroyed(this, child.Get());
   return S_OK;
@@ -348,26 +361,6 @@ HRESULT CCategory::MoveChild(const ULONG* indexes, ULONG count, ULONG target) {
   return S_OK;
 }
 
-HRESULT CCategory::CreateView(ULONG, ULONG, BSTR, BSTR, ICategoryView** view) {
-  owner_.DCheckCalledOnOwningThread();
-  return NotBuiltYet(view);
-}
-
-HRESULT CCategory::DestroyView(ULONG, ULONG) {
-  owner_.DCheckCalledOnOwningThread();
-  return E_NOTIMPL;
-}
-
-HRESULT CCategory::GetView(ULONG, ULONG, ICategoryView** view) {
-  owner_.DCheckCalledOnOwningThread();
-  return NotBuiltYet(view);
-}
-
-HRESULT CCategory::EnumView(IEnumCategoryView** enumerator) {
-  owner_.DCheckCalledOnOwningThread();
-  return NotBuiltYet(enumerator);
-}
-
 HRESULT CCategory::InsertTask(ITaskBasic** tasks, ULONG count) {
   owner_.DCheckCalledOnOwningThread();
   if (tasks == nullptr || count == 0) return E_INVALIDARG;
@@ -400,9 +393,14 @@ HRESULT CCategory::InsertTask(ITaskBasic** tasks, ULONG count) {
   return manager->FireCategoryTaskInserted(this, tasks, count);
 }
 
-HRESULT CCategory::HasTask(ULONG) {
+HRESULT CCategory::HasTask(ULONG withDescendants) {
   owner_.DCheckCalledOnOwningThread();
-  return E_NOTIMPL;
+  if (!views_.IsEmpty()) return S_OK;
+  if (withDescendants == 0) return S_FALSE;
+  for (const ComPtr<CCategory>& child : children_) {
+    if (child->HasTask(withDescendants) == S_OK) return S_OK;
+  }
+  return S_FALSE;
 }
 
 // Each element carries a reference of its own, which the caller releases;
@@ -563,21 +561,6 @@ HRESULT CCategory::FreePasswordV2(BYTE* bytes) {
   if (bytes == nullptr) return E_INVALIDARG;
   delete[] bytes;
   return S_OK;
-}
-
-HRESULT CCategory::SetScheduleStrategy(ULONG viewType, ULONG maxRunningTasks, ULONG stallSeconds) {
-  owner_.DCheckCalledOnOwningThread();
-  return scheduleStrategy_.Set(viewType, maxRunningTasks, stallSeconds);
-}
-
-HRESULT CCategory::GetScheduleStrategy(ULONG* viewType, ULONG* maxRunningTasks, ULONG* stallSeconds) {
-  owner_.DCheckCalledOnOwningThread();
-  return scheduleStrategy_.Get(viewType, maxRunningTasks, stallSeconds);
-}
-
-HRESULT CCategory::AssignCategoryViewTagValue(ULONG*) {
-  owner_.DCheckCalledOnOwningThread();
-  return E_NOTIMPL;
 }
 
 }  // namespace QzTessary

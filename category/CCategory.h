@@ -7,9 +7,8 @@
 // object changes at once and the event is fired through the manager's
 // firer.
 //
-// What this class leaves to the view container: a category lists the view
-// types it was given (the view objects, their rows and their events come
-// with the container), and HasTask and the view slots answer E_NOTIMPL.
+// Its views live in its view container; the view slots are in
+// CCategoryViews.cpp.
 //
 // Tasks: a category owns the top-level tasks whose owner link names it; the
 // link holds no reference, so every removal of a category (DestroyChild,
@@ -29,7 +28,7 @@
 
 #include "category/CategoryCommands.h"
 #include "category/ICategory.h"
-#include "category/scheduler/CScheduleStrategy.h"
+#include "category/view/CCategoryViewOwner.h"
 #include "platform/com/ComPtr.h"
 #include "platform/com/InterfaceEntry.h"
 #include "platform/com/ObjectRoot.h"
@@ -92,6 +91,13 @@ class CCategory : public tessary::platform::ObjectRoot, public ICategory {
   // The top-level tasks of this category and, with the flag, of each child
   // the current user may open (one level). O(number of tasks) per category.
   std::vector<tessary::platform::ComPtr<CTaskBasic>> CollectTasks(bool withChildren);
+  CCategoryViewOwner& Views() { return views_; }
+  const CCategoryViewOwner& Views() const { return views_; }
+  // Every view of this category and below re-sorts or writes what is due.
+  void UpdateViewOrders();
+  // The start scheduler's pass in this category's schedule view, then in
+  // each child's, depth first.
+  void RunDownloadSchedule();
 
   // The manager's teardown: each child below is taken out with its
   // Uninitializing and Uninitialized events, and no category of the subtree
@@ -166,7 +172,8 @@ class CCategory : public tessary::platform::ObjectRoot, public ICategory {
   std::u16string password_;
   std::vector<uint8_t> accountPassword_;
   std::vector<uint8_t> passwordV2_;
-  CScheduleStrategy scheduleStrategy_;
+  // Its views and schedule strategy; it reaches the manager until TearDown.
+  CCategoryViewOwner views_;
 };
 
 }  // namespace QzTessary

@@ -5,12 +5,12 @@
 
 #include "category/CCategoryMgrDriver.h"
 #include "category/CategoryCommands.h"
+#include "category/scheduler/RunOwnerSchedule.h"
 #include "foundation/command/CommandMgr.h"
 #include "platform/com/ComObject.h"
 #include "platform/log/DiagnosticLog.h"
 #include "task/CTaskBasic.h"
 #include "taskmgr/CTaskMgr.h"
-#include "tasktypes/NotBuiltYet.h"
 #include "tessary/ResultCodes.h"
 
 namespace QzTessary {
@@ -70,6 +70,7 @@ HRESULT CCategoryMgr::Initialize() {
   ComPtr<tessary::platform::ComObject<CCategory>> root;
   HRESULT result = tessary::platform::ComObject<CCategory>::Create(root, this, kNoId, std::vector<uint32_t>{});
   if (FAILED(result)) return result;
+  CreateAggregateViews();
   root_ = root.Get();
   categoryFirer_.FireInitialized(root_.Get());
   state_ |= kInitialized;
@@ -82,6 +83,7 @@ void CCategoryMgr::Uninitialize() {
   if (!IsInitialized()) return;
   managerFirer_.FireUninitializing(this);
   ReleaseTaskOwners();
+  aggregateViews_.Clear();
   ComPtr<CCategory> root = std::move(root_);
   root->TearDown();
   root.Reset();
@@ -91,14 +93,16 @@ void CCategoryMgr::Uninitialize() {
 
 void CCategoryMgr::RunDownloadSchedule() {
   owner_.DCheckCalledOnOwningThread();
-  // The start scheduler runs on the schedule views, which come with the
-  // view container; a tree without views has none to visit.
+  if (!root_) return;
+  RunOwnerSchedule(aggregateViews_);
+  root_->RunDownloadSchedule();
 }
 
 void CCategoryMgr::UpdateViewOrders() {
   owner_.DCheckCalledOnOwningThread();
-  // Every view rebuilds a stale order index here; the tree holds no view
-  // objects yet.
+  if (!root_) return;
+  aggregateViews_.UpdateViewOrders();
+  root_->UpdateViewOrders();
 }
 
 uint32_t CCategoryMgr::RaiseNextId(uint32_t next, uint32_t storedId) {
@@ -119,14 +123,26 @@ uint32_t CCategoryMgr::UpdateNextCategoryViewId(uint32_t storedId) {
   return nextViewId_;
 }
 
-void CCategoryMgr::OnTaskChanged(CTaskBasic*, uint32_t) {
+void CCategoryMgr::OnTaskChanged(CTaskBasic* task, uint32_t mask) {
   owner_.DCheckCalledOnOwningThread();
-  // The views come with the category tree; until then none holds a task.
+  if (!IsInitialized()) return;
+  CCategory* category = task->GetOwnerCategory();
+  // A task placed before it turned background or pre-download would stay in
+  // views whose filters no longer hold it.
+  if ((task->GetFlags() & CTaskBasic::kBackground) != 0 || task->IsPreDownload()) {
+    aggregateViews_.RemoveTask(task);
+    if (category != nullptr) category->Views().RemoveTask(task);
+    return;
+  }
+  aggregateViews_.NotifyTaskChanged(task, mask);
+  if (category != nullptr) category->Views().NotifyTaskChanged(task, mask);
 }
 
-void CCategoryMgr::OnTaskUserReadChanged(CTaskBasic*) {
+void CCategoryMgr::OnTaskUserReadChanged(CTaskBasic* task) {
   owner_.DCheckCalledOnOwningThread();
-  // As OnTaskChanged: no view holds a task yet.
+  if (!IsInitialized() || task->IsSubTask()) return;
+  aggregateViews_.NotifyUserReadChanged(task);
+  if (CCategory* category = task->GetOwnerCategory()) category->Views().NotifyUserReadChanged(task);
 }
 
 void CCategoryMgr::RemoveTask(CTaskBasic* task) {
@@ -135,6 +151,7 @@ void CCategoryMgr::RemoveTask(CTaskBasic* task) {
   for (auto& [id, parked] : pendingTasks_) {
     std::erase_if(parked, [&](const ComPtr<CTaskBasic>& p) { return p.Get() == task; });
   }
+  aggregateViews_.RemoveTask(task);
   if (CCategory* category = task->GetOwnerCategory()) category->DetachTask(task, true);
 }
 
@@ -161,8 +178,8 @@ void CCategoryMgr::OnTaskLoaded(uint32_t categoryId, CTaskBasic* task) {
 
 void CCategoryMgr::OnTaskMgrLoadedInitially() {
   owner_.DCheckCalledOnOwningThread();
-  // Every view is visited here once the view container is built; the tree
-  // itself has nothing to do.
+  // The views placed every loaded task as it came and keep their order; the
+  // end of the task load changes nothing in them or in the tree.
 }
 
 void CCategoryMgr::PlacePendingTasks() {
@@ -249,9 +266,8 @@ HRESULT CCategoryMgr::CreateChildCategory(CCategory* parent, uint32_t index, con
   const uint32_t id = nextCategoryId_;
   UpdateNextCategoryId(id);
   size_t position = parent->AttachChild(ComPtr<CCategory>(created.Get()), index);
-  // The views of a new category take ids only once the load made them
-  // valid; until the view container exists they have none, so no view row
-  // is written here.
+  // Its views follow once the row is stored; they take ids (and rows) only
+  // once the load made the ids valid.
   result = PostCommand(BuildCreateChildCategoryCommand(driver_->GetConfigurationMgr(), id, parent->Id(),
                                                        parent->ChildIdBefore(position),
                                                        parent->ChildIdAfter(position)));
@@ -261,6 +277,10 @@ HRESULT CCategoryMgr::CreateChildCategory(CCategory* parent, uint32_t index, con
     return result;
   }
   categoryFirer_.FireInitialized(created.Get());
+  for (uint32_t type : viewTypes) {
+    ComPtr<CCategoryView> view;
+    created->Views().CreateViewAndStore(type, CCategoryView::kNoTag, u"", u"", view);
+  }
   child = created.Get();
   return S_OK;
 }
@@ -340,56 +360,11 @@ HRESULT CCategoryMgr::GetRootCategory(ICategory** category) {
   return HandOut(root_.Get(), category);
 }
 
-HRESULT CCategoryMgr::CreateAggregateCategoryView(ULONG, ULONG, BSTR, BSTR) {
-  owner_.DCheckCalledOnOwningThread();
-  return E_NOTIMPL;
-}
-
-HRESULT CCategoryMgr::DestroyAggregateCategoryView(ULONG, ULONG) {
-  owner_.DCheckCalledOnOwningThread();
-  return E_NOTIMPL;
-}
-
-HRESULT CCategoryMgr::GetAggregateCategoryView(ULONG, ULONG, ICategoryView** view) {
-  owner_.DCheckCalledOnOwningThread();
-  return NotBuiltYet(view);
-}
-
-HRESULT CCategoryMgr::EnumAggregateCategoryView(IEnumCategoryView** enumerator) {
-  owner_.DCheckCalledOnOwningThread();
-  return NotBuiltYet(enumerator);
-}
-
-HRESULT CCategoryMgr::AssignAggregateCategoryViewTagValue(ULONG*) {
-  owner_.DCheckCalledOnOwningThread();
-  return E_NOTIMPL;
-}
-
-HRESULT CCategoryMgr::SetAggregateScheduleStrategy(ULONG viewType, ULONG maxRunningTasks, ULONG stallSeconds) {
-  owner_.DCheckCalledOnOwningThread();
-  return scheduleStrategy_.Set(viewType, maxRunningTasks, stallSeconds);
-}
-
-HRESULT CCategoryMgr::GetAggregateScheduleStrategy(ULONG* viewType, ULONG* maxRunningTasks, ULONG* stallSeconds) {
-  owner_.DCheckCalledOnOwningThread();
-  return scheduleStrategy_.Get(viewType, maxRunningTasks, stallSeconds);
-}
-
 HRESULT CCategoryMgr::FindCategory(const WCHAR* name, ICategory** category) {
   owner_.DCheckCalledOnOwningThread();
   if (name == nullptr || category == nullptr || *category != nullptr) return E_INVALIDARG;
   CCategory* found = root_ ? root_->FindByName(name, false) : nullptr;
   return found != nullptr ? HandOut(found, category) : E_FAIL;
-}
-
-HRESULT CCategoryMgr::SetCurrentCategoryView(ICategoryView*) {
-  owner_.DCheckCalledOnOwningThread();
-  return E_NOTIMPL;
-}
-
-HRESULT CCategoryMgr::GetCurrentCategoryView(ICategoryView** view) {
-  owner_.DCheckCalledOnOwningThread();
-  return NotBuiltYet(view);
 }
 
 HRESULT CCategoryMgr::GetCategoryFromId(ULONG id, ICategory** category) {
@@ -399,11 +374,6 @@ HRESULT CCategoryMgr::GetCategoryFromId(ULONG id, ICategory** category) {
   if (found == nullptr) return E_FAIL;
   if (!CanOpen(*found)) return E_ACCESSDENIED;
   return HandOut(found, category);
-}
-
-HRESULT CCategoryMgr::GetCategoryViewFromId(ULONG, ICategoryView** view) {
-  owner_.DCheckCalledOnOwningThread();
-  return NotBuiltYet(view);
 }
 
 HRESULT CCategoryMgr::GetCurrentUserCategory(ICategory** category) {

@@ -5,9 +5,8 @@
 // id counters, the three event firers, and the entries the kernel calls at
 // its start, stop, tick and initialise command.
 //
-// What comes with the view container and is not here yet: the aggregate
-// views and the current view (their slots answer E_NOTIMPL) and the views'
-// share of the task notices and of the scheduler pass. The "ids valid" and
+// The aggregate views, the current view and the view site (events, ids and
+// rows of every view) are in CCategoryMgrViews.cpp. The "ids valid" and
 // "categories loaded" states are the category load's (PlacePendingTasks
 // sets them); Uninitialize clears them with the tree, so a later Initialize
 // starts a tree that a new load refills from storage instead of an empty
@@ -32,7 +31,8 @@
 
 #include "category/CCategory.h"
 #include "category/ICategoryMgr.h"
-#include "category/scheduler/CScheduleStrategy.h"
+#include "category/view/CCategoryViewOwner.h"
+#include "category/view/CCategoryViewSite.h"
 #include "foundation/event/CategoryEventFirers.h"
 #include "platform/com/ComPtr.h"
 #include "platform/com/InterfaceEntry.h"
@@ -49,7 +49,7 @@ class CTaskBasic;
 class CTaskMgr;
 class CCategoryMgrDriver;
 
-class CCategoryMgr : public tessary::platform::ObjectRoot, public ICategoryMgr {
+class CCategoryMgr : public tessary::platform::ObjectRoot, public ICategoryMgr, public CCategoryViewSite {
  public:
   static std::span<const tessary::platform::InterfaceEntry> InterfaceMap();
 
@@ -73,7 +73,8 @@ class CCategoryMgr : public tessary::platform::ObjectRoot, public ICategoryMgr {
   uint32_t UpdateNextCategoryId(uint32_t storedId);
   uint32_t UpdateNextCategoryViewId(uint32_t storedId);
 
-  // A task changed in the ways `mask` names; the views holding it re-sort.
+  // A task changed in the ways `mask` names: the aggregate views, then its
+  // category's, re-place it. A background or pre-download task leaves them.
   void OnTaskChanged(CTaskBasic* task, uint32_t mask);
   // A task's UserRead flag changed; the views holding it recount.
   void OnTaskUserReadChanged(CTaskBasic* task);
@@ -116,6 +117,23 @@ class CCategoryMgr : public tessary::platform::ObjectRoot, public ICategoryMgr {
   CCategory* FindCategoryById(uint32_t id);
   // Whether the current user may open `category` (see above).
   bool CanOpen(const CCategory& category);
+  CCategoryViewOwner& AggregateViews() { return aggregateViews_; }
+
+  // CCategoryViewSite. The four batch-aware events fire at once until the
+  // batch journal takes records.
+  QzGlobal::CCategoryViewEventFirer& ViewFirer() override { return viewFirer_; }
+  void FireViewTaskInserted(ICategoryView* view, ITaskBasic** tasks, ULONG count) override;
+  void FireViewTaskRemoved(ICategoryView* view, ITaskBasic** tasks, ULONG count) override;
+  void FireViewTaskSelectedChanged(ICategoryView* view) override;
+  void FireViewUnreadTaskCountChanged(ICategoryView* view) override;
+  uint32_t TakeNextViewId() override;
+  void RaiseNextViewId(uint32_t storedId) override { UpdateNextCategoryViewId(storedId); }
+  HRESULT StoreNewView(const CCategoryView& view) override;
+  HRESULT StoreViewDestroyed(uint32_t viewId) override;
+  HRESULT StoreViewText(uint32_t viewId, ViewText which, const std::u16string& text) override;
+  HRESULT StoreViewOrder(uint32_t viewId, const std::vector<ULONGLONG>& taskIds) override;
+  void OnViewDestroying(CCategory* category, ICategoryView* view) override;
+  void OnViewDestroyed(CCategory* category, ICategoryView* view) override;
 
   HRESULT AttachListener(IUnknown* sink) override;
   HRESULT DetachListener(IUnknown* sink) override;
@@ -154,6 +172,10 @@ class CCategoryMgr : public tessary::platform::ObjectRoot, public ICategoryMgr {
   // categories. O(number of tasks).
   void ReleaseTaskOwners();
   static HRESULT HandOut(CCategory* category, ICategory** out);
+  // The aggregate views of the configured types, each announced.
+  void CreateAggregateViews();
+  // The views of `category` and below, own views before the children's.
+  CCategoryView* FindViewInTree(CCategory& category, uint32_t id);
 
   // Owning thread only.
   CCategoryMgrDriver* driver_ = nullptr;
@@ -163,11 +185,13 @@ class CCategoryMgr : public tessary::platform::ObjectRoot, public ICategoryMgr {
   tessary::platform::ComPtr<CCategory> root_;
   std::vector<uint32_t> aggregateViewTypes_;
   std::vector<uint32_t> categoryViewTypes_;
-  CScheduleStrategy scheduleStrategy_;
   std::map<uint32_t, std::vector<tessary::platform::ComPtr<CTaskBasic>>> pendingTasks_;
   QzGlobal::CCategoryMgrEventFirer managerFirer_;
   QzGlobal::CCategoryEventFirer categoryFirer_;
   QzGlobal::CCategoryViewEventFirer viewFirer_;
+  // Declared after the firers: the views it lets go must not outlive them.
+  CCategoryViewOwner aggregateViews_{this, nullptr};
+  tessary::platform::ComPtr<CCategoryView> currentView_;
 };
 
 }  // namespace QzTessary

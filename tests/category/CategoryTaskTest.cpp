@@ -9,6 +9,8 @@
 #include "taskmgr/CEnumTask.h"
 #include "taskmgr/ITaskMgrLoadInitiallyCallback.h"
 #include "platform/message/MessageLoop.h"
+#include "platform/time/ManualClock.h"
+#include "platform/time/ScopedClock.h"
 #include "tests/category/CategoryStoreFixture.h"
 #include "tests/task/basic/TaskTestTypes.h"
 #include "tests/taskmgr/load/LoadDbFixture.h"
@@ -242,6 +244,43 @@ TEST_F(CategoryTaskTest, TasksOfTheStartUpLoadWaitForTheCategoriesAndJoinThem) {
   CTaskBasic* late = AddTask(45);
   categories_->OnTaskLoaded(a->Id(), late);
   EXPECT_EQ(late->GetOwnerCategory(), a) << "once loaded, a task is placed at once";
+}
+
+TEST_F(CategoryTaskTest, TheScheduleRunsInEachOwnersScheduleViewWithItsOwnLimit) {
+  platform::ManualClock clock(10'000);
+  platform::ScopedClock installed(clock);
+  CCategory* a = Create(Root());
+  CCategory* b = Create(Root());
+  for (CCategory* category : {a, b}) {
+    ICategoryView* normal = nullptr;
+    ASSERT_EQ(category->CreateView(0, ~ULONG{0}, nullptr, nullptr, &normal), S_OK);
+    normal->Release();
+  }
+  std::vector<ITaskBasic*> inA;
+  std::vector<ITaskBasic*> inB;
+  std::vector<CTaskBasic*> records;
+  for (uint64_t id = 50; id < 56; ++id) {
+    CTaskBasic* task = AddTask(id);
+    auto* main = new TestTask;
+    main->SetProgressTick(9'000);
+    task->SetMain(main);
+    task->SetStatusField(QzTessary::TS_Started);
+    (id < 53 ? inA : inB).push_back(task);
+    records.push_back(task);
+  }
+  ASSERT_EQ(a->InsertTask(inA.data(), 3), S_OK);
+  ASSERT_EQ(b->InsertTask(inB.data(), 3), S_OK);
+  EXPECT_EQ(Root()->HasTask(0), S_FALSE);
+  EXPECT_EQ(Root()->HasTask(1), S_OK) << "the tasks of the categories below count with the flag";
+  EXPECT_EQ(a->HasTask(0), S_OK);
+  ASSERT_EQ(a->SetScheduleStrategy(0, 1, 60), S_OK);
+  ASSERT_EQ(b->SetScheduleStrategy(0, 2, 60), S_OK);
+
+  categories_->RunDownloadSchedule();
+  std::string statuses;
+  for (CTaskBasic* task : records) statuses += task->GetStatusValue() == QzTessary::TS_StartWaiting ? 'W' : 'R';
+  EXPECT_EQ(statuses, "RWWRRW") << "a runs one task, b two, each the first in its view";
+  for (CTaskBasic* task : records) task->SetMain(nullptr);
 }
 
 }  // namespace

@@ -1,13 +1,11 @@
-// The schedule view over a real task list and task records: what a pass
-// reads of each record and main object, and that its actions reach them.
+// The schedule view over task records: what a pass reads of each record and
+// main object, and that its actions reach them.
 
 #include <gtest/gtest.h>
 
 #include <vector>
 
-#include "category/scheduler/CTaskListScheduleView.h"
-#include "taskmgr/CTaskList.h"
-#include "taskmgr/CTaskListHelper.h"
+#include "category/scheduler/CTaskRecordScheduleView.h"
 #include "tests/task/basic/TaskTestTypes.h"
 
 namespace tessary::test {
@@ -16,12 +14,7 @@ namespace {
 using QzTessary::CTaskBasic;
 using QzTessary::ScheduleTaskState;
 
-class AcceptAll final : public QzTessary::CTaskListHelper {
- public:
-  bool IsTaskAccepted(QzTessary::CTaskCacheItem*) override { return true; }
-};
-
-class CTaskListScheduleViewTest : public ::testing::Test {
+class CTaskRecordScheduleViewTest : public ::testing::Test {
  protected:
   CTaskBasic* Add(uint32_t status, TestTask* main) {
     platform::ComPtr<CTaskBasic>& task = tasks_.emplace_back();
@@ -29,19 +22,16 @@ class CTaskListScheduleViewTest : public ::testing::Test {
     task->SetTaskId(tasks_.size());
     task->SetStatusField(status);
     if (main != nullptr) task->SetMain(main);
-    list_.InsertTask(task.Get());
     return task.Get();
   }
   void TearDown() override {
     for (auto& task : tasks_) task->SetMain(nullptr);
   }
 
-  AcceptAll helper_;
-  QzTessary::CTaskList list_{&helper_};
   std::vector<platform::ComPtr<CTaskBasic>> tasks_;
 };
 
-TEST_F(CTaskListScheduleViewTest, ReadsRecordsAndMainObjectsInOrderAndActsOnThem) {
+TEST_F(CTaskRecordScheduleViewTest, ReadsRecordsAndMainObjectsInOrderAndActsOnThem) {
   auto* stalled = new TestTask;
   stalled->data.ResourceSize = 100;
   stalled->data.TotalReceiveValidSize = 50;
@@ -57,14 +47,11 @@ TEST_F(CTaskListScheduleViewTest, ReadsRecordsAndMainObjectsInOrderAndActsOnThem
   CTaskBasic* free = Add(QzTessary::TS_StartWaiting, nullptr);
   ASSERT_EQ(free->SetFreeFromSchedule(TRUE), S_OK);
 
-  int orderings = 0;
   std::vector<uint32_t> moved;
-  QzTessary::CTaskListScheduleView view(
-      list_, [&] { ++orderings, list_.SetOrderValid(true); },
+  QzTessary::CTaskRecordScheduleView view(
+      [&] { return tasks_.size(); }, [&](size_t index) { return tasks_.at(index).Get(); },
       [&](std::span<const uint32_t> indexes) { moved.assign(indexes.begin(), indexes.end()); });
-  list_.SetOrderValid(false);
   ASSERT_EQ(view.GetTaskCount(), 4u);
-  EXPECT_EQ(orderings, 1) << "a stale order is re-established before the first read, once";
 
   struct Expected {
     const char* label;
@@ -97,7 +84,6 @@ TEST_F(CTaskListScheduleViewTest, ReadsRecordsAndMainObjectsInOrderAndActsOnThem
   const uint32_t rotate[] = {0};
   view.MoveToEnd(rotate);
   EXPECT_EQ(moved, (std::vector<uint32_t>{0}));
-  EXPECT_EQ(orderings, 1);
 }
 
 }  // namespace
