@@ -26,6 +26,9 @@ bool IsStalled(const ScheduleTaskState& task, uint32_t now, uint32_t stallSecond
 // The state of one pass: running count, scan position, candidates seen and
 // the indexes rotated so far.
 struct Pass {
+  Pass(IScheduleView& scheduled, uint32_t limit, uint32_t stall, uint32_t tick)
+      : view(scheduled), maxRunning(limit), stallSeconds(stall), now(tick) {}
+
   IScheduleView& view;
   const uint32_t maxRunning;
   const uint32_t stallSeconds;
@@ -109,7 +112,7 @@ struct Pass {
 
 void CStartScheduler::RunPass(IScheduleView& view, uint32_t maxRunning, uint32_t stallSeconds) {
   if (view.GetTaskCount() == 0) return;
-  Pass pass{view, maxRunning, stallSeconds, ::GetTickCount()};
+  Pass pass(view, maxRunning, stallSeconds, ::GetTickCount());
   pass.LimitAndRotate();
   if (!pass.rotated.empty()) view.MoveToEnd(pass.rotated);
   pass.StartWaiting();

@@ -106,7 +106,9 @@ class CategoryTaskTest : public CategoryStoreTest {
       ids.push_back(id);
       tasks[i]->Release();
     }
-    if (tasks != nullptr) EXPECT_EQ(category->FreeTaskArray(tasks), S_OK);
+    if (tasks != nullptr) {
+      EXPECT_EQ(category->FreeTaskArray(tasks), S_OK);
+    }
     EXPECT_EQ(result, ids.empty() ? S_FALSE : S_OK);
     return ids;
   }
