@@ -153,6 +153,19 @@ TEST_F(CategoryTaskTest, InsertTaskMovesTasksWithTheirEventsOwnerLinksAndRows) {
   enumerator->Release();
 }
 
+TEST_F(CategoryTaskTest, APrivateCategorysTasksAreListedOnlyForItsUser) {
+  userId_ = u"1001";
+  digest_ = std::vector<uint8_t>(16, 0xA1);
+  ICategory* created = nullptr;
+  ASSERT_EQ(categories_->GetCurrentUserCategory(&created), S_OK);
+  ITaskBasic* task[] = {AddTask(60)};
+  ASSERT_EQ(created->InsertTask(task, 1), S_OK);
+  created->Release();
+  EXPECT_EQ(Ids(Root(), true), (std::vector<uint64_t>{60})) << "its own user";
+  userId_ = u"1002";
+  EXPECT_EQ(Ids(Root(), true), (std::vector<uint64_t>{})) << "another user must not see them through the root";
+}
+
 TEST_F(CategoryTaskTest, InsertTaskRefusesTasksNoCategoryMayHoldAndMovesNothing) {
   CCategory* a = Create(Root());
   CTaskBasic* plain = AddTask(20);
