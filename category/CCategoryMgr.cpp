@@ -60,8 +60,11 @@ CCategoryMgr::CCategoryMgr() : aggregateViewTypes_{0, 2, 3, 4}, categoryViewType
 
 CCategoryMgr::~CCategoryMgr() {
   // A kernel destroyed without Uninitialize: categories still held by
-  // clients must not reach this manager.
-  if (root_) root_->TearDown();
+  // clients must not reach this manager, and tasks that outlive the tree
+  // must not name its categories.
+  if (!root_) return;
+  ReleaseTaskOwners();
+  root_->TearDown();
 }
 
 HRESULT CCategoryMgr::Initialize() {

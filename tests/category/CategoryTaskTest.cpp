@@ -219,6 +219,14 @@ TEST_F(CategoryTaskTest, RemovingACategoryLeavesNoTaskWithADanglingOwner) {
   categories_->Uninitialize();
   EXPECT_EQ(inC->GetOwner(), nullptr) << "the torn-down tree left an owner link behind";
   EXPECT_EQ(StoredCategory(31), cId);
+
+  // A kernel destroyed without Uninitialize.
+  ASSERT_EQ(categories_->Initialize(), S_OK);
+  CCategory* d = Create(Root());
+  ASSERT_EQ(d->InsertTask(second, 1), S_OK);
+  ASSERT_TRUE(PumpUntilIdle());
+  categories_.reset();
+  EXPECT_EQ(inC->GetOwner(), nullptr) << "a manager destroyed while running left an owner link behind";
 }
 
 TEST_F(CategoryTaskTest, TasksOfTheStartUpLoadWaitForTheCategoriesAndJoinThem) {
