@@ -6,10 +6,13 @@
 #include "category/CCategoryMgr.h"
 #include "category/CEnumCategory.h"
 #include "category/CategoryCommands.h"
+#include "category/scheduler/RunOwnerSchedule.h"
 #include "foundation/storage/CategoryPasswordCodec.h"
 #include "platform/com/ComObject.h"
 #include "platform/log/DiagnosticLog.h"
-#include "tasktypes/NotBuiltYet.h"
+#include "task/CTaskBasic.h"
+#include "taskmgr/CEnumTask.h"
+#include "taskmgr/CTaskMgr.h"
 #include "tessary/ResultCodes.h"
 
 namespace QzTessary {
@@ -22,6 +25,22 @@ template <class T>
 bool IsNullInitialisedOut(T** out) {
   return out != nullptr && *out == nullptr;
 }
+
+// The kernel's task behind `task`, or null for a foreign object.
+CTaskBasic* TaskFromInterface(ITaskBasic* task) {
+  void* implementation = nullptr;
+  if (task == nullptr || FAILED(task->QueryInterface(IID_NULL, &implementation))) return nullptr;
+  return static_cast<CTaskBasic*>(implementation);
+}
+
+// Tasks a category may take: the kernel's own top-level tasks that are not
+// in background mode. A group's sub-task stays with its group.
+bool CanJoinCategory(const CTaskBasic* task) {
+  return task != nullptr && !task->IsSubTask() && (task->GetFlags() & CTaskBasic::kBackground) == 0;
+}
+
+constexpr uint32_t kChangeCategory = 0x40000;
+constexpr uint32_t kChangePlacedAtLoad = 0x80000;
 
 }  // namespace
 
@@ -113,6 +132,33 @@ bool CCategory::SetAccountPassword(const std::vector<uint8_t>& digest) {
   return true;
 }
 
+void CCategory::AttachTask(CTaskBasic* task) {
+  owner_.DCheckCalledOnOwningThread();
+  task->SetOwner(IsRoot() ? nullptr : static_cast<ICategory*>(this));
+  views_.NotifyTaskChanged(task, kChangePlacedAtLoad);
+}
+
+void CCategory::DetachTask(CTaskBasic* task, bool quiet) {
+  owner_.DCheckCalledOnOwningThread();
+  task->SetOwner(nullptr);
+  views_.NotifyTaskChanged(task, kChangeCategory);
+  if (!quiet && manager_ != nullptr) manager_->OnTaskChanged(task, kChangeCategory);
+}
+
+std::vector<ComPtr<CTaskBasic>> CCategory::CollectTasks(bool withChildren) {
+  owner_.DCheckCalledOnOwningThread();
+  CTaskMgr* taskMgr = manager_ != nullptr ? manager_->GetTaskMgr() : nullptr;
+  if (taskMgr == nullptr) return {};
+  // The root owns the tasks that have no category.
+  std::vector<ComPtr<CTaskBasic>> tasks = taskMgr->CollectTasksByOwner(IsRoot() ? nullptr : this);
+  if (!withChildren) return tasks;
+  for (const ComPtr<CCategory>& child : children_) {
+    if (!manager_->CanOpen(*child)) continue;
+    for (ComPtr<CTaskBasic>& task : taskMgr->CollectTasksByOwner(child.Get())) tasks.push_back(std::move(task));
+  }
+  return tasks;
+}
+
 void CCategory::TearDown() {
   while (!children_.empty()) {
     ComPtr<CCategory> child(children_.front());
@@ -124,6 +170,11 @@ void CCategory::TearDown() {
   views_.Clear();
   views_.DetachSite();
   manager_ = nullptr;
+}
+
+void CCategory::RunDownloadSchedule() {
+  RunOwnerSchedule(views_);
+  for (const auto& child : children_) child->RunDownloadSchedule();
 }
 
 void CCategory::UpdateViewOrders() {
@@ -177,11 +228,18 @@ HRESULT CCategory::DestroyChild(ULONG index) {
   CCategoryMgr* manager = LiveManager();
   if (manager == nullptr) return KRN_E_OBJECT_DETACHED;
   ComPtr<CCategory> child(children_[index]);
-  if (!child->children_.empty()) return KRN_E_CHILD_NOT_EMPTY;
-  HRESULT result =
-      Post(BuildDestroyChildCategoryCommand(child->id_, ChildIdBefore(index), ChildIdAfter(index)));
+  if (!child->children_.empty() || !child->views_.IsEmpty()) return KRN_E_CHILD_NOT_EMPTY;
+  // The child's tasks would keep an owner link to a freed category: they
+  // fall to the root, and their rows say so in the same savepoint.
+  const std::vector<ComPtr<CTaskBasic>> dropped = child->CollectTasks(false);
+  std::vector<TaskCategoryLink> links;
+  for (const ComPtr<CTaskBasic>& task : dropped) links.push_back({task->GetTaskId(), kNoCategoryId});
+  auto command = BuildDestroyChildCategoryCommand(child->id_, ChildIdBefore(index), ChildIdAfter(index));
+  AppendTaskCategoryStatements(*command, links);
+  HRESULT result = Post(std::move(command));
   if (FAILED(result)) return result;
   manager->CategoryFirer().FireChildDestroying(this, child.Get());
+  for (const ComPtr<CTaskBasic>& task : dropped) child->DetachTask(task.Get(), false);
   // The destroy command deleted the view rows with the category's.
   child->views_.Clear();
   child->views_.DetachSite();
@@ -303,30 +361,79 @@ HRESULT CCategory::MoveChild(const ULONG* indexes, ULONG count, ULONG target) {
   return S_OK;
 }
 
-HRESULT CCategory::InsertTask(ITaskBasic**, ULONG) {
+HRESULT CCategory::InsertTask(ITaskBasic** tasks, ULONG count) {
   owner_.DCheckCalledOnOwningThread();
-  return E_NOTIMPL;
+  if (tasks == nullptr || count == 0) return E_INVALIDARG;
+  CCategoryMgr* manager = LiveManager();
+  if (manager == nullptr) return KRN_E_OBJECT_DETACHED;
+  // All or nothing: a foreign object, a group's sub-task or a background
+  // task refuses the whole call before anything moves.
+  std::vector<std::pair<ITaskBasic*, CTaskBasic*>> moving;
+  std::vector<TaskCategoryLink> links;
+  for (ULONG i = 0; i < count; ++i) {
+    if (tasks[i] == nullptr) continue;
+    CTaskBasic* task = TaskFromInterface(tasks[i]);
+    if (!CanJoinCategory(task)) return E_INVALIDARG;
+    moving.emplace_back(tasks[i], task);
+    links.push_back({task->GetTaskId(), id_});
+  }
+  if (!links.empty()) {
+    HRESULT result = Post(BuildCategoryInsertTaskCommand(links));
+    if (FAILED(result)) return result;
+  }
+  for (auto [given, task] : moving) {
+    if (CCategory* old = task->GetOwnerCategory()) {
+      manager->CategoryFirer().FireTaskRemoving(old, &given, 1);
+      old->DetachTask(task, false);
+      manager->FireCategoryTaskRemoved(old, &given, 1);
+    }
+    task->SetOwner(IsRoot() ? nullptr : static_cast<ICategory*>(this));
+    manager->OnTaskChanged(task, kChangeCategory);
+  }
+  return manager->FireCategoryTaskInserted(this, tasks, count);
 }
 
-HRESULT CCategory::HasTask(ULONG) {
+HRESULT CCategory::HasTask(ULONG withDescendants) {
   owner_.DCheckCalledOnOwningThread();
-  return E_NOTIMPL;
+  if (!views_.IsEmpty()) return S_OK;
+  if (withDescendants == 0) return S_FALSE;
+  for (const ComPtr<CCategory>& child : children_) {
+    if (child->HasTask(withDescendants) == S_OK) return S_OK;
+  }
+  return S_FALSE;
 }
 
-HRESULT CCategory::GetAllTask(ULONG, ITaskBasic*** tasks, ULONG* count) {
+// Each element carries a reference of its own, which the caller releases;
+// FreeTaskArray frees the array alone.
+HRESULT CCategory::GetAllTask(ULONG withChildren, ITaskBasic*** tasks, ULONG* count) {
   owner_.DCheckCalledOnOwningThread();
-  if (count != nullptr) *count = 0;
-  return NotBuiltYet(tasks);
+  if (!IsNullInitialisedOut(tasks) || count == nullptr) return E_INVALIDARG;
+  *count = 0;
+  std::vector<ComPtr<CTaskBasic>> collected = CollectTasks(withChildren != 0);
+  if (collected.empty()) return S_FALSE;
+  ITaskBasic** array = new (std::nothrow) ITaskBasic*[collected.size()];
+  if (array == nullptr) return E_OUTOFMEMORY;
+  for (size_t i = 0; i < collected.size(); ++i) array[i] = collected[i].Detach();
+  *tasks = array;
+  *count = static_cast<ULONG>(collected.size());
+  return S_OK;
 }
 
-HRESULT CCategory::FreeTaskArray(ITaskBasic**) {
+HRESULT CCategory::FreeTaskArray(ITaskBasic** tasks) {
   owner_.DCheckCalledOnOwningThread();
-  return E_NOTIMPL;
+  if (tasks == nullptr) return E_INVALIDARG;
+  delete[] tasks;
+  return S_OK;
 }
 
-HRESULT CCategory::EnumTask(ULONG, IEnumTask** enumerator) {
+HRESULT CCategory::EnumTask(ULONG withChildren, IEnumTask** enumerator) {
   owner_.DCheckCalledOnOwningThread();
-  return NotBuiltYet(enumerator);
+  if (!IsNullInitialisedOut(enumerator)) return E_INVALIDARG;
+  ComPtr<CEnumTask> created;
+  if (FAILED(CEnumTask::Create(created))) return E_FAIL;
+  for (const ComPtr<CTaskBasic>& task : CollectTasks(withChildren != 0)) created->AddItem(task->GetCacheUnknown());
+  *enumerator = created.Detach();
+  return S_OK;
 }
 
 HRESULT CCategory::SetText(std::u16string& field, const WCHAR* value, CategoryColumn column, TextEvent event) {

@@ -8,9 +8,12 @@
 // firer.
 //
 // Its views live in its view container; the view slots are in
-// CCategoryViews.cpp. What this class leaves to the task objects: the task
-// slots (InsertTask, HasTask, GetAllTask, EnumTask) answer E_NOTIMPL, and
-// DestroyChild checks the child's children only.
+// CCategoryViews.cpp.
+//
+// Tasks: a category owns the top-level tasks whose owner link names it; the
+// link holds no reference, so every removal of a category (DestroyChild,
+// the manager's teardown) clears the links of its tasks first. A destroyed
+// child's tasks fall to the root, in memory and in TaskBase.CategoryId.
 //
 // A category with a user name is private: it and everything below it open
 // only for that user with the stored account password (CCategoryMgr).
@@ -38,6 +41,7 @@ class CCommand;
 namespace QzTessary {
 
 class CCategoryMgr;
+class CTaskBasic;
 
 class CCategory : public tessary::platform::ObjectRoot, public ICategory {
  public:
@@ -54,6 +58,7 @@ class CCategory : public tessary::platform::ObjectRoot, public ICategory {
   const std::vector<uint32_t>& ViewTypes() const { return viewTypes_; }
   const std::u16string& UserNameText() const { return userName_; }
   bool IsPrivate() const { return !userName_.empty(); }
+  bool IsRoot() const { return id_ == kNoCategoryId; }
   // Whether this category or one above it is private.
   bool IsInPrivateSubtree() const;
 
@@ -77,10 +82,22 @@ class CCategory : public tessary::platform::ObjectRoot, public ICategory {
   bool SetAccountPassword(const std::vector<uint8_t>& digest);
   const std::vector<uint8_t>& GetAccountPassword() const { return accountPassword_; }
 
+  // The task joins this category (none for the root) and this category's
+  // views re-test it as a placed task.
+  void AttachTask(CTaskBasic* task);
+  // The task leaves this category for none; its views re-test it, and
+  // unless `quiet` the manager's aggregate views too.
+  void DetachTask(CTaskBasic* task, bool quiet);
+  // The top-level tasks of this category and, with the flag, of each child
+  // the current user may open (one level). O(number of tasks) per category.
+  std::vector<tessary::platform::ComPtr<CTaskBasic>> CollectTasks(bool withChildren);
   CCategoryViewOwner& Views() { return views_; }
   const CCategoryViewOwner& Views() const { return views_; }
   // Every view of this category and below re-sorts or writes what is due.
   void UpdateViewOrders();
+  // The start scheduler's pass in this category's schedule view, then in
+  // each child's, depth first.
+  void RunDownloadSchedule();
 
   // The manager's teardown: each child below is taken out with its
   // Uninitializing and Uninitialized events, and no category of the subtree

@@ -5,10 +5,12 @@
 
 #include "category/CCategoryMgrDriver.h"
 #include "category/CategoryCommands.h"
+#include "category/scheduler/RunOwnerSchedule.h"
 #include "foundation/command/CommandMgr.h"
 #include "platform/com/ComObject.h"
 #include "platform/log/DiagnosticLog.h"
 #include "task/CTaskBasic.h"
+#include "taskmgr/CTaskMgr.h"
 #include "tessary/ResultCodes.h"
 
 namespace QzTessary {
@@ -19,6 +21,7 @@ using tessary::platform::ComPtr;
 
 constexpr uint32_t kNoId = ~uint32_t{0};
 constexpr ULONG kLastViewType = 4;
+constexpr uint32_t kChangePlacedAtLoad = 0x80000;
 
 std::vector<uint32_t> TypeList(const ULONG* types, ULONG count) {
   if (types == nullptr) return {};
@@ -57,8 +60,11 @@ CCategoryMgr::CCategoryMgr() : aggregateViewTypes_{0, 2, 3, 4}, categoryViewType
 
 CCategoryMgr::~CCategoryMgr() {
   // A kernel destroyed without Uninitialize: categories still held by
-  // clients must not reach this manager.
-  if (root_) root_->TearDown();
+  // clients must not reach this manager, and tasks that outlive the tree
+  // must not name its categories.
+  if (!root_) return;
+  ReleaseTaskOwners();
+  root_->TearDown();
 }
 
 HRESULT CCategoryMgr::Initialize() {
@@ -79,6 +85,7 @@ void CCategoryMgr::Uninitialize() {
   owner_.DCheckCalledOnOwningThread();
   if (!IsInitialized()) return;
   managerFirer_.FireUninitializing(this);
+  ReleaseTaskOwners();
   aggregateViews_.Clear();
   ComPtr<CCategory> root = std::move(root_);
   root->TearDown();
@@ -89,8 +96,9 @@ void CCategoryMgr::Uninitialize() {
 
 void CCategoryMgr::RunDownloadSchedule() {
   owner_.DCheckCalledOnOwningThread();
-  // The start scheduler runs on the schedule views, which come with the
-  // view container; a tree without views has none to visit.
+  if (!root_) return;
+  RunOwnerSchedule(aggregateViews_);
+  root_->RunDownloadSchedule();
 }
 
 void CCategoryMgr::UpdateViewOrders() {
@@ -139,6 +147,83 @@ void CCategoryMgr::OnTaskUserReadChanged(CTaskBasic* task) {
   aggregateViews_.NotifyUserReadChanged(task);
   if (CCategory* category = task->GetOwnerCategory()) category->Views().NotifyUserReadChanged(task);
 }
+
+void CCategoryMgr::RemoveTask(CTaskBasic* task) {
+  owner_.DCheckCalledOnOwningThread();
+  if (task == nullptr) return;
+  for (auto& [id, parked] : pendingTasks_) {
+    std::erase_if(parked, [&](const ComPtr<CTaskBasic>& p) { return p.Get() == task; });
+  }
+  aggregateViews_.RemoveTask(task);
+  if (CCategory* category = task->GetOwnerCategory()) category->DetachTask(task, true);
+}
+
+void CCategoryMgr::PlaceTask(uint32_t categoryId, CTaskBasic* task) {
+  CCategory* category = categoryId != kNoId ? FindCategoryById(categoryId) : nullptr;
+  if (category != nullptr) {
+    category->AttachTask(task);
+  } else {
+    task->SetOwner(nullptr);
+  }
+}
+
+void CCategoryMgr::OnTaskLoaded(uint32_t categoryId, CTaskBasic* task) {
+  owner_.DCheckCalledOnOwningThread();
+  if (task == nullptr) return;
+  if (!AreCategoriesLoaded()) {
+    task->SetOwner(nullptr);
+    pendingTasks_[categoryId].emplace_back(task);
+    return;
+  }
+  PlaceTask(categoryId, task);
+  OnTaskChanged(task, kChangePlacedAtLoad);
+}
+
+void CCategoryMgr::OnTaskMgrLoadedInitially() {
+  owner_.DCheckCalledOnOwningThread();
+  // The views placed every loaded task as it came and keep their order; the
+  // end of the task load changes nothing in them or in the tree.
+}
+
+void CCategoryMgr::PlacePendingTasks() {
+  owner_.DCheckCalledOnOwningThread();
+  // Ascending category id, then arrival order: the map's own order.
+  std::map<uint32_t, std::vector<ComPtr<CTaskBasic>>> pending = std::exchange(pendingTasks_, {});
+  for (const auto& [categoryId, tasks] : pending) {
+    for (const ComPtr<CTaskBasic>& task : tasks) {
+      PlaceTask(categoryId, task.Get());
+      OnTaskChanged(task.Get(), kChangePlacedAtLoad);
+    }
+  }
+  state_ |= kCategoriesLoaded | kIdsValid;
+}
+
+size_t CCategoryMgr::GetPendingTaskCount(uint32_t categoryId) const {
+  owner_.DCheckCalledOnOwningThread();
+  auto found = pendingTasks_.find(categoryId);
+  return found != pendingTasks_.end() ? found->second.size() : 0;
+}
+
+void CCategoryMgr::ReleaseTaskOwners() {
+  CTaskMgr* taskMgr = GetTaskMgr();
+  if (taskMgr == nullptr) return;
+  taskMgr->GetTaskCache().ForEachTask([](CTaskCacheItem& item) {
+    auto* task = dynamic_cast<CTaskBasic*>(&item);
+    if (task != nullptr && task->GetOwnerCategory() != nullptr) task->SetOwnerSilently(nullptr);
+  });
+}
+
+HRESULT CCategoryMgr::FireCategoryTaskInserted(ICategory* category, ITaskBasic** tasks, ULONG count) {
+  owner_.DCheckCalledOnOwningThread();
+  return categoryFirer_.FireTaskInserted(category, tasks, count);
+}
+
+HRESULT CCategoryMgr::FireCategoryTaskRemoved(ICategory* category, ITaskBasic** tasks, ULONG count) {
+  owner_.DCheckCalledOnOwningThread();
+  return categoryFirer_.FireTaskRemoved(category, tasks, count);
+}
+
+CTaskMgr* CCategoryMgr::GetTaskMgr() const { return driver_ != nullptr ? driver_->GetTaskMgr() : nullptr; }
 
 CCategory* CCategoryMgr::FindCurrentUserCategory() {
   owner_.DCheckCalledOnOwningThread();

@@ -6,12 +6,15 @@
 // its start, stop, tick and initialise command.
 //
 // The aggregate views, the current view and the view site (events, ids and
-// rows of every view) are in CCategoryMgrViews.cpp. What comes with the
-// task objects and the start-up load, and is not here yet: the parked tasks
-// of the start-up load and the scheduler pass. The "ids
-// valid" and "categories loaded" states are the load's; Uninitialize clears
-// them with the tree, so a later Initialize starts a tree that a new load
-// refills from storage instead of an empty root that looks loaded.
+// rows of every view) are in CCategoryMgrViews.cpp. The "ids valid" and
+// "categories loaded" states are the category load's (PlacePendingTasks
+// sets them); Uninitialize clears them with the tree, so a later Initialize
+// starts a tree that a new load refills from storage instead of an empty
+// root that looks loaded.
+//
+// Tasks the task manager loads before the categories are parked under their
+// stored category id, with a reference each so a task destroyed meanwhile
+// cannot leave a dangling entry, and placed when the categories are loaded.
 //
 // Private categories: one with a user name opens (GetCategoryFromId,
 // ICategory::GetChild, GetCurrentUserCategory) only while the driver's
@@ -21,6 +24,7 @@
 // Threads: owning thread only.
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <span>
 #include <vector>
@@ -42,6 +46,7 @@ class CCommand;
 namespace QzTessary {
 
 class CTaskBasic;
+class CTaskMgr;
 class CCategoryMgrDriver;
 
 class CCategoryMgr : public tessary::platform::ObjectRoot, public ICategoryMgr, public CCategoryViewSite {
@@ -73,12 +78,33 @@ class CCategoryMgr : public tessary::platform::ObjectRoot, public ICategoryMgr, 
   void OnTaskChanged(CTaskBasic* task, uint32_t mask);
   // A task's UserRead flag changed; the views holding it recount.
   void OnTaskUserReadChanged(CTaskBasic* task);
+  // The task goes (destroyed, or under a group): the views let it go and it
+  // leaves its category; its stored CategoryId stays.
+  void RemoveTask(CTaskBasic* task);
+  // The start-up load of the task manager: each top-level task with its
+  // stored category id (all ones: none), parked until the categories are
+  // loaded, then the end of that load.
+  void OnTaskLoaded(uint32_t categoryId, CTaskBasic* task);
+  void OnTaskMgrLoadedInitially();
+  // The end of the category load: the parked tasks join their categories in
+  // ascending id order (an unknown id: none), and the categories count as
+  // loaded with valid ids.
+  void PlacePendingTasks();
+  bool AreCategoriesLoaded() const { return (state_ & kCategoriesLoaded) != 0; }
+  // The tasks parked under `categoryId` (none when none are).
+  size_t GetPendingTaskCount(uint32_t categoryId) const;
+
+  // A category's task list changed: the sinks hear it (the batch journal of
+  // this kernel never opens, so nothing is deferred).
+  HRESULT FireCategoryTaskInserted(ICategory* category, ITaskBasic** tasks, ULONG count);
+  HRESULT FireCategoryTaskRemoved(ICategory* category, ITaskBasic** tasks, ULONG count);
 
   // The category whose user name is the current user id, or null. The user
   // id alone decides: another user's display name never finds it.
   CCategory* FindCurrentUserCategory();
 
-  // For the categories.
+  // For the categories; null without a driver.
+  CTaskMgr* GetTaskMgr() const;
   QzGlobal::CCategoryEventFirer& CategoryFirer() { return categoryFirer_; }
   const std::vector<uint32_t>& CategoryViewTypes() const { return categoryViewTypes_; }
   // Hands `command` to the command manager; a failure when nobody took it.
@@ -140,6 +166,11 @@ class CCategoryMgr : public tessary::platform::ObjectRoot, public ICategoryMgr, 
   static constexpr uint32_t kIdsValid = 4;
 
   static uint32_t RaiseNextId(uint32_t next, uint32_t storedId);
+  // The task's owner becomes the category `categoryId` names, or none.
+  void PlaceTask(uint32_t categoryId, CTaskBasic* task);
+  // Before the tree goes: no task keeps an owner link to one of its
+  // categories. O(number of tasks).
+  void ReleaseTaskOwners();
   static HRESULT HandOut(CCategory* category, ICategory** out);
   // The aggregate views of the configured types, each announced.
   void CreateAggregateViews();
@@ -154,6 +185,7 @@ class CCategoryMgr : public tessary::platform::ObjectRoot, public ICategoryMgr, 
   tessary::platform::ComPtr<CCategory> root_;
   std::vector<uint32_t> aggregateViewTypes_;
   std::vector<uint32_t> categoryViewTypes_;
+  std::map<uint32_t, std::vector<tessary::platform::ComPtr<CTaskBasic>>> pendingTasks_;
   QzGlobal::CCategoryMgrEventFirer managerFirer_;
   QzGlobal::CCategoryEventFirer categoryFirer_;
   QzGlobal::CCategoryViewEventFirer viewFirer_;

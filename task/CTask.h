@@ -218,6 +218,10 @@ class CTask {
 
   int32_t GetEngineTaskId() const { return engineTaskId_; }
   bool HasEngineTask() const { return engineTaskId_ != kNoEngineTask; }
+  // The tick of the last change of the total received size; the start
+  // scheduler stamps it too, so a kept stalled task waits a stall time again.
+  uint32_t GetProgressTick() const { return progressTick_; }
+  void SetProgressTick(uint32_t tick) { progressTick_ = tick; }
   bool IsCommitted() { return (GetMainData().Flags & TaskMainData::kCommitted) != 0; }
   uint32_t GetAdditionalFlags() const { return additionalFlags_; }
   void SetAdditionalFlagsField(uint32_t flags) { additionalFlags_ = flags & 3; }

@@ -1,5 +1,6 @@
 #include "taskmgr/CInitialLoadJob.h"
 
+#include "category/CCategoryMgr.h"
 #include "task/CTaskBasic.h"
 #include "task/TaskStatus.h"
 #include "taskmgr/CLoadStatements.h"
@@ -62,6 +63,10 @@ void CInitialLoadJob::RestoreTask(const QzGlobal::CStorageValueVector& row) {
   task->SetPlayableFlag(row.GetInt32(kPlayable) != 0 ? TRUE : FALSE);
   task->SetTagValueField(task->GetTagValueField() | static_cast<uint32_t>(row.GetInt32(kTagValue)));
   if (!taskMgr_->RegisterTask(task.Get())) return;
+  // Registered first, so a row whose id is taken never reaches a category.
+  if (CCategoryMgr* categoryMgr = taskMgr_->GetCategoryMgr()) {
+    categoryMgr->OnTaskLoaded(static_cast<uint32_t>(row.GetInt32(kCategoryId)), task.Get());
+  }
   taskMgr_->GetTaskBasicEventFirer().FireInitialized(task.Get());
   if (callback_) callback_->ItemLoaded(taskMgr_, cookie_, task.Get());
 }

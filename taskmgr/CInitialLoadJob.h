@@ -4,9 +4,10 @@
 // stored top-level task (statement 21: TaskId, CategoryId, Type, Status,
 // RemovingToRecycleTime, UserRead, Playable, TagValue) into basic tasks, one
 // row per step, so the sliced work runner keeps each message short however
-// many tasks are stored. Each restored task is registered, announced
-// (OnInitialized) and reported (ItemLoaded) in row order; Finish reports
-// Complete and then ends the load in the task manager.
+// many tasks are stored. Each restored task is registered, handed to the
+// category manager with its stored category id, announced (OnInitialized)
+// and reported (ItemLoaded) in row order; Finish reports Complete and then
+// ends the load in the task manager, which tells the category manager.
 //
 // Threads: owning thread only.
 

@@ -110,9 +110,15 @@ void CTaskCache::EnumTasks(uint32_t kind, CEnumTask* enumerator) const {
 }
 
 void CTaskCache::EnumTopLevelTasksOfCategory(const CCategory* category, CEnumTask* enumerator) const {
+  for (CTaskCacheItem* task : CollectTopLevelTasksOfCategory(category)) enumerator->AddItem(task->GetCacheUnknown());
+}
+
+std::vector<CTaskCacheItem*> CTaskCache::CollectTopLevelTasksOfCategory(const CCategory* category) const {
+  std::vector<CTaskCacheItem*> tasks;
   for (const auto& [id, task] : tasks_) {
-    if (!task->IsSubTask() && task->GetOwnerCategory() == category) enumerator->AddItem(task->GetCacheUnknown());
+    if (!task->IsSubTask() && task->GetOwnerCategory() == category) tasks.push_back(task);
   }
+  return tasks;
 }
 
 std::vector<CTaskCacheItem*> CTaskCache::CopyPinList(Kind kind) const {

@@ -84,6 +84,8 @@ class CTaskCache {
   // Appends, in ascending id order, every mapped task that is not a sub-task
   // and belongs to `category`. Walks every mapped task: O(number of tasks).
   void EnumTopLevelTasksOfCategory(const CCategory* category, CEnumTask* enumerator) const;
+  // The same tasks as a list; O(number of tasks).
+  std::vector<CTaskCacheItem*> CollectTopLevelTasksOfCategory(const CCategory* category) const;
   // A copy of a pinned list in pin order (kMainPinned, else kExtraPinned).
   std::vector<CTaskCacheItem*> CopyPinList(Kind kind) const;
 

@@ -97,6 +97,15 @@ void CTaskMgr::OnEngineRestarted() {
   for (const tessary::platform::ComPtr<CTaskBasic>& basic : CopyMainPinnedTasks()) basic->RestartAfterEngineCrash();
 }
 
+std::vector<tessary::platform::ComPtr<CTaskBasic>> CTaskMgr::CollectTasksByOwner(const CCategory* category) const {
+  owner_.DCheckCalledOnOwningThread();
+  std::vector<tessary::platform::ComPtr<CTaskBasic>> tasks;
+  for (CTaskCacheItem* item : cache_.CollectTopLevelTasksOfCategory(category)) {
+    if (auto* basic = dynamic_cast<CTaskBasic*>(item)) tasks.emplace_back(basic);
+  }
+  return tasks;
+}
+
 std::vector<tessary::platform::ComPtr<CTaskBasic>> CTaskMgr::CopyMainPinnedTasks() const {
   std::vector<tessary::platform::ComPtr<CTaskBasic>> tasks;
   for (CTaskCacheItem* item : cache_.CopyPinList(CTaskCache::kMainPinned)) {
@@ -331,6 +340,7 @@ void CTaskMgr::OnInitialLoadFinished() {
   owner_.DCheckCalledOnOwningThread();
   idAllocator_.Update(CTaskIdAllocator::kNoId);
   loadedInitially_ = true;
+  if (CCategoryMgr* categoryMgr = GetCategoryMgr()) categoryMgr->OnTaskMgrLoadedInitially();
 }
 
 HRESULT CTaskMgr::LoadTaskAsync(ITaskBasic** tasks, ULONG count, ULONG level, ITaskMgrLoadTaskCallback* callback,

@@ -110,6 +110,9 @@ class CTaskMgr : public tessary::platform::ObjectRoot,
   void EnumTopLevelTasksOfCategory(const CCategory* category, CEnumTask* enumerator) const {
     cache_.EnumTopLevelTasksOfCategory(category, enumerator);
   }
+  // The top-level tasks owned by `category` (null: those without a
+  // category), in ascending id order. O(number of tasks).
+  std::vector<tessary::platform::ComPtr<CTaskBasic>> CollectTasksByOwner(const CCategory* category) const;
   // The flow figures of the tasks whose main object is pinned, in pin order.
   // Grows with the number of pinned tasks.
   std::vector<TaskFlowSample> GetMainPinnedTaskFlows() const;

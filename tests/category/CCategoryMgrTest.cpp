@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "category/CCategoryMgr.h"
 #include "platform/com/EmbeddedObject.h"
 
@@ -52,6 +54,45 @@ TEST(CCategoryMgrTest, InitializeAndUninitializeSetTheInitialisedState) {
   root = nullptr;
   EXPECT_EQ(manager.GetRootCategory(&root), E_FAIL);
   EXPECT_EQ(root, nullptr);
+}
+
+// The manager's and a category's strategies: unset until set, only the
+// normal and unfinished views schedule, and each owner keeps its own.
+TEST(CCategoryMgrTest, ScheduleStrategiesAcceptOnlySchedulableViewTypes) {
+  platform::EmbeddedObject<CCategoryMgr> manager;
+  ASSERT_EQ(manager.Initialize(), S_OK);
+  ICategory* root = nullptr;
+  ASSERT_EQ(manager.GetRootCategory(&root), S_OK);
+  struct Owner {
+    const char* label;
+    std::function<HRESULT(ULONG, ULONG, ULONG)> set;
+    std::function<HRESULT(ULONG*, ULONG*, ULONG*)> get;
+  };
+  const Owner owners[] = {
+      {"manager", [&](ULONG t, ULONG m, ULONG s) { return manager.SetAggregateScheduleStrategy(t, m, s); },
+       [&](ULONG* t, ULONG* m, ULONG* s) { return manager.GetAggregateScheduleStrategy(t, m, s); }},
+      {"category", [&](ULONG t, ULONG m, ULONG s) { return root->SetScheduleStrategy(t, m, s); },
+       [&](ULONG* t, ULONG* m, ULONG* s) { return root->GetScheduleStrategy(t, m, s); }},
+  };
+  ULONG expectedType = 2;
+  for (const Owner& owner : owners) {
+    SCOPED_TRACE(owner.label);
+    ULONG type = 0, running = 0, stall = 0;
+    ASSERT_EQ(owner.get(&type, &running, &stall), S_OK);
+    EXPECT_EQ(type, ~ULONG{0});
+    EXPECT_EQ(running, ~ULONG{0});
+    EXPECT_EQ(stall, ~ULONG{0});
+    for (ULONG refused : {1u, 3u, 4u, 5u}) EXPECT_EQ(owner.set(refused, 1, 1), E_INVALIDARG) << refused;
+    ASSERT_EQ(owner.set(expectedType, 3, 60), S_OK);
+    ASSERT_EQ(owner.get(&type, &running, &stall), S_OK);
+    EXPECT_EQ(type, expectedType);
+    EXPECT_EQ(running, 3u);
+    EXPECT_EQ(stall, 60u);
+    EXPECT_EQ(owner.get(&type, nullptr, &stall), E_INVALIDARG);
+    expectedType = 0;  // the category's must not be the manager's
+  }
+  root->Release();
+  manager.Uninitialize();
 }
 
 }  // namespace
