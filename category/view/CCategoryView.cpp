@@ -321,6 +321,13 @@ void CCategoryView::SetTaskOrder(std::unique_ptr<CCategoryViewTaskOrder> order) 
   tasks_->SetOrderValid(order_ == nullptr);
 }
 
+void CCategoryView::RestoreManualOrder(std::span<const ULONGLONG> taskIds) {
+  owningThread_.DCheckCalledOnOwningThread();
+  SetTaskOrder(nullptr);
+  // An empty list would keep the ids as a snapshot that nothing applies.
+  if (tasks_->GetCount() != 0) tasks_->ReorderByIds(taskIds, 0);
+}
+
 HRESULT CCategoryView::CollectTasks(uint32_t level, CEnumTask& enumerator) {
   for (uint32_t index = 0; index < tasks_->GetCount(); ++index) {
     CTaskBasic* task = AsTask(tasks_->GetTask(index));

@@ -103,6 +103,10 @@ class CCategoryView : public tessary::platform::ObjectRoot, public ICategoryView
   void CreateStorageRecord();
   // Sorted by `order` from now on; null: manual order.
   void SetTaskOrder(std::unique_ptr<CCategoryViewTaskOrder> order);
+  // Start-up load: the stored manual order, task ids in view order. Tasks it
+  // does not name are inserted again as new ones (appended, or put in front
+  // for the types that insert in front); nothing is stored. O(n + m).
+  void RestoreManualOrder(std::span<const ULONGLONG> taskIds);
   // Re-sorts a stale order of an active view, and writes a pending OrderData,
   // each when its interval has passed.
   void EnsureOrder();
