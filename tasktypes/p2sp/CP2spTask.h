@@ -155,13 +155,13 @@ class CP2spTask final : public CTaskT<IP2spTask>, public IP2spTask2, public IP2s
 
   // The arguments every creation entry hands to Build.
   struct BuildArguments {
-    std::u16string url;
+    std::u16string url = {};
     int32_t urlCodePage = -1;
-    std::u16string referenceUrl;
+    std::u16string referenceUrl = {};
     int32_t referenceUrlCodePage = -1;
-    std::u16string savePath;
-    std::u16string name;
-    std::u16string description;
+    std::u16string savePath = {};
+    std::u16string name = {};
+    std::u16string description = {};
     bool fileNameFixed = false;
   };
   static HRESULT Build(CTaskMgr* taskMgr, const P2spTaskHooks* hooks, const BuildArguments& arguments,
