@@ -92,7 +92,9 @@ TEST_F(P2spEngineAnswerTest, EachEngineStateMovesTheTaskAsItsTableSays) {
     EXPECT_EQ(task->GetMainData().TotalReceiveSize, row.received);
     const bool answered = row.step != EngineStep::kNotStarted && row.step != EngineStep::kGone;
     EXPECT_EQ((task->GetMainData().Flags & TaskMainData::kFileCreated) != 0, answered);
-    if (row.status == TS_Succeeded) EXPECT_NE(task->GetMainData().CompletionTime, 0u);
+    if (row.status == TS_Succeeded) {
+      EXPECT_NE(task->GetMainData().CompletionTime, 0u);
+    }
   }
 }
 

@@ -85,7 +85,9 @@ TEST_F(P2spStatusDetailTest, EachAnswerAnnouncesExactlyWhatChanged) {
   auto pollAfterASecond = [&](int64_t bytes) {
     log_.Clear();
     clock_.Advance(1000);
-    if (bytes != 0) ASSERT_EQ(engine_.Control(kBrevixAdvance, handle, bytes), 0);
+    if (bytes != 0) {
+      ASSERT_EQ(engine_.Control(kBrevixAdvance, handle, bytes), 0);
+    }
     Poll(task);
   };
   auto combined = [](const std::vector<uint32_t>& masks) {
