@@ -12,6 +12,8 @@
 #include "task/CTaskExtra.h"
 #include "task/CTaskPropertyCommandMaker.h"
 #include "task/PostTaskPropertyCommand.h"
+#include "task/reinit/CReDownloadAfterStop.h"
+#include "task/reinit/CTaskBasicReInitializeCommand.h"
 #include "taskmgr/CTaskMgr.h"
 #include "tessary/ResultCodes.h"
 
@@ -219,10 +221,20 @@ HRESULT CTaskBasic::SetBackground(BOOL background) {
 
 HRESULT CTaskBasic::IsBackground() { return IsResult((flags_ & kBackground) != 0); }
 
-// ReDownload and Load post the re-initialise and load commands, which come
-// with those commands; Start and Stop are with their commands.
+// Load posts the load command, which comes with it; Start and Stop are with
+// their commands.
 
-HRESULT CTaskBasic::ReDownload(BOOL, ITaskBasicStartCallback*, ULONG) { return E_NOTIMPL; }
+// A running task is stopped first; a task being re-initialised or destroyed
+// is refused. A group re-initialises through its sub-tasks, which comes
+// with the group type.
+HRESULT CTaskBasic::ReDownload(BOOL, ITaskBasicStartCallback* callback, ULONG cookie) {
+  owningThread_.DCheckCalledOnOwningThread();
+  if (reInitializing_) return KRN_E_TASK_PENDING;
+  if (GetStatusValue() == kTaskStatusUnderDestruction) return KRN_E_TASK_ACTIVE;
+  if (type_ == TT_Group) return E_NOTIMPL;
+  if (IsActive()) return CReDownloadAfterStop::StopThenReInitialize(this, callback, cookie);
+  return CTaskBasicReInitializeCommand::Post(this, callback, cookie);
+}
 
 HRESULT CTaskBasic::Reserved18(ULONG, ULONG, ULONG, ULONG, ULONG, ULONG) { return E_NOTIMPL; }
 

@@ -144,6 +144,10 @@ class CTaskBasic : public tessary::platform::ObjectRoot,
   // active meanwhile (a start won the race) or is being destroyed is left
   // alone: false.
   bool ResetToStandBy();
+  // From a re-initialise's attach to its delivery: a start meanwhile is
+  // refused (KRN_E_TASK_PENDING), since the task's files are about to go.
+  void SetReInitializing(bool on) { reInitializing_ = on; }
+  bool IsReInitializing() const { return reInitializing_; }
 
   // ---- Status sets.
 
@@ -247,6 +251,7 @@ class CTaskBasic : public tessary::platform::ObjectRoot,
   uint8_t type_ = 0;
   uint8_t status_ = 0;
   uint16_t flags_ = 0;
+  bool reInitializing_ = false;
   uint32_t tagValue_ = 0;
   CTask* main_ = nullptr;  // counted
 };

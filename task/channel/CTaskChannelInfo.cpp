@@ -127,7 +127,6 @@ HRESULT CTaskChannelInfo::TrackChannel(ULONG resourceType, ITaskChannelDetail** 
     if (FAILED(created)) return created;
     details_.push_back(found);
   }
-  OnChannelTracked(*found);
   return found->QueryInterface(IID_ITaskChannelDetail, reinterpret_cast<void**>(detail));
 }
 

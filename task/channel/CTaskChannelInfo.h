@@ -100,10 +100,6 @@ class CTaskChannelInfo : public tessary::platform::ObjectRoot, public ITaskChann
   void SetBlocks(std::vector<TaskBlockItem> blocks) { blocks_ = std::move(blocks); }
   uint32_t Speed(size_t channel) const { return speeds_[channel]; }
 
- protected:
-  // A newly tracked or found detail; nothing here.
-  virtual void OnChannelTracked(CTaskChannelDetail&) {}
-
  private:
   using DetailObject = tessary::platform::ComObject<CTaskChannelDetail>;
 

@@ -25,6 +25,7 @@ HRESULT CTaskBasicStartCommand::Initialize(CTaskBasic* task, int32_t engineTaskI
   if (task == nullptr) return E_POINTER;
   task_ = task;
   if (task->IsPreDownload()) return KRN_E_TASK_PREDOWNLOADING;
+  if (task->IsReInitializing()) return KRN_E_TASK_PENDING;
   switch (task->GetStatusValue()) {
     case TS_Succeeded:
     case TS_Seeding:  // already complete: a new start must not end the upload

@@ -52,7 +52,7 @@ TEST(TessaryOwningThreadDeathTest, EntriesCalledOnAnotherThreadAreCaught) {
   }
   // On the owning thread the same entries run.
   EXPECT_EQ(kernel->GetProductFlag(&flag), S_OK);
-  EXPECT_EQ(taskMgr.GetLoadedObjectCount(&mainCount, &fullCount), E_NOTIMPL);
+  EXPECT_EQ(taskMgr.GetLoadedObjectCount(&mainCount, &fullCount), S_OK);
 }
 
 }  // namespace
