@@ -48,6 +48,7 @@ class CP2spTask final : public CTaskT<IP2spTask>, public IP2spTask2, public IP2s
   static HRESULT Create(CTaskMgr* taskMgr, const P2spTaskHooks* hooks, const P2spCreateRequest& request,
                         tessary::platform::ComPtr<CP2spTask>& task);
   // Not stored: the full object's pre-download bit is set.
+  // KRN_E_TASK_EXTRA_NOT_LOADED when no full object can be made.
   static HRESULT CreatePreDownload(CTaskMgr* taskMgr, const P2spTaskHooks* hooks, const P2spCreateRequest& request,
                                    tessary::platform::ComPtr<CP2spTask>& task);
   // From a re-import: folder and name of the result's data file, name fixed,
