@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "category/CCategory.h"
+#include "category/subset/CCategoryViewSubsetFilter.h"
 #include "category/view/CCategoryViewAggregateFilterItem.h"
 #include "category/view/CCategoryViewCategoryFilterItem.h"
 #include "category/view/CCategoryViewLoadCallback.h"
@@ -19,7 +20,6 @@
 #include "taskmgr/CEnumTask.h"
 #include "taskmgr/CFrontInsertTaskList.h"
 #include "taskmgr/CTaskMgr.h"
-#include "tasktypes/NotBuiltYet.h"
 #include "tessary/ResultCodes.h"
 
 namespace QzTessary {
@@ -43,6 +43,7 @@ class DetachedViewSite final : public CCategoryViewSite {
   HRESULT StoreViewDestroyed(uint32_t) override { return E_FAIL; }
   HRESULT StoreViewText(uint32_t, ViewText, const std::u16string&) override { return E_FAIL; }
   HRESULT StoreViewOrder(uint32_t, const std::vector<ULONGLONG>&) override { return E_FAIL; }
+  HRESULT PostViewCommand(std::unique_ptr<QzGlobal::CCommand>) override { return E_FAIL; }
   void OnViewDestroying(CCategory*, ICategoryView*) override {}
   void OnViewDestroyed(CCategory*, ICategoryView*) override {}
 
@@ -567,9 +568,15 @@ HRESULT CCategoryView::IsActive() {
   return active_ ? S_OK : S_FALSE;
 }
 
-HRESULT CCategoryView::CreateSubsetFilter(ULONG, const WCHAR*, ICategoryViewSubsetFilter** filter) {
+HRESULT CCategoryView::PostCommand(std::unique_ptr<QzGlobal::CCommand> command) {
   owningThread_.DCheckCalledOnOwningThread();
-  return NotBuiltYet(filter);
+  return Site()->PostViewCommand(std::move(command));
+}
+
+HRESULT CCategoryView::CreateSubsetFilter(ULONG kind, const WCHAR* text, ICategoryViewSubsetFilter** filter) {
+  owningThread_.DCheckCalledOnOwningThread();
+  if (!IsNullInitialisedOut(filter)) return E_INVALIDARG;
+  return CCategoryViewSubsetFilter::Create(this, kind, text, filter);
 }
 
 HRESULT CCategoryView::GetActiveTaskCount(ULONG* count) {

@@ -91,6 +91,8 @@ class CCategoryView : public tessary::platform::ObjectRoot, public ICategoryView
   // The task at `index` after EnsureOrder, or null.
   CTaskBasic* GetTaskEntry(uint32_t index);
   uint32_t FindTaskIndex(CTaskBasic* task) const;
+  // Posts a storage command of this view's (a search) through its manager.
+  HRESULT PostCommand(std::unique_ptr<QzGlobal::CCommand> command);
   // The tasks holding a run slot: start pending, started, stop pending, or
   // waiting with an engine task, and not free from scheduling.
   uint32_t GetScheduledTaskCount() const;

@@ -12,6 +12,7 @@
 #include "category/view/CCategoryView.h"
 #include "category/view/CCategoryViewOwner.h"
 #include "category/view/CCategoryViewSite.h"
+#include "foundation/command/Command.h"
 #include "foundation/event/CategoryEventFirers.h"
 #include "platform/com/ComPtr.h"
 #include "task/CTaskBasic.h"
@@ -103,6 +104,11 @@ class ViewTestSite : public QzTessary::CCategoryViewSite {
     orders[viewId].push_back(taskIds);
     return S_OK;
   }
+  HRESULT PostViewCommand(std::unique_ptr<QzGlobal::CCommand> command) override {
+    if (FAILED(postResult)) return postResult;
+    posted.push_back(std::move(command));
+    return S_OK;
+  }
   void OnViewDestroying(QzTessary::CCategory* category, ICategoryView*) override {
     leaving.push_back({category, "destroying"});
   }
@@ -123,11 +129,15 @@ class ViewTestSite : public QzTessary::CCategoryViewSite {
   ViewEventLog log;
   uint32_t nextViewId = 0;
   HRESULT destroyResult = S_OK;
+  // A failure refuses (and drops) every command a view posts.
+  HRESULT postResult = S_OK;
   std::vector<uint32_t> created;
   std::vector<uint32_t> destroyed;
   std::vector<Text> texts;
   std::map<uint32_t, std::vector<std::vector<ULONGLONG>>> orders;
   std::vector<Leaving> leaving;
+  // Commands a view posted, kept unrun.
+  std::vector<std::unique_ptr<QzGlobal::CCommand>> posted;
 
  private:
   QzGlobal::CCategoryViewEventFirer firer_;
