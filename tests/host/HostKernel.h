@@ -14,12 +14,12 @@
 #include "tessary/ITessary.h"
 #include "tessary/TessaryEvents.h"
 #include "tests/host/KernelLibrary.h"
-#include "tests/host/StackComObject.h"
+#include "examples/native_client/StackComObject.h"
 
 namespace tessary::test {
 
 // Counts the kernel's life-cycle events.
-class LifecycleSink final : public StackComObject<ITessaryEvent> {
+class LifecycleSink final : public example::StackComObject<ITessaryEvent> {
  public:
   HRESULT OnInitialized(ITessary*) override {
     ++initialized;
@@ -44,7 +44,7 @@ class LifecycleSink final : public StackComObject<ITessaryEvent> {
 
 // Answers once the engine's queue has run everything posted before the
 // request: the kernel's requests of this kind pass through that queue.
-class QueueBarrier final : public StackComObject<ITessaryRequestDefaultListenPortCallback> {
+class QueueBarrier final : public example::StackComObject<ITessaryRequestDefaultListenPortCallback> {
  public:
   HRESULT Complete(ITessary*, HRESULT, ULONG) override {
     done = true;

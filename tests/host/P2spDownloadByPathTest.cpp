@@ -75,7 +75,7 @@ class EngineScript {
 };
 
 // Records every status a task reports through its events.
-class StatusSink final : public StackComObject<ITaskBasicEvent> {
+class StatusSink final : public example::StackComObject<ITaskBasicEvent> {
  public:
   HRESULT OnInitialized(ITaskBasic*) override { return S_OK; }
   HRESULT OnReInitialized(ITaskBasic*) override { return S_OK; }
@@ -98,7 +98,7 @@ class StatusSink final : public StackComObject<ITaskBasicEvent> {
   std::vector<ULONG> statuses;
 };
 
-class StartStopCallback final : public StackComObject<ITaskBasicStartCallback, ITaskBasicStopCallback> {
+class StartStopCallback final : public example::StackComObject<ITaskBasicStartCallback, ITaskBasicStopCallback> {
  public:
   HRESULT Complete(ITaskBasic*, HRESULT result, ULONG) override {
     results.push_back(result);
@@ -107,7 +107,7 @@ class StartStopCallback final : public StackComObject<ITaskBasicStartCallback, I
   std::vector<HRESULT> results;
 };
 
-class InitialLoad final : public StackComObject<ITaskMgrLoadInitiallyCallback> {
+class InitialLoad final : public example::StackComObject<ITaskMgrLoadInitiallyCallback> {
  public:
   HRESULT ItemLoaded(ITaskMgr*, ULONG, ITaskBasic* task) override {
     task->AddRef();
@@ -124,7 +124,7 @@ class InitialLoad final : public StackComObject<ITaskMgrLoadInitiallyCallback> {
   bool done = false;
 };
 
-class TaskLoad final : public StackComObject<ITaskMgrLoadTaskCallback> {
+class TaskLoad final : public example::StackComObject<ITaskMgrLoadTaskCallback> {
  public:
   HRESULT ItemLoaded(ITaskMgr*, ULONG, ITask* task) override {
     task->AddRef();
@@ -216,7 +216,9 @@ TEST_F(P2spDownloadByPathTest, StoppedInTheMiddleResumesCompletesAndLoadsAgain) 
 
   StartStopCallback started;
   ASSERT_TRUE(SUCCEEDED(basic->Start(FALSE, &started, 1)));
-  ASSERT_TRUE(PumpUntilStatus(basic, TS_Started));
+  // The start answers once the engine runs the task.
+  ASSERT_TRUE(library_.PumpUntil([&] { return started.results.size() == 1; }));
+  ASSERT_EQ(StatusOf(basic), static_cast<ULONG>(TS_Started));
   ASSERT_EQ(engine_.OnDownloading(kBrevixAdvance, kSourceSize / 2), 1);
   ITaskStatusDetail* detail = nullptr;
   ASSERT_EQ(task->GetStatusDetail(&detail), S_OK);
@@ -234,7 +236,8 @@ TEST_F(P2spDownloadByPathTest, StoppedInTheMiddleResumesCompletesAndLoadsAgain) 
   EXPECT_EQ(ReadFileBytes(partial), source_.substr(0, kSourceSize / 2)) << "the half received is kept";
 
   ASSERT_TRUE(SUCCEEDED(basic->Start(FALSE, &started, 3)));
-  ASSERT_TRUE(PumpUntilStatus(basic, TS_Started));
+  ASSERT_TRUE(library_.PumpUntil([&] { return started.results.size() == 2; }));
+  ASSERT_EQ(StatusOf(basic), static_cast<ULONG>(TS_Started));
   // Only the rest is sent: a download that started over would stop half way.
   ASSERT_EQ(engine_.OnDownloading(kBrevixAdvance, kSourceSize - kSourceSize / 2), 1);
   ASSERT_TRUE(PumpUntilStatus(basic, TS_Succeeded));

@@ -1,12 +1,12 @@
 #pragma once
 
-// A COM object a test keeps on its stack: it answers the interfaces it
-// derives from and counts its references only so a test can see that the
-// kernel let it go.
+// A COM object a host keeps on its stack: it answers the interfaces it
+// derives from and counts its references only so the host can see that the
+// kernel let it go. The native client and the host tests share it.
 
 #include "tessary/Unknown.h"
 
-namespace tessary::test {
+namespace tessary::example {
 
 template <class First, class... Rest>
 class StackComObject : public First, public Rest... {
@@ -36,4 +36,4 @@ class StackComObject : public First, public Rest... {
   }
 };
 
-}  // namespace tessary::test
+}  // namespace tessary::example
