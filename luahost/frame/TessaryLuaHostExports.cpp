@@ -1,0 +1,32 @@
+// The two entries through which a host's Lua runtime reaches the kernel.
+
+#include "luahost/frame/CLuaTessary.h"
+#include "luahost/frame/LunarisImports.h"
+#include "luahost/kernel/TessaryClass.h"
+#include "platform/log/DiagnosticLog.h"
+#include "tessary/Export.h"
+
+namespace {
+
+void* KernelHolderGetter(intptr_t) { return tessary::luahost::GetLuaTessary(); }
+
+}  // namespace
+
+TESSARY_API BOOL QZ_TSLH_GetTessary(ITessary** kernel) {
+  if (kernel == nullptr) return FALSE;
+  *kernel = tessary::luahost::GetLuaTessary()->Kernel();
+  if (*kernel == nullptr) return FALSE;
+  (*kernel)->AddRef();
+  return TRUE;
+}
+
+TESSARY_API BOOL QZ_TSLH_RegisterToEnv(QZLRT_ENV* env) {
+  if (env == nullptr) return TRUE;
+  if (!tessary::luahost::LunarisPresent()) {
+    tessary::platform::LogCause("QZ_TSLH_RegisterToEnv: no Lua runtime in the process");
+    return TRUE;
+  }
+  QZLRT_RegisterGlobalObj(env, {KernelHolderGetter, 0, tessary::luahost::kTessaryObjectName,
+                                tessary::luahost::kTessaryClassName, tessary::luahost::TessaryClassMethods(), 0});
+  return TRUE;
+}
