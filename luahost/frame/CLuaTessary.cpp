@@ -2,11 +2,24 @@
 
 #include <cstdio>
 
+#include "luahost/frame/LuaClassNames.h"
+#include "luahost/frame/LunarisImports.h"
+#include "luahost/frame/ManagerObjects.h"
 #include "platform/com/ComPtr.h"
 #include "platform/log/DiagnosticLog.h"
 #include "tessary/TessaryModule.h"
 
 namespace tessary::luahost {
+
+CLuaTaskMgr* CLuaTessary::AdoptTaskMgr(ITaskMgr* manager) {
+  if (taskMgr_ == nullptr && manager != nullptr) taskMgr_ = new CLuaTaskMgr(manager);
+  return taskMgr_;
+}
+
+CLuaCategoryMgr* CLuaTessary::AdoptCategoryMgr(ICategoryMgr* manager) {
+  if (categoryMgr_ == nullptr && manager != nullptr) categoryMgr_ = new CLuaCategoryMgr(manager);
+  return categoryMgr_;
+}
 
 CLuaTessary* GetLuaTessary() {
   // A global root, so the holder is reachable to the end of the process.
@@ -24,5 +37,21 @@ CLuaTessary* GetLuaTessary() {
   }
   return holder;
 }
+
+namespace {
+
+void PushOrNil(lua_State* L, const char* className, void* holder) {
+  if (holder == nullptr) {
+    lua_pushnil(L);
+  } else {
+    QZLRT_PushQZObject(L, className, holder);
+  }
+}
+
+}  // namespace
+
+void PushKernelObject(lua_State* L) { PushOrNil(L, names::kTessary, GetLuaTessary()); }
+void PushTaskMgrObject(lua_State* L) { PushOrNil(L, names::kTaskMgr, GetLuaTessary()->TaskMgr()); }
+void PushCategoryMgrObject(lua_State* L) { PushOrNil(L, names::kCategoryMgr, GetLuaTessary()->CategoryMgr()); }
 
 }  // namespace tessary::luahost

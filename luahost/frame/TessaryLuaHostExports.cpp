@@ -1,16 +1,10 @@
 // The two entries through which a host's Lua runtime reaches the kernel.
 
 #include "luahost/frame/CLuaTessary.h"
+#include "luahost/frame/LuaClassRegistry.h"
 #include "luahost/frame/LunarisImports.h"
-#include "luahost/kernel/TessaryClass.h"
 #include "platform/log/DiagnosticLog.h"
 #include "tessary/Export.h"
-
-namespace {
-
-void* KernelHolderGetter(intptr_t) { return tessary::luahost::GetLuaTessary(); }
-
-}  // namespace
 
 TESSARY_API BOOL QZ_TSLH_GetTessary(ITessary** kernel) {
   if (kernel == nullptr) return FALSE;
@@ -26,7 +20,6 @@ TESSARY_API BOOL QZ_TSLH_RegisterToEnv(QZLRT_ENV* env) {
     tessary::platform::LogCause("QZ_TSLH_RegisterToEnv: no Lua runtime in the process");
     return TRUE;
   }
-  QZLRT_RegisterGlobalObj(env, {KernelHolderGetter, 0, tessary::luahost::kTessaryObjectName,
-                                tessary::luahost::kTessaryClassName, tessary::luahost::TessaryClassMethods(), 0});
+  tessary::luahost::RegisterLuaClasses(env);
   return TRUE;
 }

@@ -9,9 +9,6 @@
 
 namespace tessary::luahost {
 
-inline constexpr char kTessaryClassName[] = "Ombrel.Tessary.Tessary.Class";
-inline constexpr char kTessaryObjectName[] = "Ombrel.Tessary.Tessary";
-
 // The runtime's method table of the class, null-terminated.
 const QZLRT_METHOD* TessaryClassMethods();
 

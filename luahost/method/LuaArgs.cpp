@@ -47,9 +47,6 @@ ArgValue ReadArg(lua_State* L, int index, Arg kind) {
     case Arg::Bool:
       value.integer = lua_toboolean(L, index) ? 1 : 0;
       break;
-    case Arg::Nil:
-      luaL_argcheck(L, lua_isnoneornil(L, index), index, "completion handlers are not taken here yet");
-      break;
     case Arg::Text: {
       value.text = luaL_checklstring(L, index, nullptr);
       value.length = std::strlen(value.text);

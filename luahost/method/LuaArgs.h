@@ -27,7 +27,6 @@ enum class Arg : uint8_t {
   I64,         // checked number, -2^63 .. 2^63 (exclusive), truncated toward zero
   Bool,        // Lua truth: nil and false are false, 0 is true
   Text,        // checked string, cut at the first NUL
-  Nil,         // must be absent or nil: a handler this method cannot take yet
 };
 
 inline constexpr int kMaxArgs = 6;

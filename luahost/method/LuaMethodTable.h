@@ -34,6 +34,11 @@ namespace tessary::luahost {
 
 template <class Interface>
 struct MethodRow {
+  // A hand-written method for what a row cannot say (listeners, handlers,
+  // objects): it gets the checked receiver's block and interface, reads its
+  // own arguments first and runs its C++ work through RunGuarded.
+  using Hook = int (*)(lua_State* L, void* block, Interface* object);
+
   const char* name;
   std::array<Arg, kMaxArgs> args;
   int argCount;
@@ -41,7 +46,13 @@ struct MethodRow {
   std::array<Out, kMaxOuts> outs;
   int outCount;
   When when;
+  Hook hook = nullptr;
 };
+
+template <class Interface>
+constexpr MethodRow<Interface> HookRow(const char* name, typename MethodRow<Interface>::Hook hook) {
+  return {name, {}, 0, nullptr, {}, 0, When::Always, hook};
+}
 
 // The class a table serves: its name and how a userdata block's pointer
 // gives the interface (null: no values).
@@ -56,27 +67,25 @@ namespace detail {
 
 constexpr size_t kErrorSize = 256;
 
-// Step 4: the C++ side. Returns the number of values pushed, or -1 with
-// `error` filled when an exception left the call.
-template <class Interface>
-int CallAndPush(lua_State* L, const MethodRow<Interface>& row, Interface* object, const LuaArgs& args,
-                char (&error)[kErrorSize]) noexcept {
-  try {
-    LuaOuts outs;
-    const HRESULT hr = row.call(object, args, outs);
-    PushResultCode(L, hr);
-    if (row.when == When::OnSuccess && FAILED(hr)) return 1;
-    for (int i = 0; i < row.outCount; ++i) PushOut(L, outs[i], row.outs[i]);
-    return 1 + row.outCount;
-  } catch (const std::exception& exception) {
-    std::snprintf(error, kErrorSize, "%s: %s", row.name, exception.what());
-  } catch (...) {
-    std::snprintf(error, kErrorSize, "%s: unexpected native error", row.name);
-  }
-  return -1;
-}
-
 }  // namespace detail
+
+// Runs `work` (which pushes and returns the count of values) so that no C++
+// exception leaves a Lua method: the Lua error is raised after `work`'s
+// frame and its destructors are gone.
+template <class Work>
+int RunGuarded(lua_State* L, const char* name, Work work) {
+  char error[detail::kErrorSize] = "";
+  int pushed = -1;
+  try {
+    pushed = work();
+  } catch (const std::exception& exception) {
+    std::snprintf(error, sizeof error, "%s: %s", name, exception.what());
+  } catch (...) {
+    std::snprintf(error, sizeof error, "%s: unexpected native error", name);
+  }
+  if (pushed < 0) return luaL_error(L, "%s", error);
+  return pushed;
+}
 
 template <const auto& Table, size_t Index>
 int Invoke(lua_State* L) {
@@ -85,12 +94,17 @@ int Invoke(lua_State* L) {
   void* block = *static_cast<void**>(lua_touserdata(L, 1));
   auto* object = block == nullptr ? nullptr : Table.resolve(block);
   if (object == nullptr) return 0;
+  if (row.hook != nullptr) return row.hook(L, block, object);
   LuaArgs args;
   for (int i = 0; i < row.argCount; ++i) args.values[i] = ReadArg(L, i + 2, row.args[i]);
-  char error[detail::kErrorSize] = "";
-  const int pushed = detail::CallAndPush(L, row, object, args, error);
-  if (pushed < 0) return luaL_error(L, "%s", error);
-  return pushed;
+  return RunGuarded(L, row.name, [&] {
+    LuaOuts outs;
+    const HRESULT hr = row.call(object, args, outs);
+    PushResultCode(L, hr);
+    if (row.when == When::OnSuccess && FAILED(hr)) return 1;
+    for (int i = 0; i < row.outCount; ++i) PushOut(L, outs[i], row.outs[i]);
+    return 1 + row.outCount;
+  });
 }
 
 // The runtime's method table of a class table, null-terminated.

@@ -21,7 +21,9 @@ for _, value in ipairs({ 2^31, -2^31 - 1, 2^32, 2^53, 0/0, 1/0 }) do
 end
 refused("port above 16 bits", T.SetListenPort, T, 65536, 1)
 refused("text expected", T.SetProductVersion, T, {})
-refused("handler not taken", T.InitializeAsync, T, 2, function() end)
+refused("cookie not a number", T.InitializeAsync, T, 2, function() end, "seven")
+refused("selector of neither kind", T.AttachEvent, T, {}, function() end)
+refused("helper asked of a task manager", T.GetBtDownloadHelper, select(2, T:GetTaskMgr()) or 1)
 
 assert(select("#", T:IsBusy()) == 1)
 lunaris.quit(0)
