@@ -48,6 +48,7 @@ class CP2spTask final : public CTaskT<IP2spTask>, public IP2spTask2, public IP2s
   static HRESULT Create(CTaskMgr* taskMgr, const P2spTaskHooks* hooks, const P2spCreateRequest& request,
                         tessary::platform::ComPtr<CP2spTask>& task);
   // Not stored: the full object's pre-download bit is set.
+  // KRN_E_TASK_EXTRA_NOT_LOADED when no full object can be made.
   static HRESULT CreatePreDownload(CTaskMgr* taskMgr, const P2spTaskHooks* hooks, const P2spCreateRequest& request,
                                    tessary::platform::ComPtr<CP2spTask>& task);
   // From a re-import: folder and name of the result's data file, name fixed,
@@ -158,13 +159,13 @@ class CP2spTask final : public CTaskT<IP2spTask>, public IP2spTask2, public IP2s
 
   // The arguments every creation entry hands to Build.
   struct BuildArguments {
-    std::u16string url;
+    std::u16string url = {};
     int32_t urlCodePage = -1;
-    std::u16string referenceUrl;
+    std::u16string referenceUrl = {};
     int32_t referenceUrlCodePage = -1;
-    std::u16string savePath;
-    std::u16string name;
-    std::u16string description;
+    std::u16string savePath = {};
+    std::u16string name = {};
+    std::u16string description = {};
     bool fileNameFixed = false;
   };
   static HRESULT Build(CTaskMgr* taskMgr, const P2spTaskHooks* hooks, const BuildArguments& arguments,

@@ -6,9 +6,11 @@
 #include "foundation/util/PathText.h"
 #include "foundation/vodlink/VodLink.h"
 #include "platform/file/PathGuard.h"
+#include "platform/log/DiagnosticLog.h"
 #include "task/CTaskBasic.h"
 #include "task/CTaskExtra.h"
 #include "taskmgr/CTaskMgr.h"
+#include "tessary/ResultCodes.h"
 #include "platform/com/BstrHolder.h"
 #include "tasktypes/p2sp/CP2spTask.h"
 #include "tasktypes/p2sp/IP2spTaskImporterResult.h"
@@ -133,9 +135,18 @@ HRESULT CP2spTask::CreatePreDownload(CTaskMgr* taskMgr, const P2spTaskHooks* hoo
                            .savePath = {},
                            .name = {},
                            .description = {}};
-  HRESULT result = Build(taskMgr, hooks, arguments, task);
-  if (SUCCEEDED(result) && task->extra_ != nullptr) task->extra_->SetPreDownloadFlag(true);
-  return result;
+  tessary::platform::ComPtr<CP2spTask> made;
+  HRESULT result = Build(taskMgr, hooks, arguments, made);
+  if (FAILED(result)) return result;
+  // The full object is what keeps a pre-download task out of the database.
+  if (made->extra_ == nullptr) {
+    made->CTask::GetBasic()->SetMain(nullptr);
+    tessary::platform::LogCause("a pre-download P2sp task needs its full object, which could not be made");
+    return KRN_E_TASK_EXTRA_NOT_LOADED;
+  }
+  made->extra_->SetPreDownloadFlag(true);
+  task = std::move(made);
+  return S_OK;
 }
 
 HRESULT CP2spTask::CreateImported(CTaskMgr* taskMgr, const P2spTaskHooks* hooks, IP2spTaskImporterResult* result,

@@ -113,6 +113,12 @@ TEST_F(P2spTaskOperationsTest, ATaskWithoutItsFullObjectIsNoPreDownload) {
   int32_t handle = CTask::kNoEngineTask;
   EXPECT_EQ(task->CreateEngineTask(handle), KRN_E_TASK_EXTRA_NOT_LOADED);
   EXPECT_EQ(task->StartPreDownload(), E_NOTIMPL);
+  // Nor can a pre-download task be made without one: it would be stored.
+  platform::BstrHolder url(u"http://example.invalid/p.bin");
+  platform::ComPtr<CP2spTask> preDownload;
+  EXPECT_EQ(CP2spTask::CreatePreDownload(&taskMgr_, &hooks_, {.url = url.Get()}, preDownload),
+            KRN_E_TASK_EXTRA_NOT_LOADED);
+  EXPECT_FALSE(preDownload);
 }
 
 }  // namespace
