@@ -49,6 +49,7 @@ namespace QzTessary {
 class CTaskBasic;
 class CTaskMgr;
 class CCategoryMgrDriver;
+class CBatchOperationJournal;
 
 class CCategoryMgr : public tessary::platform::ObjectRoot, public ICategoryMgr, public CCategoryViewSite {
  public:
@@ -206,6 +207,9 @@ class CCategoryMgr : public tessary::platform::ObjectRoot, public ICategoryMgr, 
   CCategoryView* FindViewInTree(CCategory& category, uint32_t id);
   static void PersistNewViews(CCategoryViewOwner& views);
   void PersistNewViewsInTree(CCategory& category);
+  // The kernel's batch journal while a batch is open, else null: the task
+  // and view notices then wait in it for the batch's end.
+  CBatchOperationJournal* OpenBatchJournal() const;
 
   // Owning thread only.
   CCategoryMgrDriver* driver_ = nullptr;

@@ -1,35 +1,18 @@
 #pragma once
-// The category store fixture with a task manager beside it: registered
-// top-level tasks with stored TaskBase rows, and readers of a category's
-// tasks.
+// The category store fixture with its task manager, and the rows the tasks
+// stand for: registered top-level tasks with stored TaskBase rows, and
+// readers of a category's tasks.
 
 #include <string>
 #include <vector>
 
-#include "platform/com/EmbeddedObject.h"
 #include "task/CTaskBasic.h"
-#include "taskmgr/CTaskMgr.h"
 #include "tests/category/CategoryStoreFixture.h"
-#include "tests/task/basic/TaskTestTypes.h"
 
 namespace tessary::test {
 
-class CategoryTaskStoreTest : public CategoryStoreTest {
+class CategoryTaskRowsTest : public CategoryTaskStoreTest {
  protected:
-  void SetUp() override {
-    CategoryStoreTest::SetUp();
-    taskDriver_.commandMgr = manager_.get();
-    taskDriver_.categoryMgr = categories_.get();
-    taskMgr_.SetDriver(&taskDriver_);
-    QzTessary::CTaskBasic::SetTaskMgr(&taskMgr_);
-  }
-  void TearDown() override {
-    CategoryStoreTest::TearDown();
-    taskMgr_.GetTaskCache().Clear();
-    QzTessary::CTaskBasic::SetTaskMgr(nullptr);
-  }
-  QzTessary::CTaskMgr* GetTaskMgr() override { return &taskMgr_; }
-
   // A registered top-level task with a stored TaskBase row.
   QzTessary::CTaskBasic* AddTask(uint64_t id, uint32_t categoryId = ~uint32_t{0}) {
     platform::ComPtr<QzTessary::CTaskBasic> task;
@@ -63,9 +46,6 @@ class CategoryTaskStoreTest : public CategoryStoreTest {
     EXPECT_EQ(result, ids.empty() ? S_FALSE : S_OK);
     return ids;
   }
-
-  TestTaskMgrDriver taskDriver_;
-  platform::EmbeddedObject<QzTessary::CTaskMgr> taskMgr_;
 };
 
 }  // namespace tessary::test

@@ -55,7 +55,7 @@ class TaskLoadDone final : public UncountedSink<ITaskMgrLoadInitiallyCallback> {
   bool done = false;
 };
 
-class CategoryLoadTest : public CategoryTaskStoreTest {
+class CategoryLoadTest : public CategoryTaskRowsTest {
  protected:
   // The category load, pumped to its end; its Complete result.
   HRESULT LoadCategories() {

@@ -37,10 +37,10 @@ class SearchDone final : public UncountedSink<ICategoryViewSubsetFilterFilterCal
   std::vector<ULONG> counts;
 };
 
-class SubsetFilterTest : public CategoryTaskStoreTest {
+class SubsetFilterTest : public CategoryTaskRowsTest {
  protected:
   void SetUp() override {
-    CategoryTaskStoreTest::SetUp();
+    CategoryTaskRowsTest::SetUp();
     a_ = Create(Root());
     b_ = Create(Root());
     ICategoryView* view = nullptr;

@@ -162,6 +162,34 @@ class ViewTasks {
   std::vector<platform::ComPtr<QzTessary::CTaskBasic>> tasks_;
 };
 
+// The results and cookies of a sort request's Complete calls, in order.
+class SortCompletions final : public ICategoryViewSortTaskCallback {
+ public:
+  HRESULT QueryInterface(REFIID, void** object) override {
+    *object = nullptr;
+    return E_NOINTERFACE;
+  }
+  ULONG AddRef() override { return 2; }
+  ULONG Release() override { return 1; }
+  HRESULT Complete(ICategoryView*, HRESULT result, ULONG cookie) override {
+    results.push_back(result);
+    cookies.push_back(cookie);
+    return S_OK;
+  }
+  std::vector<HRESULT> results;
+  std::vector<ULONG> cookies;
+};
+
+// The view's sort keys in public form; empty in manual order.
+inline std::vector<ULONG> SortKeysOf(ICategoryView& view) {
+  ULONG* keys = nullptr;
+  ULONG count = 0;
+  view.GetTaskSortProperty(&keys, &count);
+  std::vector<ULONG> copy(keys, keys + count);
+  view.FreeSortProperty(keys);
+  return copy;
+}
+
 // The ids in view order.
 inline std::vector<ULONGLONG> IdsOf(QzTessary::CCategoryView& view) {
   std::vector<ULONGLONG> ids;
