@@ -1,9 +1,13 @@
 #include "category/load/CCategoryMgrLoadInitiallyCommand.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "category/CCategoryMgr.h"
 #include "category/load/CategoryRowOrder.h"
+#include "category/sort/CCategoryViewSortTaskParameterEx.h"
+#include "category/view/CCategoryView.h"
+#include "category/view/CCategoryViewFilter.h"
 #include "category/view/CategoryViewType.h"
 #include "foundation/storage/StorageStatementParameter.h"
 #include "platform/log/DiagnosticLog.h"
@@ -65,6 +69,12 @@ bool IsNullAt(const CStorageValueVector& row, size_t column) {
   return value == nullptr || value->GetType() == QzGlobal::CStorageValue::Null;
 }
 
+// A NULL SortProperty is none, as all ones is.
+CCategoryViewSortProperty StoredSortProperty(const CStorageValueVector& row) {
+  if (IsNullAt(row, kSortProperty)) return CCategoryViewSortProperty();
+  return CCategoryViewSortProperty(static_cast<uint64_t>(row.GetInt64(kSortProperty)));
+}
+
 // OrderData: little-endian u64 task ids; a short last group gives the value
 // of the bytes it has.
 std::vector<ULONGLONG> DecodeOrderData(const std::vector<uint8_t>& bytes) {
@@ -102,8 +112,33 @@ bool CCategoryMgrLoadInitiallyCommand::IsStale() const {
   return manager_->LoadGeneration() != generation_ || !manager_->IsInitialized();
 }
 
+DWORD CCategoryMgrLoadInitiallyCommand::AfterStatement(size_t position) {
+  const QzGlobal::CStorageStatementParameter* parameter = GetStatementParameter(position);
+  if (parameter != nullptr && parameter->GetStatementId() == kSelectCategoryViews && parameter->IsSucceeded()) {
+    AppendSortQueries(*parameter);
+  }
+  return 0;
+}
+
+// Storage worker. A manual view's tasks are fetched in its type's default
+// order, which places the tasks its stored order does not name.
+void CCategoryMgrLoadInitiallyCommand::AppendSortQueries(const QzGlobal::CStorageStatementParameter& views) {
+  for (size_t index = 0; index < views.GetResultRowCount(); ++index) {
+    const CStorageValueVector& row = *views.GetResultRow(static_cast<int64_t>(index));
+    const uint32_t type = IdAt(row, kViewType);
+    if (type >= kCategoryViewTypeCount) continue;
+    CCategoryViewSortProperty property = StoredSortProperty(row);
+    if (property.IsEmpty()) property.SetDefault(type);
+    const std::u16string condition =
+        CCategoryViewFilter::CreateForScope(type, IdAt(row, kViewCategoryId))->BuildCondition();
+    auto query = CCategoryViewSortTaskParameterEx::Create(IdAt(row, kViewId), condition, property);
+    if (query) AppendStatementParameter(std::move(query));
+  }
+}
+
 BOOL CCategoryMgrLoadInitiallyCommand::OnStatementResult(QzGlobal::CStorageStatementParameter* parameter) {
   if (IsStale()) return TRUE;
+  if (dynamic_cast<CCategoryViewSortTaskParameterEx*>(parameter) != nullptr) return OrderViewFromRows(*parameter);
   if (parameter->GetStatementId() == kSelectCategories) BuildCategories(*parameter);
   if (parameter->GetStatementId() == kSelectCategoryViews) BuildViews(*parameter);
   return TRUE;
@@ -160,12 +195,52 @@ void CCategoryMgrLoadInitiallyCommand::BuildViews(const QzGlobal::CStorageStatem
       continue;
     }
     view->SetId(viewId);
-    const bool manual = IsNullAt(row, kSortProperty) || row.GetInt64(kSortProperty) == -1;
-    if (manual) manager_->StoredViewOrders().Add(view.Get(), DecodeOrderData(BytesAt(row, kOrderData)));
-    const bool listed = std::any_of(loadedViews_.begin(), loadedViews_.end(),
-                                    [&](const ComPtr<CCategoryView>& loaded) { return loaded.Get() == view.Get(); });
-    if (!listed) loadedViews_.push_back(view);
+    ViewEntry entry{view, StoredSortProperty(row), {}};
+    if (entry.sortProperty.IsEmpty()) {
+      entry.taskIds = DecodeOrderData(BytesAt(row, kOrderData));
+      manager_->StoredViewOrders().Add(view.Get(), entry.taskIds);
+    }
+    // A second row for the same view replaces what the first asked.
+    auto listed = std::find_if(entries_.begin(), entries_.end(),
+                               [&](const ViewEntry& known) { return known.view.Get() == view.Get(); });
+    if (listed != entries_.end()) {
+      *listed = std::move(entry);
+    } else {
+      entries_.push_back(std::move(entry));
+    }
   }
+}
+
+// A query whose view was ordered already, or that no stored view carries
+// (a second row gave the view another id), changes nothing; a failed one
+// leaves the view to be ordered in memory at the end.
+BOOL CCategoryMgrLoadInitiallyCommand::OrderViewFromRows(const QzGlobal::CStorageStatementParameter& rows) {
+  // The first view ordered needs the tasks the task manager parked.
+  if (!manager_->AreCategoriesLoaded()) manager_->PlacePendingTasks();
+  if (!rows.IsSucceeded()) return TRUE;
+  const uint32_t viewId = static_cast<const CCategoryViewSortTaskParameterEx&>(rows).GetViewId();
+  auto entry = std::find_if(entries_.begin(), entries_.end(),
+                            [&](const ViewEntry& known) { return known.view->Id() == viewId; });
+  if (entry == entries_.end()) return TRUE;
+  const ViewEntry ordered = std::move(*entry);
+  entries_.erase(entry);
+  OrderView(ordered, &rows);
+  return TRUE;
+}
+
+void CCategoryMgrLoadInitiallyCommand::OrderView(const ViewEntry& entry,
+                                                 const QzGlobal::CStorageStatementParameter* rows) {
+  CCategoryView& view = *entry.view;
+  const bool manual = entry.sortProperty.IsEmpty();
+  CCategoryViewSortProperty property = entry.sortProperty;
+  if (manual) property.SetDefault(view.Type());
+  if (rows != nullptr) {
+    SortViewFromRows(*rows, view, property);
+  } else {
+    SortViewInMemory(view, property);
+  }
+  if (manual) view.RestoreManualOrder(entry.taskIds);
+  if (callback_) callback_->CategoryViewLoaded(Source(), cookie_, &view);
 }
 
 void CCategoryMgrLoadInitiallyCommand::OnComplete(HRESULT result) {
@@ -174,10 +249,8 @@ void CCategoryMgrLoadInitiallyCommand::OnComplete(HRESULT result) {
     return;
   }
   manager_->FinishInitialLoad();
-  for (const ComPtr<CCategoryView>& view : loadedViews_) {
-    if (callback_) callback_->CategoryViewLoaded(Source(), cookie_, view.Get());
-  }
-  loadedViews_.clear();
+  // The views no query reached: sort keys without a column, or a failed run.
+  for (const ViewEntry& entry : std::exchange(entries_, {})) OrderView(entry, nullptr);
   if (SUCCEEDED(result) && damaged_) result = kDamagedCategoryTree;
   if (callback_) callback_->Complete(Source(), result, cookie_);
 }

@@ -9,8 +9,6 @@
 #include "category/sort/CCategoryViewSortTaskCommand.h"
 #include "category/sort/CSortPropertyTaskOrder.h"
 #include "category/subset/CCategoryViewSubsetFilter.h"
-#include "category/view/CCategoryViewAggregateFilterItem.h"
-#include "category/view/CCategoryViewCategoryFilterItem.h"
 #include "category/view/CCategoryViewLoadCallback.h"
 #include "category/view/CCategoryViewOwner.h"
 #include "category/view/CCategoryViewSite.h"
@@ -84,14 +82,8 @@ HRESULT HandOutArray(const std::vector<uint32_t>& values, ULONG** out, ULONG* co
 }
 
 std::unique_ptr<CCategoryViewFilter> MakeFilter(CCategoryViewOwner* owner, uint32_t type) {
-  auto filter = CCategoryViewFilter::Create(type);
   CCategory* category = owner != nullptr ? owner->GetCategory() : nullptr;
-  if (category == nullptr || category->Id() == CCategoryView::kNoId) {
-    filter->AddItem(std::make_unique<CCategoryViewAggregateFilterItem>());
-  } else {
-    filter->AddItem(std::make_unique<CCategoryViewCategoryFilterItem>(category->Id()));
-  }
-  return filter;
+  return CCategoryViewFilter::CreateForScope(type, category != nullptr ? category->Id() : CCategoryView::kNoId);
 }
 
 std::unique_ptr<CTaskList> MakeTaskList(CTaskListHelper* owner, uint32_t type) {
@@ -339,6 +331,8 @@ void CCategoryView::RestoreManualOrder(std::span<const ULONGLONG> taskIds) {
   SetTaskOrder(nullptr);
   // An empty list would keep the ids as a snapshot that nothing applies.
   if (tasks_->GetCount() != 0) tasks_->ReorderByIds(taskIds, 0);
+  // Sorting the rows by the type's default first saved the order before.
+  tasks_->ClearIdSnapshot();
 }
 
 HRESULT CCategoryView::CollectTasks(uint32_t level, CEnumTask& enumerator) {

@@ -240,6 +240,44 @@ void CategoryLoadTest::CheckManualOrderRestored(bool tasksFirst) {
 TEST_F(CategoryLoadTest, AManualViewGetsItsStoredOrderWhenTheTasksCameFirst) { CheckManualOrderRestored(true); }
 TEST_F(CategoryLoadTest, AManualViewGetsItsStoredOrderWhenTheTasksComeLast) { CheckManualOrderRestored(false); }
 
+// Tasks the task manager parked are placed before the first view is
+// ordered from its rows: placed after it, they would stand in arrival order.
+TEST_F(CategoryLoadTest, SortedViewsComeBackInTheirStoredOrder) {
+  ASSERT_EQ(LoadCategories(), S_OK);
+  CCategory* a = Create(Root());
+  ASSERT_TRUE(PumpUntilIdle());
+  const uint32_t categoryId = a->Id();
+  const uint32_t byName = a->Views().FindView(3, kNone)->Id();
+  ICategoryView* all = nullptr;
+  ASSERT_EQ(categories_->GetAggregateCategoryView(3, kNone, &all), S_OK);
+  ULONG inMemory = 0;
+  all->GetId(&inMemory);
+  all->Release();
+  const std::pair<uint64_t, const char*> tasks[] = {{5, "b"}, {7, "c"}, {9, "a"}};
+  for (const auto& [id, name] : tasks) {
+    StoreFinishedTaskRow(id, categoryId);
+    file_.Exec("UPDATE TaskBase SET Name='" + std::string(name) + "' WHERE TaskId=" + std::to_string(id));
+  }
+  // Key 1 (name) reads a column; key 3 has none and is sorted in memory.
+  file_.Exec("UPDATE CategoryView SET SortProperty=" + std::to_string(static_cast<int64_t>(0xFFFFFFFFFFFFFF01)) +
+             " WHERE CategoryViewId=" + std::to_string(byName));
+  file_.Exec("UPDATE CategoryView SET SortProperty=" + std::to_string(static_cast<int64_t>(0xFFFFFFFFFFFFFF03)) +
+             " WHERE CategoryViewId=" + std::to_string(inMemory));
+  RestartWithoutTasks();
+  LoadTasks();
+  LoadRecorder recorder;
+  ASSERT_EQ(LoadCategories(recorder), S_OK);
+  CCategoryView* sorted = categories_->FindCategoryById(categoryId)->Views().FindView(3, kNone);
+  ASSERT_NE(sorted, nullptr);
+  EXPECT_EQ(ViewTaskIds(sorted), (std::vector<uint64_t>{9, 5, 7}));
+  EXPECT_EQ(sorted->SortKeys(), std::vector<uint32_t>{1});
+  ICategoryView* reloaded = nullptr;
+  ASSERT_EQ(categories_->GetCategoryViewFromId(inMemory, &reloaded), S_OK);
+  EXPECT_EQ(CCategoryView::FromInterface(reloaded)->SortKeys(), std::vector<uint32_t>{3});
+  reloaded->Release();
+  EXPECT_EQ(recorder.views.size(), static_cast<size_t>(ViewRowCount())) << "every stored view is reported once";
+}
+
 TEST_F(CategoryLoadTest, ASecondRequestDuringTheLoadIsRefused) {
   LoadRecorder first;
   LoadRecorder second;
