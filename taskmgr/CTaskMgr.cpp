@@ -428,6 +428,13 @@ HRESULT CTaskMgr::FindTaskAsync(ULONG kind, const BYTE** keys, ULONG keyCount, E
       std::make_unique<CTaskMgrBatchFindTaskCommand>(this, std::move(*made), classFilter, callback, cookie));
 }
 
+bool CTaskMgr::SetBtConfigurationFilePath(const std::u16string& directory) {
+  owner_.DCheckCalledOnOwningThread();
+  if (btConfigurationFilePath_ == directory) return false;
+  btConfigurationFilePath_ = directory;
+  return true;
+}
+
 bool CTaskMgr::IsCurrentUserName(const std::u16string& name) const {
   if (driver_ == nullptr) return false;
   for (const WCHAR* own : {driver_->GetUserName(), driver_->GetUserAltName(), driver_->GetUserId()}) {
