@@ -133,6 +133,7 @@ class CCategoryMgr : public tessary::platform::ObjectRoot, public ICategoryMgr, 
   HRESULT StoreViewDestroyed(uint32_t viewId) override;
   HRESULT StoreViewText(uint32_t viewId, ViewText which, const std::u16string& text) override;
   HRESULT StoreViewOrder(uint32_t viewId, const std::vector<ULONGLONG>& taskIds) override;
+  HRESULT PostViewCommand(std::unique_ptr<QzGlobal::CCommand> command) override { return PostCommand(std::move(command)); }
   void OnViewDestroying(CCategory* category, ICategoryView* view) override;
   void OnViewDestroyed(CCategory* category, ICategoryView* view) override;
 

@@ -49,22 +49,8 @@ class TaskEventRecorder final : public UncountedSink<ICategoryEvent, QuietCatego
   }
 };
 
-class CategoryTaskTest : public CategoryStoreTest {
+class CategoryTaskTest : public CategoryTaskStoreTest {
  protected:
-  void SetUp() override {
-    CategoryStoreTest::SetUp();
-    taskDriver_.commandMgr = manager_.get();
-    taskDriver_.categoryMgr = categories_.get();
-    taskMgr_.SetDriver(&taskDriver_);
-    CTaskBasic::SetTaskMgr(&taskMgr_);
-  }
-  void TearDown() override {
-    CategoryStoreTest::TearDown();
-    taskMgr_.GetTaskCache().Clear();
-    CTaskBasic::SetTaskMgr(nullptr);
-  }
-  QzTessary::CTaskMgr* GetTaskMgr() override { return &taskMgr_; }
-
   // A registered top-level task with a stored TaskBase row.
   CTaskBasic* AddTask(uint64_t id, uint32_t categoryId = kNone) {
     ComPtr<CTaskBasic> task;
@@ -99,8 +85,6 @@ class CategoryTaskTest : public CategoryStoreTest {
     return ids;
   }
 
-  TestTaskMgrDriver taskDriver_;
-  platform::EmbeddedObject<QzTessary::CTaskMgr> taskMgr_;
   TaskEventRecorder recorder_;
 };
 
