@@ -548,6 +548,12 @@ void CCategoryView::SetSortProperty(const CCategoryViewSortProperty& property) {
   }
 }
 
+std::unique_ptr<CCategoryViewSortTaskParameterEx> CCategoryView::BuildSortParameter(
+    const CCategoryViewSortProperty* property) const {
+  return CCategoryViewSortTaskParameterEx::Create(id_, filter_->BuildCondition(),
+                                                  property != nullptr ? *property : GetSortProperty());
+}
+
 bool CCategoryView::AreAllTasksLoaded() const {
   for (uint32_t index = 0; index < tasks_->GetCount(); ++index) {
     if (AsTask(tasks_->GetTask(index))->GetLoadLevel() == 0) return false;
