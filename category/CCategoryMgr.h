@@ -48,6 +48,7 @@ namespace QzTessary {
 class CTaskBasic;
 class CTaskMgr;
 class CCategoryMgrDriver;
+class CBatchOperationJournal;
 
 class CCategoryMgr : public tessary::platform::ObjectRoot, public ICategoryMgr, public CCategoryViewSite {
  public:
@@ -177,6 +178,9 @@ class CCategoryMgr : public tessary::platform::ObjectRoot, public ICategoryMgr, 
   void CreateAggregateViews();
   // The views of `category` and below, own views before the children's.
   CCategoryView* FindViewInTree(CCategory& category, uint32_t id);
+  // The kernel's batch journal while a batch is open, else null: the task
+  // and view notices then wait in it for the batch's end.
+  CBatchOperationJournal* OpenBatchJournal() const;
 
   // Owning thread only.
   CCategoryMgrDriver* driver_ = nullptr;

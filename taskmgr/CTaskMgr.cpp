@@ -57,6 +57,12 @@ std::span<const tessary::platform::InterfaceEntry> CTaskMgr::InterfaceMap() {
   return kMap;
 }
 
+CTaskMgr::CTaskMgr() { CTaskBasic::SetTaskMgr(this); }
+
+CTaskMgr::~CTaskMgr() {
+  if (CTaskBasic::GetTaskMgr() == this) CTaskBasic::SetTaskMgr(nullptr);
+}
+
 QzGlobal::CCommandMgr* CTaskMgr::GetCommandMgr() const {
   return driver_ != nullptr ? driver_->GetCommandMgr() : nullptr;
 }
@@ -420,6 +426,13 @@ HRESULT CTaskMgr::FindTaskAsync(ULONG kind, const BYTE** keys, ULONG keyCount, E
   }
   return commandMgr->ExecuteCommand(
       std::make_unique<CTaskMgrBatchFindTaskCommand>(this, std::move(*made), classFilter, callback, cookie));
+}
+
+bool CTaskMgr::SetBtConfigurationFilePath(const std::u16string& directory) {
+  owner_.DCheckCalledOnOwningThread();
+  if (btConfigurationFilePath_ == directory) return false;
+  btConfigurationFilePath_ = directory;
+  return true;
 }
 
 bool CTaskMgr::IsCurrentUserName(const std::u16string& name) const {

@@ -12,6 +12,7 @@
 #include "platform/time/ManualClock.h"
 #include "platform/time/ScopedClock.h"
 #include "tests/category/CategoryStoreFixture.h"
+#include "tests/support/QuietCategoryEvents.h"
 #include "tests/task/basic/TaskTestTypes.h"
 #include "tests/taskmgr/load/LoadDbFixture.h"
 #include "tessary/ResultCodes.h"
@@ -25,26 +26,11 @@ using platform::ComPtr;
 constexpr uint32_t kNone = ~uint32_t{0};
 
 // Records the task-list events as "Removing 3 [10]".
-class TaskEventRecorder final : public UncountedSink<ICategoryEvent> {
+class TaskEventRecorder final : public UncountedSink<ICategoryEvent, QuietCategoryEvent> {
  public:
-  HRESULT OnInitialized(ICategory*) override { return S_OK; }
-  HRESULT OnUninitializing(ICategory*) override { return S_OK; }
-  HRESULT OnUninitialized(ICategory*) override { return S_OK; }
-  HRESULT OnChildCreated(ICategory*, ICategory*) override { return S_OK; }
-  HRESULT OnChildDestroying(ICategory*, ICategory*) override { return S_OK; }
-  HRESULT OnChildDestroyed(ICategory*, ICategory*) override { return S_OK; }
-  HRESULT OnChildInserted(ICategory*, ICategory**, ULONG) override { return S_OK; }
-  HRESULT OnCategoryViewCreated(ICategory*, ICategoryView*) override { return S_OK; }
-  HRESULT OnCategoryViewDestroying(ICategory*, ICategoryView*) override { return S_OK; }
-  HRESULT OnCategoryViewDestroyed(ICategory*, ICategoryView*) override { return S_OK; }
   HRESULT OnTaskInserted(ICategory* c, ITaskBasic** t, ULONG n) override { return Record("Inserted", c, t, n); }
   HRESULT OnTaskRemoving(ICategory* c, ITaskBasic** t, ULONG n) override { return Record("Removing", c, t, n); }
   HRESULT OnTaskRemoved(ICategory* c, ITaskBasic** t, ULONG n) override { return Record("Removed", c, t, n); }
-  HRESULT OnNameChanged(ICategory*) override { return S_OK; }
-  HRESULT OnDescriptionChanged(ICategory*) override { return S_OK; }
-  HRESULT OnDefaultPathChanged(ICategory*) override { return S_OK; }
-  HRESULT OnIconIndexChanged(ICategory*) override { return S_OK; }
-  HRESULT OnIconPathChanged(ICategory*) override { return S_OK; }
 
   std::vector<std::string> events;
 
