@@ -105,7 +105,6 @@ class CBtTask final : public CTaskT<IBtTask> {
   BOOL CreateStorageRecord() override;
   void ResetForReDownload() override;
   void OnEngineTaskReady() override;
-  void AfterDeleteInEngine() override;
   HRESULT EnableDCDN(int32_t filePosition, const char* text, uint32_t length) override;
   HRESULT EnableDcdnWithToken(int32_t filePosition, const char* text, uint32_t length, const char* token,
                               uint32_t tokenLength) override;
@@ -115,7 +114,6 @@ class CBtTask final : public CTaskT<IBtTask> {
   HRESULT EnableFreeDcdn(int32_t filePosition) override;
   HRESULT DisableFreeDcdn(int32_t filePosition) override;
   HRESULT QueryFreeDcdnAccelerate(int32_t filePosition) override;
-  void UpdateStatusDetail() override;
   TaskMainData& GetMainData() override { return data_; }
 
   // ---- Seeding.

@@ -12,6 +12,7 @@
 #include "tasktypes/bt/BtTorrentPaths.h"
 #include "tasktypes/bt/CBtTask.h"
 #include "tasktypes/bt/CBtTaskExtra.h"
+#include "tasktypes/bt/CFileInfo.h"
 #include "tasktypes/bt/IBtSeedFileInfo.h"
 #include "tessary/ResultCodes.h"
 
@@ -20,45 +21,29 @@ namespace {
 
 std::u16string TextOf(BSTR text) { return text != nullptr ? std::u16string(text, SysStringLen(text)) : std::u16string(); }
 
-struct TorrentFile {
-  std::u16string path;
-  std::u16string name;
-  uint64_t size = 0;
-  uint64_t offset = 0;
-  uint32_t torrentIndex = 0;
-};
-
 // The files of a parsed torrent, each checked by the path guard: their
 // names become paths that are written, probed and deleted.
-HRESULT ReadTorrentFiles(IBtSeedFileInfo& info, std::vector<TorrentFile>& files) {
+HRESULT ReadTorrentFiles(IBtSeedFileInfo& info, std::vector<FileInfoFields>& files) {
   tessary::platform::ComPtr<IFileInfoList> list;
   HRESULT result = info.GetFileList(list.Out());
   if (FAILED(result) || !list) return FAILED(result) ? result : E_FAIL;
   ULONG count = 0;
   if (FAILED(list->GetCount(&count))) return E_FAIL;
-  uint64_t offset = 0;
   for (ULONG i = 0; i < count; ++i) {
     tessary::platform::ComPtr<IFileInfo> item;
-    tessary::platform::ComPtr<IBtFileInfo> btItem;
-    if (FAILED(list->GetItem(i, item.Out())) || !item ||
-        FAILED(item->QueryInterface(IID_IBtFileInfo, btItem.OutVoid()))) {
+    void* implementation = nullptr;
+    // The parser's own entries carry where each file sits in the torrent's
+    // data, which the interface does not give.
+    if (FAILED(list->GetItem(i, item.Out())) || !item || FAILED(item->QueryInterface(IID_NULL, &implementation)) ||
+        implementation == nullptr) {
       return E_FAIL;
     }
-    tessary::platform::BstrHolder path, name;
-    TorrentFile file;
-    if (FAILED(item->GetPath(path.Out())) || FAILED(item->GetName(name.Out())) || FAILED(item->GetSize(&file.size)) ||
-        FAILED(btItem->GetPrimitiveIndex(&file.torrentIndex))) {
-      return E_FAIL;
-    }
-    file.path = TextOf(path.Get());
-    file.name = TextOf(name.Get());
-    if (!IsSafeTorrentFileLocation(file.path, file.name)) {
+    const FileInfoFields& fields = static_cast<CFileInfo*>(implementation)->GetFields();
+    if (!IsSafeTorrentFileLocation(fields.path, fields.name)) {
       tessary::platform::LogCause("a torrent names a file outside its folder: no task is made of it");
       return E_INVALIDARG;
     }
-    file.offset = offset;
-    offset += file.size;
-    files.push_back(std::move(file));
+    files.push_back(fields);
   }
   return S_OK;
 }
@@ -100,7 +85,7 @@ HRESULT CBtTask::CreateFromSeedFileInfo(CTaskMgr* taskMgr, const CreateArguments
     // The name is the task's folder below SavePath: it must stay there.
     if (!tessary::platform::IsSafeEntryName(name)) return E_INVALIDARG;
   }
-  std::vector<TorrentFile> files;
+  std::vector<FileInfoFields> files;
   HRESULT result = ReadTorrentFiles(*arguments.seedFileInfo, files);
   if (FAILED(result)) return result;
   std::vector<std::u16string> trackers;
@@ -129,7 +114,7 @@ HRESULT CBtTask::CreateFromSeedFileInfo(CTaskMgr* taskMgr, const CreateArguments
   BYTE infoHash[20] = {};
   if (SUCCEEDED(arguments.seedFileInfo->GetInfoId(infoHash))) task->SetInfoIdField(infoHash, sizeof(infoHash));
   for (uint32_t position = 0; position < files.size(); ++position) {
-    const TorrentFile& file = files[position];
+    const FileInfoFields& file = files[position];
     CBtFile* btFile = extra->GetFileAt(position, true);
     if (btFile == nullptr) {
       basic->SetMain(nullptr);

@@ -114,8 +114,6 @@ void CBtTask::OnEngineTaskReady() {
   speedMeter_.Reset(0, ::GetTickCount());
 }
 
-void CBtTask::AfterDeleteInEngine() { CTask::AfterDeleteInEngine(); }
-
 BOOL CBtTask::CreateStorageRecord() {
   QzGlobal::CCommandMgr* commandMgr = taskMgr_ != nullptr ? taskMgr_->GetCommandMgr() : nullptr;
   if (commandMgr == nullptr || basic_ == nullptr) return FALSE;
@@ -128,10 +126,6 @@ BOOL CBtTask::CreateStorageRecord() {
 void CBtTask::ResetForReDownload() {
   CTask::ResetForReDownload();
   seedingStartTick_ = 0;
-}
-
-void CBtTask::UpdateStatusDetail() {
-  CTask::UpdateStatusDetail();
 }
 
 // ---- The poll.

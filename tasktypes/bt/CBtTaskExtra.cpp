@@ -196,12 +196,18 @@ std::vector<uint8_t> CBtTaskExtra::DownloadFileOrderBlob() const {
   return blob;
 }
 
-void CBtTaskExtra::SetDownloadFileOrderFromBlob(const uint8_t* bytes, size_t length) {
+void CBtTaskExtra::KeepStoredDownloadFileOrder(const uint8_t* bytes, size_t length) {
+  storedOrder_.assign(bytes, bytes != nullptr ? bytes + length : bytes);
+}
+
+void CBtTaskExtra::ApplyStoredDownloadFileOrder() {
   std::vector<uint32_t> indexes;
-  for (size_t at = 0; bytes != nullptr && at + 4 <= length; at += 4) {
-    indexes.push_back(static_cast<uint32_t>(bytes[at]) | static_cast<uint32_t>(bytes[at + 1]) << 8 |
-                      static_cast<uint32_t>(bytes[at + 2]) << 16 | static_cast<uint32_t>(bytes[at + 3]) << 24);
+  for (size_t at = 0; at + 4 <= storedOrder_.size(); at += 4) {
+    indexes.push_back(static_cast<uint32_t>(storedOrder_[at]) | static_cast<uint32_t>(storedOrder_[at + 1]) << 8 |
+                      static_cast<uint32_t>(storedOrder_[at + 2]) << 16 |
+                      static_cast<uint32_t>(storedOrder_[at + 3]) << 24);
   }
+  storedOrder_.clear();
   downloadOrder_ = BtTask() != nullptr ? BtTask()->MapPrimitiveIndicesToFiles(indexes) : std::vector<uint32_t>{};
 }
 
@@ -364,11 +370,6 @@ HRESULT CBtTaskExtra::IsPropertyVerify(ULONG position, ULONG property) {
 }
 
 // ---- CTaskExtra operations.
-
-void CBtTaskExtra::OnEngineTaskCreated() {
-  CTaskExtra::OnEngineTaskCreated();
-  PushDownloadStrategyToEngine();
-}
 
 void CBtTaskExtra::SetPendingBit(uint32_t n, BOOL on) {
   for (auto& file : files_) {

@@ -78,7 +78,6 @@ class CBtTaskExtra final : public CTaskExtraT<IBtTaskExtra>, public CBtFileOwner
   HRESULT IsPropertyVerify(ULONG position, ULONG property) override;
 
   // ---- CTaskExtra operations.
-  void OnEngineTaskCreated() override;
   void SetPendingBit(uint32_t n, BOOL on) override;
   void ClearEngineData() override;
   void RebaseFlowStatistics() override {}
@@ -120,8 +119,10 @@ class CBtTaskExtra final : public CTaskExtraT<IBtTaskExtra>, public CBtFileOwner
   // The download-file order as the blob stores it: torrent indexes,
   // little-endian u32 each.
   std::vector<uint8_t> DownloadFileOrderBlob() const;
-  // The order read back from a blob: indexes matching no file are dropped.
-  void SetDownloadFileOrderFromBlob(const uint8_t* bytes, size_t length);
+  // The loader's two halves: the stored blob is kept until the files are
+  // in, then read back into positions (indexes matching no file dropped).
+  void KeepStoredDownloadFileOrder(const uint8_t* bytes, size_t length);
+  void ApplyStoredDownloadFileOrder();
   uint32_t GetSeedFileState() const { return seedFileState_; }
   void SetSeedFileState(uint32_t state) { seedFileState_ = state; }
 
@@ -144,6 +145,7 @@ class CBtTaskExtra final : public CTaskExtraT<IBtTaskExtra>, public CBtFileOwner
   std::vector<tessary::platform::ComPtr<CBtFile::Object>> files_;
   std::vector<uint32_t> downloadOrder_;
   std::vector<uint32_t> playDispatchOrder_;
+  std::vector<uint8_t> storedOrder_;
   uint32_t fileTracking_ = 0;
   uint32_t seedFileState_ = kSeedFileUnknown;
   uint64_t maxTemporaryFileSize_ = kNotComputed;

@@ -7,9 +7,15 @@
 
 namespace QzTessary {
 
-CBtTaskType::CBtTaskType(CTaskMgr& taskMgr) : taskMgr_(taskMgr) { taskMgr_.SetTypeCreator(TT_Bt, this); }
+CBtTaskType::CBtTaskType(CTaskMgr& taskMgr) : taskMgr_(taskMgr), reader_(taskMgr) {
+  taskMgr_.SetTypeCreator(TT_Bt, this);
+  taskMgr_.SetRowReader(TT_Bt, &reader_);
+}
 
-CBtTaskType::~CBtTaskType() { taskMgr_.SetTypeCreator(TT_Bt, nullptr); }
+CBtTaskType::~CBtTaskType() {
+  taskMgr_.SetTypeCreator(TT_Bt, nullptr);
+  taskMgr_.SetRowReader(TT_Bt, nullptr);
+}
 
 HRESULT CBtTaskType::CreateTask(const TaskCreateRequest& request, IUnknown** mainObject, CTaskBasic** basic) {
   if (mainObject == nullptr || basic == nullptr) return E_INVALIDARG;

@@ -1,13 +1,14 @@
 #pragma once
 
-// The BitTorrent task type as the kernel holds it: its creator, registered
-// with the task manager for as long as this object lives. A task is made
+// The BitTorrent task type as the kernel holds it: its creator and row
+// reader, registered with the task manager for as long as this object lives. A task is made
 // from a parsed torrent and a selection of its files; nothing is stored
 // until it is committed.
 //
 // Threads: owning thread only.
 
 #include "taskmgr/CTaskTypeCreator.h"
+#include "tasktypes/bt/CBtTaskRowReader.h"
 
 namespace QzTessary {
 
@@ -26,6 +27,7 @@ class CBtTaskType final : public CTaskTypeCreator {
 
  private:
   CTaskMgr& taskMgr_;
+  CBtTaskRowReader reader_;
 };
 
 }  // namespace QzTessary

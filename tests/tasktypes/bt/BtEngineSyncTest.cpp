@@ -227,6 +227,35 @@ TEST_F(BtEngineSyncTest, AnEngineThatKeepsFinishingShortFailsTheTaskAfterBounded
   EXPECT_FALSE(task->HasEngineTask());
 }
 
+// Guards against a file reported under the wrong name on disk: the engine
+// writes under a temporary name until the file is complete.
+TEST_F(BtEngineSyncTest, AFileIsFoundUnderItsTemporaryNameUntilComplete) {
+  CBtTask* task = NewTask(SingleTorrent("clip.bin", 64), {0});
+  ASSERT_NE(task, nullptr);
+  CommitAndStore(task);
+  const uint32_t handle = StartInEngine(task);
+  task->CTask::GetBasic()->SetStatusField(TS_Started);
+  platform::ComPtr<IBtFile> file;
+  ASSERT_EQ(ExtraOf(task).GetFile(0, file.Out()), S_OK);
+  auto currentName = [&] {
+    platform::BstrHolder name;
+    EXPECT_EQ(file->GetCurrentFileName(name.Out()), S_OK);
+    return std::u16string(name.Get() != nullptr ? name.Get() : u"");
+  };
+  ASSERT_EQ(engine_.Control(kBrevixAdvance, handle, 10), 0);
+  Poll(task);
+  EXPECT_EQ(currentName(), u"clip.bin.bt.qznq");
+  ASSERT_EQ(engine_.Control(kBrevixComplete, handle), 0);
+  Poll(task);
+  EXPECT_EQ(currentName(), u"clip.bin");
+  BSTR* names = nullptr;
+  ULONG count = 0;
+  ASSERT_EQ(static_cast<IBtTaskExtra&>(ExtraOf(task)).GetDownloadFileList(&names, &count), S_OK);
+  ASSERT_EQ(count, 1u);
+  EXPECT_EQ(std::u16string(names[0]), u"clip.bin");
+  static_cast<IBtTaskExtra&>(ExtraOf(task)).FreeDownloadFileList(names, count);
+}
+
 // Guards against a sub-file list read past what the adapter handed over.
 TEST_F(BtEngineSyncTest, ASubFileListOfAnotherStrideIsNotRead) {
   uint32_t handle = 0;

@@ -6,6 +6,8 @@
 #include <cstring>
 
 #include "foundation/util/HexText.h"
+#include "taskmgr/ITaskMgrLoadTaskCallback.h"
+#include "tasktypes/bt/CBtTaskRowReader.h"
 #include "tests/tasktypes/bt/BtTaskFixture.h"
 
 namespace tessary::test {
@@ -13,7 +15,47 @@ namespace {
 
 using namespace QzTessary;
 
-class BtTaskCreateTest : public BtTaskFixture {};
+class LoadCallback final : public UncountedSink<ITaskMgrLoadTaskCallback> {
+ public:
+  HRESULT ItemLoaded(ITaskMgr*, ULONG, ITask*) override { return S_OK; }
+  HRESULT Complete(ITaskMgr*, HRESULT result, ULONG) override {
+    results.push_back(result);
+    return S_OK;
+  }
+  std::vector<HRESULT> results;
+};
+
+class BtTaskCreateTest : public BtTaskFixture {
+ protected:
+  void SetUp() override {
+    BtTaskFixture::SetUp();
+    taskMgr_.SetRowReader(TT_Bt, &reader_);
+  }
+  void TearDown() override {
+    taskMgr_.SetRowReader(TT_Bt, nullptr);
+    BtTaskFixture::TearDown();
+  }
+  // The stored task `id` loaded again to its full level from a fresh record.
+  CBtTask* LoadBack(uint64_t id) {
+    tasks_.clear();
+    taskMgr_.GetTaskCache().Clear();
+    platform::ComPtr<CTaskBasic> basic;
+    EXPECT_EQ(CTaskBasic::Create(basic), S_OK);
+    basic->SetTaskId(id);
+    basic->SetTypeField(TT_Bt);
+    EXPECT_TRUE(taskMgr_.RegisterTask(basic.Get()));
+    ITaskBasic* loaded[] = {basic.Get()};
+    LoadCallback callback;
+    EXPECT_EQ(taskMgr_.LoadTaskAsync(loaded, 1, 1, &callback, 1), S_OK);
+    EXPECT_TRUE(platform::RunUntil([&] { return !callback.results.empty(); }, kLoadPumpTimeoutMs));
+    EXPECT_EQ(callback.results, std::vector<HRESULT>{S_OK});
+    auto* task = static_cast<CBtTask*>(basic->GetMain());
+    if (task != nullptr) tasks_.push_back(task);
+    return task;
+  }
+
+  CBtTaskRowReader reader_{taskMgr_};
+};
 
 // Guards against positions and torrent indexes being mixed up when a
 // padding entry sits between files, and against a selection outside the
@@ -85,6 +127,40 @@ TEST_F(BtTaskCreateTest, TheCommitStoresTheFilesInTorrentOrderAndTheTorrentCopy)
   EXPECT_TRUE(std::filesystem::exists(platform::Utf16ToUtf8(copy)));
   EXPECT_EQ(task->IsSeedFileCopied(), S_OK);
   EXPECT_EQ(db_.QueryText("SELECT SeedFile FROM " + btTaskTable_ + " WHERE TaskId=" + id), platform::Utf16ToUtf8(copy));
+}
+
+// Guards against a stored task that reads back with its files renumbered,
+// its selection or order lost, or trackers and hash changed.
+TEST_F(BtTaskCreateTest, AStoredTaskLoadsBackWithItsFilesSelectionAndOrder) {
+  CBtTask* task = NewTask(AlbumTorrent(), {1, 2});
+  ASSERT_NE(task, nullptr);
+  platform::BstrHolder tracker(u"http://a.invalid/announce");
+  const BSTR trackers[] = {tracker.Get()};
+  ASSERT_EQ(task->SetTrackerUrl(trackers, 1), S_OK);
+  const ULONG order[] = {2, 1};
+  ASSERT_EQ(ExtraOf(task).SetDownloadFileOrder(order, 2), S_OK);
+  CommitAndStore(task);
+  const uint64_t id = IdOf(task);
+  const std::vector<uint8_t> infoId = task->GetInfoIdField();
+  CBtTask* loaded = LoadBack(id);
+  ASSERT_NE(loaded, nullptr);
+  ASSERT_NE(loaded->GetBtExtra(), nullptr);
+  ASSERT_EQ(loaded->GetFileTableSize(), 3u);
+  EXPECT_EQ(loaded->GetFilePrimitiveIndex(1), 2u);
+  EXPECT_FALSE(loaded->IsFileSelected(0));
+  EXPECT_TRUE(loaded->IsFileSelected(1));
+  EXPECT_TRUE(loaded->IsFileSelected(2));
+  EXPECT_EQ(loaded->BuildSelectionText(), "0011");
+  EXPECT_EQ(loaded->GetInfoIdField(), infoId);
+  EXPECT_EQ(loaded->GetTrackerText(), u"http://a.invalid/announce");
+  EXPECT_EQ(ExtraOf(loaded).GetDownloadFileOrderField(), (std::vector<uint32_t>{2, 1}));
+  CBtFile* b = ExtraOf(loaded).GetFileAt(1, false);
+  ASSERT_NE(b, nullptr);
+  EXPECT_EQ(b->GetFilePathField(), u"sub/");
+  EXPECT_EQ(b->GetFileNameField(), u"b.txt");
+  EXPECT_EQ(b->GetFileSizeField(), 50u);
+  EXPECT_EQ(b->GetFileOffsetField(), 112u) << "after a.txt and the padding entry";
+  EXPECT_EQ(loaded->IsSeedFileCopied(), S_OK);
 }
 
 // Guards against a start that hands the engine a torrent that is not there.
