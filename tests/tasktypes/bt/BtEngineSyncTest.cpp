@@ -227,6 +227,35 @@ TEST_F(BtEngineSyncTest, AnEngineThatKeepsFinishingShortFailsTheTaskAfterBounded
   EXPECT_FALSE(task->HasEngineTask());
 }
 
+// Guards against a selection change that leaves a finished task finished
+// with files missing, or a stopped one unfinished with all its files there.
+TEST_F(BtEngineSyncTest, ASelectionChangeReevaluatesCompletionAndSeeding) {
+  uint32_t handle = 0;
+  CBtTask* task = StartedAlbum(handle, {0});
+  ASSERT_NE(task, nullptr);
+  ASSERT_EQ(engine_.Control(kBrevixComplete, handle), 0);
+  Poll(task);
+  ASSERT_EQ(StatusOf(task), TS_Seeding);
+  EXPECT_EQ(task->StartSeeding(), S_FALSE) << "already seeding; its scheduled stop is cancelled";
+  EXPECT_EQ(task->GetSeedingStartTick(), 0u);
+  const int64_t stops = Calls("QZ_BTStopUpload");
+  const ULONG withC[] = {0, 2};
+  ASSERT_EQ(task->SetDownloadFile(withC, 2), S_OK);
+  Drain();
+  EXPECT_EQ(StatusOf(task), TS_Stopped) << "c.txt is missing";
+  EXPECT_EQ(Calls("QZ_BTStopUpload"), stops + 1) << "the seeding ends first";
+  EXPECT_EQ(task->StartSeeding(), E_FAIL) << "a stopped task cannot seed";
+  const ULONG onlyA[] = {0};
+  ASSERT_EQ(task->SetDownloadFile(onlyA, 1), S_OK);
+  EXPECT_EQ(StatusOf(task), TS_Succeeded) << "every selected file is there again";
+  EXPECT_NE(task->GetMainData().CompletionTime, 0u);
+  const int64_t uploads = Calls("QZ_BTStartUpload");
+  EXPECT_EQ(task->StartSeeding(), S_OK);
+  Drain();
+  EXPECT_EQ(StatusOf(task), TS_Seeding);
+  EXPECT_EQ(Calls("QZ_BTStartUpload"), uploads + 1);
+}
+
 // Guards against a file reported under the wrong name on disk: the engine
 // writes under a temporary name until the file is complete.
 TEST_F(BtEngineSyncTest, AFileIsFoundUnderItsTemporaryNameUntilComplete) {
