@@ -57,6 +57,12 @@ std::span<const tessary::platform::InterfaceEntry> CTaskMgr::InterfaceMap() {
   return kMap;
 }
 
+CTaskMgr::CTaskMgr() { CTaskBasic::SetTaskMgr(this); }
+
+CTaskMgr::~CTaskMgr() {
+  if (CTaskBasic::GetTaskMgr() == this) CTaskBasic::SetTaskMgr(nullptr);
+}
+
 QzGlobal::CCommandMgr* CTaskMgr::GetCommandMgr() const {
   return driver_ != nullptr ? driver_->GetCommandMgr() : nullptr;
 }

@@ -49,7 +49,10 @@ class CTaskMgr : public tessary::platform::ObjectRoot,
  public:
   static std::span<const tessary::platform::InterfaceEntry> InterfaceMap();
 
-  CTaskMgr() = default;
+  // The newest manager is the one every task record reaches (the
+  // process-wide pointer of CTaskBasic), until it is destroyed.
+  CTaskMgr();
+  ~CTaskMgr();
 
   void SetDriver(CTaskMgrDriver* driver) { driver_ = driver; }
   CTaskMgrDriver* GetDriver() const { return driver_; }
