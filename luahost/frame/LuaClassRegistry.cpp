@@ -8,6 +8,7 @@
 #include "luahost/frame/CLuaTessary.h"
 #include "luahost/frame/LuaClassNames.h"
 #include "luahost/frame/LunarisImports.h"
+#include "luahost/helper/HelperClasses.h"
 #include "luahost/kernel/TessaryClass.h"
 
 namespace tessary::luahost {
@@ -33,13 +34,13 @@ void* KernelHolderGetter(intptr_t) { return GetLuaTessary(); }
 using namespace names;
 
 constexpr ClassRow kClasses[] = {
-    {kP2spDownloadHelper, nullptr, CollectorOnly},
-    {kBtDownloadHelper, nullptr, CollectorOnly},
-    {kEmuleDownloadHelper, nullptr, CollectorOnly},
-    {kUrlInfo, nullptr, CollectorOnly},
-    {kP2spTaskImporter, nullptr, CollectorOnly},
-    {kP2spTaskImporterResult, nullptr, CollectorOnly},
-    {kUrlInfoSetting, kUrlInfo, NoMethods},
+    {kP2spDownloadHelper, nullptr, P2spDownloadHelperMethods},
+    {kBtDownloadHelper, nullptr, BtDownloadHelperMethods},
+    {kEmuleDownloadHelper, nullptr, EmuleDownloadHelperMethods},
+    {kUrlInfo, nullptr, UrlInfoMethods},
+    {kP2spTaskImporter, nullptr, P2spTaskImporterMethods},
+    {kP2spTaskImporterResult, nullptr, P2spTaskImporterResultMethods},
+    {kUrlInfoSetting, kUrlInfo, UrlInfoSettingMethods},
     {kTaskMgr, nullptr, NoMethods},
     {kTaskBasic, nullptr, CollectorOnly},
     {kTask, nullptr, CollectorOnly},
