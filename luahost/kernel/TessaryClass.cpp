@@ -86,22 +86,7 @@ constexpr Row RateAndTotal(const char* name) {
 }
 
 // The kernel sink `Sink` of the holder.
-template <auto Sink>
-int AttachKernelEvent(lua_State* L, void* block, ITessary* k) {
-  return AttachSinkListener(L, k, &ITessary::AttachEvent, &ITessary::DetachEvent, HolderOfBlock(block).*Sink);
-}
-template <auto Sink>
-int DetachKernelEvent(lua_State* L, void* block, ITessary* k) {
-  return DetachSinkListener(L, k, &ITessary::DetachEvent, HolderOfBlock(block).*Sink);
-}
-template <auto Sink>
-constexpr Row AttachRow(const char* name) {
-  return HookRow<ITessary>(name, &AttachKernelEvent<Sink>);
-}
-template <auto Sink>
-constexpr Row DetachRow(const char* name) {
-  return HookRow<ITessary>(name, &DetachKernelEvent<Sink>);
-}
+using Sinks = HolderSinkRows<CLuaTessary, ITessary, &ITessary::AttachEvent, &ITessary::DetachEvent>;
 
 int InitializeAsync(lua_State* L, void*, ITessary* k) {
   const int flags = static_cast<int>(ReadArg(L, 2, Arg::Int32).integer);
@@ -383,12 +368,12 @@ constexpr auto kTessaryRows = std::to_array<Row>({
     ValueOut<&ITessary::GetStoragePath, Out::Text, When::OnSuccess>("GetStoragePath"),
     ResultOnly<&ITessary::IsBusy>("IsBusy"),
     ResultOnly<&ITessary::StartDownloadProcess>("StartDownloadProcess"),
-    AttachRow<&CLuaTessary::event>("AttachEvent"),
-    DetachRow<&CLuaTessary::event>("DetachEvent"),
-    AttachRow<&CLuaTessary::globalDownloadSpeedEvent>("AttachGlobalDownloadSpeedEvent"),
-    DetachRow<&CLuaTessary::globalDownloadSpeedEvent>("DetachGlobalDownloadSpeedEvent"),
-    AttachRow<&CLuaTessary::globalUploadSpeedEvent>("AttachGlobalUploadSpeedEvent"),
-    DetachRow<&CLuaTessary::globalUploadSpeedEvent>("DetachGlobalUploadSpeedEvent"),
+    Sinks::Attach<&CLuaTessary::event>("AttachEvent"),
+    Sinks::Detach<&CLuaTessary::event>("DetachEvent"),
+    Sinks::Attach<&CLuaTessary::globalDownloadSpeedEvent>("AttachGlobalDownloadSpeedEvent"),
+    Sinks::Detach<&CLuaTessary::globalDownloadSpeedEvent>("DetachGlobalDownloadSpeedEvent"),
+    Sinks::Attach<&CLuaTessary::globalUploadSpeedEvent>("AttachGlobalUploadSpeedEvent"),
+    Sinks::Detach<&CLuaTessary::globalUploadSpeedEvent>("DetachGlobalUploadSpeedEvent"),
     HookRow<ITessary>("GetP2spDownloadHelper",
                       &ObjectOut<IP2spDownloadHelper, &ITessary::GetP2spDownloadHelper, names::kP2spDownloadHelper>),
     HookRow<ITessary>("GetBtDownloadHelper",
@@ -439,21 +424,21 @@ constexpr auto kTessaryRows = std::to_array<Row>({
     ResultOnly<&ITessary::StartBatchOperationJournal>("StartBatchOperationJournal"),
     ResultOnly<&ITessary::IsBatchOperationJournalStarted>("IsBatchOperationJournalStarted"),
     ResultOnly<&ITessary::EndBatchOperationJournal>("EndBatchOperationJournal"),
-    AttachRow<&CLuaTessary::downloadBandwidthEvent>("AttachDownloadBandwidthEvent"),
-    DetachRow<&CLuaTessary::downloadBandwidthEvent>("DetachDownloadBandwidthEvent"),
-    AttachRow<&CLuaTessary::uploadBandwidthEvent>("AttachUploadBandwidthEvent"),
-    DetachRow<&CLuaTessary::uploadBandwidthEvent>("DetachUploadBandwidthEvent"),
-    AttachRow<&CLuaTessary::flowRateEvent>("AttachFlowRateEvent"),
-    DetachRow<&CLuaTessary::flowRateEvent>("DetachFlowRateEvent"),
+    Sinks::Attach<&CLuaTessary::downloadBandwidthEvent>("AttachDownloadBandwidthEvent"),
+    Sinks::Detach<&CLuaTessary::downloadBandwidthEvent>("DetachDownloadBandwidthEvent"),
+    Sinks::Attach<&CLuaTessary::uploadBandwidthEvent>("AttachUploadBandwidthEvent"),
+    Sinks::Detach<&CLuaTessary::uploadBandwidthEvent>("DetachUploadBandwidthEvent"),
+    Sinks::Attach<&CLuaTessary::flowRateEvent>("AttachFlowRateEvent"),
+    Sinks::Detach<&CLuaTessary::flowRateEvent>("DetachFlowRateEvent"),
     kSaveFileInfoToCidStore,
-    AttachRow<&CLuaTessary::crashEvent>("AttachCrashEvent"),
-    DetachRow<&CLuaTessary::crashEvent>("DetachCrashEvent"),
+    Sinks::Attach<&CLuaTessary::crashEvent>("AttachCrashEvent"),
+    Sinks::Detach<&CLuaTessary::crashEvent>("DetachCrashEvent"),
     TextIn<&ITessary::SetJumpKey>("SetJumpKey"),
     ValueOut<&ITessary::GetJumpKey, Out::Text, When::OnSuccess>("GetJumpKey"),
     kGetVqProcessId,
     RateAndTotal<&ITessary::GetBandwidth>("GetBandwidth"),
-    AttachRow<&CLuaTessary::bandwidthEvent>("AttachBandwidthEvent"),
-    DetachRow<&CLuaTessary::bandwidthEvent>("DetachBandwidthEvent"),
+    Sinks::Attach<&CLuaTessary::bandwidthEvent>("AttachBandwidthEvent"),
+    Sinks::Detach<&CLuaTessary::bandwidthEvent>("DetachBandwidthEvent"),
     RateAndTotal<&ITessary::GetTaskTotalDownloadFlowRateInfo>("GetTaskTotalDownloadFlowRateInfo"),
     RateAndTotal<&ITessary::GetTaskTotalUploadFlowRateInfo>("GetTaskTotalUploadFlowRateInfo"),
     HookRow<ITessary>("SetApplicationSpeedLimit", &SetApplicationSpeedLimit),
@@ -466,8 +451,8 @@ constexpr auto kTessaryRows = std::to_array<Row>({
     HookRow<ITessary>("IsAccelerateForInvalidOriginDisabled", &IsAccelerateForInvalidOriginDisabled),
     HookRow<ITessary>("RequestHistoricalMaxDownloadSpeedAsync", &RequestHistoricalMaxDownloadSpeedAsync),
     ValueOut<&ITessary::GetHistoricalMaxDownloadSpeed, Out::Int32, When::OnSuccess>("GetHistoricalMaxDownloadSpeed"),
-    AttachRow<&CLuaTessary::zuzezoduDavErrorEvent>("AttachZuzezoduDavErrorEvent"),
-    DetachRow<&CLuaTessary::zuzezoduDavErrorEvent>("DetachZuzezoduDavErrorEvent"),
+    Sinks::Attach<&CLuaTessary::zuzezoduDavErrorEvent>("AttachZuzezoduDavErrorEvent"),
+    Sinks::Detach<&CLuaTessary::zuzezoduDavErrorEvent>("DetachZuzezoduDavErrorEvent"),
     HookRow<ITessary>("GetZuzezoduDavErrorCode", &GetZuzezoduDavErrorCode),
     ValueIn<&ITessary::SetDownloadChannel>("SetDownloadChannel"),
     ValueIn<&ITessary::EnableSavingCdnStrategy, Arg::Bool>("EnableSavingCdnStrategy"),
