@@ -516,7 +516,7 @@ HRESULT CCategoryView::SortTaskAsync(const ULONG* keys, ULONG count, ICategoryVi
   ++sortGeneration_;
   if (property.IsEmpty() && tasks_->RestoreIdSnapshot() != 0) Site()->ViewFirer().FireTaskSorted(this, 0);
   auto command = std::make_unique<CCategoryViewSortTaskCommand>();
-  command->SetCallback(callback, this, cookie);
+  command->SetCallback(callback, static_cast<ICategoryView*>(this), cookie);
   command->Init(this, property, CSortTaskCommandBase::kRequestedByClient);
   const HRESULT posted = Site()->PostViewCommand(std::move(command));
   if (id_ != kNoId && FAILED(Site()->PostViewCommand(BuildSetCategoryViewSortPropertyCommand(
@@ -547,6 +547,12 @@ void CCategoryView::SetSortProperty(const CCategoryViewSortProperty& property) {
   } else {
     order_ = std::make_unique<CSortPropertyTaskOrder>(property);
   }
+}
+
+std::unique_ptr<CCategoryViewSortTaskParameterEx> CCategoryView::BuildSortParameter(
+    const CCategoryViewSortProperty* property) const {
+  return CCategoryViewSortTaskParameterEx::Create(id_, filter_->BuildCondition(),
+                                                  property != nullptr ? *property : GetSortProperty());
 }
 
 bool CCategoryView::AreAllTasksLoaded() const {

@@ -26,6 +26,7 @@
 #include <string>
 
 #include "category/sort/CCategoryViewSortProperty.h"
+#include "category/sort/CCategoryViewSortTaskParameterEx.h"
 #include "category/view/CCategoryViewFilter.h"
 #include "category/view/CCategoryViewSite.h"
 #include "category/view/CCategoryViewTaskOrder.h"
@@ -125,6 +126,10 @@ class CCategoryView : public tessary::platform::ObjectRoot, public ICategoryView
   // Moves on with every sort request and manual move: a sort command made
   // before is stale and applies nothing.
   uint64_t SortGeneration() const { return sortGeneration_; }
+  // The sort query of this view for `property` (null: the view's own);
+  // null when no key has a column.
+  std::unique_ptr<CCategoryViewSortTaskParameterEx> BuildSortParameter(
+      const CCategoryViewSortProperty* property = nullptr) const;
   // Every task has at least its main object.
   bool AreAllTasksLoaded() const;
   std::vector<CTaskBasic*> TasksInOrder() const;

@@ -223,7 +223,10 @@ bool EngineTask::FillIndex(int index, QZTaskIndex& record) const {
   }
   for (const TaskFile& file : files_) {
     if (static_cast<int>(file.index) == index) {
+      // The scripted hashes stand for each file's too.
       record.fileSize = file.size;
+      std::memcpy(record.cid, cid_.data(), cid_.size());
+      std::memcpy(record.gcid, gcid_.data(), gcid_.size());
       return true;
     }
   }

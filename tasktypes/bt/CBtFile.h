@@ -75,6 +75,11 @@ class CBtFile : public tessary::platform::ObjectRoot, public IBtFile {
   const std::u16string& GetFilePathField() const { return filePath_; }
   // A new size is not persisted yet; true when it changed.
   bool SetReceivedSizeField(uint64_t size);
+  // A size read back from the file's row: persisted already.
+  void LoadReceivedSizeField(uint64_t size) {
+    receivedSize_ = size;
+    flags_ |= kReceivedSizePersisted;
+  }
   void SetP2spTransferingField(bool transfering) { p2spTransfering_ = transfering ? 1 : 0; }
   uint32_t GetFlags() const { return flags_; }
   // Whether the engine's status was taken since the file was loaded.

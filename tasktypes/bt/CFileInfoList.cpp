@@ -8,6 +8,7 @@
 #include "platform/file/PathGuard.h"
 #include "platform/log/DiagnosticLog.h"
 #include "tasktypes/InterfaceOut.h"
+#include "tasktypes/bt/BtTorrentPaths.h"
 
 namespace QzTessary {
 namespace {
@@ -24,14 +25,6 @@ bool IsListedName(std::u16string_view name) {
     return false;
   }
   return !tessary::EqualsIgnoreAsciiCase(name, kThumbnailCache);
-}
-
-// The folder is "" or safe names each ended by '/'; the name one safe name.
-// Both later become paths below the task's folder, so nothing may climb out.
-bool IsSafeFileLocation(std::u16string_view path, std::u16string_view name) {
-  if (!tessary::platform::IsSafeEntryName(name)) return false;
-  if (path.empty()) return true;
-  return path.back() == u'/' && tessary::platform::IsSafeRelativePath(path.substr(0, path.size() - 1));
 }
 
 }  // namespace
@@ -56,7 +49,7 @@ HRESULT CFileInfoList::CreateFromTorrentFiles(const QZTorrentFileRecord* files, 
       const QZTorrentFileRecord& record = files[index];
       if (record.name != nullptr && IsListedName(record.name)) {
         std::u16string_view path = record.path != nullptr ? record.path : u"";
-        if (!IsSafeFileLocation(path, record.name)) {
+        if (!IsSafeTorrentFileLocation(path, record.name)) {
           tessary::platform::LogCause("a torrent names a file outside its folder");
           return E_FAIL;
         }

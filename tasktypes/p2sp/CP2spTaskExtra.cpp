@@ -349,6 +349,11 @@ void CP2spTaskExtra::OnEngineTaskCreated() {
   if (fileOperator_) fileOperator_->ApplyResourcesToEngine();
 }
 
+void CP2spTaskExtra::ClearEngineData() {
+  CTaskExtra::ClearEngineData();
+  if (fileOperator_) fileOperator_->ClearResourceMaps();
+}
+
 void CP2spTaskExtra::RebaseFlowStatistics() {
   if (fileOperator_) fileOperator_->RebaseFlowStatistics();
 }
