@@ -183,7 +183,6 @@ class CGroupTask final : public CTaskListHelper, public CTaskT<IGroupTask>, publ
   void ApplyPlan(const SchedulePlan& plan, std::span<CTaskBasic* const> members);
   void UpdateStatusDetailFromAggregate(uint32_t computed);
   void Remove(std::vector<CTaskBasic*>& list, const CTaskBasic* task);
-  IGroupTask* AsGroupInterface() { return this; }
 
   // Owning thread only.
   GroupTaskMainData data_;

@@ -127,9 +127,11 @@ void CGroupTask::StartWhenLoaded(CTaskBasic* task) {
   // A start needs the full object; the load brings it, then the start runs
   // unless the sub-task was unchosen or moved on meanwhile.
   tessary::platform::ComPtr<CGroupTask> self(this);
-  LoadSubTasks(*taskMgr_, std::vector<CTaskBasic*>{task}, true, [self, task](HRESULT) {
-    const uint32_t status = task->GetStatusValue();
+  tessary::platform::ComPtr<CTaskBasic> held(task);
+  LoadSubTasks(*taskMgr_, std::vector<CTaskBasic*>{task}, true, [self, held](HRESULT) {
+    CTaskBasic* task = held.Get();
     if (!self->IsDownloadSubTask(task) || task->GetLoadLevel() < 2) return;
+    const uint32_t status = task->GetStatusValue();
     if (status == TS_StandBy || status == TS_Stopped || status == TS_Failed || status == TS_StartWaiting)
       task->StartTask(FALSE, nullptr, 0, CTask::kNoEngineTask);
   });

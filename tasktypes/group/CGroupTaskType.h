@@ -8,20 +8,11 @@
 
 #include "tasktypes/group/CGroupTaskRowReader.h"
 #include "tasktypes/group/CGroupTaskStarter.h"
-#include "taskmgr/CTaskTypeCreator.h"
+#include "tasktypes/group/CGroupTaskTypeCreator.h"
 
 namespace QzTessary {
 
 class CTaskMgr;
-
-class CGroupTaskTypeCreator final : public CTaskTypeCreator {
- public:
-  explicit CGroupTaskTypeCreator(CTaskMgr& taskMgr) : taskMgr_(taskMgr) {}
-  HRESULT CreateTask(const TaskCreateRequest& request, IUnknown** mainObject, CTaskBasic** basic) override;
-
- private:
-  CTaskMgr& taskMgr_;
-};
 
 class CGroupTaskType {
  public:

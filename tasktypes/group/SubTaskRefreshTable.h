@@ -45,7 +45,6 @@ class SubTaskRefreshTable {
   const SubTaskRefreshInfo& Aggregate() const { return aggregate_; }
   // The record of `id`, made (all zero) when it has none.
   SubTaskRefreshInfo& GetSubTaskInfo(uint64_t id) { return records_[id]; }
-  bool Contains(uint64_t id) const { return records_.contains(id); }
   // The record of `id` becomes `record`; the aggregate follows.
   void Update(uint64_t id, const SubTaskRefreshInfo& record);
   // One sized column of a stored row: the record's field and the aggregate's

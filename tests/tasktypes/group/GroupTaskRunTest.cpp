@@ -129,5 +129,37 @@ TEST_F(GroupTaskRunTest, LoweringTheLimitOfARunningGroupPutsSubTasksBack) {
   BasicOf(group)->SetStatusField(TS_Stopped);
 }
 
+// Guards the group's re-download, which the task model used to refuse: its
+// sub-tasks are re-initialised (and not started by themselves), then the
+// group, which starts again and reports that start.
+TEST_F(GroupTaskRunTest, AReDownloadResetsTheSubTasksAndStartsTheGroupAgain) {
+  std::vector<CP2spTask*> subs;
+  CGroupTask* group = GroupOf(1, subs);
+  CP2spTask* sub = subs[0];
+  sub->SetResourceSizeField(500, TRUE);
+  sub->SetTotalReceiveSizeField(500, TRUE);
+  BasicOf(sub)->SetStatusField(TS_Succeeded);
+  group->UpdateSubTaskInfo(*sub);  // as its engine answer does
+  ASSERT_EQ(group->UpdateFromSubTasks(TRUE), static_cast<uint32_t>(TS_Succeeded));
+  EXPECT_EQ(group->GetMainData().TotalReceiveSize, 500u);
+
+  StartCallback callback;
+  ASSERT_EQ(BasicOf(group)->ReDownload(FALSE, &callback, 3), S_OK);
+  ASSERT_TRUE(platform::RunUntil([&] { return !callback.results.empty(); }, kLoadPumpTimeoutMs));
+  EXPECT_EQ(callback.results, std::vector<HRESULT>{S_OK});
+  EXPECT_EQ(StatusOf(group), static_cast<uint32_t>(TS_Started));
+  EXPECT_TRUE(sub->HasEngineTask());  // started by the group, not by itself
+  EXPECT_EQ(sub->GetMainData().TotalReceiveSize, 0u);
+  EXPECT_EQ(group->GetRefreshTable().Aggregate().TotalReceiveSize, 0u);
+  EXPECT_EQ(BasicOf(group)->ReDownload(FALSE, nullptr, 0), KRN_E_TASK_ACTIVE);
+  ASSERT_EQ(BasicOf(group)->Stop(nullptr, 0), S_OK);
+  ASSERT_TRUE(platform::RunUntil(
+      [&] {
+        group->QueryEngineInfo(TRUE);
+        return StatusOf(group) == TS_Stopped;
+      },
+      kLoadPumpTimeoutMs));
+}
+
 }  // namespace
 }  // namespace tessary::test

@@ -49,6 +49,20 @@ class DestroyCallback final : public UncountedSink<ITaskMgrBatchDestroyTaskCallb
   bool done = false;
 };
 
+class SubTaskLoadCallback final : public UncountedSink<IGroupTaskLoadSubTaskCallback> {
+ public:
+  HRESULT ItemLoaded(IGroupTask*, ULONG, ITask*) override {
+    ++loaded;
+    return S_OK;
+  }
+  HRESULT Complete(IGroupTask*, HRESULT result, ULONG) override {
+    results.push_back(result);
+    return S_OK;
+  }
+  int loaded = 0;
+  std::vector<HRESULT> results;
+};
+
 class GroupTaskSubTasksTest : public GroupTaskFixture {
  protected:
   void SetUp() override {
@@ -218,6 +232,22 @@ TEST_F(GroupTaskSubTasksTest, ADestroyedSubTaskLeavesTheGroup) {
   EXPECT_TRUE(group->GetDownloadSubTasks().empty());
   EXPECT_EQ(group->GetRefreshTable().GetRecordCount(), 0u);
   EXPECT_EQ(group->UpdateFromSubTasks(TRUE), static_cast<uint32_t>(TS_Succeeded));  // nothing chosen is left
+}
+
+// Guards the range of a sub-task load: one past the end completes at once,
+// and a count reaching past the end (even past 2^32) stops at the end.
+TEST_F(GroupTaskSubTasksTest, SubTaskLoadsStayInsideTheList) {
+  CGroupTask* group = NewGroup();
+  ASSERT_EQ(Insert(group, {NewSubTask(u"a"), NewSubTask(u"b")}, CGroupTask::kAppend), S_OK);
+  SubTaskLoadCallback beyond;
+  EXPECT_EQ(group->LoadSubTaskAsync(2, 1, FALSE, &beyond, 0), S_FALSE);
+  EXPECT_EQ(beyond.results, std::vector<HRESULT>{S_OK});
+  EXPECT_EQ(beyond.loaded, 0);
+  SubTaskLoadCallback wide;
+  EXPECT_EQ(group->LoadSubTaskAsync(1, 0xFFFFFFFF, TRUE, &wide, 0), S_FALSE);  // loaded already
+  EXPECT_EQ(wide.results, std::vector<HRESULT>{S_OK});
+  EXPECT_EQ(wide.loaded, 1);
+  EXPECT_EQ(group->LoadSubTaskAsync(0, 0, FALSE, &wide, 0), E_INVALIDARG);
 }
 
 }  // namespace
