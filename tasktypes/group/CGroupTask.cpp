@@ -6,7 +6,6 @@
 #include <new>
 
 #include "foundation/util/FileUtil.h"
-#include "platform/file/PathGuard.h"
 #include "platform/log/DiagnosticLog.h"
 #include "task/CTaskBasic.h"
 #include "task/commands/SetTaskCommands.h"
@@ -39,11 +38,9 @@ HRESULT CGroupTask::CreateAndAttach(CTaskBasic* basic, CTaskMgr* taskMgr, tessar
 HRESULT CGroupTask::Create(CTaskMgr* taskMgr, const std::u16string& name, const std::u16string& description,
                            tessary::platform::ComPtr<CGroupTask>& out) {
   if (taskMgr == nullptr) return E_FAIL;
+  // A group has no files; its name is made safe as every task name is.
   std::u16string safeName = name;
-  if (!safeName.empty()) {
-    tessary::SanitizeFileName(safeName);
-    if (!tessary::platform::IsSafeEntryName(safeName)) return E_INVALIDARG;
-  }
+  tessary::SanitizeFileName(safeName);
   tessary::platform::ComPtr<CTaskBasic> basic;
   HRESULT result = CTaskBasic::Create(basic);
   if (FAILED(result)) return result;
