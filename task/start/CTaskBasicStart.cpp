@@ -23,7 +23,7 @@ HRESULT CTaskBasic::StartTask(BOOL force, ITaskBasicStartCallback* callback, ULO
   owningThread_.DCheckCalledOnOwningThread();
   if (CTaskTypeStarter* starter = GetTaskMgr() != nullptr ? GetTaskMgr()->GetTypeStarter(type_) : nullptr)
     return starter->StartTask(this, force, callback, cookie, engineTaskId);
-  if (type_ == TT_Bt || type_ == TT_Group) return E_NOTIMPL;
+  if (type_ == TT_Group) return E_NOTIMPL;
   CTaskBasicStartCommand command(callback, cookie);
   return command.Initialize(this, engineTaskId, force);
 }
