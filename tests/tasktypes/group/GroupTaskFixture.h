@@ -9,24 +9,14 @@
 #include <string>
 #include <vector>
 
-#include "taskmgr/ITaskMgrLoadTaskCallback.h"
 #include "tasktypes/group/CGroupTask.h"
 #include "tasktypes/group/CGroupTaskType.h"
 #include "tasktypes/p2sp/CP2spTaskRowReader.h"
 #include "tasktypes/p2sp/CP2spTaskTypeCreator.h"
+#include "tests/tasktypes/group/GroupLoadCallback.h"
 #include "tests/tasktypes/p2sp/P2spTaskFixture.h"
 
 namespace tessary::test {
-
-class GroupLoadCallback final : public UncountedSink<ITaskMgrLoadTaskCallback> {
- public:
-  HRESULT ItemLoaded(ITaskMgr*, ULONG, ITask*) override { return S_OK; }
-  HRESULT Complete(ITaskMgr*, HRESULT result, ULONG) override {
-    results.push_back(result);
-    return S_OK;
-  }
-  std::vector<HRESULT> results;
-};
 
 class GroupTaskFixture : public P2spTaskFixture {
  protected:
