@@ -1,3 +1,4 @@
+#include "tasktypes/TaskSetCommandPost.h"
 #include "tasktypes/p2sp/CP2spTask.h"
 
 #include <cstring>
@@ -106,7 +107,7 @@ HRESULT CP2spTask::GetGcid(BYTE* gcid) { return CopyHash(gcid, GetGcidField()); 
 HRESULT CP2spTask::SetFileNameFixed(BOOL fixed) {
   if (!SetFileNameFixedField(fixed != FALSE) || taskMgr_ == nullptr || basic_ == nullptr) return S_OK;
   int32_t value = fixed != FALSE ? 1 : 0;
-  PersistIfStored<CSetP2spTaskFileNameFixedCommand>(value);
+  PersistTaskSetCommand<CSetP2spTaskFileNameFixedCommand>(*this, value);
   return S_OK;
 }
 
@@ -121,7 +122,7 @@ HRESULT CP2spTask::SetFileName(BSTR name, BOOL byUser, BOOL ignoreFixed) {
   if (!tessary::platform::IsSafeEntryName(value)) return E_INVALIDARG;
   data_.NamingType = byUser != FALSE ? NT_ByUser : NT_FromEngine;
   int32_t namingType = static_cast<int32_t>(data_.NamingType);
-  PersistIfStored<CSetTaskNamingTypeCommand>(namingType);
+  PersistTaskSetCommand<CSetTaskNamingTypeCommand>(*this, namingType);
   if (HasEngineTask() && basic_->GetStatusValue() != TS_StandBy) {
     // The engine renames its files; the name follows with its next answer.
     AQDL_RenameP2spTaskFile(static_cast<uint32_t>(engineTaskId_), value.c_str());
@@ -153,7 +154,7 @@ HRESULT CP2spTask::SetDisplayUrl(BSTR url) {
   if (!SetDisplayUrlField(value) || taskMgr_ == nullptr || basic_ == nullptr) return S_OK;
   // Written whether or not the task is stored yet: an update of a row that
   // does not exist changes nothing, and the row's insert carries the value.
-  PostSetCommand<CSetP2spTaskDisplayUrlCommand>(Text(value));
+  PostTaskSetCommand<CSetP2spTaskDisplayUrlCommand>(*this, Text(value));
   FireStatusMasks({0, kP2spDetailDisplayUrl});
   return S_OK;
 }
@@ -239,21 +240,6 @@ bool CP2spTask::SetDisplayUrlField(const std::u16string& url) { return AssignIfC
 
 bool CP2spTask::SetDisplayUrlCodePageField(uint32_t codePage) {
   return AssignIfChanged(data_.DisplayUrlCodePage, codePage);
-}
-
-// ---- Commands.
-
-uint64_t CP2spTask::GetBasicTaskId() const { return basic_->GetTaskId(); }
-
-void CP2spTask::PostCommand(HRESULT made, std::unique_ptr<QzGlobal::CCommand> command) {
-  QzGlobal::CCommandMgr* commandMgr = taskMgr_ != nullptr ? taskMgr_->GetCommandMgr() : nullptr;
-  if (commandMgr == nullptr || FAILED(made) || !command) {
-    tessary::platform::LogCause("a P2sp task's change could not be made into a command: it stays unsaved");
-    return;
-  }
-  if (FAILED(commandMgr->ExecuteCommand(command))) {
-    tessary::platform::LogCause("a P2sp task's change was refused by the command manager: it stays unsaved");
-  }
 }
 
 }  // namespace QzTessary

@@ -172,35 +172,11 @@ class CP2spTask final : public CTaskT<IP2spTask>, public IP2spTask2, public IP2s
                        tessary::platform::ComPtr<CP2spTask>& task);
   // Hashes and size a video-service or issue-server link carries.
   void TakeLinkContentIds(const std::u16string& plainUrl);
-  // The poll's callback.
-  static int OnTaskInfoQueried(uint32_t id, int result, uint32_t skipped, const QZTaskInfo* info,
-                               const QZTaskFlow* flow, const QZTaskIndex* index, void* user);
-  // Step of the answer: the status the engine state maps to, with the
-  // forbidden task's stop; false when the answer is to be ignored.
-  // `forbiddenFailure`: a forbidden task fails for that reason.
-  bool MapEngineState(const QZTaskInfo& info, uint32_t& newStatus, bool& forbiddenFailure);
   void ApplyEngineSizesAndName(const QZTaskInfo& info, bool persistAfter);
   // The detail's figures from the answer; the masks of what changed.
   P2spStatusMasks ApplyStatusFigures(const QZTaskInfo& info, uint32_t newStatus, uint64_t oldTotalReceive);
-  void ApplyStatusTransition(uint32_t current, uint32_t newStatus);
-  void PersistTransferCounters();
   // The two status-detail events, each when its mask is not 0.
   void FireStatusMasks(P2spStatusMasks masks);
-  // Posts the set command `Cmd` of this task with `values`; a failure to
-  // make or post it goes to the diagnostic sink.
-  template <class Cmd, class... Values>
-  void PostSetCommand(Values... values) {
-    std::unique_ptr<Cmd> made;
-    HRESULT result = basic_ != nullptr ? Cmd::Create(made, GetBasicTaskId(), values...) : E_FAIL;
-    PostCommand(result, std::unique_ptr<QzGlobal::CCommand>(std::move(made)));
-  }
-  // PostSetCommand when the task is stored.
-  template <class Cmd, class... Values>
-  void PersistIfStored(Values... values) {
-    if (IsPersistent()) PostSetCommand<Cmd>(values...);
-  }
-  void PostCommand(HRESULT made, std::unique_ptr<QzGlobal::CCommand> command);
-  uint64_t GetBasicTaskId() const;
 
   // Owning thread only.
   P2spTaskMainData data_;
