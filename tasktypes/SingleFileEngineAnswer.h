@@ -43,8 +43,6 @@ bool IsEngineAnswerWanted(CTask& task);
 // Failure codes of a task whose engine query failed.
 inline constexpr uint32_t kFailureEngineGone = 10001;
 inline constexpr uint32_t kFailureQueryRefused = 1;
-// An engine that failed before it created any file.
-inline constexpr uint32_t kEngineErrorNoFileCreated = 201;
 
 // The engine refused the query (`result` not 0) or has gone: the failure
 // code says which, the engine task is deleted and the task fails.

@@ -109,7 +109,7 @@ void CEmuleTask::ApplyEngineTaskInfo(int result, const QZTaskInfo* info, const Q
     FireStatusMasks(detailMask, 0);
     return;
   }
-  const bool noFile = info->state == kEngineStateFailed && info->errorCode == kEngineErrorNoFileCreated;
+  const bool noFile = info->state == kEngineStateFailed && info->errorCode == kEngineErrorFileNotCreated;
   SetFileCreated(noFile ? FALSE : TRUE);
   const bool sizesSkipped = newStatus == TS_Failed && info->fileSize == 0;
   if (!sizesSkipped) {

@@ -143,7 +143,7 @@ void CP2spTask::ApplyEngineTaskInfo(int result, const QZTaskInfo* info, const QZ
   uint32_t newStatus = TS_Unknown;
   bool forbiddenFailure = false;
   if (!MapEngineStateToStatus(*this, info->state, newStatus, forbiddenFailure)) return;
-  if (info->state != kEngineStateFailed || info->errorCode != kEngineErrorNoFileCreated) SetFileCreated(TRUE);
+  if (info->state != kEngineStateFailed || info->errorCode != kEngineErrorFileNotCreated) SetFileCreated(TRUE);
   const bool sizesSkipped = newStatus == TS_Failed && info->fileSize == 0;
   if (!sizesSkipped) {
     const uint64_t oldTotalReceive = data_.TotalReceiveSize;
