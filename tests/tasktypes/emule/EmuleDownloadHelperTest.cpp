@@ -18,6 +18,7 @@
 #include "tasktypes/emule/CEmuleTaskImporter.h"
 #include "tasktypes/emule/IEd2kUrlInfo.h"
 #include "tests/kernel/tessary/KernelTestSupport.h"
+#include "tests/tasktypes/emule/RecordingCompletion.h"
 
 namespace tessary::test {
 namespace {
@@ -195,20 +196,7 @@ TEST_F(EmuleDownloadHelperTest, AnnouncesEveryOptionCallToTheKernelsListeners) {
   EXPECT_EQ(helper_->SetNickName(nullptr), E_INVALIDARG);
 }
 
-class CreditCallback final : public IEmuleDownloadHelperImportUserCreditCallback {
- public:
-  HRESULT QueryInterface(REFIID, void**) override { return E_NOINTERFACE; }
-  ULONG AddRef() override { return ++references; }
-  ULONG Release() override { return --references; }
-  HRESULT Complete(IEmuleDownloadHelper*, HRESULT result, ULONG cookie) override {
-    results.push_back(result);
-    cookies.push_back(cookie);
-    return S_OK;
-  }
-  ULONG references = 0;
-  std::vector<HRESULT> results;
-  std::vector<ULONG> cookies;
-};
+using CreditCallback = RecordingCompletion<IEmuleDownloadHelperImportUserCreditCallback, IEmuleDownloadHelper>;
 
 TEST_F(EmuleDownloadHelperTest, ACreditImportAnswersOnceWithAFailure) {
   CreditCallback callback;

@@ -8,6 +8,7 @@
 #include "tasktypes/emule/IEmuleTaskExtra.h"
 #include "tessary/ResultCodes.h"
 #include "tests/tasktypes/emule/EmuleTaskFixture.h"
+#include "tests/tasktypes/emule/RecordingCompletion.h"
 
 namespace tessary::test {
 namespace {
@@ -25,20 +26,7 @@ class ExtraEvents final : public UncountedSink<IEmuleTaskEvent> {
   std::vector<ULONG> properties;
 };
 
-class PartHashCallback final : public IEmuleTaskExtraRequestIsPartHashValidCallback {
- public:
-  HRESULT QueryInterface(REFIID, void**) override { return E_NOINTERFACE; }
-  ULONG AddRef() override { return ++references; }
-  ULONG Release() override { return --references; }
-  HRESULT Complete(IEmuleTaskExtra*, HRESULT result, ULONG cookie) override {
-    results.push_back(result);
-    cookies.push_back(cookie);
-    return S_OK;
-  }
-  ULONG references = 0;
-  std::vector<HRESULT> results;
-  std::vector<ULONG> cookies;
-};
+using PartHashCallback = RecordingCompletion<IEmuleTaskExtraRequestIsPartHashValidCallback, IEmuleTaskExtra>;
 
 class EmuleTaskExtraTest : public EmuleTaskFixture {
  protected:
