@@ -37,27 +37,6 @@ bool SetHash(uint32_t& flags, uint32_t bit, tessary::CHash20& field, const uint8
 
 CEmuleTask::~CEmuleTask() = default;
 
-HRESULT CEmuleTask::GetExtraInterface(ITaskExtra** extra) {
-  if (extra_ == nullptr) return KRN_E_TASK_EXTRA_NOT_LOADED;
-  // Every full object is a CTaskExtraT, which answers ITaskExtra.
-  auto* face = dynamic_cast<ITaskExtra*>(extra_);
-  if (face == nullptr) return E_NOINTERFACE;
-  face->AddRef();
-  *extra = face;
-  return S_OK;
-}
-
-// ---- ITask.
-
-HRESULT CEmuleTask::IsContinuable() {
-  if (continuableState_ == kContinuableUntested) {
-    std::optional<std::u16string> base = tessary::platform::JoinInsideFolder(data_.SavePath, data_.Name);
-    bool both = base.has_value() && tessary::EmuleTempFilesExist(*base);
-    continuableState_ = both ? kContinuable : kNotContinuable;
-  }
-  return continuableState_ == kContinuable ? S_OK : S_FALSE;
-}
-
 // ---- IEmuleTask.
 
 HRESULT CEmuleTask::GetEd2kUrl(BSTR* link) { return TextToOut(data_.Ed2kUrl, link); }

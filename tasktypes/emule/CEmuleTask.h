@@ -21,8 +21,8 @@
 #include "foundation/command/Command.h"
 #include "platform/com/ComPtr.h"
 #include "sdk/include/DownloadEngine.h"
-#include "task/CTaskT.h"
-#include "task/speed/CSpeedElement.h"
+#include "tasktypes/CSingleFileTaskT.h"
+#include "foundation/util/TaskTempFiles.h"
 #include "taskmgr/TaskCreateRequest.h"
 #include "tasktypes/emule/CEmuleTaskStatusDetail.h"
 #include "tasktypes/emule/EmuleTaskMainData.h"
@@ -33,7 +33,7 @@ namespace QzTessary {
 class CTaskBasic;
 class CTaskMgr;
 
-class CEmuleTask final : public CTaskT<IEmuleTask> {
+class CEmuleTask final : public CSingleFileTaskT<IEmuleTask> {
  public:
   // ---- Creation (bodies of the task manager's create entries). Each builds
   // the record, main and full objects and the status view, gives the task a
@@ -54,9 +54,7 @@ class CEmuleTask final : public CTaskT<IEmuleTask> {
   static HRESULT CreateAndAttach(CTaskBasic* basic, CTaskMgr* taskMgr, tessary::platform::ComPtr<CEmuleTask>& task);
 
   // ---- ITask with an Emule body.
-  // Both temporary files exist beside SavePath + Name; a "no" is tested
-  // again after the next engine start.
-  HRESULT IsContinuable() override;
+  HRESULT IsContinuable() override { return AnswerContinuable(&tessary::EmuleTempFilesExist); }
 
   // ---- IEmuleTask.
   HRESULT GetEd2kUrl(BSTR* link) override;
@@ -66,15 +64,14 @@ class CEmuleTask final : public CTaskT<IEmuleTask> {
   HRESULT GetGcid(BYTE* gcid) override;
 
   // ---- CTask operations.
-  void QueryEngineInfo(BOOL persistAfter) override;
   HRESULT CreateEngineTask(int32_t& engineHandle) override;
   BOOL CreateStorageRecord() override;
   void UpdateStatusDetail() override;
   TaskMainData& GetMainData() override { return data_; }
 
   // ---- The engine answer (the poll's callback runs them).
-  // `result` 0 with `info`: the answer; anything else fails the task.
-  void ApplyEngineTaskInfo(int result, const QZTaskInfo* info, const QZTaskFlow* flow, const QZTaskIndex* index);
+  void ApplyEngineTaskInfo(int result, const QZTaskInfo* info, const QZTaskFlow* flow,
+                           const QZTaskIndex* index) override;
   // The hashes the engine reports; the first non-zero one of each is kept.
   void ApplyEngineContentIds(const QZTaskIndex* index);
 
@@ -101,7 +98,6 @@ class CEmuleTask final : public CTaskT<IEmuleTask> {
   CEmuleTaskStatusDetail* GetEmuleStatusDetail() const { return static_cast<CEmuleTaskStatusDetail*>(statusDetail_); }
 
  protected:
-  HRESULT GetExtraInterface(ITaskExtra** extra) override;
   HRESULT CreateStatusDetail(tessary::platform::ComPtr<ITaskStatusDetail>& detail) override;
 
  private:
@@ -129,13 +125,6 @@ class CEmuleTask final : public CTaskT<IEmuleTask> {
 
   // Owning thread only.
   EmuleTaskMainData data_;
-  CSpeedElement speedMeter_;
-  // The engine's file name of the latest answer.
-  std::u16string lastEngineFileName_;
-  // Store the counters after the next answer (the manager's tick asks).
-  bool persistAfterAnswer_ = false;
-  // GetTickCount of the latest engine answer; 0 after a refused query.
-  uint32_t lastAnswerTick_ = 0;
 };
 
 }  // namespace QzTessary

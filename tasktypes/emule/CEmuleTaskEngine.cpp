@@ -74,28 +74,13 @@ HRESULT CEmuleTask::CreateEngineTask(int32_t& engineHandle) {
 
 BOOL CEmuleTask::CreateStorageRecord() { return PostCreateTaskCommand<CCreateEmuleTaskCommand>(*this); }
 
-// ---- The poll.
-
-void CEmuleTask::QueryEngineInfo(BOOL persistAfter) {
-  // A task being destroyed could not take the answer.
-  if (!HasEngineTask() || destroying_) return;
-  if (persistAfter) persistAfterAnswer_ = true;
-  PostEngineInfoQuery(*this);
-}
-
 // ---- The engine answer.
 
 void CEmuleTask::ApplyEngineTaskInfo(int result, const QZTaskInfo* info, const QZTaskFlow*, const QZTaskIndex* index) {
-  if (!IsEngineAnswerWanted(*this)) return;
   // Deleting the engine task below may drop every other reference.
   tessary::platform::ComPtr<CEmuleTask> self(this);
-  const bool persistAfter = std::exchange(persistAfterAnswer_, false);
-  lastAnswerTick_ = ::GetTickCount();
-  if (result != 0 || info == nullptr) {
-    lastAnswerTick_ = 0;
-    FailOnRefusedEngineQuery(*this, result);
-    return;
-  }
+  bool persistAfter = false;
+  if (!BeginEngineAnswer(result, info, persistAfter)) return;
   const uint32_t current = basic_->GetStatusValue();
   uint32_t detailMask = 0;
   uint32_t emuleMask = 0;

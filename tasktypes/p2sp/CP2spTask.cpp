@@ -53,31 +53,10 @@ HRESULT CP2spTask::QueryInterface(REFIID iid, void** object) {
   } else if (iid == IID_IP2spTask4) {
     *object = static_cast<IP2spTask4*>(this);
   } else {
-    return CTaskT<IP2spTask>::QueryInterface(iid, object);
+    return CSingleFileTaskT<IP2spTask>::QueryInterface(iid, object);
   }
   CTask::AddRef();
   return S_OK;
-}
-
-HRESULT CP2spTask::GetExtraInterface(ITaskExtra** extra) {
-  if (extra_ == nullptr) return KRN_E_TASK_EXTRA_NOT_LOADED;
-  // Every full object is a CTaskExtraT, which answers ITaskExtra.
-  auto* face = dynamic_cast<ITaskExtra*>(extra_);
-  if (face == nullptr) return E_NOINTERFACE;
-  face->AddRef();
-  *extra = face;
-  return S_OK;
-}
-
-// ---- ITask.
-
-HRESULT CP2spTask::IsContinuable() {
-  if (continuableState_ == kContinuableUntested) {
-    std::optional<std::u16string> base = tessary::platform::JoinInsideFolder(data_.SavePath, data_.Name);
-    bool both = base.has_value() && tessary::P2spTempFilesExist(*base);
-    continuableState_ = both ? kContinuable : kNotContinuable;
-  }
-  return continuableState_ == kContinuable ? S_OK : S_FALSE;
 }
 
 // ---- IP2spTask.

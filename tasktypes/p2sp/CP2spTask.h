@@ -19,8 +19,8 @@
 #include "foundation/command/Command.h"
 #include "platform/com/ComPtr.h"
 #include "sdk/include/DownloadEngine.h"
-#include "task/CTaskT.h"
-#include "task/speed/CSpeedElement.h"
+#include "foundation/util/TaskTempFiles.h"
+#include "tasktypes/CSingleFileTaskT.h"
 #include "taskmgr/TaskCreateRequest.h"
 #include "tasktypes/p2sp/IP2spTask.h"
 #include "tasktypes/p2sp/CP2spTaskStatusDetail.h"
@@ -35,7 +35,7 @@ class CTaskBasic;
 class CTaskMgr;
 class CP2spTaskStatusDetail;
 
-class CP2spTask final : public CTaskT<IP2spTask>, public IP2spTask2, public IP2spTask3, public IP2spTask4 {
+class CP2spTask final : public CSingleFileTaskT<IP2spTask>, public IP2spTask2, public IP2spTask3, public IP2spTask4 {
  public:
   // Class id of the command that creates the task's rows.
   static constexpr GUID kCreateCommandGuid = tessary::platform::MakeGuid("{B3C729E2-A0F7-4EAE-B3AF-0100BFB45701}");
@@ -70,9 +70,7 @@ class CP2spTask final : public CTaskT<IP2spTask>, public IP2spTask2, public IP2s
   ULONG Release() override { return CTask::Release(); }
 
   // ---- ITask with a P2sp body.
-  // Both temporary files exist beside SavePath + Name; a "no" is tested
-  // again after the next engine start.
-  HRESULT IsContinuable() override;
+  HRESULT IsContinuable() override { return AnswerContinuable(&tessary::P2spTempFilesExist); }
 
   // ---- IP2spTask.
   // S_OK only for a task in pre-download mode (its full object says so).
@@ -98,7 +96,6 @@ class CP2spTask final : public CTaskT<IP2spTask>, public IP2spTask2, public IP2s
   HRESULT SetTaskIdxURL(const WCHAR* url) override;
 
   // ---- CTask operations.
-  void QueryEngineInfo(BOOL persistAfter) override;
   HRESULT CreateEngineTask(int32_t& engineHandle) override;
   BOOL CreateStorageRecord() override;
   void OnEngineTaskReady() override;
@@ -110,7 +107,8 @@ class CP2spTask final : public CTaskT<IP2spTask>, public IP2spTask2, public IP2s
 
   // ---- The engine answer (the poll's callback runs them).
   // `result` 0 with `info`: the answer; anything else fails the task.
-  void ApplyEngineTaskInfo(int result, const QZTaskInfo* info, const QZTaskFlow* flow, const QZTaskIndex* index);
+  void ApplyEngineTaskInfo(int result, const QZTaskInfo* info, const QZTaskFlow* flow,
+                           const QZTaskIndex* index) override;
   // Size and hashes the engine reports; their events are fired.
   void ApplyEngineContentIds(const QZTaskInfo* info, const QZTaskIndex* index);
   // The content id computed from the finished file: stored (and written
@@ -150,7 +148,6 @@ class CP2spTask final : public CTaskT<IP2spTask>, public IP2spTask2, public IP2s
   const P2spTaskHooks* GetHooks() const { return hooks_; }
 
  protected:
-  HRESULT GetExtraInterface(ITaskExtra** extra) override;
   HRESULT CreateStatusDetail(tessary::platform::ComPtr<ITaskStatusDetail>& detail) override;
 
  private:
@@ -181,13 +178,6 @@ class CP2spTask final : public CTaskT<IP2spTask>, public IP2spTask2, public IP2s
   // Owning thread only.
   P2spTaskMainData data_;
   const P2spTaskHooks* hooks_ = nullptr;
-  CSpeedElement speedMeter_;
-  // The engine's file name of the latest answer.
-  std::u16string lastEngineFileName_;
-  // Store the counters after the next answer (the manager's tick asks).
-  bool persistAfterAnswer_ = false;
-  // GetTickCount of the latest engine answer; 0 after a refused query.
-  uint32_t lastAnswerTick_ = 0;
 };
 
 // `url` without its trailing '/' and '\\', and one '/' in their place when

@@ -112,28 +112,13 @@ void CP2spTask::RemoveDownloadedFiles() {
   }
 }
 
-// ---- The poll.
-
-void CP2spTask::QueryEngineInfo(BOOL persistAfter) {
-  // A task being destroyed could not take the answer.
-  if (!HasEngineTask() || destroying_) return;
-  if (persistAfter) persistAfterAnswer_ = true;
-  PostEngineInfoQuery(*this);
-}
-
 // ---- The engine answer.
 
 void CP2spTask::ApplyEngineTaskInfo(int result, const QZTaskInfo* info, const QZTaskFlow*, const QZTaskIndex* index) {
-  if (!IsEngineAnswerWanted(*this)) return;
   // Deleting the engine task below may drop every other reference.
   tessary::platform::ComPtr<CP2spTask> self(this);
-  const bool persistAfter = std::exchange(persistAfterAnswer_, false);
-  lastAnswerTick_ = ::GetTickCount();
-  if (result != 0 || info == nullptr) {
-    lastAnswerTick_ = 0;
-    FailOnRefusedEngineQuery(*this, result);
-    return;
-  }
+  bool persistAfter = false;
+  if (!BeginEngineAnswer(result, info, persistAfter)) return;
   const uint32_t current = basic_->GetStatusValue();
   P2spStatusMasks masks;
   // Of the whole task (file index -1).

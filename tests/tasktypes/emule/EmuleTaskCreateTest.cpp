@@ -5,7 +5,6 @@
 #include <cstring>
 
 #include "foundation/util/CorvanePrivateUrl.h"
-#include "taskmgr/ITaskMgrLoadTaskCallback.h"
 #include "tasktypes/emule/CEmuleTaskImporterResult.h"
 #include "tasktypes/emule/IEd2kUrlInfo.h"
 #include "tests/tasktypes/emule/EmuleTaskFixture.h"
@@ -18,44 +17,8 @@ using namespace QzTessary;
 const uint8_t kLinkHash[16] = {0x00, 0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77,
                                0x88, 0x99, 0xAA, 0xBB, 0xCC, 0xDD, 0xEE, 0xFF};
 
-class LoadCallback final : public UncountedSink<ITaskMgrLoadTaskCallback> {
- public:
-  HRESULT ItemLoaded(ITaskMgr*, ULONG, ITask*) override { return S_OK; }
-  HRESULT Complete(ITaskMgr*, HRESULT result, ULONG) override {
-    results.push_back(result);
-    return S_OK;
-  }
-  std::vector<HRESULT> results;
-};
-
 class EmuleTaskCreateTest : public EmuleTaskFixture {
  protected:
-  static CEmuleTask* MainOf(IEmuleTask* task) {
-    void* main = nullptr;
-    EXPECT_EQ(task->QueryInterface(IID_NULL, &main), S_OK);
-    return static_cast<CEmuleTask*>(static_cast<CTask*>(main));
-  }
-  int64_t RowCount(const std::string& table, uint64_t id) {
-    return db_.QueryInt("SELECT COUNT(*) FROM " + table + " WHERE TaskId=" + std::to_string(id));
-  }
-  std::string TextColumn(const std::string& table, const std::string& column, uint64_t id) {
-    return db_.QueryText("SELECT " + column + " FROM " + table + " WHERE TaskId=" + std::to_string(id));
-  }
-  // The stored task `id` loaded again to its full level from a fresh record.
-  CEmuleTask* LoadBack(uint64_t id) {
-    taskMgr_.GetTaskCache().Clear();
-    platform::ComPtr<CTaskBasic> basic;
-    EXPECT_EQ(CTaskBasic::Create(basic), S_OK);
-    basic->SetTaskId(id);
-    basic->SetTypeField(TT_Emule);
-    EXPECT_TRUE(taskMgr_.RegisterTask(basic.Get()));
-    ITaskBasic* tasks[] = {basic.Get()};
-    LoadCallback callback;
-    EXPECT_EQ(taskMgr_.LoadTaskAsync(tasks, 1, 2, &callback, 1), S_OK);
-    EXPECT_TRUE(platform::RunUntil([&] { return !callback.results.empty(); }, kLoadPumpTimeoutMs));
-    EXPECT_EQ(callback.results, std::vector<HRESULT>{S_OK});
-    return static_cast<CEmuleTask*>(basic->GetMain());
-  }
   platform::ComPtr<IEmuleTask> CreateThroughManager(const char16_t* link, const char16_t* name = u"") {
     platform::BstrHolder text(link), reference(u"http://example.invalid/page"), folder(Folder().c_str()),
         nameText(name), description(u"the first");
@@ -164,7 +127,7 @@ TEST_F(EmuleTaskCreateTest, ACommittedTaskLoadsBackAsCreated) {
   EXPECT_EQ(TextColumn(emuleTable_, "ConfigureFilePath", id), platform::Utf16ToUtf8(Folder()));
 
   task.Reset();
-  main = LoadBack(id);
+  main = LoadBack(id, TT_Emule, 2);
   ASSERT_NE(main, nullptr);
   const EmuleTaskMainData& data = main->GetEmuleData();
   EXPECT_EQ(data.Ed2kUrl, kEd2kLink);
