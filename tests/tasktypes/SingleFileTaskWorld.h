@@ -80,6 +80,17 @@ class SingleFileTaskWorld : public LoadDbFixture {
     Drain();
   }
 
+  // A started task's engine task `handle` receives 1000 bytes, then 300000
+  // more two seconds later; each step is answered.
+  void ReceiveInTwoSteps(Task* task, uint32_t handle) {
+    task->QzTessary::CTask::GetBasic()->SetStatusField(QzTessary::TS_Started);
+    ASSERT_EQ(engine_.Control(kBrevixAdvance, handle, 1000), 0);
+    Poll(task);
+    clock_.Advance(2000);
+    ASSERT_EQ(engine_.Control(kBrevixAdvance, handle, 300000), 0);
+    Poll(task);
+  }
+
   // Values of the stored row of task `id` in `table`.
   int64_t RowCount(const std::string& table, uint64_t id) {
     return db_.QueryInt("SELECT COUNT(*) FROM " + table + " WHERE TaskId=" + std::to_string(id));

@@ -147,12 +147,7 @@ TEST_F(EmuleEngineAnswerTest, TheFirstEngineHashIsKeptForGood) {
 TEST_F(EmuleEngineAnswerTest, TwoAnswersGiveRunSizeSpeedAndRemainingTime) {
   CEmuleTask* task = NewTask();
   const uint32_t handle = StartInEngine(task);
-  task->CTask::GetBasic()->SetStatusField(TS_Started);
-  ASSERT_EQ(engine_.Control(kBrevixAdvance, handle, 1000), 0);
-  Poll(task);
-  clock_.Advance(2000);
-  ASSERT_EQ(engine_.Control(kBrevixAdvance, handle, 300000), 0);
-  Poll(task);
+  ReceiveInTwoSteps(task, handle);
   platform::ComPtr<IEmuleTaskStatusDetail> detail = DetailOf(task);
   ASSERT_TRUE(detail);
   ULONGLONG receive = 0, remaining = 0;

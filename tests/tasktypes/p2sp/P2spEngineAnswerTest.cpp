@@ -62,12 +62,7 @@ TEST_F(P2spEngineAnswerTest, AForbiddenRunningTaskIsStoppedInTheEngine) {
 TEST_F(P2spEngineAnswerTest, TwoAnswersGiveRunSizeSpeedAndRemainingTime) {
   CP2spTask* task = NewTask();
   const uint32_t handle = StartInEngine(task);
-  task->CTask::GetBasic()->SetStatusField(TS_Started);
-  ASSERT_EQ(engine_.Control(kBrevixAdvance, handle, 1000), 0);
-  Poll(task);
-  clock_.Advance(2000);
-  ASSERT_EQ(engine_.Control(kBrevixAdvance, handle, 300000), 0);
-  Poll(task);
+  ReceiveInTwoSteps(task, handle);
   platform::ComPtr<IP2spTaskStatusDetail> detail = DetailOf(task);
   ASSERT_TRUE(detail);
   ULONGLONG receive = 0, total = 0, resource = 0, remaining = 0;
