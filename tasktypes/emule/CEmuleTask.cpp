@@ -1,14 +1,7 @@
 #include "tasktypes/emule/CEmuleTask.h"
 
 #include <cstring>
-#include <optional>
 
-#include "foundation/util/FileUtil.h"
-#include "foundation/util/TaskTempFiles.h"
-#include "platform/file/PathGuard.h"
-#include "task/CTaskBasic.h"
-#include "task/CTaskExtra.h"
-#include "task/ITaskExtra.h"
 #include "tasktypes/BstrOut.h"
 #include "tasktypes/emule/CEmuleDownloadHelper.h"
 #include "tasktypes/emule/PlainEd2kLink.h"

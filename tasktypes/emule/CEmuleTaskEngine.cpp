@@ -1,5 +1,5 @@
-// The engine side of CEmuleTask: creating the engine task, the poll and the
-// engine answer.
+// The engine side of CEmuleTask: creating the engine task and the engine
+// answer.
 
 #include "foundation/command/CommandMgr.h"
 #include "foundation/util/CHash20.h"

@@ -1,8 +1,6 @@
-#include "tasktypes/TaskSetCommandPost.h"
 #include "tasktypes/p2sp/CP2spTask.h"
 
 #include <cstring>
-#include <optional>
 
 #include "foundation/util/CorvanePrivateUrl.h"
 #include "foundation/util/FileUtil.h"
@@ -16,6 +14,7 @@
 #include "task/commands/SetTaskCommands.h"
 #include "foundation/command/CommandMgr.h"
 #include "taskmgr/CTaskMgr.h"
+#include "tasktypes/TaskSetCommandPost.h"
 #include "tasktypes/p2sp/IssueServerLink.h"
 #include "tessary/ResultCodes.h"
 

@@ -1,5 +1,5 @@
-// The engine side of CP2spTask: creating the engine task, the poll and the
-// engine answer.
+// The engine side of CP2spTask: creating the engine task and the engine
+// answer.
 
 #include <optional>
 

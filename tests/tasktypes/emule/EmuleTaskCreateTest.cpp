@@ -126,6 +126,14 @@ TEST_F(EmuleTaskCreateTest, ACommittedTaskLoadsBackAsCreated) {
   EXPECT_EQ(TextColumn(taskBase_, "Url", id), platform::Utf16ToUtf8(kEd2kLink));
   EXPECT_EQ(TextColumn(emuleTable_, "ConfigureFilePath", id), platform::Utf16ToUtf8(Folder()));
 
+  // A content id the engine reports later is written to the stored row.
+  QZTaskIndex index{};
+  index.cbSize = sizeof(index);
+  std::memset(index.gcid, 0x5A, sizeof(index.gcid));
+  main->ApplyEngineContentIds(&index);
+  const std::string gcidQuery = "SELECT length(Gcid) FROM " + taskBase_ + " WHERE TaskId=" + std::to_string(id);
+  ASSERT_TRUE(platform::RunUntil([&] { return db_.QueryInt(gcidQuery) == 20; }, kLoadPumpTimeoutMs));
+
   task.Reset();
   main = LoadBack(id, TT_Emule, 2);
   ASSERT_NE(main, nullptr);
@@ -138,6 +146,8 @@ TEST_F(EmuleTaskCreateTest, ACommittedTaskLoadsBackAsCreated) {
   EXPECT_EQ(data.ConfigureFilePath, Folder());
   EXPECT_EQ(std::memcmp(data.FileHash.data(), kLinkHash, 16), 0);
   EXPECT_EQ(main->GetCidField(), nullptr);
+  ASSERT_NE(main->GetGcidField(), nullptr);
+  EXPECT_EQ(main->GetGcidField()->data()[0], 0x5A);
   ASSERT_NE(main->CTask::GetExtra(), nullptr);
   EXPECT_EQ(FullOf(main).GetEmuleData().StatisticsReferenceUrl, u"http://stats.invalid/x");
 }
