@@ -7,6 +7,7 @@
 #include "category/CategoryCommands.h"
 #include "category/scheduler/RunOwnerSchedule.h"
 #include "foundation/command/CommandMgr.h"
+#include "kernel/journal/CBatchOperationJournal.h"
 #include "platform/com/ComObject.h"
 #include "platform/log/DiagnosticLog.h"
 #include "task/CTaskBasic.h"
@@ -215,12 +216,25 @@ void CCategoryMgr::ReleaseTaskOwners() {
 
 HRESULT CCategoryMgr::FireCategoryTaskInserted(ICategory* category, ITaskBasic** tasks, ULONG count) {
   owner_.DCheckCalledOnOwningThread();
+  CBatchOperationJournal* journal = OpenBatchJournal();
+  if (journal != nullptr && journal->RecordCategoryTasks(category, tasks, count, CBatchOperationJournal::kTaskInserted)) {
+    return S_OK;
+  }
   return categoryFirer_.FireTaskInserted(category, tasks, count);
 }
 
 HRESULT CCategoryMgr::FireCategoryTaskRemoved(ICategory* category, ITaskBasic** tasks, ULONG count) {
   owner_.DCheckCalledOnOwningThread();
+  CBatchOperationJournal* journal = OpenBatchJournal();
+  if (journal != nullptr && journal->RecordCategoryTasks(category, tasks, count, CBatchOperationJournal::kTaskRemoved)) {
+    return S_OK;
+  }
   return categoryFirer_.FireTaskRemoved(category, tasks, count);
+}
+
+CBatchOperationJournal* CCategoryMgr::OpenBatchJournal() const {
+  CBatchOperationJournal* journal = driver_ != nullptr ? driver_->GetBatchOperationJournal() : nullptr;
+  return journal != nullptr && journal->IsStarted() ? journal : nullptr;
 }
 
 CTaskMgr* CCategoryMgr::GetTaskMgr() const { return driver_ != nullptr ? driver_->GetTaskMgr() : nullptr; }

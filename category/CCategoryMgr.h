@@ -48,6 +48,7 @@ namespace QzTessary {
 class CTaskBasic;
 class CTaskMgr;
 class CCategoryMgrDriver;
+class CBatchOperationJournal;
 
 class CCategoryMgr : public tessary::platform::ObjectRoot, public ICategoryMgr, public CCategoryViewSite {
  public:
@@ -132,6 +133,7 @@ class CCategoryMgr : public tessary::platform::ObjectRoot, public ICategoryMgr, 
   HRESULT StoreViewDestroyed(uint32_t viewId) override;
   HRESULT StoreViewText(uint32_t viewId, ViewText which, const std::u16string& text) override;
   HRESULT StoreViewOrder(uint32_t viewId, const std::vector<ULONGLONG>& taskIds) override;
+  HRESULT PostViewCommand(std::unique_ptr<QzGlobal::CCommand> command) override { return PostCommand(std::move(command)); }
   void OnViewDestroying(CCategory* category, ICategoryView* view) override;
   void OnViewDestroyed(CCategory* category, ICategoryView* view) override;
 
@@ -176,6 +178,9 @@ class CCategoryMgr : public tessary::platform::ObjectRoot, public ICategoryMgr, 
   void CreateAggregateViews();
   // The views of `category` and below, own views before the children's.
   CCategoryView* FindViewInTree(CCategory& category, uint32_t id);
+  // The kernel's batch journal while a batch is open, else null: the task
+  // and view notices then wait in it for the batch's end.
+  CBatchOperationJournal* OpenBatchJournal() const;
 
   // Owning thread only.
   CCategoryMgrDriver* driver_ = nullptr;

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "platform/com/ComPtr.h"
@@ -48,7 +49,10 @@ class CTaskMgr : public tessary::platform::ObjectRoot,
  public:
   static std::span<const tessary::platform::InterfaceEntry> InterfaceMap();
 
-  CTaskMgr() = default;
+  // The newest manager is the one every task record reaches (the
+  // process-wide pointer of CTaskBasic), until it is destroyed.
+  CTaskMgr();
+  ~CTaskMgr();
 
   void SetDriver(CTaskMgrDriver* driver) { driver_ = driver; }
   CTaskMgrDriver* GetDriver() const { return driver_; }
@@ -134,6 +138,15 @@ class CTaskMgr : public tessary::platform::ObjectRoot,
   // Tick of the last poll (0 before the first).
   uint32_t GetLastPollTick() const { return lastPollTick_; }
 
+  // ---- Settings kept for the Bt download helper.
+
+  // The folder that holds the seed file copies; true when it changed.
+  bool SetBtConfigurationFilePath(const std::u16string& directory);
+  const std::u16string& GetBtConfigurationFilePath() const { return btConfigurationFilePath_; }
+  // Seconds a finished task seeds; all ones (the default) never expires.
+  void SetScheduledSeedingPeriod(uint32_t seconds) { scheduledSeedingPeriod_ = seconds; }
+  uint32_t GetScheduledSeedingPeriod() const { return scheduledSeedingPeriod_; }
+
   HRESULT AttachListener(IUnknown* sink) override;
   HRESULT DetachListener(IUnknown* sink) override;
   HRESULT CreateP2spTask(BSTR url, BSTR referenceUrl, BSTR savePath, BSTR name, BSTR description, ULONG urlCodePage,
@@ -197,6 +210,8 @@ class CTaskMgr : public tessary::platform::ObjectRoot,
   CTaskTypeCreator* typeCreators_[kTypeCreatorSlots] = {};
   CTaskRowReader* rowReaders_[kTypeCreatorSlots] = {};
   bool loadedInitially_ = false;
+  std::u16string btConfigurationFilePath_;
+  uint32_t scheduledSeedingPeriod_ = 0xFFFFFFFF;
   // Last: its pending slices refer to the members above.
   CSlicedWorkRunner slicedWork_;
 };

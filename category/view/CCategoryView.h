@@ -25,6 +25,8 @@
 #include <span>
 #include <string>
 
+#include "category/sort/CCategoryViewSortProperty.h"
+#include "category/sort/CCategoryViewSortTaskParameterEx.h"
 #include "category/view/CCategoryViewFilter.h"
 #include "category/view/CCategoryViewSite.h"
 #include "category/view/CCategoryViewTaskOrder.h"
@@ -110,6 +112,27 @@ class CCategoryView : public tessary::platform::ObjectRoot, public ICategoryView
   void FlushOrder();
   const CCategoryViewFilter& Filter() const { return *filter_; }
 
+  // ---- What the sort commands use.
+  CCategoryViewSortProperty GetSortProperty() const;
+  // Sorted by `property` from now on (none: manual order); the order in
+  // place is left as it is.
+  void SetSortProperty(const CCategoryViewSortProperty& property);
+  // Moves on with every sort request and manual move: a sort command made
+  // before is stale and applies nothing.
+  uint64_t SortGeneration() const { return sortGeneration_; }
+  // The sort query of this view for `property` (null: the view's own);
+  // null when no key has a column.
+  std::unique_ptr<CCategoryViewSortTaskParameterEx> BuildSortParameter(
+      const CCategoryViewSortProperty* property = nullptr) const;
+  // Every task has at least its main object.
+  bool AreAllTasksLoaded() const;
+  std::vector<CTaskBasic*> TasksInOrder() const;
+  // Saves the order in place for a later keyless sort request to restore.
+  void TakeIdSnapshot() { tasks_->TakeIdSnapshot(); }
+  // Tasks in `ids` first in that order, the rest after them as they were.
+  void ApplySortedOrder(std::span<const ULONGLONG> ids);
+  void FireTaskSorted(uint32_t reason);
+
   // CTaskListHelper: the filter alone.
   bool IsTaskAccepted(CTaskCacheItem* task) override;
 
@@ -175,6 +198,7 @@ class CCategoryView : public tessary::platform::ObjectRoot, public ICategoryView
   std::u16string name_;
   std::u16string description_;
   std::unique_ptr<CCategoryViewTaskOrder> order_;
+  uint64_t sortGeneration_ = 0;
   bool active_ = false;
   bool resortDone_ = false;
   DWORD lastResortTick_ = 0;

@@ -52,6 +52,7 @@
 #include "sdk/include/DownloadEngine.h"
 #include "taskmgr/CTaskMgr.h"
 #include "taskmgr/CTaskMgrDriver.h"
+#include "tasktypes/bt/CBtTaskType.h"
 #include "tasktypes/emule/CEmuleTaskType.h"
 #include "tasktypes/p2sp/CP2spTaskType.h"
 
@@ -369,6 +370,7 @@ class CTessary : public tessary::platform::ObjectRoot,
   tessary::platform::EmbeddedObject<CCategoryMgr> categoryMgr_;
   // Registered with taskMgr_ while it lives.
   CP2spTaskType p2spType_{taskMgr_};
+  CBtTaskType btType_{taskMgr_};
   CEmuleTaskType emuleType_{taskMgr_};
   CBatchOperationJournal journal_;
   // Opened and closed on the owning thread; the storage worker runs

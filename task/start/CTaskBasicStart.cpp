@@ -19,7 +19,7 @@ HRESULT CTaskBasic::Start(BOOL force, ITaskBasicStartCallback* callback, ULONG c
 
 HRESULT CTaskBasic::StartTask(BOOL force, ITaskBasicStartCallback* callback, ULONG cookie, int32_t engineTaskId) {
   owningThread_.DCheckCalledOnOwningThread();
-  if (type_ == TT_Bt || type_ == TT_Group) return E_NOTIMPL;
+  if (type_ == TT_Group) return E_NOTIMPL;
   CTaskBasicStartCommand command(callback, cookie);
   return command.Initialize(this, engineTaskId, force);
 }

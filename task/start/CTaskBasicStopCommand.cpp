@@ -16,6 +16,13 @@ HRESULT CTaskBasicStopCommand::Initialize(CTaskBasic* task) {
     case TS_Failed:
       InvokeCallback(S_OK);
       return 1;
+    case TS_Seeding:
+      // A seeding task has no engine task: its upload stops, and it stays
+      // succeeded whatever the engine says.
+      if (CTask* main = task->GetMain()) main->StopUpload();
+      task->SetStatus(TS_Succeeded);
+      InvokeCallback(S_OK);
+      return 1;
     default:
       break;
   }

@@ -12,11 +12,12 @@
 #include "kernel/engine/EngineOperations.h"
 #include "sdk/include/DownloadEngineControl.h"
 #include "task/TaskStatus.h"
+#include "tests/kernel/engine/EngineTestSupport.h"
 #include "tests/sdk/engine/BrevixLibrary.h"
 
 namespace tessary::test {
 
-enum class EngineStep { kAdvance, kComplete, kFail, kStop, kGone, kNotStarted };
+enum class EngineStep { kAdvance, kComplete, kFail, kStop, kGone, kNotStarted, kForgotten };
 
 struct EngineStateRow {
   const char* label;
@@ -57,6 +58,14 @@ inline std::vector<EngineStateRow> EngineStateRows() {
        TS_StopPending, 0, true, 100},
       {"an engine task not yet started changes nothing", TS_Started, false, EngineStep::kNotStarted, 0, TS_Started, 0,
        true, 0},
+      {"a task waiting to start that the engine still runs keeps waiting", TS_StartWaiting, false,
+       EngineStep::kAdvance, 100, TS_StartWaiting, 0, true, 100},
+      {"a stopping task that finished meanwhile succeeds", TS_StopPending, false, EngineStep::kComplete, 0,
+       TS_Succeeded, 0, false, kAllOfIt},
+      {"a failure before any file was made fails the task with its code", TS_Started, false, EngineStep::kFail, 201,
+       TS_Failed, 201, false, 0},
+      {"a query the engine refuses fails the task with 1", TS_Started, false, EngineStep::kForgotten, 0, TS_Failed, 1,
+       false, 0},
       {"an engine that has gone fails the task with 10001", TS_Started, false, EngineStep::kGone, 0, TS_Failed,
        10001, false, 0},
   };
@@ -79,6 +88,11 @@ inline void DriveEngine(BrevixLibrary& engine, uint32_t handle, uint32_t id, con
       break;
     case EngineStep::kGone:
       ASSERT_EQ(engine.Control(kBrevixGoneOnNextCall, 0, 0, "QZ_QueryTaskInfo"), 0);
+      break;
+    case EngineStep::kForgotten:
+      // The engine loses the task behind the kernel's back.
+      QzTessary::AQDL_DeleteTask(id);
+      Drain();
       break;
     case EngineStep::kNotStarted:
       break;

@@ -34,8 +34,12 @@ TEST_F(P2spEngineAnswerTest, EachEngineStateMovesTheTaskAsItsTableSays) {
     EXPECT_EQ(FullOf(task).data.FailureErrorCode, row.failureCode);
     EXPECT_EQ(task->HasEngineTask(), row.engineTaskKept);
     EXPECT_EQ(task->GetMainData().TotalReceiveSize, row.received == kAllOfIt ? kSize : row.received);
-    const bool answered = row.step != EngineStep::kNotStarted && row.step != EngineStep::kGone;
-    EXPECT_EQ((task->GetMainData().Flags & TaskMainData::kFileCreated) != 0, answered);
+    // Only an answer the engine gave marks the file made, and not one saying
+    // it made none (error 201).
+    const bool answered = row.step != EngineStep::kNotStarted && row.step != EngineStep::kGone &&
+                          row.step != EngineStep::kForgotten;
+    const bool fileCreated = answered && !(row.step == EngineStep::kFail && row.value == 201);
+    EXPECT_EQ((task->GetMainData().Flags & TaskMainData::kFileCreated) != 0, fileCreated);
     if (row.status == TS_Succeeded) {
       EXPECT_NE(task->GetMainData().CompletionTime, 0u);
     }

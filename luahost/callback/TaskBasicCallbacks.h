@@ -1,0 +1,25 @@
+#pragma once
+
+// The completion objects of a task's start and stop: "Complete" (task,
+// result, cookie), the task pushed as a basic-task object.
+//
+// Threads: the owning thread.
+
+#include "luahost/callback/CLuaCallbackT.h"
+#include "task/ITaskBasic.h"
+
+namespace tessary::luahost {
+
+class CTaskBasicStartCallbackImpl : public CLuaCallbackT<ITaskBasicStartCallback> {
+ public:
+  CTaskBasicStartCallbackImpl();
+  HRESULT Complete(ITaskBasic* task, HRESULT result, ULONG cookie) override;
+};
+
+class CTaskBasicStopCallbackImpl : public CLuaCallbackT<ITaskBasicStopCallback> {
+ public:
+  CTaskBasicStopCallbackImpl();
+  HRESULT Complete(ITaskBasic* task, HRESULT result, ULONG cookie) override;
+};
+
+}  // namespace tessary::luahost

@@ -1,0 +1,34 @@
+#include "luahost/method/LuaOuts.h"
+
+#include "utf8/Utf8Codec.h"
+
+namespace tessary::luahost {
+
+void PushResultCode(lua_State* L, HRESULT hr) { lua_pushinteger(L, static_cast<int32_t>(hr)); }
+
+void PushOut(lua_State* L, const OutSlot& slot, Out kind) {
+  switch (kind) {
+    case Out::Int32:
+      lua_pushinteger(L, static_cast<int32_t>(slot.integer));
+      break;
+    case Out::UInt32:
+      lua_pushinteger(L, static_cast<uint32_t>(slot.integer));
+      break;
+    case Out::U16:
+      lua_pushinteger(L, static_cast<uint16_t>(slot.integer));
+      break;
+    case Out::U64:
+      lua_pushnumber(L, static_cast<lua_Number>(slot.integer));
+      break;
+    case Out::Bool:
+      lua_pushboolean(L, slot.integer != 0);
+      break;
+    case Out::Text: {
+      const std::string text = utf8::Utf16ToUtf8(slot.text.View());
+      lua_pushlstring(L, text.data(), text.size());
+      break;
+    }
+  }
+}
+
+}  // namespace tessary::luahost
