@@ -6,6 +6,7 @@
 #include "platform/file/PathGuard.h"
 #include "task/CTaskBasic.h"
 #include "taskmgr/CTaskMgr.h"
+#include "tasktypes/AttachMainObject.h"
 #include "tasktypes/emule/CEmuleDownloadHelper.h"
 #include "tasktypes/emule/CEmuleTask.h"
 #include "tasktypes/emule/CEmuleTaskExtra.h"
@@ -36,14 +37,7 @@ std::u16string ConfigurationFolderOf(const std::u16string& helperPath, const std
 
 HRESULT CEmuleTask::CreateAndAttach(CTaskBasic* basic, CTaskMgr* taskMgr, tessary::platform::ComPtr<CEmuleTask>& task) {
   if (basic == nullptr) return E_INVALIDARG;
-  auto* made = new CEmuleTask;
-  basic->SetTypeField(TT_Emule);
-  basic->SetMain(made);
-  // Held here before the task manager is known, so that this reference
-  // neither pins the task nor registers it.
-  task = made;
-  made->SetTaskMgr(taskMgr);
-  return S_OK;
+  return AttachMainObject(*basic, taskMgr, TT_Emule, new CEmuleTask, task);
 }
 
 HRESULT CEmuleTask::Build(CTaskMgr* taskMgr, const BuildArguments& arguments, tessary::platform::ComPtr<CEmuleTask>& out) {
