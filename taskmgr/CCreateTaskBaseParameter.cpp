@@ -83,4 +83,16 @@ CCreateTaskBaseParameter::CCreateTaskBaseParameter(CTask& task) : CStorageStatem
   v.SetInt64(53, 0);  // FreeDcdnReceiveSize
 }
 
+void CCreateTaskBaseParameter::SetContentIds(const tessary::CHash20* cid, const tessary::CHash20* gcid) {
+  auto set = [this](size_t index, const tessary::CHash20* hash) {
+    if (hash == nullptr) {
+      Values().SetNull(index);
+    } else {
+      Values().SetBlobPtr(index, hash->data(), 20);
+    }
+  };
+  set(kCid, cid);
+  set(kGcid, gcid);
+}
+
 }  // namespace QzTessary

@@ -12,7 +12,7 @@
 #include "taskmgr/CTaskMgr.h"
 #include "tasktypes/group/CCreateGroupTaskCommand.h"
 #include "tasktypes/group/CGroupTaskExtra.h"
-#include "tasktypes/p2sp/PostSetCommand.h"
+#include "tasktypes/PostSetCommand.h"
 
 namespace QzTessary {
 
