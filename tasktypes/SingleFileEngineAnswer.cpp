@@ -53,8 +53,9 @@ bool MapEngineStateToStatus(CTask& task, uint32_t state, uint32_t& newStatus, bo
       newStatus = TS_Failed;
       return true;
     default:
-      newStatus = TS_Unknown;
-      return true;
+      // A state this kernel does not know says nothing about the download:
+      // a running task keeps its status and its engine task.
+      return false;
   }
 }
 
@@ -65,9 +66,7 @@ void ApplyEngineStatusTransition(CTask& task, uint32_t current, uint32_t newStat
     // A task queued to start again: its engine run is over, the queue stays.
     task.DeleteInEngine();
     newStatus = TS_StartWaiting;
-  } else if (newStatus == TS_Succeeded || newStatus == TS_Failed ||
-             ((waiting || stopping) &&
-              (newStatus == TS_Stopped || newStatus == TS_StandBy || newStatus == TS_Unknown))) {
+  } else if (newStatus == TS_Succeeded || newStatus == TS_Failed || (stopping && newStatus == TS_Stopped)) {
     task.DeleteInEngine();
   }
   CTaskBasic* basic = task.GetBasic();

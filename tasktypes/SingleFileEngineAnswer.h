@@ -49,20 +49,20 @@ inline constexpr uint32_t kFailureQueryRefused = 1;
 void FailOnRefusedEngineQuery(CTask& task, int result);
 
 // The status engine `state` maps to:
-//   0-2           ignored (false)
+//   0-2           ignored (false): not yet started
 //   3, 4, 6, 9    TS_Started; a forbidden task is stopped in the engine
 //   5             TS_Stopped, a forbidden task TS_Failed
 //   7             TS_Succeeded, a forbidden task TS_Failed
 //   8             TS_Failed
-//   other         TS_Unknown
+//   other         ignored (false): a state this kernel does not know
 // `forbiddenFailure` says that the task fails for being forbidden.
 bool MapEngineStateToStatus(CTask& task, uint32_t state, uint32_t& newStatus, bool& forbiddenFailure);
 
 // From `current` (the status the answer began with) to `newStatus`:
 //   a task waiting to start that the engine stopped keeps waiting, and its
 //   engine run goes;
-//   a finished or failed run, and a waiting or stopping task the engine
-//   stopped, reset or does not know, lose their engine task;
+//   a finished or failed run, and a stopping task the engine stopped, lose
+//   their engine task;
 //   an engine that stopped on its own leaves a started task started; a task
 //   on its way to start or stop keeps waiting for that; any other status is
 //   taken. Nothing is taken when the status moved meanwhile.

@@ -41,9 +41,8 @@ assert(not pcall(p2sp.MakePublishUrl, p2sp, 1, nil, good, 1024), "a missing hash
 
 local hr5, bt = T:GetBtDownloadHelper()
 assert(hr5 == S_OK and bt)
--- The period comes with the result code, whatever the code.
 local hr6, period = bt:GetScheduledSeedingPeriod()
-assert(type(hr6) == "number" and type(period) == "number", "the period is pushed always")
+assert(hr6 == S_OK and type(period) == "number", "the code comes first, then the period")
 assert(select("#", bt:ParseMagnetUrl("magnet:?xt=nothing")) == 1, "a failing link gave more than its code")
 
 local hr7, emule = T:GetEmuleDownloadHelper()

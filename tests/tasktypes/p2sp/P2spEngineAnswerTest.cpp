@@ -121,6 +121,21 @@ TEST_F(P2spEngineAnswerTest, OnlyASafeEngineFileNameBecomesTheTaskName) {
   }
 }
 
+TEST_F(P2spEngineAnswerTest, AnUnknownEngineStateLeavesARunningTaskAsItWas) {
+  CP2spTask* task = NewTask();
+  StartInEngine(task);
+  task->CTask::GetBasic()->SetStatusField(TS_Started);
+  QZTaskInfo info{};
+  info.cbSize = sizeof(info);
+  info.state = 99;
+  info.received = 500;
+  QZTaskIndex index{};
+  index.cbSize = sizeof(index);
+  task->ApplyEngineTaskInfo(0, &info, nullptr, &index);
+  EXPECT_EQ(StatusOf(task), static_cast<uint32_t>(TS_Started));
+  EXPECT_TRUE(task->HasEngineTask());
+}
+
 TEST_F(P2spEngineAnswerTest, AFailedAnswerWithoutASizeKeepsTheSizesButRecordsTheError) {
   CP2spTask* task = NewTask();
   StartInEngine(task);
