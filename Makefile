@@ -3,7 +3,9 @@
 #               then check the lock contracts with clang and run the threaded
 #               programs under ThreadSanitizer
 #   make build  build without sanitizers into build/release
-#   make demo   build without sanitizers and run the native client of examples/
+#   make demo   build without sanitizers, install into build/demo/prefix, build
+#               the native client of examples/ against that install alone and
+#               run it (make demo URL=... downloads URL instead)
 JOBS ?= $(shell nproc)
 TEST_DIR := build/sanitize
 TSA_DIR := build/clang-tsa
@@ -14,6 +16,7 @@ TSAN_DIR := build/tsan
 TSAN_PROGRAMS := platform_thread_tests platform_message_tests foundation_command_tests \
                  foundation_storage_tests kernel_engine_tests sdk_engine_tests task_fileop_tests
 RELEASE_DIR := build/release
+DEMO_DIR := build/demo
 
 .PHONY: test build deps demo lock-contracts tsan
 
@@ -43,7 +46,13 @@ build: deps
 	cmake -S . -B $(RELEASE_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 	cmake --build $(RELEASE_DIR) -j $(JOBS)
 
+# The in-tree client target pulls in the kernel and its SDK/ libraries; the
+# client that runs is the one built on its own against the install.
 demo: deps
 	cmake -S . -B $(RELEASE_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 	cmake --build $(RELEASE_DIR) -j $(JOBS) --target tessary_demo
-	$(RELEASE_DIR)/bin/tessary_demo
+	cmake --install $(RELEASE_DIR) --prefix $(CURDIR)/$(DEMO_DIR)/prefix
+	PKG_CONFIG_PATH=$(CURDIR)/$(DEMO_DIR)/prefix/lib/pkgconfig \
+	  cmake -S examples -B $(DEMO_DIR)/client -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	cmake --build $(DEMO_DIR)/client
+	$(DEMO_DIR)/client/tessary_demo $(URL)

@@ -8,6 +8,7 @@
 
 #include "category/CCategoryMgrDriver.h"
 #include "category/CategoryViewCommands.h"
+#include "kernel/journal/CBatchOperationJournal.h"
 #include "platform/log/DiagnosticLog.h"
 #include "tessary/ResultCodes.h"
 
@@ -52,16 +53,26 @@ CCategoryView* CCategoryMgr::FindViewInTree(CCategory& category, uint32_t id) {
 }
 
 void CCategoryMgr::FireViewTaskInserted(ICategoryView* view, ITaskBasic** tasks, ULONG count) {
+  CBatchOperationJournal* journal = OpenBatchJournal();
+  if (journal != nullptr && journal->RecordViewTasks(view, tasks, count, CBatchOperationJournal::kTaskInserted)) return;
   viewFirer_.FireTaskInserted(view, tasks, count);
 }
 
 void CCategoryMgr::FireViewTaskRemoved(ICategoryView* view, ITaskBasic** tasks, ULONG count) {
+  CBatchOperationJournal* journal = OpenBatchJournal();
+  if (journal != nullptr && journal->RecordViewTasks(view, tasks, count, CBatchOperationJournal::kTaskRemoved)) return;
   viewFirer_.FireTaskRemoved(view, tasks, count);
 }
 
-void CCategoryMgr::FireViewTaskSelectedChanged(ICategoryView* view) { viewFirer_.FireTaskSelectedChanged(view); }
+void CCategoryMgr::FireViewTaskSelectedChanged(ICategoryView* view) {
+  CBatchOperationJournal* journal = OpenBatchJournal();
+  if (journal != nullptr && journal->RecordViewChange(view, CBatchOperationJournal::kViewSelectionChanged)) return;
+  viewFirer_.FireTaskSelectedChanged(view);
+}
 
 void CCategoryMgr::FireViewUnreadTaskCountChanged(ICategoryView* view) {
+  CBatchOperationJournal* journal = OpenBatchJournal();
+  if (journal != nullptr && journal->RecordViewChange(view, CBatchOperationJournal::kViewUnreadCountChanged)) return;
   viewFirer_.FireUnreadTaskCountChanged(view);
 }
 

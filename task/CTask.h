@@ -138,6 +138,9 @@ class CTask {
   // shared: the completion time now, both received sizes become the
   // resource size (stored together when either changed), TS_Succeeded.
   virtual void OnDownloadCompleted();
+  // type (Bt): the engine stops seeding the task; the stop command calls it
+  // for a seeding task. E_FAIL for the types that never seed.
+  virtual HRESULT StopUpload() { return E_FAIL; }
   // shared: a group stops its sub-tasks through its basic; other types with
   // an engine task run the before-stop hook, the engine stop and the
   // after-stop hook. The engine task stays.

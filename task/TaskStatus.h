@@ -1,40 +1,19 @@
 #pragma once
 
-// Task statuses and types, and the sets of statuses the kernel tests.
+// The sets of task statuses the kernel tests, and its other status
+// constants.
 //
 // Threads: constants and pure functions, any thread.
 
 #include <cstdint>
 
-namespace QzTessary {
+#include "tessary/TaskStatus.h"
 
-enum ETaskStatus : uint32_t {
-  TS_Unknown = 0,
-  TS_StandBy = 1,
-  // Reported only, never stored: a TS_Started task in pre-download mode.
-  TS_PreDownloading = 2,
-  TS_StartWaiting = 3,
-  TS_StartPending = 4,
-  TS_Started = 5,
-  TS_StopPending = 6,
-  TS_Stopped = 7,
-  TS_Succeeded = 8,
-  TS_Failed = 9,
-  TS_Seeding = 10,
-};
+namespace QzTessary {
 
 // Written only by the batch destroy, straight into the status byte; never
 // stored, and in none of the sets below.
 inline constexpr uint32_t kTaskStatusUnderDestruction = 11;
-
-enum ETaskType : uint32_t {
-  TT_Unknown = 0,
-  TT_P2sp = 1,
-  TT_Bt = 2,
-  TT_Emule = 3,
-  TT_Group = 4,
-  TT_Magnet = 5,
-};
 
 // Why a running task was stopped.
 enum ETaskStopReason : uint32_t {

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "platform/com/ComPtr.h"
@@ -38,6 +39,7 @@ class CTask;
 class CTaskBasic;
 class CTaskPropertyCommandMaker;
 class CTaskTypeCreator;
+class CTaskTypeStarter;
 class CTaskRowReader;
 
 class CTaskMgr : public tessary::platform::ObjectRoot,
@@ -48,7 +50,10 @@ class CTaskMgr : public tessary::platform::ObjectRoot,
  public:
   static std::span<const tessary::platform::InterfaceEntry> InterfaceMap();
 
-  CTaskMgr() = default;
+  // The newest manager is the one every task record reaches (the
+  // process-wide pointer of CTaskBasic), until it is destroyed.
+  CTaskMgr();
+  ~CTaskMgr();
 
   void SetDriver(CTaskMgrDriver* driver) { driver_ = driver; }
   CTaskMgrDriver* GetDriver() const { return driver_; }
@@ -84,6 +89,10 @@ class CTaskMgr : public tessary::platform::ObjectRoot,
   // null removes it. The reader must outlive its registration.
   void SetRowReader(uint32_t type, CTaskRowReader* reader);
   CTaskRowReader* GetRowReader(uint32_t type) const;
+  // The starter of the tasks of `type` that start their own way; null
+  // removes it. The starter must outlive its registration.
+  void SetTypeStarter(uint32_t type, CTaskTypeStarter* starter);
+  CTaskTypeStarter* GetTypeStarter(uint32_t type) const;
 
   // The kernel's 500 ms tick: at most once a second, every main-pinned task
   // that is not a sub-task and has a main object polls the engine (forced),
@@ -133,6 +142,15 @@ class CTaskMgr : public tessary::platform::ObjectRoot,
 
   // Tick of the last poll (0 before the first).
   uint32_t GetLastPollTick() const { return lastPollTick_; }
+
+  // ---- Settings kept for the Bt download helper.
+
+  // The folder that holds the seed file copies; true when it changed.
+  bool SetBtConfigurationFilePath(const std::u16string& directory);
+  const std::u16string& GetBtConfigurationFilePath() const { return btConfigurationFilePath_; }
+  // Seconds a finished task seeds; all ones (the default) never expires.
+  void SetScheduledSeedingPeriod(uint32_t seconds) { scheduledSeedingPeriod_ = seconds; }
+  uint32_t GetScheduledSeedingPeriod() const { return scheduledSeedingPeriod_; }
 
   HRESULT AttachListener(IUnknown* sink) override;
   HRESULT DetachListener(IUnknown* sink) override;
@@ -196,7 +214,10 @@ class CTaskMgr : public tessary::platform::ObjectRoot,
   CTaskWorldFirers firers_;
   CTaskTypeCreator* typeCreators_[kTypeCreatorSlots] = {};
   CTaskRowReader* rowReaders_[kTypeCreatorSlots] = {};
+  CTaskTypeStarter* typeStarters_[kTypeCreatorSlots] = {};
   bool loadedInitially_ = false;
+  std::u16string btConfigurationFilePath_;
+  uint32_t scheduledSeedingPeriod_ = 0xFFFFFFFF;
   // Last: its pending slices refer to the members above.
   CSlicedWorkRunner slicedWork_;
 };

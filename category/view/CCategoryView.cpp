@@ -5,8 +5,10 @@
 #include <vector>
 
 #include "category/CCategory.h"
-#include "category/view/CCategoryViewAggregateFilterItem.h"
-#include "category/view/CCategoryViewCategoryFilterItem.h"
+#include "category/CategoryViewCommands.h"
+#include "category/sort/CCategoryViewSortTaskCommand.h"
+#include "category/sort/CSortPropertyTaskOrder.h"
+#include "category/subset/CCategoryViewSubsetFilter.h"
 #include "category/view/CCategoryViewLoadCallback.h"
 #include "category/view/CCategoryViewOwner.h"
 #include "category/view/CCategoryViewSite.h"
@@ -19,7 +21,6 @@
 #include "taskmgr/CEnumTask.h"
 #include "taskmgr/CFrontInsertTaskList.h"
 #include "taskmgr/CTaskMgr.h"
-#include "tasktypes/NotBuiltYet.h"
 #include "tessary/ResultCodes.h"
 
 namespace QzTessary {
@@ -43,6 +44,7 @@ class DetachedViewSite final : public CCategoryViewSite {
   HRESULT StoreViewDestroyed(uint32_t) override { return E_FAIL; }
   HRESULT StoreViewText(uint32_t, ViewText, const std::u16string&) override { return E_FAIL; }
   HRESULT StoreViewOrder(uint32_t, const std::vector<ULONGLONG>&) override { return E_FAIL; }
+  HRESULT PostViewCommand(std::unique_ptr<QzGlobal::CCommand>) override { return E_FAIL; }
   void OnViewDestroying(CCategory*, ICategoryView*) override {}
   void OnViewDestroyed(CCategory*, ICategoryView*) override {}
 
@@ -80,23 +82,14 @@ HRESULT HandOutArray(const std::vector<uint32_t>& values, ULONG** out, ULONG* co
 }
 
 std::unique_ptr<CCategoryViewFilter> MakeFilter(CCategoryViewOwner* owner, uint32_t type) {
-  auto filter = CCategoryViewFilter::Create(type);
   CCategory* category = owner != nullptr ? owner->GetCategory() : nullptr;
-  if (category == nullptr || category->Id() == CCategoryView::kNoId) {
-    filter->AddItem(std::make_unique<CCategoryViewAggregateFilterItem>());
-  } else {
-    filter->AddItem(std::make_unique<CCategoryViewCategoryFilterItem>(category->Id()));
-  }
-  return filter;
+  return CCategoryViewFilter::CreateForScope(type, category != nullptr ? category->Id() : CCategoryView::kNoId);
 }
 
 std::unique_ptr<CTaskList> MakeTaskList(CTaskListHelper* owner, uint32_t type) {
   if (type == CVT_Finished || type == CVT_RecycleBin) return std::make_unique<CFrontInsertTaskList>(owner);
   return std::make_unique<CTaskList>(owner);
 }
-
-// The default sort key of each view type, in public form.
-constexpr uint32_t kDefaultSortKey[kCategoryViewTypeCount] = {0x11, 0x11, 0x11, 0x93, 0x94};
 
 }  // namespace
 
@@ -259,6 +252,7 @@ HRESULT CCategoryView::MoveTasks(const uint32_t* indexes, uint32_t count, uint32
   if (result == 0) return S_FALSE;
   if (result < 0) return E_FAIL;
   order_.reset();
+  ++sortGeneration_;
   tasks_->ClearIdSnapshot();
   Site()->ViewFirer().FireTaskMoved(this, moved.get(), count, reason);
   orderWritePending_ = true;
@@ -300,10 +294,20 @@ void CCategoryView::EnsureOrder() {
   if (orderWritePending_ && IsDue(orderWritten_, lastOrderWriteTick_)) WriteOrder();
 }
 
+// Tasks that are not loaded are ordered by their stored columns: the sort
+// command queries them and applies the order at delivery. Otherwise the
+// order is applied here, and only when it differs.
 void CCategoryView::Resort() {
-  std::vector<CTaskBasic*> current;
-  current.reserve(tasks_->GetCount());
-  for (uint32_t index = 0; index < tasks_->GetCount(); ++index) current.push_back(AsTask(tasks_->GetTask(index)));
+  const CCategoryViewSortProperty property = GetSortProperty();
+  if (property.HasStorageColumn() && !AreAllTasksLoaded()) {
+    auto command = std::make_unique<CCategoryViewSortTaskCommand>();
+    command->Init(this, property, CSortTaskCommandBase::kResort);
+    if (FAILED(Site()->PostViewCommand(std::move(command)))) {
+      tessary::platform::LogCause("a view's re-sort could not be posted");
+    }
+    return;
+  }
+  const std::vector<CTaskBasic*> current = TasksInOrder();
   std::vector<CTaskBasic*> sorted = current;
   std::stable_sort(sorted.begin(), sorted.end(),
                    [&](const CTaskBasic* left, const CTaskBasic* right) { return order_->Less(*left, *right); });
@@ -318,7 +322,17 @@ void CCategoryView::Resort() {
 void CCategoryView::SetTaskOrder(std::unique_ptr<CCategoryViewTaskOrder> order) {
   owningThread_.DCheckCalledOnOwningThread();
   order_ = std::move(order);
+  ++sortGeneration_;
   tasks_->SetOrderValid(order_ == nullptr);
+}
+
+void CCategoryView::RestoreManualOrder(std::span<const ULONGLONG> taskIds) {
+  owningThread_.DCheckCalledOnOwningThread();
+  SetTaskOrder(nullptr);
+  // An empty list would keep the ids as a snapshot that nothing applies.
+  if (tasks_->GetCount() != 0) tasks_->ReorderByIds(taskIds, 0);
+  // Sorting the rows by the type's default first saved the order before.
+  tasks_->ClearIdSnapshot();
 }
 
 HRESULT CCategoryView::CollectTasks(uint32_t level, CEnumTask& enumerator) {
@@ -487,12 +501,82 @@ HRESULT CCategoryView::MoveTask(const ULONG* indexes, ULONG count, ULONG target)
   return MoveTasks(indexes, count, target, kMovedByClient);
 }
 
-// Sorting by keys comes with the sort keys and the sort command.
-HRESULT CCategoryView::SortTaskAsync(const ULONG*, ULONG count, ICategoryViewSortTaskCallback*, ULONG) {
+// Answers at once (Complete with S_OK) and again when the posted command
+// completes with its own result.
+HRESULT CCategoryView::SortTaskAsync(const ULONG* keys, ULONG count, ICategoryViewSortTaskCallback* callback,
+                                     ULONG cookie) {
   owningThread_.DCheckCalledOnOwningThread();
-  if (count > 8) return E_INVALIDARG;
-  return E_NOTIMPL;
+  if (count > CCategoryViewSortProperty::kMaxKeys || (keys == nullptr && count != 0)) return E_INVALIDARG;
+  const CCategoryViewSortProperty property(keys, count);
+  if (property == GetSortProperty()) {
+    if (callback != nullptr) callback->Complete(this, S_FALSE, cookie);
+    return S_FALSE;
+  }
+  SetSortProperty(property);
+  ++sortGeneration_;
+  if (property.IsEmpty() && tasks_->RestoreIdSnapshot() != 0) Site()->ViewFirer().FireTaskSorted(this, 0);
+  auto command = std::make_unique<CCategoryViewSortTaskCommand>();
+  command->SetCallback(callback, static_cast<ICategoryView*>(this), cookie);
+  command->Init(this, property, CSortTaskCommandBase::kRequestedByClient);
+  const HRESULT posted = Site()->PostViewCommand(std::move(command));
+  if (id_ != kNoId && FAILED(Site()->PostViewCommand(BuildSetCategoryViewSortPropertyCommand(
+                          id_, static_cast<int64_t>(property.ToUInt64()))))) {
+    tessary::platform::LogCause("a view's sort property could not be stored");
+  }
+  if (callback != nullptr) callback->Complete(this, S_OK, cookie);
+  if (FAILED(posted)) {
+    // The command went without completing: its completion is given here, so
+    // a client waiting for the second Complete hears the failure.
+    tessary::platform::LogCause("a view's sort command could not be posted");
+    FireTaskSorted(CSortTaskCommandBase::kRequestedByClient);
+    if (callback != nullptr) callback->Complete(this, posted, cookie);
+  }
+  return S_OK;
 }
+
+CCategoryViewSortProperty CCategoryView::GetSortProperty() const {
+  const std::vector<uint32_t> keys = SortKeys();
+  return CCategoryViewSortProperty(keys.data(), static_cast<uint32_t>(keys.size()));
+}
+
+void CCategoryView::SetSortProperty(const CCategoryViewSortProperty& property) {
+  owningThread_.DCheckCalledOnOwningThread();
+  if (property == GetSortProperty()) return;
+  if (property.IsEmpty()) {
+    order_.reset();
+  } else {
+    order_ = std::make_unique<CSortPropertyTaskOrder>(property);
+  }
+}
+
+std::unique_ptr<CCategoryViewSortTaskParameterEx> CCategoryView::BuildSortParameter(
+    const CCategoryViewSortProperty* property) const {
+  return CCategoryViewSortTaskParameterEx::Create(id_, filter_->BuildCondition(),
+                                                  property != nullptr ? *property : GetSortProperty());
+}
+
+bool CCategoryView::AreAllTasksLoaded() const {
+  for (uint32_t index = 0; index < tasks_->GetCount(); ++index) {
+    if (AsTask(tasks_->GetTask(index))->GetLoadLevel() == 0) return false;
+  }
+  return true;
+}
+
+std::vector<CTaskBasic*> CCategoryView::TasksInOrder() const {
+  std::vector<CTaskBasic*> tasks;
+  tasks.reserve(tasks_->GetCount());
+  for (uint32_t index = 0; index < tasks_->GetCount(); ++index) tasks.push_back(AsTask(tasks_->GetTask(index)));
+  return tasks;
+}
+
+void CCategoryView::ApplySortedOrder(std::span<const ULONGLONG> ids) {
+  owningThread_.DCheckCalledOnOwningThread();
+  // An empty list would keep the ids as a manual order to restore.
+  if (tasks_->GetCount() != 0) tasks_->ReorderByIds(ids, 0);
+  tasks_->SetOrderValid(true);
+}
+
+void CCategoryView::FireTaskSorted(uint32_t reason) { Site()->ViewFirer().FireTaskSorted(this, reason); }
 
 HRESULT CCategoryView::GetTaskSortProperty(ULONG** keys, ULONG* count) {
   owningThread_.DCheckCalledOnOwningThread();
@@ -501,7 +585,10 @@ HRESULT CCategoryView::GetTaskSortProperty(ULONG** keys, ULONG* count) {
 
 HRESULT CCategoryView::GetDefaultTaskSortProperty(ULONG** keys, ULONG* count) {
   owningThread_.DCheckCalledOnOwningThread();
-  return HandOutArray({kDefaultSortKey[type_ < kCategoryViewTypeCount ? type_ : 0]}, keys, count);
+  CCategoryViewSortProperty property;
+  property.SetDefault(type_);
+  return HandOutArray({property.GetKey(0) | (property.IsDescending(0) ? CCategoryViewSortProperty::kDescending : 0u)},
+                      keys, count);
 }
 
 HRESULT CCategoryView::FreeSortProperty(ULONG* keys) {
@@ -560,9 +647,15 @@ HRESULT CCategoryView::IsActive() {
   return active_ ? S_OK : S_FALSE;
 }
 
-HRESULT CCategoryView::CreateSubsetFilter(ULONG, const WCHAR*, ICategoryViewSubsetFilter** filter) {
+HRESULT CCategoryView::PostCommand(std::unique_ptr<QzGlobal::CCommand> command) {
   owningThread_.DCheckCalledOnOwningThread();
-  return NotBuiltYet(filter);
+  return Site()->PostViewCommand(std::move(command));
+}
+
+HRESULT CCategoryView::CreateSubsetFilter(ULONG kind, const WCHAR* text, ICategoryViewSubsetFilter** filter) {
+  owningThread_.DCheckCalledOnOwningThread();
+  if (!IsNullInitialisedOut(filter)) return E_INVALIDARG;
+  return CCategoryViewSubsetFilter::Create(this, kind, text, filter);
 }
 
 HRESULT CCategoryView::GetActiveTaskCount(ULONG* count) {

@@ -3,11 +3,16 @@
 #include <algorithm>
 #include <utility>
 
+#include "category/ICategory.h"
+#include "category/view/ICategoryView.h"
+#include "task/ITaskBasic.h"
 #include "kernel/journal/CBatchOperationJournalDriver.h"
 #include "platform/log/DiagnosticLog.h"
 #include "platform/time/TimeFunctions.h"
 
 namespace QzTessary {
+
+CBatchOperationJournal::CBatchOperationJournal() = default;
 
 CBatchOperationJournal::~CBatchOperationJournal() = default;
 
@@ -58,18 +63,18 @@ void CBatchOperationJournal::Close() {
 
 BOOL CBatchOperationJournal::RecordViewTasks(ICategoryView* view, ITaskBasic** entries, ULONG count, DWORD kind) {
   owner_.DCheckCalledOnOwningThread();
-  return RecordTasks(batch_.viewInserted, batch_.viewRemoved, view, entries, count, kind);
+  return RecordTasks(batch_.viewInserted, batch_.viewRemoved, view, view, entries, count, kind);
 }
 
 BOOL CBatchOperationJournal::RecordCategoryTasks(ICategory* category, ITaskBasic** entries, ULONG count,
                                                  DWORD kind) {
   owner_.DCheckCalledOnOwningThread();
-  return RecordTasks(batch_.categoryInserted, batch_.categoryRemoved, category, entries, count, kind);
+  return RecordTasks(batch_.categoryInserted, batch_.categoryRemoved, category, category, entries, count, kind);
 }
 
 BOOL CBatchOperationJournal::RecordGroupTasks(IGroupTask* group, ITaskBasic** entries, ULONG count, DWORD kind) {
   owner_.DCheckCalledOnOwningThread();
-  return RecordTasks(batch_.groupInserted, batch_.groupRemoved, group, entries, count, kind);
+  return RecordTasks(batch_.groupInserted, batch_.groupRemoved, group, nullptr, entries, count, kind);
 }
 
 BOOL CBatchOperationJournal::RecordViewChange(ICategoryView* view, DWORD kind) {
@@ -78,18 +83,25 @@ BOOL CBatchOperationJournal::RecordViewChange(ICategoryView* view, DWORD kind) {
   if (kind != kViewSelectionChanged && kind != kViewUnreadCountChanged) return FALSE;
   mask_ |= kind;
   auto& views = kind == kViewSelectionChanged ? batch_.selectionChanged : batch_.unreadChanged;
-  if (std::find(views.begin(), views.end(), view) == views.end()) views.push_back(view);
+  if (std::none_of(views.begin(), views.end(), [view](const auto& known) { return known.Get() == view; })) {
+    views.emplace_back(view);
+  }
   ApplyGap();
   return TRUE;
 }
 
 template <class Source>
 BOOL CBatchOperationJournal::RecordTasks(TaskEntries<Source>& inserted, TaskEntries<Source>& removed,
-                                         Source* source, ITaskBasic** entries, ULONG count, DWORD kind) {
+                                         Source* source, IUnknown* heldSource, ITaskBasic** entries,
+                                         ULONG count, DWORD kind) {
   if (kind != kTaskInserted && kind != kTaskRemoved) return FALSE;
   if ((mask_ & (kTaskInserted | kTaskRemoved)) == 0) BeginTransactionOnce();
-  std::vector<ITaskBasic*>& list = (kind == kTaskInserted ? inserted : removed)[source];
-  if (count != 0 && entries != nullptr) list.insert(list.end(), entries, entries + count);
+  SourceTasks<Source>& record = (kind == kTaskInserted ? inserted : removed)[source];
+  if (!record.source) record.source = heldSource;
+  for (ULONG i = 0; entries != nullptr && i < count; ++i) {
+    record.tasks.push_back(entries[i]);
+    record.held.emplace_back(entries[i]);
+  }
   mask_ |= kind;
   ApplyGap();
   return TRUE;
@@ -144,8 +156,8 @@ void CBatchOperationJournal::Fire(const Batch& batch, DWORD mask) {
   QzGlobal::CCategoryEventFirer& categories = driver_->GetCategoryFirer();
   QzGlobal::CGroupTaskEventFirer& groups = driver_->GetGroupTaskFirer();
   auto each = [](const auto& entries, auto fire) {
-    for (const auto& [source, tasks] : entries) {
-      fire(source, const_cast<ITaskBasic**>(tasks.data()), static_cast<ULONG>(tasks.size()));
+    for (const auto& [source, record] : entries) {
+      fire(source, const_cast<ITaskBasic**>(record.tasks.data()), static_cast<ULONG>(record.tasks.size()));
     }
   };
   if ((mask & kTaskInserted) != 0) {
@@ -159,10 +171,10 @@ void CBatchOperationJournal::Fire(const Batch& batch, DWORD mask) {
     each(batch.groupRemoved, [&](auto* s, ITaskBasic** t, ULONG n) { groups.FireTaskRemoved(s, t, n); });
   }
   if ((mask & kViewSelectionChanged) != 0) {
-    for (ICategoryView* view : batch.selectionChanged) views.FireTaskSelectedChanged(view);
+    for (const auto& view : batch.selectionChanged) views.FireTaskSelectedChanged(view.Get());
   }
   if ((mask & kViewUnreadCountChanged) != 0) {
-    for (ICategoryView* view : batch.unreadChanged) views.FireUnreadTaskCountChanged(view);
+    for (const auto& view : batch.unreadChanged) views.FireUnreadTaskCountChanged(view.Get());
   }
 }
 

@@ -9,8 +9,10 @@
 // flushes the batch and opens the next one at once, so a long batch reaches
 // the sinks in slices. Ticks come from the installed clock.
 //
-// Sources and task entries are kept as the callers pass them, not counted:
-// a source must outlive the batch it was recorded in.
+// Views, categories and task entries are held counted until their batch is
+// fired, so one that its owner lets go inside a batch is still alive when
+// the batch reaches the sinks. A group is kept as its caller passes it
+// (group tasks are not built in this kernel, so nothing can hold one).
 //
 // Threads: owning thread only.
 
@@ -41,7 +43,7 @@ class CBatchOperationJournal {
   // Records further apart than this flush the batch.
   static constexpr DWORD kFlushGapMs = 5000;
 
-  CBatchOperationJournal() = default;
+  CBatchOperationJournal();
   CBatchOperationJournal(const CBatchOperationJournal&) = delete;
   CBatchOperationJournal& operator=(const CBatchOperationJournal&) = delete;
   ~CBatchOperationJournal();
@@ -75,8 +77,17 @@ class CBatchOperationJournal {
   void OnTimer();
 
  private:
+  // One source's task entries, in call order, with the references that keep
+  // them alive.
   template <class Source>
-  using TaskEntries = std::map<Source*, std::vector<ITaskBasic*>>;
+  struct SourceTasks {
+    tessary::platform::ComPtr<IUnknown> source;
+    std::vector<ITaskBasic*> tasks;
+    std::vector<tessary::platform::ComPtr<ITaskBasic>> held;
+  };
+  template <class Source>
+  using TaskEntries = std::map<Source*, SourceTasks<Source>>;
+  using ViewList = std::vector<tessary::platform::ComPtr<ICategoryView>>;
 
   struct Batch {
     TaskEntries<ICategoryView> viewInserted;
@@ -85,13 +96,13 @@ class CBatchOperationJournal {
     TaskEntries<ICategory> categoryRemoved;
     TaskEntries<IGroupTask> groupInserted;
     TaskEntries<IGroupTask> groupRemoved;
-    std::vector<ICategoryView*> selectionChanged;
-    std::vector<ICategoryView*> unreadChanged;
+    ViewList selectionChanged;
+    ViewList unreadChanged;
   };
 
   template <class Source>
   BOOL RecordTasks(TaskEntries<Source>& inserted, TaskEntries<Source>& removed, Source* source,
-                   ITaskBasic** entries, ULONG count, DWORD kind);
+                   IUnknown* heldSource, ITaskBasic** entries, ULONG count, DWORD kind);
   void BeginTransactionOnce();
   // The gap rule, after a record was added.
   void ApplyGap();

@@ -52,6 +52,8 @@
 #include "sdk/include/DownloadEngine.h"
 #include "taskmgr/CTaskMgr.h"
 #include "taskmgr/CTaskMgrDriver.h"
+#include "tasktypes/bt/CBtTaskType.h"
+#include "tasktypes/group/CGroupTaskType.h"
 #include "tasktypes/p2sp/CP2spTaskType.h"
 
 namespace QzGlobal {
@@ -366,6 +368,8 @@ class CTessary : public tessary::platform::ObjectRoot,
   tessary::platform::EmbeddedObject<CCategoryMgr> categoryMgr_;
   // Registered with taskMgr_ while it lives.
   CP2spTaskType p2spType_{taskMgr_};
+  CBtTaskType btType_{taskMgr_};
+  CGroupTaskType groupType_{taskMgr_};
   CBatchOperationJournal journal_;
   // Opened and closed on the owning thread; the storage worker runs
   // statements in between. Abandoned instead of closed when a stop let that

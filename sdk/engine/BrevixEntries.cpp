@@ -201,14 +201,17 @@ BREVIX_EXPORT int QZ_QueryBTSubFileInfo(uint32_t handle, QZBTSubFileInfoList** l
         entry.cbSize = sizeof(entry);
         entry.fileIndex = file.index;
         bool done = file.received == file.size;
+        // Only a running task downloads: a stopped one's files wait.
         entry.status = !file.selected ? kBtSubFileSkipped
                        : done         ? kBtSubFileComplete
-                                      : kBtSubFileDownloading;
+                       : task.state() == kEngineStateDownloading ? kBtSubFileDownloading
+                                                                 : kBtSubFileSkipped;
         entry.received = file.received;
         entry.fileSize = file.size;
         brevix::CopyToField(entry.relativePath, sizeof(entry.relativePath), file.relativePath);
         brevix::CopyToField(entry.fileName, sizeof(entry.fileName), file.name);
-        entry.ended = file.selected && done ? 1 : 0;
+        // A finished file here is complete; none ends short of its size.
+        entry.ended = 0;
         holder->entries.push_back(entry);
       }
       holder->list.count = static_cast<uint32_t>(holder->entries.size());

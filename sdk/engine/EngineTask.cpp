@@ -53,10 +53,9 @@ bool EngineTask::Running() const { return state_ == kEngineStateDownloading; }
 int EngineTask::Start() {
   if (state_ == kEngineStateFinished || Running()) return 0;
   bool written = true;
-  for (const TaskFile& file : files_) {
+  for (TaskFile& file : files_) {
     if (!file.selected || file.data.empty() || file.placed) continue;
-    written = written && EnsureParent(file.data) &&
-              static_cast<bool>(std::ofstream(file.data, std::ios::binary | std::ios::app));
+    written = written && EnsureParent(file.data) && ResumeFromData(file);
   }
   if (!configPath_.empty()) written = written && WriteConfigFile(configPath_, config_);
   if (!resumePath_.empty()) written = written && WriteConfigFile(resumePath_, resume_);
@@ -132,6 +131,18 @@ int EngineTask::Rename(const std::string& name) {
   file.name = name;
   displayName_ = name;
   return 0;
+}
+
+bool EngineTask::ResumeFromData(TaskFile& file) {
+  std::error_code error;
+  const uint64_t onDisk = std::filesystem::file_size(file.data, error);
+  // Bytes there from an earlier run, by this task or one made for the same
+  // file, continue the download; more than the file holds cannot be its
+  // beginning, so the download starts over.
+  const bool resumable = !error && onDisk <= file.size;
+  file.received = resumable ? onDisk : 0;
+  const auto mode = std::ios::binary | (resumable ? std::ios::app : std::ios::trunc);
+  return static_cast<bool>(std::ofstream(file.data, mode));
 }
 
 int EngineTask::WriteFile(TaskFile& file, uint64_t bytes) {
@@ -212,7 +223,10 @@ bool EngineTask::FillIndex(int index, QZTaskIndex& record) const {
   }
   for (const TaskFile& file : files_) {
     if (static_cast<int>(file.index) == index) {
+      // The scripted hashes stand for each file's too.
       record.fileSize = file.size;
+      std::memcpy(record.cid, cid_.data(), cid_.size());
+      std::memcpy(record.gcid, gcid_.data(), gcid_.size());
       return true;
     }
   }

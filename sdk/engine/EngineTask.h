@@ -69,6 +69,8 @@ class EngineTask {
 
  private:
   bool Running() const;
+  // Creates the file's data file, or takes up the bytes already in it.
+  bool ResumeFromData(TaskFile& file);
   int WriteFile(TaskFile& file, uint64_t bytes);
   // Puts every selected file that is complete under its target name; fails
   // the task when one cannot be put there.

@@ -1,6 +1,6 @@
 #pragma once
 
-// Starts an ordinary task (not BitTorrent, not a group): checks its state,
+// Starts a task that is not a group: checks its state,
 // applies the running limit (or sends the task to TS_StartWaiting), sets
 // TS_StartPending, starts it in the engine through the main object and hands
 // the rest to the wait-for-start command, which reports to the caller.

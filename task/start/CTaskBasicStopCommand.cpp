@@ -1,5 +1,7 @@
 #include "task/start/CTaskBasicStopCommand.h"
 
+#include "task/CSubTaskGroup.h"
+
 namespace QzTessary {
 
 HRESULT CTaskBasicStopCommand::Initialize(CTaskBasic* task) {
@@ -16,8 +18,21 @@ HRESULT CTaskBasicStopCommand::Initialize(CTaskBasic* task) {
     case TS_Failed:
       InvokeCallback(S_OK);
       return 1;
+    case TS_Seeding:
+      // A seeding task has no engine task: its upload stops, and it stays
+      // succeeded whatever the engine says.
+      if (CTask* main = task->GetMain()) main->StopUpload();
+      task->SetStatus(TS_Succeeded);
+      InvokeCallback(S_OK);
+      return 1;
     default:
       break;
+  }
+  if (CSubTaskGroup* group = SubTaskGroupOf(task)) {
+    // The group stops with its sub-tasks; its recomputation ends the stop.
+    task->SetStatus(TS_StopPending);
+    if (old != TS_StartWaiting) group->StopDownloadSubTasks();
+    return 0;
   }
   tessary::platform::ComPtr<CTask> main{task->GetMain()};
   if (!main || !main->HasEngineTask()) {

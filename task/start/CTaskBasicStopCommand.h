@@ -7,9 +7,10 @@
 // KRN_E_TIMEOUT when it is still stop-pending after 30000 ms (the status then
 // stays TS_StopPending).
 //
-// Seeding BitTorrent tasks and group tasks are stopped their own way by
-// their types (the upload stopped; the sub-tasks stopped); until those types
-// exist every task is stopped through its engine task.
+// A seeding BitTorrent task is stopped by stopping its upload (it then
+// counts as succeeded); group tasks are stopped their own way by their type
+// (the sub-tasks stopped); until that type exists every other task is
+// stopped through its engine task.
 //
 // Threads: owning thread only.
 

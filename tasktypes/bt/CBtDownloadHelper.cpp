@@ -1,65 +1,149 @@
 #include "tasktypes/bt/CBtDownloadHelper.h"
 
+#include <algorithm>
+
+#include "foundation/util/CorvanePrivateUrl.h"
+#include "foundation/util/FileUtil.h"
+#include "foundation/util/HexText.h"
+#include "foundation/util/LinkParserBinding.h"
+#include "foundation/util/TextConversion.h"
+#include "platform/log/DiagnosticLog.h"
+#include "taskmgr/CTaskMgr.h"
+#include "tasktypes/BstrOut.h"
 #include "tasktypes/NotBuiltYet.h"
+#include "tasktypes/bt/CBtSeedFileParser.h"
+#include "tessary/ITessary.h"
 
 namespace QzTessary {
+namespace {
+
+constexpr char16_t kMagnetPrefix[] = u"magnet:?xt=urn:btih:";
+constexpr size_t kInfoHashBytes = 20;
+
+}  // namespace
 
 std::span<const tessary::platform::InterfaceEntry> CBtDownloadHelper::InterfaceMap() {
   static constexpr tessary::platform::InterfaceEntry kMap[] = {
       tessary::platform::InterfaceEntryFor<CBtDownloadHelper, IBtDownloadHelper>(),
+      tessary::platform::InterfaceEntryFor<CBtDownloadHelper, IBtDownloadHelper2>(),
       tessary::platform::ImplementationEntry<CBtDownloadHelper>(),
   };
   return kMap;
 }
 
-HRESULT CBtDownloadHelper::CreateSeedFileParser(const WCHAR*, IBtSeedFileParser** parser) {
-  owner_.DCheckCalledOnOwningThread();
-  return NotBuiltYet(parser);
+CTaskMgr* CBtDownloadHelper::GetTaskMgr() const {
+  ITessary* kernel = GetKernel();
+  if (kernel == nullptr) return nullptr;
+  tessary::platform::ComPtr<ITaskMgr> taskMgr;
+  if (FAILED(kernel->GetTaskMgr(taskMgr.Out()))) return nullptr;
+  void* implementation = nullptr;
+  if (FAILED(taskMgr->QueryInterface(IID_NULL, &implementation))) return nullptr;
+  // The kernel embeds its task manager, so it outlives this borrow.
+  return static_cast<CTaskMgr*>(implementation);
 }
 
-HRESULT CBtDownloadHelper::SetConfigurationFilePath(const WCHAR*) {
+bool CBtDownloadHelper::SetMagnetDownloadSavePathField(const std::u16string& directory) {
   owner_.DCheckCalledOnOwningThread();
-  return E_NOTIMPL;
+  if (magnetSavePath_ == directory) return false;
+  magnetSavePath_ = directory;
+  return true;
+}
+
+HRESULT CBtDownloadHelper::CreateSeedFileParser(const WCHAR* seedFilePath, IBtSeedFileParser** parser) {
+  owner_.DCheckCalledOnOwningThread();
+  if (seedFilePath == nullptr || parser == nullptr || *parser != nullptr) return E_INVALIDARG;
+  CTaskMgr* taskMgr = GetTaskMgr();
+  return CBtSeedFileParser::Create(seedFilePath, static_cast<IBtDownloadHelper*>(this), GetKernel(),
+                                   taskMgr != nullptr ? taskMgr->GetCommandMgr() : nullptr, parser);
+}
+
+HRESULT CBtDownloadHelper::SetConfigurationFilePath(const WCHAR* directory) {
+  owner_.DCheckCalledOnOwningThread();
+  if (directory == nullptr) return E_INVALIDARG;
+  CTaskMgr* taskMgr = GetTaskMgr();
+  if (taskMgr == nullptr) return E_FAIL;
+  std::u16string path(directory);
+  if (!path.empty() && path.back() != u'/') path += u'/';
+  taskMgr->SetBtConfigurationFilePath(path);
+  return S_OK;
 }
 
 HRESULT CBtDownloadHelper::GetConfigurationFilePath(BSTR* directory) {
   owner_.DCheckCalledOnOwningThread();
-  return NotBuiltYet(directory);
+  if (!IsEmptyOut(directory)) return E_INVALIDARG;
+  CTaskMgr* taskMgr = GetTaskMgr();
+  if (taskMgr == nullptr) return E_FAIL;
+  return TextToOut(taskMgr->GetBtConfigurationFilePath(), directory);
 }
 
-HRESULT CBtDownloadHelper::CreateTaskImporter(const WCHAR*, const WCHAR*, IBtTaskImporter** importer) {
+HRESULT CBtDownloadHelper::CreateTaskImporter(const WCHAR* dataPath, const WCHAR* seedFile,
+                                              IBtTaskImporter** importer) {
   owner_.DCheckCalledOnOwningThread();
+  if (dataPath == nullptr || seedFile == nullptr || importer == nullptr || *importer != nullptr) {
+    return E_INVALIDARG;
+  }
   return NotBuiltYet(importer);
 }
 
-HRESULT CBtDownloadHelper::SetScheduledSeedingPeriod(ULONG) {
+HRESULT CBtDownloadHelper::SetScheduledSeedingPeriod(ULONG seconds) {
   owner_.DCheckCalledOnOwningThread();
-  return E_NOTIMPL;
+  CTaskMgr* taskMgr = GetTaskMgr();
+  if (taskMgr == nullptr) return E_FAIL;
+  taskMgr->SetScheduledSeedingPeriod(seconds);
+  return S_OK;
 }
 
-HRESULT CBtDownloadHelper::GetScheduledSeedingPeriod(ULONG*) {
+HRESULT CBtDownloadHelper::GetScheduledSeedingPeriod(ULONG* seconds) {
   owner_.DCheckCalledOnOwningThread();
-  return E_NOTIMPL;
+  if (seconds == nullptr) return E_INVALIDARG;
+  CTaskMgr* taskMgr = GetTaskMgr();
+  if (taskMgr == nullptr) return E_FAIL;
+  *seconds = taskMgr->GetScheduledSeedingPeriod();
+  return S_OK;
 }
 
-HRESULT CBtDownloadHelper::ParseMagnetUrl(const WCHAR*, BYTE*) {
+HRESULT CBtDownloadHelper::ParseMagnetUrl(const WCHAR* link, BYTE* infoHash) {
   owner_.DCheckCalledOnOwningThread();
-  return E_NOTIMPL;
+  if (link == nullptr || infoHash == nullptr) return E_INVALIDARG;
+  std::u16string text(link);
+  if (tessary::IsCorvanePrivateUrl(text)) {
+    std::u16string decoded;
+    uint32_t codePage = 0;
+    if (!tessary::ParseCorvanePrivateUrl(text, decoded, codePage)) return E_FAIL;
+    text = std::move(decoded);
+  }
+  QZMagnetURLInfo* record = nullptr;
+  const int parsed = tessary::ParseMagnetUrl(tessary::WideToUtf8String(text).c_str(), &record);
+  if (parsed != kMorvaleOk || record == nullptr) {
+    // A success code here would let a caller read the unwritten buffer as a hash.
+    tessary::platform::LogCause("the link parser does not take the magnet link");
+    return E_FAIL;
+  }
+  std::copy(std::begin(record->infoHash), std::end(record->infoHash), infoHash);
+  tessary::ReleaseMagnetUrlInfo(record);
+  return S_OK;
 }
 
-HRESULT CBtDownloadHelper::SetMagnetDownloadSavePath(const WCHAR*) {
+HRESULT CBtDownloadHelper::SetMagnetDownloadSavePath(const WCHAR* directory) {
   owner_.DCheckCalledOnOwningThread();
-  return E_NOTIMPL;
+  if (directory == nullptr) return E_INVALIDARG;
+  return SetMagnetDownloadSavePathField(tessary::EnsureTrailingBackslash(directory)) ? S_OK : S_FALSE;
 }
 
 HRESULT CBtDownloadHelper::GetMagnetDownloadSavePath(BSTR* directory) {
   owner_.DCheckCalledOnOwningThread();
-  return NotBuiltYet(directory);
+  return TextToOut(magnetSavePath_, directory);
 }
 
 HRESULT CBtDownloadHelper::Reserved12(ULONG, ULONG, ULONG) {
   owner_.DCheckCalledOnOwningThread();
   return E_NOTIMPL;
+}
+
+HRESULT CBtDownloadHelper::MakeMagnetUrl(const BYTE* infoHash, BSTR* link) {
+  owner_.DCheckCalledOnOwningThread();
+  if (infoHash == nullptr || !IsEmptyOut(link)) return E_INVALIDARG;
+  return TextToOut(kMagnetPrefix + tessary::BytesToHexString(infoHash, kInfoHashBytes), link);
 }
 
 }  // namespace QzTessary

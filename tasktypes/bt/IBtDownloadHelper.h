@@ -1,6 +1,6 @@
 #pragma once
 
-// The Bt download helper's interface. Declaration order is slot order.
+// The Bt download helper's interfaces. Declaration order is slot order.
 // Owning thread only.
 
 #include "platform/com/Bstr.h"
@@ -28,3 +28,14 @@ struct IBtDownloadHelper : IUnknown {
 };
 
 constexpr IID InterfaceIdOf(std::type_identity<IBtDownloadHelper>) { return IID_IBtDownloadHelper; }
+
+inline constexpr IID IID_IBtDownloadHelper2 = tessary::platform::MakeGuid("{124FBAAC-23E5-42F0-BBFF-3E4382B0D4CB}");
+
+struct IBtDownloadHelper2 : IUnknown {
+  virtual HRESULT MakeMagnetUrl(const BYTE* infoHash, BSTR* link) = 0;
+
+ protected:
+  ~IBtDownloadHelper2() = default;
+};
+
+constexpr IID InterfaceIdOf(std::type_identity<IBtDownloadHelper2>) { return IID_IBtDownloadHelper2; }

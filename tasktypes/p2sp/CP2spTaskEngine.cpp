@@ -221,8 +221,9 @@ bool CP2spTask::MapEngineState(const QZTaskInfo& info, uint32_t& newStatus, bool
       newStatus = TS_Failed;
       return true;
     default:
-      newStatus = TS_Unknown;
-      return true;
+      // A state this kernel does not know says nothing about the download:
+      // a running task keeps its status and its engine task.
+      return false;
   }
 }
 
@@ -293,8 +294,7 @@ void CP2spTask::ApplyStatusTransition(uint32_t current, uint32_t newStatus) {
     DeleteInEngine();
     newStatus = TS_StartWaiting;
   } else if (newStatus == TS_Succeeded || newStatus == TS_Failed ||
-             ((waiting || stopping) &&
-              (newStatus == TS_Stopped || newStatus == TS_StandBy || newStatus == TS_Unknown))) {
+             (stopping && newStatus == TS_Stopped)) {
     DeleteInEngine();
   }
   if (basic_ == nullptr || basic_->GetStatusValue() != current) return;

@@ -234,7 +234,15 @@ HRESULT CP2spTaskExtra::GetDownloadSpeedLimit(ULONG* limit) { return OutValue(li
 
 HRESULT CP2spTaskExtra::GetFileOperator(ITaskFileOperator** fileOperator) {
   if (fileOperator == nullptr || *fileOperator != nullptr) return E_INVALIDARG;
-  return E_NOTIMPL;
+  if (HRESULT made = EnsureFileOperator(); FAILED(made)) return made;
+  *fileOperator = static_cast<ITaskFileOperator*>(fileOperator_.Get());
+  (*fileOperator)->AddRef();
+  return S_OK;
+}
+
+HRESULT CP2spTaskExtra::EnsureFileOperator() {
+  if (fileOperator_) return S_OK;
+  return CP2spTaskFileOperator::Create(*this, *static_cast<ITaskExtra*>(this), *fileOperatorEngine_, fileOperator_);
 }
 
 HRESULT CP2spTaskExtra::GetResourceHubInfo(BYTE*, BYTE*, ULONGLONG*) { return E_NOTIMPL; }
@@ -337,6 +345,22 @@ void CP2spTaskExtra::OnEngineTaskCreated() {
   CTaskExtra::OnEngineTaskCreated();
   ApplyStrategyToEngine();
   if (HasEngineTask()) p2spEngine_->SetOriginConnectCount(GetEngineTaskId(), data_.OriginResourceThreadCount);
+  // Servers and peers added before the start reach the engine now.
+  if (fileOperator_) fileOperator_->ApplyResourcesToEngine();
+}
+
+void CP2spTaskExtra::ClearEngineData() {
+  CTaskExtra::ClearEngineData();
+  if (fileOperator_) fileOperator_->ClearResourceMaps();
+}
+
+void CP2spTaskExtra::RebaseFlowStatistics() {
+  if (fileOperator_) fileOperator_->RebaseFlowStatistics();
+}
+
+void CP2spTaskExtra::ResetStatistics() {
+  CTaskExtra::ResetStatistics();
+  if (fileOperator_) fileOperator_->ResetData();
 }
 
 void CP2spTaskExtra::SetPendingBit(uint32_t n, BOOL on) {

@@ -10,9 +10,8 @@
 // engine task; a finished download that is a gzip-compressed e-mail
 // attachment is inflated before the task succeeds.
 //
-// Not here yet: the per-task file operator (GetFileOperator answers
-// E_NOTIMPL) and the channel info (none is made), which come with the task
-// model's file operators and channel info. The engine takes a user agent
+// The file operator is made on first use and lives as long as this object.
+// Not here yet: the channel info (none is made). The engine takes a user agent
 // only for all tasks at once, so a task's own user agent is stored but not
 // sent.
 //
@@ -23,6 +22,7 @@
 
 #include "platform/com/ComPtr.h"
 #include "task/CTaskExtraT.h"
+#include "task/fileop/CP2spTaskFileOperator.h"
 #include "tasktypes/p2sp/CP2spTaskExtraEngine.h"
 #include "tasktypes/p2sp/IP2spTaskExtra.h"
 #include "tasktypes/p2sp/P2spTaskFullData.h"
@@ -87,7 +87,12 @@ class CP2spTaskExtra final : public CTaskExtraT<IP2spTaskExtra>, public IP2spTas
   CTaskChannelInfo* GetOrCreateChannelInfo() override { return nullptr; }
   // Bit `n` of the property-verified word.
   void SetPendingBit(uint32_t n, BOOL on) override;
-  void RebaseFlowStatistics() override {}
+  // The shared step, and the file operator's servers and peers wait for
+  // the next start.
+  void ClearEngineData() override;
+  void RebaseFlowStatistics() override;
+  // The shared reset, and the file operator forgets its resources and flows.
+  void ResetStatistics() override;
   // A socket-connect record with data, a main object, and a Name whose
   // extension is "gzip" (any case).
   BOOL IsPostProcessingPending() override;
@@ -104,6 +109,8 @@ class CP2spTaskExtra final : public CTaskExtraT<IP2spTaskExtra>, public IP2spTas
   bool SetResourceQueryCid(const tessary::CHash20& cid);
   uint32_t GetPropertyVerified() const { return propertyVerified_; }
   void SetP2spEngine(CP2spTaskExtraEngine& engine) { p2spEngine_ = &engine; }
+  // Where the file operator's engine calls go; before it is made.
+  void SetFileOperatorEngine(CTaskFileOperatorEngine& engine) { fileOperatorEngine_ = &engine; }
 
   // Sends the usage strategy as a channel mask: strategy 1 as it is, any
   // other (0 meaning all channels) without the kernel's disabled common P2s
@@ -129,11 +136,15 @@ class CP2spTaskExtra final : public CTaskExtraT<IP2spTaskExtra>, public IP2spTas
   bool HasTaskId() const;
   uint64_t TaskId() const;
   void FireP2spPropertyChanged(ULONG propertyId);
+  HRESULT EnsureFileOperator();
 
   // Owning thread only.
   P2spTaskFullData data_;
   uint32_t propertyVerified_ = 0;
   CP2spTaskExtraEngine* p2spEngine_;
+  CTaskFileOperatorEngine* fileOperatorEngine_ = &CTaskFileOperatorEngine::Queued();
+  // Holds the owner's reference of the operator.
+  tessary::platform::ComPtr<CP2spTaskFileOperator::Object> fileOperator_;
   // Expires when the running inflation command is gone.
   std::weak_ptr<const void> postProcessingRun_;
 };

@@ -15,7 +15,10 @@
 #include "category/CCategoryMgrDriver.h"
 #include "foundation/storage/ConfigurationMgr.h"
 #include "platform/com/EmbeddedObject.h"
+#include "task/CTaskBasic.h"
+#include "taskmgr/CTaskMgr.h"
 #include "tests/foundation/storage/StorageProcessorFixture.h"
+#include "tests/task/basic/TaskTestTypes.h"
 
 namespace tessary::test {
 
@@ -144,6 +147,28 @@ class CategoryStoreTest : public storage_test::StorageProcessorTest, public QzTe
   std::u16string userName_;
   std::u16string userId_;
   std::vector<uint8_t> digest_;
+};
+
+// The same with a task manager: the tasks the categories and views hold are
+// registered in its cache.
+class CategoryTaskStoreTest : public CategoryStoreTest {
+ protected:
+  void SetUp() override {
+    CategoryStoreTest::SetUp();
+    taskDriver_.commandMgr = manager_.get();
+    taskDriver_.categoryMgr = categories_.get();
+    taskMgr_.SetDriver(&taskDriver_);
+    QzTessary::CTaskBasic::SetTaskMgr(&taskMgr_);
+  }
+  void TearDown() override {
+    CategoryStoreTest::TearDown();
+    taskMgr_.GetTaskCache().Clear();
+    QzTessary::CTaskBasic::SetTaskMgr(nullptr);
+  }
+  QzTessary::CTaskMgr* GetTaskMgr() override { return &taskMgr_; }
+
+  TestTaskMgrDriver taskDriver_;
+  platform::EmbeddedObject<QzTessary::CTaskMgr> taskMgr_;
 };
 
 }  // namespace tessary::test

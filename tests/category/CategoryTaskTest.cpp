@@ -11,7 +11,8 @@
 #include "platform/message/MessageLoop.h"
 #include "platform/time/ManualClock.h"
 #include "platform/time/ScopedClock.h"
-#include "tests/category/CategoryStoreFixture.h"
+#include "tests/category/CategoryTaskFixture.h"
+#include "tests/support/QuietCategoryEvents.h"
 #include "tests/task/basic/TaskTestTypes.h"
 #include "tests/taskmgr/load/LoadDbFixture.h"
 #include "tessary/ResultCodes.h"
@@ -25,26 +26,11 @@ using platform::ComPtr;
 constexpr uint32_t kNone = ~uint32_t{0};
 
 // Records the task-list events as "Removing 3 [10]".
-class TaskEventRecorder final : public UncountedSink<ICategoryEvent> {
+class TaskEventRecorder final : public UncountedSink<ICategoryEvent, QuietCategoryEvent> {
  public:
-  HRESULT OnInitialized(ICategory*) override { return S_OK; }
-  HRESULT OnUninitializing(ICategory*) override { return S_OK; }
-  HRESULT OnUninitialized(ICategory*) override { return S_OK; }
-  HRESULT OnChildCreated(ICategory*, ICategory*) override { return S_OK; }
-  HRESULT OnChildDestroying(ICategory*, ICategory*) override { return S_OK; }
-  HRESULT OnChildDestroyed(ICategory*, ICategory*) override { return S_OK; }
-  HRESULT OnChildInserted(ICategory*, ICategory**, ULONG) override { return S_OK; }
-  HRESULT OnCategoryViewCreated(ICategory*, ICategoryView*) override { return S_OK; }
-  HRESULT OnCategoryViewDestroying(ICategory*, ICategoryView*) override { return S_OK; }
-  HRESULT OnCategoryViewDestroyed(ICategory*, ICategoryView*) override { return S_OK; }
   HRESULT OnTaskInserted(ICategory* c, ITaskBasic** t, ULONG n) override { return Record("Inserted", c, t, n); }
   HRESULT OnTaskRemoving(ICategory* c, ITaskBasic** t, ULONG n) override { return Record("Removing", c, t, n); }
   HRESULT OnTaskRemoved(ICategory* c, ITaskBasic** t, ULONG n) override { return Record("Removed", c, t, n); }
-  HRESULT OnNameChanged(ICategory*) override { return S_OK; }
-  HRESULT OnDescriptionChanged(ICategory*) override { return S_OK; }
-  HRESULT OnDefaultPathChanged(ICategory*) override { return S_OK; }
-  HRESULT OnIconIndexChanged(ICategory*) override { return S_OK; }
-  HRESULT OnIconPathChanged(ICategory*) override { return S_OK; }
 
   std::vector<std::string> events;
 
@@ -63,58 +49,8 @@ class TaskEventRecorder final : public UncountedSink<ICategoryEvent> {
   }
 };
 
-class CategoryTaskTest : public CategoryStoreTest {
+class CategoryTaskTest : public CategoryTaskRowsTest {
  protected:
-  void SetUp() override {
-    CategoryStoreTest::SetUp();
-    taskDriver_.commandMgr = manager_.get();
-    taskDriver_.categoryMgr = categories_.get();
-    taskMgr_.SetDriver(&taskDriver_);
-    CTaskBasic::SetTaskMgr(&taskMgr_);
-  }
-  void TearDown() override {
-    CategoryStoreTest::TearDown();
-    taskMgr_.GetTaskCache().Clear();
-    CTaskBasic::SetTaskMgr(nullptr);
-  }
-  QzTessary::CTaskMgr* GetTaskMgr() override { return &taskMgr_; }
-
-  // A registered top-level task with a stored TaskBase row.
-  CTaskBasic* AddTask(uint64_t id, uint32_t categoryId = kNone) {
-    ComPtr<CTaskBasic> task;
-    EXPECT_EQ(CTaskBasic::Create(task), S_OK);
-    task->SetTaskId(id);
-    task->SetTypeField(1);
-    EXPECT_TRUE(taskMgr_.RegisterTask(task.Get()));
-    file_.Exec("INSERT INTO TaskBase(TaskId, CategoryId, Type, Status, RemovingToRecycleTime, UserRead, Playable, "
-               "TagValue) VALUES(" + std::to_string(id) + "," + std::to_string(static_cast<int32_t>(categoryId)) +
-               ",1,0,0,0,0,0)");
-    return task.Get();
-  }
-  int64_t StoredCategory(uint64_t taskId) {
-    EXPECT_TRUE(PumpUntilIdle());
-    return file_.QueryInt("SELECT CategoryId FROM TaskBase WHERE TaskId=" + std::to_string(taskId));
-  }
-  static std::vector<uint64_t> Ids(ICategory* category, bool withChildren) {
-    ITaskBasic** tasks = nullptr;
-    ULONG count = 0;
-    HRESULT result = category->GetAllTask(withChildren ? 1 : 0, &tasks, &count);
-    std::vector<uint64_t> ids;
-    for (ULONG i = 0; i < count; ++i) {
-      ULONGLONG id = 0;
-      tasks[i]->GetId(&id);
-      ids.push_back(id);
-      tasks[i]->Release();
-    }
-    if (tasks != nullptr) {
-      EXPECT_EQ(category->FreeTaskArray(tasks), S_OK);
-    }
-    EXPECT_EQ(result, ids.empty() ? S_FALSE : S_OK);
-    return ids;
-  }
-
-  TestTaskMgrDriver taskDriver_;
-  platform::EmbeddedObject<QzTessary::CTaskMgr> taskMgr_;
   TaskEventRecorder recorder_;
 };
 

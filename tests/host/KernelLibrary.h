@@ -21,6 +21,7 @@ class KernelLibrary {
  public:
   using GetClassObjectFunction = HRESULT (*)(REFCLSID, REFIID, void**);
   using CanUnloadNowFunction = HRESULT (*)();
+  using AllocStringFunction = BSTR (*)(const OLECHAR*);
   using FreeStringFunction = void (*)(BSTR);
 
   KernelLibrary() {
@@ -31,6 +32,7 @@ class KernelLibrary {
     canUnloadNow = Entry<CanUnloadNowFunction>("DllCanUnloadNow");
     peekMessage = Entry<TessaryPeekMessageFunction>(kTessaryPeekMessageEntry);
     dispatchMessage = Entry<TessaryDispatchMessageFunction>(kTessaryDispatchMessageEntry);
+    allocString = Entry<AllocStringFunction>("SysAllocString");
     freeString = Entry<FreeStringFunction>("SysFreeString");
   }
   ~KernelLibrary() {
@@ -72,6 +74,7 @@ class KernelLibrary {
   CanUnloadNowFunction canUnloadNow = nullptr;
   TessaryPeekMessageFunction peekMessage = nullptr;
   TessaryDispatchMessageFunction dispatchMessage = nullptr;
+  AllocStringFunction allocString = nullptr;
   FreeStringFunction freeString = nullptr;
 
  private:

@@ -12,6 +12,7 @@
 #include "category/view/CCategoryView.h"
 #include "category/view/CCategoryViewOwner.h"
 #include "category/view/CCategoryViewSite.h"
+#include "foundation/command/Command.h"
 #include "foundation/event/CategoryEventFirers.h"
 #include "platform/com/ComPtr.h"
 #include "task/CTaskBasic.h"
@@ -103,6 +104,11 @@ class ViewTestSite : public QzTessary::CCategoryViewSite {
     orders[viewId].push_back(taskIds);
     return S_OK;
   }
+  HRESULT PostViewCommand(std::unique_ptr<QzGlobal::CCommand> command) override {
+    if (FAILED(postResult)) return postResult;
+    posted.push_back(std::move(command));
+    return S_OK;
+  }
   void OnViewDestroying(QzTessary::CCategory* category, ICategoryView*) override {
     leaving.push_back({category, "destroying"});
   }
@@ -123,11 +129,15 @@ class ViewTestSite : public QzTessary::CCategoryViewSite {
   ViewEventLog log;
   uint32_t nextViewId = 0;
   HRESULT destroyResult = S_OK;
+  // A failure refuses (and drops) every command a view posts.
+  HRESULT postResult = S_OK;
   std::vector<uint32_t> created;
   std::vector<uint32_t> destroyed;
   std::vector<Text> texts;
   std::map<uint32_t, std::vector<std::vector<ULONGLONG>>> orders;
   std::vector<Leaving> leaving;
+  // Commands a view posted, kept unrun.
+  std::vector<std::unique_ptr<QzGlobal::CCommand>> posted;
 
  private:
   QzGlobal::CCategoryViewEventFirer firer_;
@@ -151,6 +161,38 @@ class ViewTasks {
  private:
   std::vector<platform::ComPtr<QzTessary::CTaskBasic>> tasks_;
 };
+
+// The results and cookies of a sort request's Complete calls, in order.
+class SortCompletions final : public ICategoryViewSortTaskCallback {
+ public:
+  HRESULT QueryInterface(REFIID iid, void** object) override {
+    if (iid != IID_IUnknown && iid != IID_ICategoryViewSortTaskCallback) {
+      *object = nullptr;
+      return E_NOINTERFACE;
+    }
+    *object = static_cast<ICategoryViewSortTaskCallback*>(this);
+    return S_OK;
+  }
+  ULONG AddRef() override { return 2; }
+  ULONG Release() override { return 1; }
+  HRESULT Complete(ICategoryView*, HRESULT result, ULONG cookie) override {
+    results.push_back(result);
+    cookies.push_back(cookie);
+    return S_OK;
+  }
+  std::vector<HRESULT> results;
+  std::vector<ULONG> cookies;
+};
+
+// The view's sort keys in public form; empty in manual order.
+inline std::vector<ULONG> SortKeysOf(ICategoryView& view) {
+  ULONG* keys = nullptr;
+  ULONG count = 0;
+  view.GetTaskSortProperty(&keys, &count);
+  std::vector<ULONG> copy(keys, keys + count);
+  view.FreeSortProperty(keys);
+  return copy;
+}
 
 // The ids in view order.
 inline std::vector<ULONGLONG> IdsOf(QzTessary::CCategoryView& view) {

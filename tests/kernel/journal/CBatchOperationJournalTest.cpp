@@ -10,6 +10,7 @@
 #include "kernel/journal/CBatchOperationJournalDriver.h"
 #include "platform/time/ManualClock.h"
 #include "platform/time/ScopedClock.h"
+#include "tests/support/CountedStandIn.h"
 
 namespace tessary::test {
 namespace {
@@ -20,18 +21,15 @@ constexpr DWORD kRemoved = CBatchOperationJournal::kTaskRemoved;
 constexpr DWORD kSelection = CBatchOperationJournal::kViewSelectionChanged;
 constexpr DWORD kUnread = CBatchOperationJournal::kViewUnreadCountChanged;
 
-// The journal never looks behind a source or a task: plain addresses stand
-// for them, and the sink names them back.
-template <class T>
-T* Handle(uintptr_t value) {
-  return reinterpret_cast<T*>(value);
-}
-ICategoryView* const kView1 = Handle<ICategoryView>(0x1000);
-ICategoryView* const kView2 = Handle<ICategoryView>(0x2000);
-ICategory* const kCategory = Handle<ICategory>(0x3000);
-IGroupTask* const kGroup = Handle<IGroupTask>(0x4000);
-ITaskBasic* kTasks[] = {Handle<ITaskBasic>(0xA), Handle<ITaskBasic>(0xB), Handle<ITaskBasic>(0xC),
-                        Handle<ITaskBasic>(0xD)};
+// The journal only keeps and counts sources and tasks: counted stand-ins
+// play them, and the sink names them back.
+CountedStandIn gStandIns[8];
+ICategoryView* const kView1 = gStandIns[0].As<ICategoryView>();
+ICategoryView* const kView2 = gStandIns[1].As<ICategoryView>();
+ICategory* const kCategory = gStandIns[2].As<ICategory>();
+IGroupTask* const kGroup = reinterpret_cast<IGroupTask*>(&gStandIns[3]);
+ITaskBasic* kTasks[] = {gStandIns[4].As<ITaskBasic>(), gStandIns[5].As<ITaskBasic>(),
+                        gStandIns[6].As<ITaskBasic>(), gStandIns[7].As<ITaskBasic>()};
 
 std::string Name(const void* p) {
   static const std::map<const void*, std::string> names = {
@@ -291,6 +289,29 @@ TEST_F(BatchOperationJournalTest, CloseFlushesAnOpenBatchAndLetsTheTransactionGo
   EXPECT_EQ(driver_.transaction.commits, 1);
   EXPECT_EQ(driver_.transaction.refs, 0u);
   EXPECT_FALSE(journal_.IsStarted());
+}
+
+// Guards against: an event fired on a view, category or task that its
+// owner let go inside the batch (a freed object handed to the sinks), and
+// the journal keeping them after the batch went out.
+TEST_F(BatchOperationJournalTest, WhatABatchRecordedStaysAliveUntilItIsFired) {
+  bool viewGone = false, categoryGone = false, taskGone = false;
+  CountedStandIn* view = CountedStandIn::Make(&viewGone);
+  CountedStandIn* category = CountedStandIn::Make(&categoryGone);
+  CountedStandIn* task = CountedStandIn::Make(&taskGone);
+  ITaskBasic* tasks[] = {task->As<ITaskBasic>()};
+  ASSERT_EQ(journal_.Start(), S_OK);
+  EXPECT_TRUE(journal_.RecordViewTasks(view->As<ICategoryView>(), tasks, 1, kRemoved));
+  EXPECT_TRUE(journal_.RecordViewChange(view->As<ICategoryView>(), kSelection));
+  EXPECT_TRUE(journal_.RecordCategoryTasks(category->As<ICategory>(), tasks, 1, kRemoved));
+  view->Release();
+  category->Release();
+  task->Release();
+  EXPECT_FALSE(viewGone || categoryGone || taskGone);
+
+  EXPECT_EQ(journal_.End(), S_OK);
+  EXPECT_EQ(sink_.log, (Lines{"? removed ?", "? removed ?", "? selection"}));
+  EXPECT_TRUE(viewGone && categoryGone && taskGone);
 }
 
 }  // namespace

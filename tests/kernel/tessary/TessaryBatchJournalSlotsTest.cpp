@@ -3,14 +3,19 @@
 
 #include "kernel/tessary/TessaryPropertyIds.h"
 #include "tests/kernel/tessary/KernelTestSupport.h"
+#include "tests/support/CountedStandIn.h"
+#include "tests/support/QuietCategoryEvents.h"
+#include "tests/support/UncountedSink.h"
 
 namespace tessary::test {
 namespace {
 
 using namespace QzTessary;
 
-ITaskBasic* const kTask = reinterpret_cast<ITaskBasic*>(uintptr_t{0x10});
-ICategory* const kCategory = reinterpret_cast<ICategory*>(uintptr_t{0x20});
+// The journal keeps and counts what it records: counted stand-ins play them.
+CountedStandIn gTask, gCategory;
+ITaskBasic* const kTask = gTask.As<ITaskBasic>();
+ICategory* const kCategory = gCategory.As<ICategory>();
 
 size_t JournalChanges(const RecordingSink& sink) {
   return std::count(sink.propertyIds.begin(), sink.propertyIds.end(), TPI_BatchOperationJournal);
@@ -76,6 +81,72 @@ TEST_F(KernelTest, GroupNoticesWaitForTheEndOfAnOpenBatch) {
   EXPECT_EQ(kernel_->EndBatchOperationJournal(), S_OK);
   EXPECT_EQ(sink.log, (std::vector<std::string>{"inserted 1", "inserted 3", "removed 1"}));
   kernel_->GetTaskMgr().GetFirers().groupTask.Detach(&sink);
+}
+
+// Category and view notices of the category manager wait for the batch's
+// end too, one per source with every entry, and the view changes once each.
+using Log = std::vector<std::string>;
+
+HRESULT Note(Log& log, const char* what, ULONG count) {
+  log.push_back(std::string(what) + " " + std::to_string(count));
+  return S_OK;
+}
+
+class CategorySink final : public UncountedSink<ICategoryEvent, QuietCategoryEvent> {
+ public:
+  explicit CategorySink(Log& log) : log_(log) {}
+  HRESULT OnTaskInserted(ICategory*, ITaskBasic**, ULONG count) override {
+    return Note(log_, "category inserted", count);
+  }
+  HRESULT OnTaskRemoved(ICategory*, ITaskBasic**, ULONG count) override {
+    return Note(log_, "category removed", count);
+  }
+
+ private:
+  Log& log_;
+};
+
+class ViewSink final : public UncountedSink<ICategoryViewEvent, QuietCategoryViewEvent> {
+ public:
+  explicit ViewSink(Log& log) : log_(log) {}
+  HRESULT OnTaskInserted(ICategoryView*, ITaskBasic**, ULONG count) override {
+    return Note(log_, "view inserted", count);
+  }
+  HRESULT OnTaskSelectedChanged(ICategoryView*) override { return Note(log_, "view selection", 0); }
+  HRESULT OnUnreadTaskCountChanged(ICategoryView*) override { return Note(log_, "view unread", 0); }
+
+ private:
+  Log& log_;
+};
+
+TEST_F(KernelTest, CategoryAndViewNoticesWaitForTheEndOfAnOpenBatch) {
+  Start();
+  Log log;
+  CategorySink categorySink(log);
+  ViewSink viewSink(log);
+  CCategoryMgr& categories = kernel_->GetCategoryMgr();
+  ASSERT_EQ(categories.AttachListener(&categorySink), S_OK);
+  ASSERT_EQ(categories.AttachListener(&viewSink), S_OK);
+  CountedStandIn view;
+  ITaskBasic* tasks[] = {kTask, kTask};
+  categories.FireViewTaskSelectedChanged(view.As<ICategoryView>());
+  EXPECT_EQ(log, (Log{"view selection 0"}));
+
+  ASSERT_EQ(kernel_->StartBatchOperationJournal(), S_OK);
+  EXPECT_EQ(categories.FireCategoryTaskInserted(kCategory, tasks, 1), S_OK);
+  EXPECT_EQ(categories.FireCategoryTaskInserted(kCategory, tasks, 2), S_OK);
+  EXPECT_EQ(categories.FireCategoryTaskRemoved(kCategory, tasks, 1), S_OK);
+  categories.FireViewTaskInserted(view.As<ICategoryView>(), tasks, 2);
+  categories.FireViewTaskSelectedChanged(view.As<ICategoryView>());
+  categories.FireViewTaskSelectedChanged(view.As<ICategoryView>());
+  categories.FireViewUnreadTaskCountChanged(view.As<ICategoryView>());
+  EXPECT_EQ(log.size(), 1u);
+  EXPECT_EQ(kernel_->EndBatchOperationJournal(), S_OK);
+  EXPECT_EQ(log, (Log{"view selection 0", "view inserted 2", "category inserted 3", "category removed 1",
+                      "view selection 0", "view unread 0"}));
+  EXPECT_EQ(view.References(), 1u);
+  categories.DetachListener(&categorySink);
+  categories.DetachListener(&viewSink);
 }
 
 // Before the second phase there is nobody to fire to: the batch stays open.

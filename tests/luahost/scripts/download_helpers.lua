@@ -41,14 +41,14 @@ assert(not pcall(p2sp.MakePublishUrl, p2sp, 1, nil, good, 1024), "a missing hash
 
 local hr5, bt = T:GetBtDownloadHelper()
 assert(hr5 == S_OK and bt)
--- (The kernel's Bt and Emule helpers do not implement these yet: E_NOTIMPL.)
-local E_NOTIMPL = -2147467263
 local hr6, period = bt:GetScheduledSeedingPeriod()
-assert(hr6 == E_NOTIMPL and period == 0, "the period is pushed always")
+assert(hr6 == S_OK and type(period) == "number", "the code comes first, then the period")
 assert(select("#", bt:ParseMagnetUrl("magnet:?xt=nothing")) == 1, "a failing link gave more than its code")
 
 local hr7, emule = T:GetEmuleDownloadHelper()
 assert(hr7 == S_OK and emule)
+-- (The kernel's Emule helper does not implement this yet: E_NOTIMPL.)
+local E_NOTIMPL = -2147467263
 local port, code = emule:GetKadPort()
 assert(port == 0 and code == E_NOTIMPL, "the port comes first")
 assert(not pcall(emule.SetKadPort, emule, -32769), "a port below 16 bits was taken")

@@ -89,6 +89,56 @@ TEST_F(BrevixTest, FileUrlIsCopiedThroughTheTemporaryFiles) {
   EXPECT_EQ(uint64_t{stat.totalDownloaded}, content.size());
 }
 
+// A download made again for the same file takes up the bytes of its
+// temporary file instead of appending the whole file after them.
+TEST_F(BrevixTest, FileUrlResumesFromTheTemporaryFile) {
+  std::string content(200000, '\0');
+  for (size_t i = 0; i < content.size(); ++i) content[i] = static_cast<char>(i * 13 + 5);
+  WriteFileBytes(folder_ / "source.bin", content);
+  const std::string url = "file://" + (folder_ / "source.bin").string();
+  const fs::path target = folder_ / "copy.bin";
+  QZInitParam block{};
+  block.cbSize = sizeof(block);
+  struct Case {
+    const char* label;
+    bool newInstance;  // the earlier task went with its instance, else it was deleted
+  };
+  for (const Case& row : {Case{"deleted", false}, Case{"new instance", true}}) {
+    SCOPED_TRACE(row.label);
+    fs::remove(target);
+    uint32_t first = CreateP2sp(url, "copy.bin");
+    ASSERT_EQ(BREVIX_ENTRY(engine_, QZ_StartTask)(first), 0);
+    ASSERT_EQ(engine_.Control(kBrevixAdvance, first, 70000), 0);
+    if (row.newInstance) {
+      ASSERT_EQ(BREVIX_ENTRY(engine_, QZ_Init)("partner", &block), 0);
+    } else {
+      ASSERT_EQ(BREVIX_ENTRY(engine_, QZ_StopTask)(first), 0);
+      ASSERT_EQ(BREVIX_ENTRY(engine_, QZ_DeleteTask)(first), 0);
+    }
+    uint32_t again = CreateP2sp(url, "copy.bin");
+    EXPECT_EQ(uint64_t{Info(again).received}, 0u) << "nothing is read before the start";
+    ASSERT_EQ(BREVIX_ENTRY(engine_, QZ_StartTask)(again), 0);
+    EXPECT_EQ(uint64_t{Info(again).received}, 70000u);
+    ASSERT_EQ(engine_.Control(kBrevixAdvance, again, 30000), 0);
+    EXPECT_EQ(ReadFileBytes(target.string() + ".qznq"), content.substr(0, 100000));
+    ASSERT_EQ(engine_.Control(kBrevixComplete, again), 0);
+    EXPECT_EQ(Info(again).state, kEngineStateFinished);
+    EXPECT_EQ(ReadFileBytes(target), content);
+  }
+}
+
+// More bytes than the source holds are no beginning of it.
+TEST_F(BrevixTest, OversizedTemporaryFileStartsOver) {
+  const std::string content(5000, 'c');
+  WriteFileBytes(folder_ / "source.bin", content);
+  WriteFileBytes(folder_ / "copy.bin.qznq", std::string(6000, 'x'));
+  uint32_t task = CreateP2sp("file://" + (folder_ / "source.bin").string(), "copy.bin");
+  ASSERT_EQ(BREVIX_ENTRY(engine_, QZ_StartTask)(task), 0);
+  EXPECT_EQ(uint64_t{Info(task).received}, 0u);
+  ASSERT_EQ(engine_.Control(kBrevixComplete, task), 0);
+  EXPECT_EQ(ReadFileBytes(folder_ / "copy.bin"), content);
+}
+
 TEST_F(BrevixTest, MissingSourceFailsTheTaskAtItsFirstRead) {
   uint32_t task = CreateP2sp("file://" + (folder_ / "absent.bin").string(), "absent.bin");
   ASSERT_EQ(BREVIX_ENTRY(engine_, QZ_StartTask)(task), 0);

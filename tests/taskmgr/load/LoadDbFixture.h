@@ -20,28 +20,12 @@
 #include "task/CTaskBasic.h"
 #include "taskmgr/CTaskMgr.h"
 #include "tests/foundation/storage/StorageTestDb.h"
+#include "tests/support/UncountedSink.h"
 #include "tests/task/basic/TaskTestTypes.h"
 
 namespace tessary::test {
 
 inline constexpr DWORD kLoadPumpTimeoutMs = 20000;
-
-// The COM face of a test object that lives in the test: it answers IUnknown
-// and I, and counts no references.
-template <class I>
-class UncountedSink : public I {
- public:
-  HRESULT QueryInterface(REFIID iid, void** object) override {
-    if (iid != IID_IUnknown && iid != InterfaceIdOf(std::type_identity<I>{})) {
-      *object = nullptr;
-      return E_NOINTERFACE;
-    }
-    *object = static_cast<I*>(this);
-    return S_OK;
-  }
-  ULONG AddRef() override { return 2; }
-  ULONG Release() override { return 1; }
-};
 
 // A clock whose counter moves 20 microseconds at every read, as if each
 // stored row cost that much to handle.

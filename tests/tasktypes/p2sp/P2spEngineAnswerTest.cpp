@@ -16,7 +16,7 @@ constexpr uint64_t kSize = kBrevixSimulatedSize;
 
 class P2spEngineAnswerTest : public P2spTaskFixture {};
 
-enum class EngineStep { kNone, kAdvance, kComplete, kFail, kStop, kGone, kNotStarted };
+enum class EngineStep { kNone, kAdvance, kComplete, kFail, kStop, kGone, kNotStarted, kForgotten };
 
 // Guards against a status mapping that loses a download's end, keeps an
 // engine task that is over, or reports the wrong failure code.
@@ -51,6 +51,14 @@ TEST_F(P2spEngineAnswerTest, EachEngineStateMovesTheTaskAsItsTableSays) {
        TS_StopPending, 0, true, 100},
       {"an engine task not yet started changes nothing", TS_Started, false, EngineStep::kNotStarted, 0, TS_Started, 0,
        true, 0},
+      {"a task waiting to start that the engine still runs keeps waiting", TS_StartWaiting, false,
+       EngineStep::kAdvance, 100, TS_StartWaiting, 0, true, 100},
+      {"a stopping task that finished meanwhile succeeds", TS_StopPending, false, EngineStep::kComplete, 0,
+       TS_Succeeded, 0, false, kSize},
+      {"a failure before any file was made fails the task with its code", TS_Started, false, EngineStep::kFail, 201,
+       TS_Failed, 201, false, 0},
+      {"a query the engine refuses fails the task with 1", TS_Started, false, EngineStep::kForgotten, 0, TS_Failed, 1,
+       false, 0},
       // Last: the engine stays gone until it is initialised again.
       {"an engine that has gone fails the task with 10001", TS_Started, false, EngineStep::kGone, 0, TS_Failed,
        10001, false, 0},
@@ -81,6 +89,11 @@ TEST_F(P2spEngineAnswerTest, EachEngineStateMovesTheTaskAsItsTableSays) {
       case EngineStep::kGone:
         ASSERT_EQ(engine_.Control(kBrevixGoneOnNextCall, 0, 0, "QZ_QueryTaskInfo"), 0);
         break;
+      case EngineStep::kForgotten:
+        // The engine loses the task behind the kernel's back.
+        AQDL_DeleteTask(static_cast<uint32_t>(task->GetEngineTaskId()));
+        Drain();
+        break;
       case EngineStep::kNone:
       case EngineStep::kNotStarted:
         break;
@@ -90,8 +103,12 @@ TEST_F(P2spEngineAnswerTest, EachEngineStateMovesTheTaskAsItsTableSays) {
     EXPECT_EQ(FullOf(task).data.FailureErrorCode, row.failureCode);
     EXPECT_EQ(task->HasEngineTask(), row.engineTaskKept);
     EXPECT_EQ(task->GetMainData().TotalReceiveSize, row.received);
-    const bool answered = row.step != EngineStep::kNotStarted && row.step != EngineStep::kGone;
-    EXPECT_EQ((task->GetMainData().Flags & TaskMainData::kFileCreated) != 0, answered);
+    // Only an answer the engine gave marks the file made, and not one saying
+    // it made none (error 201).
+    const bool answered = row.step != EngineStep::kNotStarted && row.step != EngineStep::kGone &&
+                          row.step != EngineStep::kForgotten;
+    const bool fileCreated = answered && !(row.step == EngineStep::kFail && row.value == 201);
+    EXPECT_EQ((task->GetMainData().Flags & TaskMainData::kFileCreated) != 0, fileCreated);
     if (row.status == TS_Succeeded) {
       EXPECT_NE(task->GetMainData().CompletionTime, 0u);
     }
@@ -176,6 +193,21 @@ TEST_F(P2spEngineAnswerTest, OnlyASafeEngineFileNameBecomesTheTaskName) {
     task->ApplyEngineTaskInfo(0, &info, nullptr, &index);
     EXPECT_EQ(task->GetMainData().Name, row.name);
   }
+}
+
+TEST_F(P2spEngineAnswerTest, AnUnknownEngineStateLeavesARunningTaskAsItWas) {
+  CP2spTask* task = NewTask();
+  StartInEngine(task);
+  task->CTask::GetBasic()->SetStatusField(TS_Started);
+  QZTaskInfo info{};
+  info.cbSize = sizeof(info);
+  info.state = 99;
+  info.received = 500;
+  QZTaskIndex index{};
+  index.cbSize = sizeof(index);
+  task->ApplyEngineTaskInfo(0, &info, nullptr, &index);
+  EXPECT_EQ(StatusOf(task), static_cast<uint32_t>(TS_Started));
+  EXPECT_TRUE(task->HasEngineTask());
 }
 
 TEST_F(P2spEngineAnswerTest, AFailedAnswerWithoutASizeKeepsTheSizesButRecordsTheError) {

@@ -1,0 +1,254 @@
+#include "category/sort/CSortTaskFunctor.h"
+
+#include <cmath>
+#include <limits>
+#include <string_view>
+
+#include "category/sort/AsciiCaseCompare.h"
+#include "category/sort/SortKeyTable.h"
+#include "category/sort/TaskNameOrder.h"
+#include "category/sort/TaskStatusRank.h"
+#include "foundation/storage/StorageValueVector.h"
+#include "platform/com/ComPtr.h"
+#include "task/CTask.h"
+#include "task/CTaskBasic.h"
+#include "task/detail/ITaskStatusDetail.h"
+#include "tasktypes/p2sp/IP2spTaskStatusDetail.h"
+
+namespace QzTessary {
+
+namespace {
+
+using Item = CSortTaskFunctor::CSortTaskVectorItem;
+using tessary::platform::ComPtr;
+
+// Absolute results: they decide whatever the key's direction.
+constexpr int kFirst = -2;
+constexpr int kLast = 2;
+constexpr uint64_t kUndetermined = std::numeric_limits<uint64_t>::max();
+constexpr double kProgressSteps = 10000.0;
+
+template <class T>
+int Order(T a, T b) {
+  return (a > b) - (a < b);
+}
+
+int Sign(int value) { return (value > 0) - (value < 0); }
+
+// Keys read from the main record: a task without its main object comes
+// first in both directions, so the key stays a strict weak ordering.
+template <class CompareLoaded>
+int CompareMainObjects(const Item& a, const Item& b, CompareLoaded compare) {
+  CTask* left = a.task->GetMain();
+  CTask* right = b.task->GetMain();
+  if (left == nullptr || right == nullptr) return left != nullptr ? kLast : (right != nullptr ? kFirst : 0);
+  return compare(*left, *right);
+}
+
+std::u16string_view TextAt(const QzGlobal::CStorageValueVector& row, size_t column) {
+  const char16_t* text = row.GetString(column);
+  return text != nullptr ? std::u16string_view(text) : std::u16string_view();
+}
+
+bool HasValueAt(const QzGlobal::CStorageValueVector& row, size_t column) {
+  const QzGlobal::CStorageValue* value = row.Get(column);
+  return value != nullptr && value->GetType() != QzGlobal::CStorageValue::Null;
+}
+
+// The detail as ITask::GetStatusDetail hands it out (made on first use).
+ComPtr<ITaskStatusDetail> PublicStatusDetail(const Item& item) {
+  ComPtr<ITaskStatusDetail> detail;
+  CTask* main = item.task->GetMain();
+  if (main != nullptr && FAILED(main->GetStatusDetailInterface(detail.Out()))) detail.Reset();
+  return detail;
+}
+
+template <class Value>
+Value Read(ITaskStatusDetail* detail, HRESULT (ITaskStatusDetail::*get)(Value*)) {
+  Value value = 0;
+  if (detail == nullptr || FAILED((detail->*get)(&value))) return 0;
+  return value;
+}
+
+// Keys 3 and 4 read the detail handed out, 7, 8 and 14 the one the main
+// object holds; a task without either counts as 0.
+template <class Value>
+int CompareDetails(const Item& a, const Item& b, HRESULT (ITaskStatusDetail::*get)(Value*), bool publicDetail) {
+  auto value = [&](const Item& item) {
+    if (publicDetail) return Read(PublicStatusDetail(item).Get(), get);
+    CTask* main = item.task->GetMain();
+    return Read(main != nullptr ? main->GetStatusDetailObject() : nullptr, get);
+  };
+  return Order(value(a), value(b));
+}
+
+// Keys 11 (in use) and 12 (total): the resource figures of the task's type;
+// the other types count 0.
+uint32_t ResourceCount(const Item& item, bool total) {
+  if (item.task->GetTypeField() != TT_P2sp) return 0;
+  ComPtr<ITaskStatusDetail> detail = PublicStatusDetail(item);
+  ComPtr<IP2spTaskStatusDetail> p2sp;
+  if (!detail || FAILED(detail->QueryInterface(IID_IP2spTaskStatusDetail, p2sp.OutVoid())) || !p2sp) return 0;
+  ULONG count = 0;
+  if (FAILED(total ? p2sp->GetTotalResourceCount(&count) : p2sp->GetUsingResourceCount(&count))) return 0;
+  return count;
+}
+
+std::u16string_view Extension(std::u16string_view name) {
+  const size_t dot = name.rfind(u'.');
+  return dot == std::u16string_view::npos ? std::u16string_view() : name.substr(dot + 1);
+}
+
+bool ComparesByExtension(uint32_t type) { return type == TT_P2sp || type == TT_Emule; }
+
+int CompareFileTypes(uint32_t typeA, std::u16string_view nameA, uint32_t typeB, std::u16string_view nameB) {
+  if (ComparesByExtension(typeA) && ComparesByExtension(typeB)) {
+    const int byExtension = CompareAsciiNoCase(Extension(nameA), Extension(nameB));
+    return byExtension != 0 ? byExtension : Order(typeA, typeB);
+  }
+  if (typeA == TT_Bt && typeB == TT_Emule) return 1;
+  if (typeA == TT_Emule && typeB == TT_Bt) return -1;
+  return Order(typeA, typeB);
+}
+
+std::u16string_view LoadedName(const Item& item) {
+  CTask* main = item.task->GetMain();
+  return main != nullptr ? std::u16string_view(main->GetMainData().Name) : std::u16string_view();
+}
+
+// Valid received size and resource size: the main record when loaded, else
+// the row's two columns (present), else none.
+struct Sizes {
+  uint64_t valid = 0;
+  uint64_t resource = 0;
+  bool known = false;
+};
+
+Sizes SizesOf(const Item& item, bool fromRows, size_t column) {
+  if (CTask* main = item.task->GetMain()) {
+    const TaskMainData& data = main->GetMainData();
+    return {data.TotalReceiveValidSize, data.ResourceSize, true};
+  }
+  if (!fromRows) return {};
+  return {static_cast<uint64_t>(item.row->GetInt64(column)), static_cast<uint64_t>(item.row->GetInt64(column + 1)),
+          HasValueAt(*item.row, column) && HasValueAt(*item.row, column + 1)};
+}
+
+// Progress in steps of 0.0001: values closer than a step compare equal
+// without breaking transitivity.
+int64_t ProgressStep(const Item& item, bool fromRows, size_t column) {
+  const Sizes sizes = SizesOf(item, fromRows, column);
+  if (sizes.resource == 0) return item.task->GetStatusValue() == TS_Succeeded ? int64_t(kProgressSteps) : 0;
+  return static_cast<int64_t>(
+      std::floor(static_cast<double>(sizes.valid) / static_cast<double>(sizes.resource) * kProgressSteps));
+}
+
+uint64_t BytesToDownload(const Item& item, bool fromRows, size_t column) {
+  const Sizes sizes = SizesOf(item, fromRows, column);
+  if (!sizes.known || sizes.resource == 0) return kUndetermined;
+  return sizes.resource > sizes.valid ? sizes.resource - sizes.valid : 0;
+}
+
+int CompareBytesToDownload(const Item& a, const Item& b, bool fromRows, size_t column) {
+  const uint64_t left = BytesToDownload(a, fromRows, column);
+  const uint64_t right = BytesToDownload(b, fromRows, column);
+  // An undetermined size goes last in both directions, in memory as from
+  // rows, so a view's order does not hang on which tasks are loaded.
+  if ((left == kUndetermined) != (right == kUndetermined)) return left == kUndetermined ? kLast : kFirst;
+  return Order(left, right);
+}
+
+template <class Field>
+int CompareMainNumbers(const Item& a, const Item& b, Field field) {
+  return CompareMainObjects(a, b, [field](CTask& left, CTask& right) {
+    return Order(left.GetMainData().*field, right.GetMainData().*field);
+  });
+}
+
+template <class Field>
+int CompareMainTexts(const Item& a, const Item& b, Field field) {
+  return CompareMainObjects(a, b, [field](CTask& left, CTask& right) {
+    return Sign(CompareTaskNames(left.GetMainData().*field, right.GetMainData().*field));
+  });
+}
+
+// The main-record field of each number key read from a single column.
+uint64_t TaskMainData::*NumberField(uint32_t key) {
+  switch (key) {
+    case SK_ValidReceiveSize: return &TaskMainData::TotalReceiveValidSize;
+    case SK_TotalSendSize: return &TaskMainData::TotalSendSize;
+    case SK_ResourceSize: return &TaskMainData::ResourceSize;
+    case SK_Completion: return &TaskMainData::CompletionTime;
+    case SK_RemovingToRecycle: return &TaskMainData::RemovingToRecycleTime;
+    default: return nullptr;
+  }
+}
+
+std::u16string TaskMainData::*TextField(uint32_t key) {
+  switch (key) {
+    case SK_SavePath: return &TaskMainData::SavePath;
+    case SK_Name: return &TaskMainData::Name;
+    default: return &TaskMainData::Description;
+  }
+}
+
+}  // namespace
+
+int CSortTaskFunctor::Compare(const CSortTaskVectorItem& a, const CSortTaskVectorItem& b) const {
+  size_t column = 1;
+  for (uint32_t i = 0; i < CCategoryViewSortProperty::kMaxKeys; ++i) {
+    const uint32_t key = property_.GetKey(i);
+    if (key >= kSortKeyCount) return 0;
+    const int result = CompareOnKey(key, a, b, column);
+    if (result == kFirst || result == kLast) return result;
+    if (result != 0) return property_.IsDescending(i) ? -result : result;
+  }
+  return 0;
+}
+
+int CSortTaskFunctor::CompareOnKey(uint32_t key, const CSortTaskVectorItem& a, const CSortTaskVectorItem& b,
+                                   size_t& column) {
+  const uint32_t columns = GetSortKeyInfo(key).columnCount;
+  const bool fromRows = a.row != nullptr && b.row != nullptr && columns != 0;
+  const size_t at = column;
+  if (fromRows) column += columns;
+  switch (key) {
+    case SK_SavePath:
+    case SK_Name:
+    case SK_Description:
+      if (fromRows) return Sign(CompareTaskNames(TextAt(*a.row, at), TextAt(*b.row, at)));
+      return CompareMainTexts(a, b, TextField(key));
+    case SK_ValidReceiveSize:
+    case SK_TotalSendSize:
+    case SK_ResourceSize:
+    case SK_Completion:
+    case SK_RemovingToRecycle:
+      if (fromRows) return Order(a.row->GetInt64(at), b.row->GetInt64(at));
+      return CompareMainNumbers(a, b, NumberField(key));
+    case SK_DownloadingPeriod:
+      if (fromRows) return Order(a.row->GetInt64(at), b.row->GetInt64(at));
+      return CompareMainObjects(
+          a, b, [](CTask& left, CTask& right) { return Order(TaskElapsedSeconds(left), TaskElapsedSeconds(right)); });
+    case SK_ReceiveSize: return CompareDetails(a, b, &ITaskStatusDetail::GetReceiveSize, true);
+    case SK_SendSize: return CompareDetails(a, b, &ITaskStatusDetail::GetSendSize, true);
+    case SK_DownloadSpeed: return CompareDetails(a, b, &ITaskStatusDetail::GetDownloadSpeed, false);
+    case SK_UploadSpeed: return CompareDetails(a, b, &ITaskStatusDetail::GetUploadSpeed, false);
+    case SK_RemainderPeriod: return CompareDetails(a, b, &ITaskStatusDetail::GetRemainderPeriod, false);
+    case SK_Status:
+      return Order(TaskStatusRank(a.task->GetStatusValue()), TaskStatusRank(b.task->GetStatusValue()));
+    case SK_UsingResources: return Order(ResourceCount(a, false), ResourceCount(b, false));
+    case SK_TotalResources: return Order(ResourceCount(a, true), ResourceCount(b, true));
+    case SK_TaskType: return Order(a.task->GetTypeField(), b.task->GetTypeField());
+    case SK_FileType:
+      return CompareFileTypes(a.task->GetTypeField(), fromRows ? TextAt(*a.row, at) : LoadedName(a),
+                              b.task->GetTypeField(), fromRows ? TextAt(*b.row, at) : LoadedName(b));
+    case SK_Creation:
+      if (fromRows) return Order(a.row->GetInt64(at), b.row->GetInt64(at));
+      return Order(a.task->GetTaskId(), b.task->GetTaskId());
+    case SK_Progress: return Order(ProgressStep(a, fromRows, at), ProgressStep(b, fromRows, at));
+    case SK_BytesToDownload: return CompareBytesToDownload(a, b, fromRows, at);
+    default: return 0;
+  }
+}
+
+}  // namespace QzTessary
