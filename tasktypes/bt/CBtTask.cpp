@@ -12,6 +12,7 @@
 #include "task/commands/SetTaskCommands.h"
 #include "taskmgr/CTaskMgr.h"
 #include "tasktypes/BstrOut.h"
+#include "tasktypes/TransferCounters.h"
 #include "tasktypes/bt/CBtTaskExtra.h"
 #include "tasktypes/bt/CBtTaskStatusDetail.h"
 #include "tasktypes/bt/PositionArray.h"
@@ -250,14 +251,15 @@ HRESULT CBtTask::SetDownloadFile(const ULONG* positions, ULONG count) {
         AsSigned(MapFileIndicesToPrimitive({change.deselected.data(), change.deselected.size()}));
     PostBtTaskCommand<CSetBtTaskDownloadFileCommand>(taskMgr_, TaskId(), std::span<const int32_t>(selected),
                                                      std::span<const int32_t>(deselected));
-    if (validChanged || resourceChanged) PersistTransferCounters();
+    if (validChanged || resourceChanged) PersistTransferCounters(*this);
   }
   auto list = [](const std::vector<ULONG>& v) { return v.empty() ? nullptr : v.data(); };
   taskMgr_->GetFirers().btTask.FireDownloadFileChanged(
       static_cast<IBtTask*>(this), list(change.selected), static_cast<ULONG>(change.selected.size()),
       list(change.deselected), static_cast<ULONG>(change.deselected.size()));
   if (extra->IsFileTracking()) {
-    for (ULONG position : change.selected) extra->FireFileEvent(position, &QzGlobal::CBtFileEventFirer::FireDownloadChanged);
+    for (ULONG position : change.selected)
+      extra->FireFileEvent(position, &QzGlobal::CBtFileEventFirer::FireDownloadChanged);
     for (ULONG position : change.deselected) {
       extra->FireFileEvent(position, &QzGlobal::CBtFileEventFirer::FireDownloadChanged);
     }
@@ -401,11 +403,10 @@ HRESULT CBtTask::EnableDcdnWithToken(int32_t filePosition, const char* text, uin
   return S_OK;
 }
 
-HRESULT CBtTask::EnableDcdnWithSession(int32_t filePosition, const char* first, uint32_t, const char* second,
-                                       uint32_t, const char* third, uint32_t) {
+HRESULT CBtTask::EnableDcdnWithSession(int32_t filePosition, const char* first, uint32_t, const char* second, uint32_t,
+                                       const char* third, uint32_t) {
   if (!HasEngineTask()) return E_FAIL;
-  AQDL_EnableDcdnWithSession(static_cast<uint32_t>(engineTaskId_), EngineFileIndex(filePosition), first, second,
-                             third);
+  AQDL_EnableDcdnWithSession(static_cast<uint32_t>(engineTaskId_), EngineFileIndex(filePosition), first, second, third);
   return S_OK;
 }
 

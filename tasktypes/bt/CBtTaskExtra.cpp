@@ -52,13 +52,15 @@ struct ChangeRequest {
 int OnChangeRequestDelivered(void* user) {
   std::unique_ptr<ChangeRequest> request(static_cast<ChangeRequest*>(user));
   // No sub-task is ever changed: an accepted request ends in E_FAIL.
-  if (request->callback) request->callback->Complete(static_cast<IBtTaskExtra*>(request->extra.Get()), E_FAIL, request->cookie);
+  if (request->callback)
+    request->callback->Complete(static_cast<IBtTaskExtra*>(request->extra.Get()), E_FAIL, request->cookie);
   return 0;
 }
 
 }  // namespace
 
-HRESULT CBtTaskExtra::CreateAndAttach(CBtTask& task, CTaskMgr* taskMgr, tessary::platform::ComPtr<CBtTaskExtra>& extra) {
+HRESULT CBtTaskExtra::CreateAndAttach(CBtTask& task, CTaskMgr* taskMgr,
+                                      tessary::platform::ComPtr<CBtTaskExtra>& extra) {
   extra.Reset();
   auto* made = new (std::nothrow) CBtTaskExtra;
   if (made == nullptr) return E_OUTOFMEMORY;
@@ -237,8 +239,8 @@ HRESULT CBtTaskExtra::FreeDownloadFileOrderArray(ULONG* positions) {
 
 HRESULT CBtTaskExtra::SetPlayDispatchDownloadFileOrder(const ULONG* positions, ULONG count) {
   if (positions == nullptr || count == 0) return E_INVALIDARG;
-  const uint32_t status = main_ != nullptr && main_->GetBasic() != nullptr ? main_->GetBasic()->GetStatusValue()
-                                                                           : TS_Unknown;
+  const uint32_t status =
+      main_ != nullptr && main_->GetBasic() != nullptr ? main_->GetBasic()->GetStatusValue() : TS_Unknown;
   const bool allowed = status == TS_Unknown || status == TS_StandBy || status == TS_StartWaiting ||
                        status == TS_StopPending || status == TS_Failed;
   if (!HasEngineTask() && !allowed) return KRN_E_INVALID_STATE;
@@ -316,8 +318,8 @@ HRESULT CBtTaskExtra::ChangeP2spSubTaskAsync(ULONG fromPosition, ULONG toPositio
   if (std::find(playDispatchOrder_.begin(), playDispatchOrder_.end(), fromPosition) != playDispatchOrder_.end()) {
     return KRN_E_CHANGE_PENDING;
   }
-  const bool started = main_ != nullptr && main_->GetBasic() != nullptr &&
-                       main_->GetBasic()->GetStatusValue() == TS_Started;
+  const bool started =
+      main_ != nullptr && main_->GetBasic() != nullptr && main_->GetBasic()->GetStatusValue() == TS_Started;
   if (!started || !HasEngineTask()) return KRN_E_TASK_NOT_RUNNING;
   if (taskMgr_ == nullptr) return E_FAIL;
   auto request = std::make_unique<ChangeRequest>();
@@ -374,7 +376,8 @@ HRESULT CBtTaskExtra::IsPropertyVerify(ULONG position, ULONG property) {
 void CBtTaskExtra::OnEngineTaskCreated() {
   CTaskExtra::OnEngineTaskCreated();
   for (uint32_t position = 0; position < files_.size() && files_[position]; ++position) {
-    if (CBtTaskFileOperator* fileOperator = files_[position]->EnsureFileOperator()) fileOperator->ApplyResourcesToEngine();
+    if (CBtTaskFileOperator* fileOperator = files_[position]->EnsureFileOperator())
+      fileOperator->ApplyResourcesToEngine();
   }
 }
 
