@@ -44,6 +44,16 @@ bool RecordInJournal(CTaskMgrDriver* driver, IGroupTask* group, ITaskBasic** tas
   return journal != nullptr && journal->IsStarted() && journal->RecordGroupTasks(group, tasks, count, kind);
 }
 
+// Hands a find to the manager: S_OK when it was taken and will call back,
+// E_FAIL when nobody took it (it is freed here and never calls back).
+template <class Command>
+HRESULT PostFind(QzGlobal::CCommandMgr& commandMgr, std::unique_ptr<Command> command) {
+  commandMgr.ExecuteCommand(command);
+  if (!command) return S_OK;
+  tessary::platform::LogCause("task manager: a find was taken by nobody");
+  return E_FAIL;
+}
+
 }  // namespace
 
 std::span<const tessary::platform::InterfaceEntry> CTaskMgr::InterfaceMap() {
@@ -360,7 +370,8 @@ HRESULT CTaskMgr::LoadTaskAsync(ITaskBasic** tasks, ULONG count, ULONG level, IT
     tessary::platform::LogCause("task manager: level load without a command manager");
     return E_FAIL;
   }
-  return commandMgr->ExecuteCommand(std::move(command));
+  CTaskMgrLoadTaskCommand::Post(std::move(command));
+  return S_OK;
 }
 
 void CTaskMgr::SetRowReader(uint32_t type, CTaskRowReader* reader) {
@@ -371,6 +382,16 @@ void CTaskMgr::SetRowReader(uint32_t type, CTaskRowReader* reader) {
 CTaskRowReader* CTaskMgr::GetRowReader(uint32_t type) const {
   owner_.DCheckCalledOnOwningThread();
   return type < kTypeCreatorSlots ? rowReaders_[type] : nullptr;
+}
+
+void CTaskMgr::SetTypeStarter(uint32_t type, CTaskTypeStarter* starter) {
+  owner_.DCheckCalledOnOwningThread();
+  if (type < kTypeCreatorSlots) typeStarters_[type] = starter;
+}
+
+CTaskTypeStarter* CTaskMgr::GetTypeStarter(uint32_t type) const {
+  owner_.DCheckCalledOnOwningThread();
+  return type < kTypeCreatorSlots ? typeStarters_[type] : nullptr;
 }
 
 HRESULT CTaskMgr::EnumTask(ULONG kind, IEnumTask** enumerator) {
@@ -409,7 +430,8 @@ HRESULT CTaskMgr::DestroyTaskAsync(ITaskBasic** tasks, ULONG count, ETaskFileDel
       load->Init(this, groupInterfaces.data(), static_cast<ULONG>(groupInterfaces.size()), 0);
   // S_FALSE: every group was at the main level, and the batch went on at once.
   if (initialised != S_OK) return initialised;
-  return commandMgr->ExecuteCommand(std::move(load));
+  CTaskMgrLoadTaskCommand::Post(std::move(load));
+  return S_OK;
 }
 
 HRESULT CTaskMgr::FindTaskAsync(ULONG kind, const BYTE** keys, ULONG keyCount, ETaskClassFilter classFilter,
@@ -424,8 +446,8 @@ HRESULT CTaskMgr::FindTaskAsync(ULONG kind, const BYTE** keys, ULONG keyCount, E
     tessary::platform::LogCause("task manager: find without a command manager");
     return E_FAIL;
   }
-  return commandMgr->ExecuteCommand(
-      std::make_unique<CTaskMgrBatchFindTaskCommand>(this, std::move(*made), classFilter, callback, cookie));
+  return PostFind(*commandMgr,
+                  std::make_unique<CTaskMgrBatchFindTaskCommand>(this, std::move(*made), classFilter, callback, cookie));
 }
 
 bool CTaskMgr::SetBtConfigurationFilePath(const std::u16string& directory) {
@@ -484,7 +506,7 @@ HRESULT CTaskMgr::FindTaskFileAsync(const WCHAR** keys, ULONG keyCount, ETaskCla
     tessary::platform::LogCause("task manager: file find without a command manager");
     return E_FAIL;
   }
-  return commandMgr->ExecuteCommand(std::move(command));
+  return PostFind(*commandMgr, std::move(command));
 }
 
 }  // namespace QzTessary

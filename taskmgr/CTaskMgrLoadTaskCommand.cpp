@@ -1,5 +1,8 @@
 #include "taskmgr/CTaskMgrLoadTaskCommand.h"
 
+#include "foundation/command/CommandMgr.h"
+#include "platform/log/DiagnosticLog.h"
+
 #include "task/CTask.h"
 #include "task/CTaskBasic.h"
 #include "tessary/Bstr.h"
@@ -65,6 +68,14 @@ HRESULT CTaskMgrLoadTaskCommand::Init(CTaskMgr* taskMgr, ITaskBasic** tasks, ULO
   deferred_ = std::move(plan.deferred);
   for (auto& parameter : plan.parameters) AppendStatementParameter(std::move(parameter));
   return S_OK;
+}
+
+void CTaskMgrLoadTaskCommand::Post(std::unique_ptr<CTaskMgrLoadTaskCommand> command) {
+  QzGlobal::CCommandMgr* commandMgr = command->taskMgr_->GetCommandMgr();
+  if (commandMgr != nullptr) commandMgr->ExecuteCommand(command);
+  if (!command) return;
+  tessary::platform::LogCause("a level load was taken by nobody: it ends as failed");
+  command->OnComplete(E_FAIL);
 }
 
 BOOL CTaskMgrLoadTaskCommand::OnStatementResult(QzGlobal::CStorageStatementParameter* parameter) {

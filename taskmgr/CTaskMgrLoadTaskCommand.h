@@ -42,6 +42,9 @@ class CTaskMgrLoadTaskCommand final
   // once (every task reported, then Complete with S_OK): the command must
   // not be posted. S_OK: post it.
   HRESULT Init(CTaskMgr* taskMgr, ITaskBasic** tasks, ULONG count, ULONG level);
+  // Posts a command that Init answered S_OK for. One that nobody takes ends
+  // as a failed load does, so its callback or reporter still hears E_FAIL.
+  static void Post(std::unique_ptr<CTaskMgrLoadTaskCommand> command);
 
  protected:
   BOOL OnStatementResult(QzGlobal::CStorageStatementParameter* parameter) override;

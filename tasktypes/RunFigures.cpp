@@ -4,7 +4,7 @@
 #include "task/CTask.h"
 #include "task/detail/CTaskStatusDetail.h"
 #include "task/speed/CSpeedElement.h"
-#include "tasktypes/p2sp/CP2spTaskStatusDetail.h"
+#include "tasktypes/StatusDetailMasks.h"
 
 namespace QzTessary {
 

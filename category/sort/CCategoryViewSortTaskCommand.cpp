@@ -16,8 +16,7 @@ HRESULT CCategoryViewSortTaskCommand::Init(CCategoryView* view, const CCategoryV
     SortViewInMemory(*view, property);
     return S_OK;
   }
-  auto query = CCategoryViewSortTaskParameterEx::Create(view->Id(), view->Filter().BuildCondition(), property);
-  if (query) AppendStatementParameter(std::move(query));
+  if (auto query = view->BuildSortParameter(&property)) AppendStatementParameter(std::move(query));
   return S_OK;
 }
 

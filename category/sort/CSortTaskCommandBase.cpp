@@ -26,15 +26,8 @@ void ApplyOrder(std::vector<Item>& items, CCategoryView& view, const CCategoryVi
 
 }  // namespace
 
-void CSortTaskCommandBase::SetCallback(ICategoryViewSortTaskCallback* callback, ICategoryView* view, ULONG cookie) {
-  callback_ = callback;
-  if (callback == nullptr) return;
-  callbackView_ = view;
-  cookie_ = cookie;
-}
-
 void CSortTaskCommandBase::ReportCompletion(HRESULT result) {
-  if (callback_) callback_->Complete(callbackView_.Get(), result, cookie_);
+  if (ICategoryViewSortTaskCallback* callback = GetCallbackInterface()) callback->Complete(GetSource(), result, GetCookie());
 }
 
 void CSortTaskCommandBase::SortViewInMemory(CCategoryView& view, const CCategoryViewSortProperty& property) {

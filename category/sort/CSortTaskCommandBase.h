@@ -13,6 +13,8 @@
 
 #include "category/sort/CCategoryViewSortProperty.h"
 #include "category/view/ICategoryView.h"
+#include "foundation/command/CommandCallbackT.h"
+#include "foundation/command/CommandShimT.h"
 #include "foundation/storage/SimpleStorageStatementSerialCommand.h"
 #include "platform/com/ComPtr.h"
 
@@ -23,14 +25,15 @@ inline constexpr GUID SORT_TASK_COMMAND_BASE_GUID =
 
 class CCategoryView;
 
+// SetCallback (callback, view, cookie) keeps the callback as
+// ICategoryViewSortTaskCallback and, with one, the view and cookie.
 class CSortTaskCommandBase
-    : public QzGlobal::CCommandShimT<QzGlobal::CSimpleStorageStatementSerialCommand, SORT_TASK_COMMAND_BASE_GUID> {
+    : public QzGlobal::CCommandCallbackT<
+          QzGlobal::CCommandShimT<QzGlobal::CSimpleStorageStatementSerialCommand, SORT_TASK_COMMAND_BASE_GUID>,
+          ICategoryViewSortTaskCallback, ICategoryView> {
  public:
   static constexpr uint32_t kRequestedByClient = 0;
   static constexpr uint32_t kResort = 1;
-
-  // Keeps the callback and, with one, the view and cookie it is told about.
-  void SetCallback(ICategoryViewSortTaskCallback* callback, ICategoryView* view, ULONG cookie);
 
  protected:
   // Sorts the view's tasks in memory and applies the order; a view in manual
@@ -46,11 +49,6 @@ class CSortTaskCommandBase
   tessary::platform::ComPtr<CCategoryView> view_;
   CCategoryViewSortProperty property_;
   uint32_t reason_ = kRequestedByClient;
-
- private:
-  tessary::platform::ComPtr<ICategoryViewSortTaskCallback> callback_;
-  tessary::platform::ComPtr<ICategoryView> callbackView_;
-  ULONG cookie_ = 0;
 };
 
 }  // namespace QzTessary

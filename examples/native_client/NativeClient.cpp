@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -100,7 +101,8 @@ class Held {
   T* object_ = nullptr;
 };
 
-// A text the client owns, allocated by the kernel's allocator.
+// A text the client owns, allocated by the kernel's allocator. The client
+// hands the kernel ASCII only: its URL and its mkdtemp folder.
 class Text {
  public:
   explicit Text(const std::string& ascii) : bstr_(SysAllocString(std::u16string(ascii.begin(), ascii.end()).c_str())) {}
@@ -114,11 +116,30 @@ class Text {
     return &bstr_;
   }
   BSTR Get() const { return bstr_; }
-  // The text as UTF-8; only what the demo shows, so any non-ASCII unit is
-  // replaced by '?'.
-  std::string Ascii() const {
+  // The text as UTF-8, as file names are on this system; a lone surrogate
+  // becomes U+FFFD.
+  std::string Utf8() const {
     std::string text;
-    for (UINT i = 0; i < SysStringLen(bstr_); ++i) text += bstr_[i] < 0x80 ? static_cast<char>(bstr_[i]) : '?';
+    const UINT length = SysStringLen(bstr_);
+    for (UINT i = 0; i < length; ++i) {
+      uint32_t code = bstr_[i];
+      if (code >= 0xD800 && code < 0xDC00 && i + 1 < length && bstr_[i + 1] >= 0xDC00 && bstr_[i + 1] < 0xE000) {
+        code = 0x10000 + ((code - 0xD800) << 10) + (bstr_[++i] - 0xDC00);
+      } else if (code >= 0xD800 && code < 0xE000) {
+        code = 0xFFFD;
+      }
+      if (code < 0x80) {
+        text += static_cast<char>(code);
+      } else if (code < 0x800) {
+        text += {static_cast<char>(0xC0 | code >> 6), static_cast<char>(0x80 | (code & 0x3F))};
+      } else if (code < 0x10000) {
+        text += {static_cast<char>(0xE0 | code >> 12), static_cast<char>(0x80 | (code >> 6 & 0x3F)),
+                 static_cast<char>(0x80 | (code & 0x3F))};
+      } else {
+        text += {static_cast<char>(0xF0 | code >> 18), static_cast<char>(0x80 | (code >> 12 & 0x3F)),
+                 static_cast<char>(0x80 | (code >> 6 & 0x3F)), static_cast<char>(0x80 | (code & 0x3F))};
+      }
+    }
     return text;
   }
 
@@ -356,8 +377,11 @@ int Download(ITaskMgr* taskMgr, const std::string& url, const fs::path& folder, 
   Text savedIn, name;
   task->GetSavePath(savedIn.Out());
   task->GetName(name.Out());
-  const fs::path file = fs::path(savedIn.Ascii()) / name.Ascii();
-  std::printf("downloaded: %s (%s)\n", file.c_str(), tessary::example::FormatBytes(fs::file_size(file)).c_str());
+  const fs::path file = fs::path(savedIn.Utf8()) / name.Utf8();
+  std::error_code error;
+  const uintmax_t size = fs::file_size(file, error);
+  if (error) return Fail("the downloaded file is not where the task says");
+  std::printf("downloaded: %s (%s)\n", file.c_str(), tessary::example::FormatBytes(size).c_str());
   if (source != nullptr) {
     if (!SameBytes(*source, file)) return Fail("the copy differs from the source");
     std::printf("the copy matches the source byte for byte\n");
@@ -396,7 +420,7 @@ int ListStoredTasks(ITaskMgr* taskMgr) {
     }
     task->GetName(name.Out());
     if (SUCCEEDED(task->GetStatusDetail(detail.Out()))) detail->GetResourceSize(&size);
-    std::printf("  0x%016llx  %-20s  %-13s  %llu bytes\n", static_cast<unsigned long long>(id), name.Ascii().c_str(),
+    std::printf("  0x%016llx  %-20s  %-13s  %llu bytes\n", static_cast<unsigned long long>(id), name.Utf8().c_str(),
                 StatusName(status), static_cast<unsigned long long>(size));
   }
   return stored.mains.size() == stored.records.size() ? 0 : Fail("a stored task did not load");
@@ -435,11 +459,16 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: %s [URL]\n", argv[0]);
     return 2;
   }
+  const char* url = argc == 2 ? argv[1] : nullptr;
+  if (url != nullptr && !std::all_of(url, url + std::strlen(url), [](char c) { return (c & 0x80) == 0; })) {
+    std::fprintf(stderr, "%s: a URL is ASCII; percent-encode the rest\n", argv[0]);
+    return 2;
+  }
   char folderTemplate[] = "/tmp/tessary-demo-XXXXXX";
   if (mkdtemp(folderTemplate) == nullptr) return Fail("no fresh folder");
   const fs::path folder = folderTemplate;
   std::printf("kernel folder: %s\n", folder.c_str());
-  const int result = Run(folder, argc == 2 ? argv[1] : nullptr);
+  const int result = Run(folder, url);
   fs::remove_all(folder);
   return result;
 }

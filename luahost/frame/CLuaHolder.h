@@ -37,6 +37,13 @@ class CLuaHolder {
 // The holder of a block of a holder-kind class, or null.
 inline CLuaHolder* HolderOf(void* block) { return static_cast<CLuaHolder*>(block); }
 
+// The interface of a holder-kind class's block: the class's objects hold
+// only `Interface` pointers (or those of a descendant interface).
+template <class Interface>
+Interface* HeldAs(void* block) {
+  return static_cast<Interface*>(HolderOf(block)->Get());
+}
+
 // Pushes `pointer` as an object of `className` with a new holder; the
 // caller keeps its own reference. Pushes nil (and frees the holder) when the
 // class is not registered or no memory is left.

@@ -8,7 +8,12 @@
 #include "luahost/frame/CLuaTessary.h"
 #include "luahost/frame/LuaClassNames.h"
 #include "luahost/frame/LunarisImports.h"
+#include "luahost/frame/EnumeratorClasses.h"
+#include "luahost/helper/HelperClasses.h"
 #include "luahost/kernel/TessaryClass.h"
+#include "luahost/task/TaskClasses.h"
+#include "luahost/taskmgr/TaskMgrClass.h"
+#include "luahost/vip/VipTaskMapClasses.h"
 
 namespace tessary::luahost {
 namespace {
@@ -33,24 +38,24 @@ void* KernelHolderGetter(intptr_t) { return GetLuaTessary(); }
 using namespace names;
 
 constexpr ClassRow kClasses[] = {
-    {kP2spDownloadHelper, nullptr, CollectorOnly},
-    {kBtDownloadHelper, nullptr, CollectorOnly},
-    {kEmuleDownloadHelper, nullptr, CollectorOnly},
-    {kUrlInfo, nullptr, CollectorOnly},
-    {kP2spTaskImporter, nullptr, CollectorOnly},
-    {kP2spTaskImporterResult, nullptr, CollectorOnly},
-    {kUrlInfoSetting, kUrlInfo, NoMethods},
-    {kTaskMgr, nullptr, NoMethods},
-    {kTaskBasic, nullptr, CollectorOnly},
-    {kTask, nullptr, CollectorOnly},
+    {kP2spDownloadHelper, nullptr, P2spDownloadHelperMethods},
+    {kBtDownloadHelper, nullptr, BtDownloadHelperMethods},
+    {kEmuleDownloadHelper, nullptr, EmuleDownloadHelperMethods},
+    {kUrlInfo, nullptr, UrlInfoMethods},
+    {kP2spTaskImporter, nullptr, P2spTaskImporterMethods},
+    {kP2spTaskImporterResult, nullptr, P2spTaskImporterResultMethods},
+    {kUrlInfoSetting, kUrlInfo, UrlInfoSettingMethods},
+    {kTaskMgr, nullptr, TaskMgrMethods},
+    {kTaskBasic, nullptr, TaskBasicMethods},
+    {kTask, nullptr, TaskMethods},
     {kTaskExtra, nullptr, CollectorOnly},
     {kTaskPropertyList, nullptr, CollectorOnly},
     {kProxyInfo, nullptr, CollectorOnly},
     {kP2spTask, kTask, NoMethods},
     {kP2spTaskExtra, kTaskExtra, NoMethods},
-    {kEnumTask, nullptr, CollectorOnly},
+    {kEnumTask, nullptr, EnumTaskMethods},
     {kTaskFileOperator, nullptr, CollectorOnly},
-    {kTaskStatusDetail, nullptr, CollectorOnly},
+    {kTaskStatusDetail, nullptr, TaskStatusDetailMethods},
     {kP2spTaskStatusDetail, kTaskStatusDetail, NoMethods},
     {kCategoryMgr, nullptr, NoMethods},
     {kCategory, nullptr, CollectorOnly},
@@ -97,6 +102,10 @@ constexpr ClassRow kClasses[] = {
 void RegisterLuaClasses(QZLRT_ENV* env) {
   QZLRT_RegisterGlobalObj(env, {KernelHolderGetter, 0, kTessaryObject, kTessary, TessaryClassMethods(), 0});
   for (const ClassRow& row : kClasses) QZLRT_RegisterClass(env, row.name, row.methods(), row.parent, 0);
+  QZLRT_RegisterGlobalObj(env, {VipTaskMgrCreatorGetter, 0, kVipTaskMgrCreatorObject, kVipTaskMgrCreator,
+                                VipTaskMgrCreatorMethods(), 0});
+  QZLRT_RegisterClass(env, kVipTaskMgr, VipTaskMgrMethods(), nullptr, 0);
+  QZLRT_RegisterClass(env, kAccelerateTaskMap, AccelerateTaskMapMethods(), nullptr, 0);
 }
 
 }  // namespace tessary::luahost

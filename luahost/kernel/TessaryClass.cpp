@@ -17,7 +17,7 @@
 #include "luahost/frame/LuaClassNames.h"
 #include "luahost/kernel/UserInfoCipher.h"
 #include "luahost/method/LuaHex.h"
-#include "luahost/method/LuaMethodTable.h"
+#include "luahost/method/LuaMethodFamilies.h"
 #include "luahost/method/LuaObjectArgs.h"
 #include "luahost/sink/SinkListeners.h"
 #include "taskmgr/ITaskMgr.h"
@@ -38,18 +38,9 @@ constexpr const char* kGuardName = names::kTessary;
 ITessary* KernelOf(void* block) { return static_cast<CLuaTessary*>(block)->Kernel(); }
 CLuaTessary& HolderOfBlock(void* block) { return *static_cast<CLuaTessary*>(block); }
 
-// A text argument as the kernel takes it: a BSTR (empty, not null, for "")
-// or a NUL-terminated wide string.
-platform::BstrHolder BstrOf(const ArgValue& value) {
-  return platform::BstrHolder(std::u16string_view(utf8::Utf8ToUtf16({value.text, value.length})));
-}
-std::u16string WideOf(const ArgValue& value) { return utf8::Utf8ToUtf16({value.text, value.length}); }
-
 constexpr std::array<Arg, kMaxArgs> kNoArgs{};
 constexpr std::array<Out, kMaxOuts> kNoOuts{};
 constexpr std::array<Arg, kMaxArgs> kOneInt{Arg::Int32};
-constexpr std::array<Arg, kMaxArgs> kLenientInt{Arg::LenientInt};
-constexpr std::array<Arg, kMaxArgs> kOneBool{Arg::Bool};
 constexpr std::array<Arg, kMaxArgs> kOneText{Arg::Text};
 constexpr std::array<Out, kMaxOuts> kIntOut{Out::Int32};
 constexpr std::array<Out, kMaxOuts> kTextOut{Out::Text};
@@ -57,58 +48,6 @@ constexpr std::array<Out, kMaxOuts> kTwoPortsOut{Out::U16, Out::U16};
 constexpr std::array<Out, kMaxOuts> kRateAndTotal{Out::Int32, Out::U64};
 constexpr std::array<Out, kMaxOuts> kSpeedLimit{Out::Int32, Out::Int32, Out::Int32, Out::Bool, Out::Int32};
 
-// Families: Call is the member to forward to.
-template <HRESULT (ITessary::*Call)()>
-constexpr Row ResultOnly(const char* name) {
-  return {name, kNoArgs, 0, [](ITessary* k, const LuaArgs&, LuaOuts&) { return (k->*Call)(); }, kNoOuts, 0,
-          When::Always};
-}
-template <HRESULT (ITessary::*Call)(int)>
-constexpr Row IntIn(const char* name, const std::array<Arg, kMaxArgs>& args = kOneInt) {
-  return {name, args, 1,
-          [](ITessary* k, const LuaArgs& a, LuaOuts&) { return (k->*Call)(static_cast<int>(a[0].integer)); },
-          kNoOuts, 0, When::Always};
-}
-template <HRESULT (ITessary::*Call)(ULONG)>
-constexpr Row UIntIn(const char* name) {
-  return {name, {Arg::UInt32}, 1,
-          [](ITessary* k, const LuaArgs& a, LuaOuts&) { return (k->*Call)(static_cast<ULONG>(a[0].integer)); },
-          kNoOuts, 0, When::Always};
-}
-template <HRESULT (ITessary::*Call)(BOOL)>
-constexpr Row BoolIn(const char* name) {
-  return {name, kOneBool, 1,
-          [](ITessary* k, const LuaArgs& a, LuaOuts&) { return (k->*Call)(a[0].integer != 0 ? TRUE : FALSE); },
-          kNoOuts, 0, When::Always};
-}
-template <HRESULT (ITessary::*Call)(BSTR)>
-constexpr Row BstrIn(const char* name) {
-  return {name, kOneText, 1,
-          [](ITessary* k, const LuaArgs& a, LuaOuts&) { return (k->*Call)(BstrOf(a[0]).Get()); }, kNoOuts, 0,
-          When::Always};
-}
-template <HRESULT (ITessary::*Call)(const WCHAR*)>
-constexpr Row WideIn(const char* name) {
-  return {name, kOneText, 1,
-          [](ITessary* k, const LuaArgs& a, LuaOuts&) { return (k->*Call)(WideOf(a[0]).c_str()); }, kNoOuts, 0,
-          When::Always};
-}
-template <HRESULT (ITessary::*Call)(int*)>
-constexpr Row IntOut(const char* name, When when = When::Always) {
-  return {name, kNoArgs, 0,
-          [](ITessary* k, const LuaArgs&, LuaOuts& o) {
-            int value = 0;
-            const HRESULT hr = (k->*Call)(&value);
-            o[0].integer = static_cast<uint32_t>(value);
-            return hr;
-          },
-          kIntOut, 1, when};
-}
-template <HRESULT (ITessary::*Call)(BSTR*)>
-constexpr Row TextOut(const char* name, When when) {
-  return {name, kNoArgs, 0, [](ITessary* k, const LuaArgs&, LuaOuts& o) { return (k->*Call)(o[0].text.Out()); },
-          kTextOut, 1, when};
-}
 template <HRESULT (ITessary::*Call)(const WCHAR*, int*)>
 constexpr Row TextInIntOut(const char* name) {
   return {name, kOneText, 1,
@@ -146,35 +85,8 @@ constexpr Row RateAndTotal(const char* name) {
           kRateAndTotal, 2, When::Always};
 }
 
-// An object the kernel hands out, pushed as `Class` when one came back.
-template <class Object, HRESULT (ITessary::*Call)(Object**), const char* Class>
-int ObjectOut(lua_State* L, void*, ITessary* k) {
-  return RunGuarded(L, kGuardName, [&] {
-    ComPtr<Object> object;
-    PushResultCode(L, (k->*Call)(object.Out()));
-    if (!object) return 1;
-    PushLuaObject(L, Class, object.Get());
-    return 2;
-  });
-}
-
 // The kernel sink `Sink` of the holder.
-template <auto Sink>
-int AttachKernelEvent(lua_State* L, void* block, ITessary* k) {
-  return AttachSinkListener(L, k, &ITessary::AttachEvent, &ITessary::DetachEvent, HolderOfBlock(block).*Sink);
-}
-template <auto Sink>
-int DetachKernelEvent(lua_State* L, void* block, ITessary* k) {
-  return DetachSinkListener(L, k, &ITessary::DetachEvent, HolderOfBlock(block).*Sink);
-}
-template <auto Sink>
-constexpr Row AttachRow(const char* name) {
-  return HookRow<ITessary>(name, &AttachKernelEvent<Sink>);
-}
-template <auto Sink>
-constexpr Row DetachRow(const char* name) {
-  return HookRow<ITessary>(name, &DetachKernelEvent<Sink>);
-}
+using Sinks = HolderSinkRows<CLuaTessary, ITessary, &ITessary::AttachEvent, &ITessary::DetachEvent>;
 
 int InitializeAsync(lua_State* L, void*, ITessary* k) {
   const int flags = static_cast<int>(ReadArg(L, 2, Arg::Int32).integer);
@@ -449,19 +361,19 @@ int IsAccelerateForInvalidOriginDisabled(lua_State* L, void*, ITessary* k) {
 int GetZuzezoduDavErrorCode(lua_State*, void*, ITessary*) { return 0; }
 
 constexpr auto kTessaryRows = std::to_array<Row>({
-    WideIn<&ITessary::InitializeInitially>("InitializeInitially"),
+    TextIn<&ITessary::InitializeInitially>("InitializeInitially"),
     HookRow<ITessary>("InitializeAsync", &InitializeAsync),
-    IntOut<&ITessary::GetInitializationInfo>("GetInitializationInfo"),
+    ValueOut<&ITessary::GetInitializationInfo>("GetInitializationInfo"),
     ResultOnly<&ITessary::Uninitialize>("Uninitialize"),
-    TextOut<&ITessary::GetStoragePath>("GetStoragePath", When::OnSuccess),
+    ValueOut<&ITessary::GetStoragePath, Out::Text, When::OnSuccess>("GetStoragePath"),
     ResultOnly<&ITessary::IsBusy>("IsBusy"),
     ResultOnly<&ITessary::StartDownloadProcess>("StartDownloadProcess"),
-    AttachRow<&CLuaTessary::event>("AttachEvent"),
-    DetachRow<&CLuaTessary::event>("DetachEvent"),
-    AttachRow<&CLuaTessary::globalDownloadSpeedEvent>("AttachGlobalDownloadSpeedEvent"),
-    DetachRow<&CLuaTessary::globalDownloadSpeedEvent>("DetachGlobalDownloadSpeedEvent"),
-    AttachRow<&CLuaTessary::globalUploadSpeedEvent>("AttachGlobalUploadSpeedEvent"),
-    DetachRow<&CLuaTessary::globalUploadSpeedEvent>("DetachGlobalUploadSpeedEvent"),
+    Sinks::Attach<&CLuaTessary::event>("AttachEvent"),
+    Sinks::Detach<&CLuaTessary::event>("DetachEvent"),
+    Sinks::Attach<&CLuaTessary::globalDownloadSpeedEvent>("AttachGlobalDownloadSpeedEvent"),
+    Sinks::Detach<&CLuaTessary::globalDownloadSpeedEvent>("DetachGlobalDownloadSpeedEvent"),
+    Sinks::Attach<&CLuaTessary::globalUploadSpeedEvent>("AttachGlobalUploadSpeedEvent"),
+    Sinks::Detach<&CLuaTessary::globalUploadSpeedEvent>("DetachGlobalUploadSpeedEvent"),
     HookRow<ITessary>("GetP2spDownloadHelper",
                       &ObjectOut<IP2spDownloadHelper, &ITessary::GetP2spDownloadHelper, names::kP2spDownloadHelper>),
     HookRow<ITessary>("GetBtDownloadHelper",
@@ -470,12 +382,12 @@ constexpr auto kTessaryRows = std::to_array<Row>({
                       &ObjectOut<IEmuleDownloadHelper, &ITessary::GetEmuleDownloadHelper, names::kEmuleDownloadHelper>),
     HookRow<ITessary>("GetTaskMgr", GetTaskMgr),
     HookRow<ITessary>("GetCategoryMgr", GetCategoryMgr),
-    BstrIn<&ITessary::SetProductVersion>("SetProductVersion"),
-    TextOut<&ITessary::GetProductVersion>("GetProductVersion", When::Always),
-    IntIn<&ITessary::SetProductFlag>("SetProductFlag"),
-    IntOut<&ITessary::GetProductFlag>("GetProductFlag"),
-    BstrIn<&ITessary::SetPartnerId>("SetPartnerId"),
-    TextOut<&ITessary::GetPartnerId>("GetPartnerId", When::Always),
+    TextIn<&ITessary::SetProductVersion>("SetProductVersion"),
+    ValueOut<&ITessary::GetProductVersion, Out::Text>("GetProductVersion"),
+    ValueIn<&ITessary::SetProductFlag>("SetProductFlag"),
+    ValueOut<&ITessary::GetProductFlag>("GetProductFlag"),
+    TextIn<&ITessary::SetPartnerId>("SetPartnerId"),
+    ValueOut<&ITessary::GetPartnerId, Out::Text>("GetPartnerId"),
     kSetListenPort,
     PortsOut<&ITessary::GetListenPort>("GetListenPort", When::Always),
     HookRow<ITessary>("CreateProxyInfoSetting",
@@ -484,69 +396,69 @@ constexpr auto kTessaryRows = std::to_array<Row>({
     HookRow<ITessary>("GetHubProxy", &ObjectOut<IProxyInfo, &ITessary::GetHubProxy, names::kProxyInfo>),
     HookRow<ITessary>("ReadIeProxy", &ReadIeProxy),
     HookRow<ITessary>("CreateProxyVerifier", &CreateProxyVerifier),
-    IntIn<&ITessary::SetFileSystemBufferSize>("SetFileSystemBufferSize"),
-    IntOut<&ITessary::GetFileSystemBufferSize>("GetFileSystemBufferSize"),
-    IntIn<&ITessary::SetFileSystemFlushBufferSize>("SetFileSystemFlushBufferSize"),
-    IntOut<&ITessary::GetFileSystemFlushBufferSize>("GetFileSystemFlushBufferSize"),
-    IntIn<&ITessary::SetHalfOpenConnectionLimit>("SetHalfOpenConnectionLimit"),
-    IntOut<&ITessary::GetHalfOpenConnectionLimit>("GetHalfOpenConnectionLimit"),
-    IntIn<&ITessary::SetConnectionLimit>("SetConnectionLimit"),
-    IntOut<&ITessary::GetConnectionLimit>("GetConnectionLimit"),
+    ValueIn<&ITessary::SetFileSystemBufferSize>("SetFileSystemBufferSize"),
+    ValueOut<&ITessary::GetFileSystemBufferSize>("GetFileSystemBufferSize"),
+    ValueIn<&ITessary::SetFileSystemFlushBufferSize>("SetFileSystemFlushBufferSize"),
+    ValueOut<&ITessary::GetFileSystemFlushBufferSize>("GetFileSystemFlushBufferSize"),
+    ValueIn<&ITessary::SetHalfOpenConnectionLimit>("SetHalfOpenConnectionLimit"),
+    ValueOut<&ITessary::GetHalfOpenConnectionLimit>("GetHalfOpenConnectionLimit"),
+    ValueIn<&ITessary::SetConnectionLimit>("SetConnectionLimit"),
+    ValueOut<&ITessary::GetConnectionLimit>("GetConnectionLimit"),
     HookRow<ITessary>("SetUserInfo", &SetUserInfo),
     kGetUserInfo,
-    IntIn<&ITessary::OnLogin>("OnLogin"),
+    ValueIn<&ITessary::OnLogin>("OnLogin"),
     HookRow<ITessary>("GetPeerId", &GetPeerId),
     TextInIntOut<&ITessary::GetTaskTypeFromUrl>("GetTaskTypeFromUrl"),
     TextInIntOut<&ITessary::GetTaskTypeFromImportingFile>("GetTaskTypeFromImportingFile"),
-    WideIn<&ITessary::IsCorvanePrivateUrl>("IsCorvanePrivateUrl"),
+    TextIn<&ITessary::IsCorvanePrivateUrl>("IsCorvanePrivateUrl"),
     kParseCorvanePrivateUrl,
     kMakeCorvanePrivateUrl,
     HookRow<ITessary>("CreateStorageTransaction", &ObjectOut<IStorageTransaction, &ITessary::CreateStorageTransaction,
                                                              names::kStorageTransaction>),
     HookRow<ITessary>("RequestDefaultListenPortAsync", &RequestDefaultListenPortAsync),
     PortsOut<&ITessary::GetDefaultListenPort>("GetDefaultListenPort", When::OnSuccess),
-    BoolIn<&ITessary::EnableCommonP2sChannel>("EnableCommonP2sChannel"),
+    ValueIn<&ITessary::EnableCommonP2sChannel, Arg::Bool>("EnableCommonP2sChannel"),
     ResultOnly<&ITessary::IsCommonP2sChannelEnabled>("IsCommonP2sChannelEnabled"),
-    BoolIn<&ITessary::EnableCommonP2pChannel>("EnableCommonP2pChannel"),
+    ValueIn<&ITessary::EnableCommonP2pChannel, Arg::Bool>("EnableCommonP2pChannel"),
     ResultOnly<&ITessary::IsCommonP2pChannelEnabled>("IsCommonP2pChannelEnabled"),
     ResultOnly<&ITessary::StartBatchOperationJournal>("StartBatchOperationJournal"),
     ResultOnly<&ITessary::IsBatchOperationJournalStarted>("IsBatchOperationJournalStarted"),
     ResultOnly<&ITessary::EndBatchOperationJournal>("EndBatchOperationJournal"),
-    AttachRow<&CLuaTessary::downloadBandwidthEvent>("AttachDownloadBandwidthEvent"),
-    DetachRow<&CLuaTessary::downloadBandwidthEvent>("DetachDownloadBandwidthEvent"),
-    AttachRow<&CLuaTessary::uploadBandwidthEvent>("AttachUploadBandwidthEvent"),
-    DetachRow<&CLuaTessary::uploadBandwidthEvent>("DetachUploadBandwidthEvent"),
-    AttachRow<&CLuaTessary::flowRateEvent>("AttachFlowRateEvent"),
-    DetachRow<&CLuaTessary::flowRateEvent>("DetachFlowRateEvent"),
+    Sinks::Attach<&CLuaTessary::downloadBandwidthEvent>("AttachDownloadBandwidthEvent"),
+    Sinks::Detach<&CLuaTessary::downloadBandwidthEvent>("DetachDownloadBandwidthEvent"),
+    Sinks::Attach<&CLuaTessary::uploadBandwidthEvent>("AttachUploadBandwidthEvent"),
+    Sinks::Detach<&CLuaTessary::uploadBandwidthEvent>("DetachUploadBandwidthEvent"),
+    Sinks::Attach<&CLuaTessary::flowRateEvent>("AttachFlowRateEvent"),
+    Sinks::Detach<&CLuaTessary::flowRateEvent>("DetachFlowRateEvent"),
     kSaveFileInfoToCidStore,
-    AttachRow<&CLuaTessary::crashEvent>("AttachCrashEvent"),
-    DetachRow<&CLuaTessary::crashEvent>("DetachCrashEvent"),
-    BstrIn<&ITessary::SetJumpKey>("SetJumpKey"),
-    TextOut<&ITessary::GetJumpKey>("GetJumpKey", When::OnSuccess),
+    Sinks::Attach<&CLuaTessary::crashEvent>("AttachCrashEvent"),
+    Sinks::Detach<&CLuaTessary::crashEvent>("DetachCrashEvent"),
+    TextIn<&ITessary::SetJumpKey>("SetJumpKey"),
+    ValueOut<&ITessary::GetJumpKey, Out::Text, When::OnSuccess>("GetJumpKey"),
     kGetVqProcessId,
     RateAndTotal<&ITessary::GetBandwidth>("GetBandwidth"),
-    AttachRow<&CLuaTessary::bandwidthEvent>("AttachBandwidthEvent"),
-    DetachRow<&CLuaTessary::bandwidthEvent>("DetachBandwidthEvent"),
+    Sinks::Attach<&CLuaTessary::bandwidthEvent>("AttachBandwidthEvent"),
+    Sinks::Detach<&CLuaTessary::bandwidthEvent>("DetachBandwidthEvent"),
     RateAndTotal<&ITessary::GetTaskTotalDownloadFlowRateInfo>("GetTaskTotalDownloadFlowRateInfo"),
     RateAndTotal<&ITessary::GetTaskTotalUploadFlowRateInfo>("GetTaskTotalUploadFlowRateInfo"),
     HookRow<ITessary>("SetApplicationSpeedLimit", &SetApplicationSpeedLimit),
     kGetCurrentApplicationSpeedLimit,
     kGetCriticalApplicationSpeedLimit,
     kQueryApplicationSpeedLimit,
-    UIntIn<&ITessary::CancelApplicationSpeedLimit>("CancelApplicationSpeedLimit"),
+    ValueIn<&ITessary::CancelApplicationSpeedLimit, Arg::UInt32>("CancelApplicationSpeedLimit"),
     HookRow<ITessary>("GetUrlFeature", &GetUrlFeature),
-    BoolIn<&ITessary::DisableAccelerateForInvalidOrigin>("DisableAccelerateForInvalidOrigin"),
+    ValueIn<&ITessary::DisableAccelerateForInvalidOrigin, Arg::Bool>("DisableAccelerateForInvalidOrigin"),
     HookRow<ITessary>("IsAccelerateForInvalidOriginDisabled", &IsAccelerateForInvalidOriginDisabled),
     HookRow<ITessary>("RequestHistoricalMaxDownloadSpeedAsync", &RequestHistoricalMaxDownloadSpeedAsync),
-    IntOut<&ITessary::GetHistoricalMaxDownloadSpeed>("GetHistoricalMaxDownloadSpeed", When::OnSuccess),
-    AttachRow<&CLuaTessary::zuzezoduDavErrorEvent>("AttachZuzezoduDavErrorEvent"),
-    DetachRow<&CLuaTessary::zuzezoduDavErrorEvent>("DetachZuzezoduDavErrorEvent"),
+    ValueOut<&ITessary::GetHistoricalMaxDownloadSpeed, Out::Int32, When::OnSuccess>("GetHistoricalMaxDownloadSpeed"),
+    Sinks::Attach<&CLuaTessary::zuzezoduDavErrorEvent>("AttachZuzezoduDavErrorEvent"),
+    Sinks::Detach<&CLuaTessary::zuzezoduDavErrorEvent>("DetachZuzezoduDavErrorEvent"),
     HookRow<ITessary>("GetZuzezoduDavErrorCode", &GetZuzezoduDavErrorCode),
-    IntIn<&ITessary::SetDownloadChannel>("SetDownloadChannel"),
-    BoolIn<&ITessary::EnableSavingCdnStrategy>("EnableSavingCdnStrategy"),
+    ValueIn<&ITessary::SetDownloadChannel>("SetDownloadChannel"),
+    ValueIn<&ITessary::EnableSavingCdnStrategy, Arg::Bool>("EnableSavingCdnStrategy"),
     kSetGlobalExtInfo,
     HookRow<ITessary>("CreateBatchFileAsyncOperator", &CreateBatchFileAsyncOperator),
-    IntIn<&ITessary::SetCacheSize>("SetCacheSize", kLenientInt),
+    ValueIn<&ITessary::SetCacheSize, Arg::LenientInt>("SetCacheSize"),
     HookRow<ITessary>("GetFilePlayInfo", &GetFilePlayInfo),
 });
 static_assert(kTessaryRows.size() == 94, "the kernel class has 94 methods");

@@ -61,6 +61,8 @@ struct ClassTable {
   const char* className;
   Interface* (*resolve)(void* block);
   std::array<MethodRow<Interface>, N> rows;
+  // The class's collector, the first record of its table; null for none.
+  lua_CFunction collector = nullptr;
 };
 
 namespace detail {
@@ -107,10 +109,12 @@ int Invoke(lua_State* L) {
   });
 }
 
-// The runtime's method table of a class table, null-terminated.
+// The runtime's method table of a class table, null-terminated. Without a
+// collector its first record has no function, which the runtime skips.
 template <const auto& Table, size_t... Index>
 constexpr auto MethodsOf(std::index_sequence<Index...>) {
-  return std::array<QZLRT_METHOD, sizeof...(Index) + 1>{
+  return std::array<QZLRT_METHOD, sizeof...(Index) + 2>{
+      QZLRT_METHOD{"__gc", Table.collector, 0},
       QZLRT_METHOD{Table.rows[Index].name, &Invoke<Table, Index>, 0}..., QZLRT_METHOD{nullptr, nullptr, 0}};
 }
 

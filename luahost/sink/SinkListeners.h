@@ -6,6 +6,7 @@
 //
 // Threads: the owning thread.
 
+#include "luahost/method/LuaMethodTable.h"
 #include "luahost/method/LuaOuts.h"
 #include "luahost/sink/CLuaEventSink.h"
 #include "luahost/sink/LuaValuePush.h"
@@ -57,5 +58,28 @@ int DetachSinkListener(lua_State* L, Source* source, HRESULT (Source::*detach)(I
   PushResultCode(L, FAILED(hr) ? hr : S_OK);
   return 1;
 }
+
+// The Attach…Event and Detach…Event rows of a manager class whose holder
+// (the receiver's block) embeds the sinks; `AttachCall` and `DetachCall`
+// offer and withdraw a sink at the manager's interface.
+template <class Holder, class Source, auto AttachCall, auto DetachCall>
+struct HolderSinkRows {
+  template <auto Sink>
+  static int AttachHook(lua_State* L, void* block, Source* source) {
+    return AttachSinkListener(L, source, AttachCall, DetachCall, static_cast<Holder*>(block)->*Sink);
+  }
+  template <auto Sink>
+  static int DetachHook(lua_State* L, void* block, Source* source) {
+    return DetachSinkListener(L, source, DetachCall, static_cast<Holder*>(block)->*Sink);
+  }
+  template <auto Sink>
+  static constexpr MethodRow<Source> Attach(const char* name) {
+    return HookRow<Source>(name, &AttachHook<Sink>);
+  }
+  template <auto Sink>
+  static constexpr MethodRow<Source> Detach(const char* name) {
+    return HookRow<Source>(name, &DetachHook<Sink>);
+  }
+};
 
 }  // namespace tessary::luahost

@@ -60,6 +60,14 @@ List RemoveListed(List& active, List& pending, Info** items, ULONG count, bool (
   return removed;
 }
 
+// The active items go back in front of the pending ones, in the order the
+// engine had them.
+template <class List>
+void ReturnToPending(List& active, List& pending) {
+  pending.insert(pending.begin(), active.begin(), active.end());
+  active.clear();
+}
+
 std::string AnsiText(const char16_t* text, size_t length) {
   std::string ansi;
   tessary::WideToAnsi(text, length, ansi);
@@ -338,6 +346,11 @@ void CTaskFileOperator::UpdateFlowStatistics(const QZTaskFlow* answer) {
   if (!flow_.Update(answer) || !owner_.IsPersistent()) return;
   const std::vector<uint8_t> blob = flow_.Serialize();
   SaveFlowStatistics(blob);
+}
+
+void CTaskFileOperator::ClearResourceMaps() {
+  ReturnToPending(activeServers_, pendingServers_);
+  ReturnToPending(activePeers_, pendingPeers_);
 }
 
 void CTaskFileOperator::ResetData() {

@@ -81,6 +81,9 @@ class CTaskFileOperator : public tessary::platform::ObjectRoot,
   void RebaseFlowStatistics() { flow_.Rebase(); }
   // The stored flow column of a load.
   void LoadFlowStatistics(std::span<const uint8_t> blob) { flow_.Load(blob); }
+  // The engine task stopped and took the servers and peers it was given
+  // with it: they all wait again, so the next start hands them over anew.
+  void ClearResourceMaps();
   // Forgets the resources and the flows (the task starts again).
   void ResetData();
 

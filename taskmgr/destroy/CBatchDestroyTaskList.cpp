@@ -41,10 +41,12 @@ void CBatchDestroyTaskList::OnComplete(HRESULT) {
   }
   auto command = std::make_unique<CTaskMgrBatchDestroyTaskCommand>(std::move(report_));
   if (!command->Init(taskMgr_, tasks_, operation_)) return;
+  // Posted only when the manager took it; one nobody took still reports.
   QzGlobal::CCommandMgr* commandMgr = taskMgr_->GetCommandMgr();
-  if (commandMgr != nullptr && SUCCEEDED(commandMgr->ExecuteCommand(command))) return;
+  if (commandMgr != nullptr) commandMgr->ExecuteCommand(command);
+  if (!command) return;
   tessary::platform::LogCause("batch destroy: the storage step could not be posted");
-  if (command) command->OnNotPosted();
+  command->OnNotPosted();
 }
 
 }  // namespace QzTessary

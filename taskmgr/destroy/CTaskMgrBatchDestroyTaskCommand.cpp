@@ -136,11 +136,12 @@ void CTaskMgrBatchDestroyTaskCommand::OnComplete(HRESULT result) {
   auto removal = std::make_unique<CTaskMgrBatchRemoveTaskFileCommand>(taskMgr_, std::move(removers_), operation_,
                                                                       std::move(report_));
   QzGlobal::CCommandMgr* commandMgr = taskMgr_->GetCommandMgr();
-  if (commandMgr != nullptr && SUCCEEDED(commandMgr->ExecuteCommand(removal))) return;
+  if (commandMgr != nullptr) commandMgr->ExecuteCommand(removal);
+  if (!removal) return;
   // The rows are gone but no thread removes the files: the tasks are
   // detached and reported with their files still there.
   tessary::platform::LogCause("batch destroy: the file removal could not be posted");
-  if (removal) removal->OnResult(S_OK);
+  removal->OnResult(S_OK);
 }
 
 void CTaskMgrBatchDestroyTaskCommand::RestoreAfterFailedDelete(HRESULT result) {

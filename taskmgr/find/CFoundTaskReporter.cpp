@@ -1,7 +1,5 @@
 #include "taskmgr/find/CFoundTaskReporter.h"
 
-#include "foundation/command/CommandMgr.h"
-#include "platform/log/DiagnosticLog.h"
 #include "task/CTask.h"
 #include "task/ITask.h"
 #include "taskmgr/CTaskMgr.h"
@@ -23,10 +21,7 @@ void CFoundTaskReporter::LoadAndReport(CTaskMgr* taskMgr, std::vector<ITaskBasic
     complete(initialised);
     return;
   }
-  QzGlobal::CCommandMgr* commandMgr = taskMgr->GetCommandMgr();
-  if (commandMgr != nullptr && SUCCEEDED(commandMgr->ExecuteCommand(load))) return;
-  tessary::platform::LogCause("task find: the load of the found tasks could not be posted");
-  complete(E_FAIL);
+  CTaskMgrLoadTaskCommand::Post(std::move(load));
 }
 
 void CFoundTaskReporter::OnTaskLoaded(CTask* main) {

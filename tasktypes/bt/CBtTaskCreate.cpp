@@ -9,6 +9,7 @@
 #include "platform/log/DiagnosticLog.h"
 #include "task/CTaskBasic.h"
 #include "taskmgr/CTaskMgr.h"
+#include "tasktypes/AttachMainObject.h"
 #include "tasktypes/NewTaskRecord.h"
 #include "tasktypes/bt/BtTorrentPaths.h"
 #include "tasktypes/bt/CBtTask.h"
@@ -55,14 +56,7 @@ HRESULT ReadTorrentFiles(IBtSeedFileInfo& info, std::vector<FileInfoFields>& fil
 
 HRESULT CBtTask::CreateAndAttach(CTaskBasic* basic, CTaskMgr* taskMgr, tessary::platform::ComPtr<CBtTask>& task) {
   if (basic == nullptr) return E_INVALIDARG;
-  auto* made = new CBtTask;
-  basic->SetTypeField(TT_Bt);
-  basic->SetMain(made);
-  // Held before the task manager is known: this reference neither pins
-  // the task nor registers it.
-  task = made;
-  made->SetTaskMgr(taskMgr);
-  return S_OK;
+  return AttachMainObject(*basic, taskMgr, TT_Bt, new CBtTask, task);
 }
 
 HRESULT CBtTask::Create(CTaskMgr* taskMgr, const BtCreateRequest& request, tessary::platform::ComPtr<CBtTask>& task) {

@@ -15,24 +15,21 @@
 #include "task/commands/SetTaskCommands.h"
 #include "taskmgr/CTaskMgr.h"
 #include "taskmgr/CTaskMgrDriver.h"
-#include "tasktypes/EngineTargetStatus.h"
-#include "tasktypes/PostCreateCommand.h"
+#include "tasktypes/PostCreateTaskCommand.h"
 #include "tasktypes/RunFigures.h"
-#include "tasktypes/TransferCounters.h"
+#include "tasktypes/SingleFileEngineAnswer.h"
+#include "tasktypes/StatusDetailMasks.h"
+#include "tasktypes/TaskSetCommandPost.h"
 #include "tasktypes/bt/BtTorrentPaths.h"
 #include "tasktypes/bt/CBtTask.h"
 #include "tasktypes/bt/CBtTaskExtra.h"
 #include "tasktypes/bt/CBtTaskStatusDetail.h"
 #include "tasktypes/bt/CCreateBtTaskCommand.h"
-#include "tasktypes/bt/PostBtTaskCommand.h"
-#include "tasktypes/p2sp/CP2spTaskStatusDetail.h"
 #include "tessary/ResultCodes.h"
 
 namespace QzTessary {
 namespace {
 
-constexpr uint32_t kFailureEngineGone = 10001;
-constexpr uint32_t kFailureQueryRefused = 1;
 constexpr uint32_t kEngineErrorNoFileCreated = 201;
 // A UTF-8 text field of an engine record, read no further than the field.
 template <size_t N>
@@ -104,7 +101,7 @@ void CBtTask::OnEngineTaskReady() {
   speedMeter_.Reset(0, ::GetTickCount());
 }
 
-BOOL CBtTask::CreateStorageRecord() { return PostCreateCommand(*this, std::make_unique<CCreateBtTaskCommand>()); }
+BOOL CBtTask::CreateStorageRecord() { return PostCreateTaskCommand<CCreateBtTaskCommand>(*this); }
 
 void CBtTask::ResetForReDownload() {
   CTask::ResetForReDownload();
@@ -177,11 +174,8 @@ void CBtTask::UpdateFromEngineInfo(int result, const QZTaskInfo* info, const QZB
   lastAnswerTick_ = ::GetTickCount();
   CBtTaskExtra* extra = GetBtExtra();
   if (result != 0 || info == nullptr) {
-    if (extra != nullptr)
-      extra->SetFailureErrorCode(result == kEngineResultGone ? kFailureEngineGone : kFailureQueryRefused);
     lastAnswerTick_ = 0;
-    DeleteInEngine();
-    SetTaskStatus(TS_Failed);
+    FailOnRefusedEngineQuery(*this, result);
     return;
   }
   SyncFilesFromEngine(persistAll, files, extraList);
@@ -259,7 +253,9 @@ void CBtTask::UpdateFromEngineInfo(int result, const QZTaskInfo* info, const QZB
     target = TS_Seeding;
   }
   if (target == TS_Failed && extra != nullptr && info->state == 8) extra->SetFailureErrorCode(info->errorCode);
-  ApplyEngineTargetStatus(*this, basic_->GetStatusValue(), target);
+  // A seeding task has no engine task: the download it ran is over.
+  if (target == TS_Seeding) DeleteInEngine();
+  ApplyEngineStatusTransition(*this, basic_->GetStatusValue(), target);
   if (basic_ == nullptr || (extra_ != nullptr && !IsPersistent())) return;
   if (persistAll || !basic_->IsActive()) PersistTransferCounters(*this);
 }
@@ -316,13 +312,12 @@ uint32_t CBtTask::SyncFilesFromEngine(bool persistAll, const QZBTSubFileInfoList
     const auto torrentIndex = static_cast<int32_t>(record.fileIndex);
     if (stored) {
       if (sizeChanged) {
-        PostBtTaskCommand<CSetBtTaskFileSizeCommand>(taskMgr_, TaskId(), torrentIndex,
-                                                     static_cast<int64_t>(record.fileSize));
+        PostTaskSetCommand<CSetBtTaskFileSizeCommand>(*this, torrentIndex, static_cast<int64_t>(record.fileSize));
       }
       if (pathChanged)
-        PostBtTaskCommand<CSetBtTaskFilePathCommand>(taskMgr_, TaskId(), torrentIndex, Text{file->GetFilePathField()});
+        PostTaskSetCommand<CSetBtTaskFilePathCommand>(*this, torrentIndex, Text{file->GetFilePathField()});
       if (nameChanged)
-        PostBtTaskCommand<CSetBtTaskFileNameCommand>(taskMgr_, TaskId(), torrentIndex, Text{file->GetFileNameField()});
+        PostTaskSetCommand<CSetBtTaskFileNameCommand>(*this, torrentIndex, Text{file->GetFileNameField()});
       if (statusChanged) {
         byStatus[status].push_back(torrentIndex);
         if (status != kBtFileDownloading) receivedToPersist.push_back(position);
@@ -336,8 +331,8 @@ uint32_t CBtTask::SyncFilesFromEngine(bool persistAll, const QZBTSubFileInfoList
   if (stored) {
     for (uint32_t status = 0; status < byStatus.size(); ++status) {
       if (byStatus[status].empty()) continue;
-      PostBtTaskCommand<CSetBtTaskFileStatusCommand>(taskMgr_, TaskId(), static_cast<int32_t>(status),
-                                                     std::span<const int32_t>(byStatus[status]));
+      PostTaskSetCommand<CSetBtTaskFileStatusCommand>(*this, static_cast<int32_t>(status),
+                                                      std::span<const int32_t>(byStatus[status]));
     }
     QzGlobal::CCommandMgr* commands = taskMgr_->GetCommandMgr();
     if (persistAll || !basic_->IsActive()) {

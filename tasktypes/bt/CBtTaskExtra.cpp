@@ -13,10 +13,10 @@
 #include "task/commands/SetTaskCommands.h"
 #include "taskmgr/CTaskMgr.h"
 #include "tasktypes/BstrOut.h"
+#include "tasktypes/TaskSetCommandPost.h"
 #include "tasktypes/bt/CBtTask.h"
 #include "tasktypes/bt/IBtTaskExtraChangeP2spSubTaskCallback.h"
 #include "tasktypes/bt/PositionArray.h"
-#include "tasktypes/bt/PostBtTaskCommand.h"
 #include "tessary/ResultCodes.h"
 
 namespace QzTessary {
@@ -153,14 +153,13 @@ uint32_t CBtTaskExtra::UpdateFileHashesFromEngine(uint32_t position, const QZTas
   CBtFile* file = GetFileAt(position, false);
   if (record == nullptr || file == nullptr) return 0;
   const bool stored = main_ != nullptr && main_->GetBasic() != nullptr && IsPersistent();
-  const uint64_t taskId = stored ? main_->GetBasic()->GetTaskId() : 0;
   const auto torrentIndex = static_cast<int32_t>(file->GetPrimitiveIndexValue());
   bool received = false;
   // A hash once stored stays: a later, different one is not taken.
   if (!IsZero(record->cid)) {
     if (!file->GetCidField() && file->SetCidField(record->cid)) {
       received = true;
-      if (stored) PostBtTaskCommand<CSetBtTaskFileCidCommand>(taskMgr_, taskId, torrentIndex, Bytes{record->cid, 20});
+      if (stored) PostTaskSetCommand<CSetBtTaskFileCidCommand>(*main_, torrentIndex, Bytes{record->cid, 20});
     }
     file->MarkReported(0);
   }
@@ -168,7 +167,7 @@ uint32_t CBtTaskExtra::UpdateFileHashesFromEngine(uint32_t position, const QZTas
     if (!file->GetGcidField() && file->SetGcidField(record->gcid)) {
       received = true;
       if (stored) {
-        PostBtTaskCommand<CSetBtTaskFileGcidCommand>(taskMgr_, taskId, torrentIndex, Bytes{record->gcid, 20});
+        PostTaskSetCommand<CSetBtTaskFileGcidCommand>(*main_, torrentIndex, Bytes{record->gcid, 20});
       }
     }
     file->MarkReported(1);
@@ -222,8 +221,7 @@ HRESULT CBtTaskExtra::SetDownloadFileOrder(const ULONG* positions, ULONG count) 
   if (!SetDownloadFileOrderField(positions, positions != nullptr ? count : 0)) return S_OK;
   if (taskMgr_ == nullptr || main_ == nullptr || main_->GetBasic() == nullptr || !IsPersistent()) return S_OK;
   const std::vector<uint32_t> indexes = BtTask()->MapFileIndicesToPrimitive(downloadOrder_);
-  PostBtTaskCommand<CSetBtTaskDownloadFileOrderDataCommand>(taskMgr_, main_->GetBasic()->GetTaskId(),
-                                                            U32ListBlob{indexes});
+  PostTaskSetCommand<CSetBtTaskDownloadFileOrderDataCommand>(*main_, U32ListBlob{indexes});
   FireBtExtraPropertyChanged(kPropertyDownloadFileOrder);
   return S_OK;
 }

@@ -19,24 +19,22 @@
 #include "task/CTaskExtra.h"
 #include "taskmgr/CCreateMagnetTaskCommand.h"
 #include "taskmgr/CTaskMgr.h"
+#include "tasktypes/AttachMainObject.h"
 #include "tasktypes/BstrOut.h"
-#include "tasktypes/EngineTargetStatus.h"
 #include "tasktypes/NewTaskRecord.h"
-#include "tasktypes/PostCreateCommand.h"
+#include "tasktypes/PostCreateTaskCommand.h"
 #include "tasktypes/RunFigures.h"
-#include "tasktypes/TransferCounters.h"
+#include "tasktypes/SingleFileEngineAnswer.h"
+#include "tasktypes/StatusDetailMasks.h"
 #include "tasktypes/bt/CBtDownloadHelper.h"
 #include "tasktypes/bt/MagnetLinkReader.h"
 #include "tasktypes/magnet/CMagnetTaskExtra.h"
 #include "tasktypes/magnet/CMagnetTaskStatusDetail.h"
-#include "tasktypes/p2sp/CP2spTaskStatusDetail.h"
 #include "tessary/ResultCodes.h"
 
 namespace QzTessary {
 namespace {
 
-constexpr uint32_t kFailureEngineGone = 10001;
-constexpr uint32_t kFailureQueryRefused = 1;
 // The target holds a file that is not the torrent of the link.
 constexpr uint32_t kFailureTargetTaken = 10002;
 constexpr uint32_t kEngineErrorNoFileCreated = 201;
@@ -86,12 +84,7 @@ HRESULT CMagnetTask::GetMagnetUrl(BSTR* link) { return TextToOut(data_.MagnetLin
 HRESULT CMagnetTask::CreateAndAttach(CTaskBasic* basic, CTaskMgr* taskMgr,
                                      tessary::platform::ComPtr<CMagnetTask>& task) {
   if (basic == nullptr) return E_INVALIDARG;
-  auto* made = new CMagnetTask;
-  basic->SetTypeField(TT_Magnet);
-  basic->SetMain(made);
-  task = made;
-  made->SetTaskMgr(taskMgr);
-  return S_OK;
+  return AttachMainObject(*basic, taskMgr, TT_Magnet, new CMagnetTask, task);
 }
 
 HRESULT CMagnetTask::Create(CTaskMgr* taskMgr, const MagnetCreateRequest& request,
@@ -166,7 +159,7 @@ HRESULT CMagnetTask::CreateEngineTask(int32_t& engineHandle) {
 }
 
 BOOL CMagnetTask::CreateStorageRecord() {
-  return PostCreateCommand(*this, std::make_unique<CCreateMagnetTaskCommand>(data_.MagnetLink));
+  return PostCreateTaskCommand<CCreateMagnetTaskCommand>(*this, data_.MagnetLink);
 }
 
 // ---- The poll.
@@ -208,43 +201,14 @@ void CMagnetTask::UpdateFromEngineInfo(int result, const QZTaskInfo* info) {
   const bool persistAll = std::exchange(persistAfterAnswer_, false);
   lastAnswerTick_ = ::GetTickCount();
   if (result != 0 || info == nullptr) {
-    if (extra_ != nullptr)
-      extra_->SetFailureErrorCode(result == kEngineResultGone ? kFailureEngineGone : kFailureQueryRefused);
     lastAnswerTick_ = 0;
-    DeleteInEngine();
-    basic_->SetStatus(TS_Failed);
+    FailOnRefusedEngineQuery(*this, result);
     return;
   }
   const bool dcdnChanged = extra_ != nullptr && extra_->SetFreeDcdnStatus(-1, info->freeDcdnStatus) != 0;
-  const bool forbidden = extra_ != nullptr && extra_->IsForbiddenFlagSet();
   uint32_t target = TS_Unknown;
   bool forbiddenFailure = false;
-  switch (info->state) {
-    case 0:
-    case 1:
-    case 2:
-      return;
-    case 3:
-    case 4:
-    case 6:
-    case 9:
-      target = TS_Started;
-      if (forbidden) {
-        SetStopReason(TSR_Forbidden);
-        StopInEngine();
-      }
-      break;
-    case 5:
-    case 7:
-      forbiddenFailure = forbidden;
-      target = forbidden ? TS_Failed : (info->state == 5 ? TS_Stopped : TS_Succeeded);
-      break;
-    case 8:
-      target = TS_Failed;
-      break;
-    default:
-      break;
-  }
+  if (!MapEngineStateToStatus(*this, info->state, target, forbiddenFailure)) return;
   SetFileCreated(!(info->state == 8 && info->errorCode == kEngineErrorNoFileCreated) ? TRUE : FALSE);
   if (!(target == TS_Failed && info->fileSize == 0)) {
     SetResourceSizeField(info->fileSize, FALSE);
@@ -259,7 +223,7 @@ void CMagnetTask::UpdateFromEngineInfo(int result, const QZTaskInfo* info) {
   if (target == TS_Failed && extra_ != nullptr) {
     extra_->SetFailureErrorCode(forbiddenFailure ? TFEC_Forbidden : info->errorCode);
   }
-  ApplyEngineTargetStatus(*this, basic_->GetStatusValue(), target);
+  ApplyEngineStatusTransition(*this, basic_->GetStatusValue(), target);
   if (basic_ == nullptr || (extra_ != nullptr && !IsPersistent())) return;
   if (persistAll || !basic_->IsActive()) PersistTransferCounters(*this);
 }

@@ -87,6 +87,9 @@ class CP2spTaskExtra final : public CTaskExtraT<IP2spTaskExtra>, public IP2spTas
   CTaskChannelInfo* GetOrCreateChannelInfo() override { return nullptr; }
   // Bit `n` of the property-verified word.
   void SetPendingBit(uint32_t n, BOOL on) override;
+  // The shared step, and the file operator's servers and peers wait for
+  // the next start.
+  void ClearEngineData() override;
   void RebaseFlowStatistics() override;
   // The shared reset, and the file operator forgets its resources and flows.
   void ResetStatistics() override;

@@ -229,6 +229,17 @@ TEST_F(ViewSortCommandTest, ARequestOvertakenByAManualMoveAppliesNothing) {
             -1);
 }
 
+// The queued command holds the view, with no client holding it either: its
+// delivery touches no freed memory (the sanitizer build checks).
+TEST_F(ViewSortCommandTest, AViewDestroyedWhileItsSortIsQueuedIsStillThereAtDelivery) {
+  const ULONG byName = 0x01;
+  ASSERT_EQ(view_->SortTaskAsync(&byName, 1, nullptr, 0), S_OK);
+  ASSERT_EQ(category_->DestroyView(QzTessary::CVT_Normal, CCategoryView::kNoTag), S_OK);
+  view_ = nullptr;
+  ASSERT_TRUE(PumpUntilIdle());
+  EXPECT_EQ(file_.TraceStartingWith("SELECT TaskId,Name FROM").size(), 1u);
+}
+
 TEST_F(ViewSortCommandTest, AnActiveViewReSortsANewUnloadedTaskFromItsRow) {
   ASSERT_EQ(view_->SetActive(TRUE), S_OK);
   ASSERT_EQ(Sort({0x01}), S_OK);

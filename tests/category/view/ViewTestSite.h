@@ -165,9 +165,13 @@ class ViewTasks {
 // The results and cookies of a sort request's Complete calls, in order.
 class SortCompletions final : public ICategoryViewSortTaskCallback {
  public:
-  HRESULT QueryInterface(REFIID, void** object) override {
-    *object = nullptr;
-    return E_NOINTERFACE;
+  HRESULT QueryInterface(REFIID iid, void** object) override {
+    if (iid != IID_IUnknown && iid != IID_ICategoryViewSortTaskCallback) {
+      *object = nullptr;
+      return E_NOINTERFACE;
+    }
+    *object = static_cast<ICategoryViewSortTaskCallback*>(this);
+    return S_OK;
   }
   ULONG AddRef() override { return 2; }
   ULONG Release() override { return 1; }

@@ -214,6 +214,22 @@ TEST_F(BatchDestroyTest, ActiveTasksDuplicatesAndGroupsWithActiveSubTasks) {
   EXPECT_EQ(Cached(5)->GetOwnerGroupTask(), Cached(3));
 }
 
+// Guards against a group load that no processor takes ending the batch in
+// silence: the caller must still hear that nothing was destroyed.
+TEST_F(BatchDestroyTest, AGroupLoadNobodyTakesStillReportsTheFailure) {
+  CTaskBasic* group = AddStored(3, TT_Group, TS_StandBy, u"", u"group");
+  QzGlobal::CCommandMgr idle(&commandDriver_);  // no processor: it takes no storage command
+  taskDriver_.commandMgr = &idle;
+  ITaskBasic* tasks[] = {group};
+  const HRESULT hr = taskMgr_.DestroyTaskAsync(tasks, 1, TFDO_Delete, &recorder_, 77);
+  EXPECT_TRUE(platform::RunUntil([&] { return !recorder_.completions.empty(); }, kLoadPumpTimeoutMs));
+  taskDriver_.commandMgr = commandMgr_.get();
+  EXPECT_EQ(hr, S_OK);
+  EXPECT_EQ(recorder_.completions, (std::vector<HRESULT>{E_FAIL}));
+  EXPECT_TRUE(recorder_.items.empty());
+  EXPECT_EQ(StoredRows("TaskBase"), 1);
+}
+
 TEST_F(BatchDestroyTest, CallsWithoutTasks) {
   ITaskBasic* none[] = {nullptr, nullptr};
   EXPECT_EQ(taskMgr_.DestroyTaskAsync(nullptr, 1, TFDO_Delete, &recorder_, 77), E_POINTER);

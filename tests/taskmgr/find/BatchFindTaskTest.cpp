@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "taskmgr/ITaskMgrBatchFindTaskCallback.h"
+#include "taskmgr/find/CFoundTaskReporter.h"
 #include "tests/taskmgr/load/LoadDbFixture.h"
 #include "tests/taskmgr/load/LoadTestTypes.h"
 
@@ -195,6 +196,28 @@ TEST_F(BatchFindTaskTest, TheClassFilterSelectsForegroundOrBackgroundTasks) {
     ASSERT_EQ(Find(0, {Text(u"http://a.example/f")}, c.filter), S_OK);
     EXPECT_EQ(recorder_.found, c.found);
   }
+}
+
+// Guards against a find, or the load of what it found, that nobody takes
+// leaving the caller waiting for a callback that never comes.
+TEST_F(BatchFindTaskTest, WorkNobodyTakesIsReportedAsAFailure) {
+  CTaskBasic* task = StoreP2sp(1, "http://a.example/");
+  QzGlobal::CCommandMgr idle(&commandDriver_);  // no processor: it takes no storage command
+  taskDriver_.commandMgr = &idle;
+  const BYTE* one[] = {Text(u"http://a.example/")};
+  EXPECT_EQ(taskMgr_.FindTaskAsync(0, one, 1, ETaskClassFilter{}, &recorder_, 5), E_FAIL);
+
+  std::vector<HRESULT> completions;
+  size_t reports = 0;
+  CFoundTaskReporter::LoadAndReport(
+      &taskMgr_, {task},
+      std::make_unique<CFoundTaskReporter>([&](CTask*, ITask*) { return ++reports; },
+                                           [&](HRESULT result) { completions.push_back(result); }));
+  EXPECT_TRUE(platform::RunUntil([&] { return !completions.empty(); }, kLoadPumpTimeoutMs));
+  taskDriver_.commandMgr = commandMgr_.get();
+  EXPECT_EQ(completions, (std::vector<HRESULT>{E_FAIL}));
+  EXPECT_EQ(reports, 0u);
+  EXPECT_TRUE(recorder_.completions.empty());
 }
 
 TEST_F(BatchFindTaskTest, RefusedCallsPostNothing) {

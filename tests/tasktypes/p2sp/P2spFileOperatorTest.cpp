@@ -220,6 +220,29 @@ TEST_F(P2spFileOperatorTest, PeersGoToTheEngineInBatches) {
                                                          "77 discardpeers PEER000000000001"}));
 }
 
+// Guards against: VIP servers and peers lost at a stop (the stopped engine
+// task took them), or never handed to the engine task of the next start.
+TEST_F(P2spFileOperatorTest, AStopKeepsTheResourcesForTheNextStart) {
+  StartEngineTask();
+  auto a = Server(u"http://vip.example/a");
+  auto b = Server(u"http://vip.example/b");
+  IVipServerInfo* servers[] = {a.Get()};
+  vip_->AddServerResource(servers, 1, FALSE);
+  auto p = Peer("PEER000000000001", u"10.0.0.1", 3076);
+  IVipPeerInfo* peers[] = {p.Get()};
+  vip_->AddPeerResource(peers, 1, FALSE);
+
+  extra_->ClearEngineData();
+  main_->SetEngineTaskId(QzTessary::CTask::kNoEngineTask);
+  IVipServerInfo* later[] = {b.Get()};
+  vip_->AddServerResource(later, 1, FALSE);
+  fileEngine_.calls.clear();
+  StartEngineTask();
+  EXPECT_EQ(fileEngine_.calls, (std::vector<std::string>{"77 addserver -1 http://vip.example/a max=4",
+                                                         "77 addserver -1 http://vip.example/b max=4",
+                                                         "77 addpeers PEER000000000001@10.0.0.1:3076"}));
+}
+
 // Guards against: verification data accepted without an engine task (and
 // silently lost), an extension name written past the engine's record.
 TEST_F(P2spFileOperatorTest, VerifyInfoNeedsARunningTaskAndStaysInsideTheRecord) {

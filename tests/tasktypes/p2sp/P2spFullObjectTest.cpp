@@ -21,16 +21,6 @@ namespace {
 
 using namespace QzTessary;
 
-class LoadCallback final : public UncountedSink<ITaskMgrLoadTaskCallback> {
- public:
-  HRESULT ItemLoaded(ITaskMgr*, ULONG, ITask*) override { return S_OK; }
-  HRESULT Complete(ITaskMgr*, HRESULT result, ULONG) override {
-    results.push_back(result);
-    return S_OK;
-  }
-  std::vector<HRESULT> results;
-};
-
 class P2spFullObjectTest : public P2spTaskFixture {
  protected:
   void SetUp() override {
@@ -47,25 +37,10 @@ class P2spFullObjectTest : public P2spTaskFixture {
   static CP2spTaskExtra* FullOf(CP2spTask* task) { return dynamic_cast<CP2spTaskExtra*>(task->CTask::GetExtra()); }
   std::string Text(const std::string& sql) { return db_.QueryText(sql); }
   // The stored task `id` loaded again to its full level from a fresh record.
-  CP2spTask* LoadFull(uint64_t id) {
-    taskMgr_.GetTaskCache().Clear();
-    platform::ComPtr<CTaskBasic> basic;
-    EXPECT_EQ(CTaskBasic::Create(basic), S_OK);
-    basic->SetTaskId(id);
-    basic->SetTypeField(TT_P2sp);
-    EXPECT_TRUE(taskMgr_.RegisterTask(basic.Get()));
-    ITaskBasic* tasks[] = {basic.Get()};
-    LoadCallback callback;
-    EXPECT_EQ(taskMgr_.LoadTaskAsync(tasks, 1, 1, &callback, 1), S_OK);
-    EXPECT_TRUE(platform::RunUntil([&] { return !callback.results.empty(); }, kLoadPumpTimeoutMs));
-    EXPECT_EQ(callback.results, std::vector<HRESULT>{S_OK});
-    loaded_ = basic;
-    return static_cast<CP2spTask*>(basic->GetMain());
-  }
+  CP2spTask* LoadFull(uint64_t id) { return LoadBack(id, TT_P2sp, 1); }
 
   CP2spTaskTypeCreator creator_{taskMgr_, hooks_};
   CP2spTaskRowReader reader_{taskMgr_, hooks_};
-  platform::ComPtr<CTaskBasic> loaded_;
 };
 
 TEST_F(P2spFullObjectTest, OptionsAreStoredWithTheTaskAndLoadBack) {

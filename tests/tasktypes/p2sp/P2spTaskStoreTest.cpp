@@ -13,16 +13,6 @@ namespace {
 
 using namespace QzTessary;
 
-class LoadCallback final : public UncountedSink<ITaskMgrLoadTaskCallback> {
- public:
-  HRESULT ItemLoaded(ITaskMgr*, ULONG, ITask*) override { return S_OK; }
-  HRESULT Complete(ITaskMgr*, HRESULT result, ULONG) override {
-    results.push_back(result);
-    return S_OK;
-  }
-  std::vector<HRESULT> results;
-};
-
 class P2spTaskStoreTest : public P2spTaskFixture {
  protected:
   void SetUp() override {
@@ -36,20 +26,6 @@ class P2spTaskStoreTest : public P2spTaskFixture {
     P2spTaskFixture::TearDown();
   }
 
-  static CP2spTask* MainOf(IP2spTask* task) {
-    void* main = nullptr;
-    EXPECT_EQ(task->QueryInterface(IID_NULL, &main), S_OK);
-    return static_cast<CP2spTask*>(static_cast<CTask*>(main));
-  }
-  int64_t RowCount(const std::string& table, uint64_t id) {
-    return db_.QueryInt("SELECT COUNT(*) FROM " + table + " WHERE TaskId=" + std::to_string(id));
-  }
-  int64_t Column(const std::string& table, const std::string& column, uint64_t id) {
-    return db_.QueryInt("SELECT " + column + " FROM " + table + " WHERE TaskId=" + std::to_string(id));
-  }
-  std::string TextColumn(const std::string& table, const std::string& column, uint64_t id) {
-    return db_.QueryText("SELECT " + column + " FROM " + table + " WHERE TaskId=" + std::to_string(id));
-  }
   // Commits and waits until the task's P2spTask row is stored.
   void CommitAndStore(IP2spTask* task) {
     ASSERT_EQ(task->Commit(), S_OK);
@@ -57,20 +33,7 @@ class P2spTaskStoreTest : public P2spTaskFixture {
     ASSERT_TRUE(platform::RunUntil([&] { return RowCount(p2spTable_, id) == 1; }, kLoadPumpTimeoutMs));
   }
   // The stored task `id` loaded again to its main level from a fresh record.
-  CP2spTask* LoadBack(uint64_t id) {
-    taskMgr_.GetTaskCache().Clear();
-    platform::ComPtr<CTaskBasic> basic;
-    EXPECT_EQ(CTaskBasic::Create(basic), S_OK);
-    basic->SetTaskId(id);
-    basic->SetTypeField(TT_P2sp);
-    EXPECT_TRUE(taskMgr_.RegisterTask(basic.Get()));
-    ITaskBasic* tasks[] = {basic.Get()};
-    LoadCallback callback;
-    EXPECT_EQ(taskMgr_.LoadTaskAsync(tasks, 1, 0, &callback, 1), S_OK);
-    EXPECT_TRUE(platform::RunUntil([&] { return !callback.results.empty(); }, kLoadPumpTimeoutMs));
-    EXPECT_EQ(callback.results, std::vector<HRESULT>{S_OK});
-    return static_cast<CP2spTask*>(basic->GetMain());
-  }
+  CP2spTask* LoadBack(uint64_t id) { return SingleFileTaskWorld::LoadBack(id, TT_P2sp, 0); }
 
   CP2spTaskTypeCreator creator_{taskMgr_, hooks_};
   CP2spTaskRowReader reader_{taskMgr_, hooks_};

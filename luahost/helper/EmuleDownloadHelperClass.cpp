@@ -1,0 +1,69 @@
+// The ed2k-link parser, the credit import and the task importer join this
+// table with the Emule interfaces they hand out.
+
+#include "luahost/frame/LuaClassNames.h"
+#include "luahost/helper/HelperClasses.h"
+#include "luahost/method/LuaMethodFamilies.h"
+#include "tasktypes/emule/IEmuleDownloadHelper.h"
+
+namespace tessary::luahost {
+namespace {
+
+using Helper = IEmuleDownloadHelper;
+using Row = MethodRow<Helper>;
+
+int ParseEd2kServerUrl(lua_State* L, void*, Helper* helper) {
+  const ArgValue link = ReadArg(L, 2, Arg::Text);
+  return RunGuarded(L, names::kEmuleDownloadHelper, [&] {
+    platform::BstrHolder server;
+    USHORT port = 0;
+    PushResultCode(L, helper->ParseEd2kServerUrl(BstrOf(link).Get(), server.Out(), &port));
+    PushOut(L, OutSlot{0, std::move(server)}, Out::Text);
+    lua_pushinteger(L, port);
+    return 3;
+  });
+}
+
+// These two push the value first and the result code second, as scripts
+// written for them read it.
+template <auto Call, Out Kind>
+int ValueThenResult(lua_State* L, void*, Helper* helper) {
+  family::OutValue<Call> value{};
+  const HRESULT hr = (helper->*Call)(&value);
+  PushOut(L, OutSlot{static_cast<uint64_t>(value), {}}, Kind);
+  PushResultCode(L, hr);
+  return 2;
+}
+
+constexpr auto kRows = std::to_array<Row>({
+    HookRow<Helper>("ParseEd2kServerUrl", &ParseEd2kServerUrl),
+    TextIn<&Helper::SetConfigurationFilePath>("SetConfigurationFilePath"),
+    ValueOut<&Helper::GetConfigurationFilePath, Out::Text>("GetConfigurationFilePath"),
+    ValueIn<&Helper::SetCryptMode, Arg::UInt32>("SetCryptMode"),
+    ValueOut<&Helper::GetCryptMode>("GetCryptMode"),
+    ValueIn<&Helper::EnableCompression, Arg::Bool>("EnableCompression"),
+    ResultOnly<&Helper::IsCompressionEnabled>("IsCompressionEnabled"),
+    ValueIn<&Helper::SetSecureIdentFlags, Arg::UInt32>("SetSecureIdentFlags"),
+    HookRow<Helper>("GetSecureIdentFlags", &ValueThenResult<&Helper::GetSecureIdentFlags, Out::Int32>),
+    ValueIn<&Helper::EnableKad, Arg::Bool>("EnableKad"),
+    ResultOnly<&Helper::IsKadEnabled>("IsKadEnabled"),
+    ValueIn<&Helper::EnableEd2kServer, Arg::Bool>("EnableEd2kServer"),
+    ResultOnly<&Helper::IsEd2kServerEnabled>("IsEd2kServerEnabled"),
+    ValueIn<&Helper::EnableAich, Arg::Bool>("EnableAich"),
+    ResultOnly<&Helper::IsAichEnabled>("IsAichEnabled"),
+    ValueIn<&Helper::SetKadPort, Arg::U16>("SetKadPort"),
+    HookRow<Helper>("GetKadPort", &ValueThenResult<&Helper::GetKadPort, Out::U16>),
+    TextIn<&Helper::SetNickName>("SetNickName"),
+    ValueOut<&Helper::GetNickName, Out::Text>("GetNickName"),
+    ResultOnly<&Helper::ConnectServer>("ConnectServer"),
+});
+
+constexpr ClassTable<Helper, kRows.size()> kTable{names::kEmuleDownloadHelper, HeldAs<Helper>, kRows,
+                                                  CollectLuaHolder};
+constexpr auto kMethods = MethodsOf<kTable>();
+
+}  // namespace
+
+const QZLRT_METHOD* EmuleDownloadHelperMethods() { return kMethods.data(); }
+
+}  // namespace tessary::luahost
