@@ -55,6 +55,7 @@
 #include "tasktypes/bt/CBtTaskType.h"
 #include "tasktypes/emule/CEmuleTaskType.h"
 #include "tasktypes/group/CGroupTaskType.h"
+#include "tasktypes/magnet/CMagnetTaskType.h"
 #include "tasktypes/p2sp/CP2spTaskType.h"
 
 namespace QzGlobal {
@@ -374,6 +375,7 @@ class CTessary : public tessary::platform::ObjectRoot,
   CBtTaskType btType_{taskMgr_};
   CEmuleTaskType emuleType_{taskMgr_};
   CGroupTaskType groupType_{taskMgr_};
+  CMagnetTaskType magnetType_{taskMgr_};
   CBatchOperationJournal journal_;
   // Opened and closed on the owning thread; the storage worker runs
   // statements in between. Abandoned instead of closed when a stop let that
