@@ -116,7 +116,16 @@ bool BenchKernel::DispatchOne() {
   dispatchMessage_(&msg);
   const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
   if (ms > longestMessageMs_) longestMessageMs_ = ms;
+  if (msg.message == WM_TIMER) {
+    ++timers_.count;
+    timers_.totalMs += ms;
+  }
   return true;
+}
+
+void BenchKernel::PumpFor(double seconds) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+  PumpUntil([&] { return std::chrono::steady_clock::now() >= end; });
 }
 
 size_t ResidentBytes() {

@@ -51,6 +51,17 @@ class BenchKernel {
   // Dispatches what is queued now, without waiting.
   void PumpPending();
 
+  // Dispatches messages for `seconds`.
+  void PumpFor(double seconds);
+
+  // The timer messages dispatched since the last reset: the kernel's ticks.
+  struct TimerFigures {
+    int count = 0;
+    double totalMs = 0;
+  };
+  TimerFigures Timers() const { return timers_; }
+  void ResetTimers() { timers_ = {}; }
+
   // The longest single message dispatched since the last reset, in ms.
   double LongestMessageMs() const { return longestMessageMs_; }
   void ResetLongestMessage() { longestMessageMs_ = 0; }
@@ -71,6 +82,7 @@ class BenchKernel {
   struct Events;
   Events* events_ = nullptr;
   double longestMessageMs_ = 0;
+  TimerFigures timers_;
 };
 
 // Seconds `work` took.
