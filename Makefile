@@ -3,6 +3,8 @@
 #               then check the lock contracts with clang and run the threaded
 #               programs under ThreadSanitizer
 #   make build  build without sanitizers into build/release
+#   make bench  build the benchmarks of bench/ without sanitizers into
+#               build/bench and run them all at full size
 #   make demo   build without sanitizers, install into build/demo/prefix, build
 #               the native client of examples/ against that install alone and
 #               run it (make demo URL=... downloads URL instead)
@@ -17,8 +19,10 @@ TSAN_PROGRAMS := platform_thread_tests platform_message_tests foundation_command
                  foundation_storage_tests kernel_engine_tests sdk_engine_tests task_fileop_tests
 RELEASE_DIR := build/release
 DEMO_DIR := build/demo
+BENCH_DIR := build/bench
+BENCH_PROGRAMS := tessary_bench_startup tessary_bench_commit tessary_bench_tick
 
-.PHONY: test build deps demo lock-contracts tsan
+.PHONY: test build deps demo bench lock-contracts tsan
 
 deps:
 	@bash scripts/deps
@@ -45,6 +49,15 @@ tsan: deps
 build: deps
 	cmake -S . -B $(RELEASE_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 	cmake --build $(RELEASE_DIR) -j $(JOBS)
+
+# Each start-up size runs in a process of its own, so its memory figure is
+# not helped by pages a larger run freed.
+bench: deps
+	cmake -S . -B $(BENCH_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	cmake --build $(BENCH_DIR) -j $(JOBS) --target $(BENCH_PROGRAMS)
+	for tasks in 10000 100000 1000000; do $(BENCH_DIR)/bin/tessary_bench_startup $$tasks || exit 1; done
+	$(BENCH_DIR)/bin/tessary_bench_commit 100000
+	$(BENCH_DIR)/bin/tessary_bench_tick 1000000
 
 # The in-tree client target pulls in the kernel and its SDK/ libraries; the
 # client that runs is the one built on its own against the install.

@@ -32,6 +32,9 @@ HRESULT PostTaskPropertyCommand(CTaskMgr* taskMgr, Make make) {
     return FAILED(result) ? result : E_FAIL;
   }
   result = commandMgr->ExecuteCommand(command);
+  // E_PENDING: a queued command of the same kind took the new value over,
+  // so the change is on its way to storage like any posted one.
+  if (result == E_PENDING) return S_OK;
   if (FAILED(result)) tessary::platform::LogCause("a set-task-property command was refused: a task change stays unsaved");
   return result;
 }

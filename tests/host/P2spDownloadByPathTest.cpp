@@ -18,12 +18,11 @@
 #include "tessary/IP2spTask.h"
 #include "tessary/ITaskBasic.h"
 #include "tessary/ITaskMgr.h"
-#include "tessary/ITaskMgrLoadInitiallyCallback.h"
-#include "tessary/ITaskMgrLoadTaskCallback.h"
 #include "tessary/ITaskStatusDetail.h"
 #include "tessary/TaskEvents.h"
 #include "tessary/TaskStatus.h"
 #include "tests/host/HostKernel.h"
+#include "tests/host/TaskMgrCallbacks.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/sdk/engine/EngineFiles.h"
 
@@ -105,40 +104,6 @@ class StartStopCallback final : public example::StackComObject<ITaskBasicStartCa
     return S_OK;
   }
   std::vector<HRESULT> results;
-};
-
-class InitialLoad final : public example::StackComObject<ITaskMgrLoadInitiallyCallback> {
- public:
-  HRESULT ItemLoaded(ITaskMgr*, ULONG, ITaskBasic* task) override {
-    task->AddRef();
-    tasks.push_back(task);
-    return S_OK;
-  }
-  HRESULT Complete(ITaskMgr*, HRESULT hr, ULONG) override {
-    result = hr;
-    done = true;
-    return S_OK;
-  }
-  std::vector<ITaskBasic*> tasks;
-  HRESULT result = E_PENDING;
-  bool done = false;
-};
-
-class TaskLoad final : public example::StackComObject<ITaskMgrLoadTaskCallback> {
- public:
-  HRESULT ItemLoaded(ITaskMgr*, ULONG, ITask* task) override {
-    task->AddRef();
-    loaded = task;
-    return S_OK;
-  }
-  HRESULT Complete(ITaskMgr*, HRESULT hr, ULONG) override {
-    result = hr;
-    done = true;
-    return S_OK;
-  }
-  ITask* loaded = nullptr;
-  HRESULT result = E_PENDING;
-  bool done = false;
 };
 
 class P2spDownloadByPathTest : public testing::Test {
@@ -258,8 +223,8 @@ TEST_F(P2spDownloadByPathTest, StoppedInTheMiddleResumesCompletesAndLoadsAgain) 
   ASSERT_EQ(taskMgr_->LoadInitiallyAsync(&load, 4), S_OK);
   ASSERT_TRUE(library_.PumpUntil([&] { return load.done; }));
   EXPECT_EQ(load.result, S_OK);
-  ASSERT_EQ(load.tasks.size(), 1u);
-  ITaskBasic* stored = load.tasks.front();
+  ASSERT_EQ(load.items.size(), 1u);
+  ITaskBasic* stored = load.items.front();
   ULONGLONG storedId = 0;
   ULONG type = TT_Unknown;
   ASSERT_EQ(stored->GetId(&storedId), S_OK);
@@ -272,21 +237,22 @@ TEST_F(P2spDownloadByPathTest, StoppedInTheMiddleResumesCompletesAndLoadsAgain) 
   ASSERT_EQ(taskMgr_->LoadTaskAsync(&stored, 1, 0, &main, 5), S_OK);
   ASSERT_TRUE(library_.PumpUntil([&] { return main.done; }));
   EXPECT_EQ(main.result, S_OK);
-  ASSERT_NE(main.loaded, nullptr);
+  ASSERT_EQ(main.items.size(), 1u);
+  ITask* loaded = main.items.front();
   BSTR name = nullptr;
-  ASSERT_EQ(main.loaded->GetName(&name), S_OK);
+  ASSERT_EQ(loaded->GetName(&name), S_OK);
   EXPECT_EQ(std::u16string(name), u"copy.bin");
   library_.freeString(name);
   // The counters of the last answer were stored with the task.
   ITaskStatusDetail* storedDetail = nullptr;
-  ASSERT_EQ(main.loaded->GetStatusDetail(&storedDetail), S_OK);
+  ASSERT_EQ(loaded->GetStatusDetail(&storedDetail), S_OK);
   ULONGLONG storedSize = 0, storedReceived = 0;
   EXPECT_EQ(storedDetail->GetResourceSize(&storedSize), S_OK);
   EXPECT_EQ(storedDetail->GetTotalReceiveSize(&storedReceived), S_OK);
   EXPECT_EQ(storedSize, kSourceSize);
   EXPECT_EQ(storedReceived, kSourceSize);
   storedDetail->Release();
-  main.loaded->Release();
+  loaded->Release();
   stored->Release();
   ASSERT_NO_FATAL_FAILURE(StopKernel());
   EXPECT_EQ(library_.canUnloadNow(), S_OK) << "nothing of the library is left alive";

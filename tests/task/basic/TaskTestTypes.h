@@ -64,15 +64,18 @@ class RecordingProcessor final : public QzGlobal::CCommandProcessor {
  public:
   using CCommandProcessor::CCommandProcessor;
   const GUID* GetGUID() const override { return &kRecordedCommandGuid; }
-  HRESULT Post(std::unique_ptr<QzGlobal::CCommand>& command, BOOL*) override {
+  HRESULT Post(std::unique_ptr<QzGlobal::CCommand>& command, BOOL* merged) override {
     posted.push_back(static_cast<RecordedCommand*>(command.get())->made);
     taken.push_back(std::move(command));
+    *merged = absorb;
     return S_OK;
   }
   BOOL Start() override { return TRUE; }
   void Stop() override {}
   std::vector<MadeCommand> posted;
   std::vector<std::unique_ptr<QzGlobal::CCommand>> taken;
+  // Answers every post as merged into a command already queued.
+  BOOL absorb = FALSE;
 };
 
 class RecordingMaker final : public QzTessary::CTaskPropertyCommandMaker {

@@ -147,6 +147,17 @@ TEST_F(TaskMainTest, ATemporaryTaskChangesInMemoryAndPostsNothing) {
   EXPECT_TRUE(processor_->posted.empty());
 }
 
+// A change merged into one already queued is saved with it: the setter
+// succeeds rather than passing the queue's "absorbed" answer on as a failure.
+TEST_F(TaskMainTest, AChangeMergedIntoAQueuedOneSucceeds) {
+  processor_->absorb = TRUE;
+  EXPECT_EQ(main_->SetDescription(u"notes"), S_OK);
+  EXPECT_EQ(main_->SetSavePath(u"/data/dl"), S_OK);
+  EXPECT_EQ(main_->SetName(u"film.mp4"), S_OK);
+  EXPECT_EQ(main_->SetAdditionalFlag(1, TRUE), S_OK);
+  EXPECT_EQ(processor_->posted.size(), 4u);
+}
+
 TEST_F(TaskMainTest, AFailedCommandIsTheSettersFailure) {
   maker_.failure = E_OUTOFMEMORY;
   EXPECT_EQ(main_->SetDescription(u"x"), E_OUTOFMEMORY);

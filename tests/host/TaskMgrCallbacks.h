@@ -1,0 +1,54 @@
+#pragma once
+
+// What a host hears of the task manager's asynchronous calls: the start-up
+// load, which hands over basic objects, and the level load, which hands over
+// main objects (each kept with a reference); and a destroy's answer.
+
+#include <vector>
+
+#include "examples/native_client/StackComObject.h"
+#include "taskmgr/ITaskMgrBatchDestroyTaskCallback.h"
+#include "tessary/ITask.h"
+#include "tessary/ITaskBasic.h"
+#include "tessary/ITaskMgrLoadInitiallyCallback.h"
+#include "tessary/ITaskMgrLoadTaskCallback.h"
+
+namespace tessary::test {
+
+template <class Callback, class Item>
+class CollectingLoad final : public example::StackComObject<Callback> {
+ public:
+  HRESULT ItemLoaded(ITaskMgr*, ULONG, Item* item) override {
+    item->AddRef();
+    items.push_back(item);
+    return S_OK;
+  }
+  HRESULT Complete(ITaskMgr*, HRESULT hr, ULONG) override {
+    result = hr;
+    done = true;
+    return S_OK;
+  }
+  std::vector<Item*> items;
+  HRESULT result = E_PENDING;
+  bool done = false;
+};
+
+using InitialLoad = CollectingLoad<ITaskMgrLoadInitiallyCallback, ITaskBasic>;
+using TaskLoad = CollectingLoad<ITaskMgrLoadTaskCallback, ITask>;
+
+// The answer of a destroy of one task: its code, and whether the batch ended.
+class DestroyAnswer final : public example::StackComObject<ITaskMgrBatchDestroyTaskCallback> {
+ public:
+  HRESULT ItemDestroyed(ITaskMgr*, ITaskBasic*, HRESULT value, ULONG) override {
+    code = value;
+    return S_OK;
+  }
+  HRESULT Complete(ITaskMgr*, HRESULT, ULONG) override {
+    done = true;
+    return S_OK;
+  }
+  HRESULT code = E_PENDING;
+  bool done = false;
+};
+
+}  // namespace tessary::test
