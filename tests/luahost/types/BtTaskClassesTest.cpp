@@ -99,6 +99,10 @@ TEST_F(BtTaskClassesTest, ExtraFilesAndStatusDetailAnswerByPosition) {
     assert(select("#", detail:GetP2spTransferingFile()) == 1, "no file through P2sp")
     assert(select(2, detail:GetBasedObject():GetReceiveSize()) == 0)
     assert(select("#", extra:ChangeP2spSubTaskAsync(0, 1, 5)) == 0, "a number for a handler")
+    local heard = false
+    local hrChange = extra:ChangeP2spSubTaskAsync(0, 1, function() heard = true end, 2)
+    assert(hrChange < 0 and not heard, "a file without its cid is refused at once " .. hrChange)
+    assert(not pcall(extra.ChangeP2spSubTaskAsync, extra, 0, 1, function() end), "the cookie is required")
   )"), "");
 }
 
