@@ -7,6 +7,7 @@
 // Threads: owning thread only.
 
 #include <memory>
+#include <utility>
 
 #include "foundation/command/CommandMgr.h"
 #include "task/CTask.h"
@@ -14,13 +15,14 @@
 
 namespace QzTessary {
 
-template <class Cmd, class Task>
-BOOL PostCreateTaskCommand(Task& task) {
+// `args` go to the command's constructor.
+template <class Cmd, class Task, class... Args>
+BOOL PostCreateTaskCommand(Task& task, Args&&... args) {
   CTask& common = task;
   CTaskMgr* taskMgr = common.GetTaskMgr();
   QzGlobal::CCommandMgr* commandMgr = taskMgr != nullptr ? taskMgr->GetCommandMgr() : nullptr;
   if (commandMgr == nullptr || common.GetBasic() == nullptr) return FALSE;
-  auto command = std::make_unique<Cmd>();
+  auto command = std::make_unique<Cmd>(std::forward<Args>(args)...);
   if (FAILED(command->Init(task))) return FALSE;
   std::unique_ptr<QzGlobal::CCommand> posted = std::move(command);
   return SUCCEEDED(commandMgr->ExecuteCommand(posted)) ? TRUE : FALSE;

@@ -66,8 +66,7 @@ void ApplyEngineStatusTransition(CTask& task, uint32_t current, uint32_t newStat
     // A task queued to start again: its engine run is over, the queue stays.
     task.DeleteInEngine();
     newStatus = TS_StartWaiting;
-  } else if (newStatus == TS_Succeeded || newStatus == TS_Failed ||
-             (stopping && newStatus == TS_Stopped)) {
+  } else if (newStatus == TS_Succeeded || newStatus == TS_Failed || (stopping && newStatus == TS_Stopped)) {
     task.DeleteInEngine();
   }
   CTaskBasic* basic = task.GetBasic();

@@ -49,11 +49,12 @@ inline constexpr uint32_t kFailureQueryRefused = 1;
 void FailOnRefusedEngineQuery(CTask& task, int result);
 
 // The status engine `state` maps to:
-//   0-2, other    ignored (false)
+//   0-2           ignored (false): not yet started
 //   3, 4, 6, 9    TS_Started; a forbidden task is stopped in the engine
 //   5             TS_Stopped, a forbidden task TS_Failed
 //   7             TS_Succeeded, a forbidden task TS_Failed
 //   8             TS_Failed
+//   other         ignored (false): a state this kernel does not know
 // `forbiddenFailure` says that the task fails for being forbidden.
 bool MapEngineStateToStatus(CTask& task, uint32_t state, uint32_t& newStatus, bool& forbiddenFailure);
 

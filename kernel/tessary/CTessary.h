@@ -53,8 +53,9 @@
 #include "taskmgr/CTaskMgr.h"
 #include "taskmgr/CTaskMgrDriver.h"
 #include "tasktypes/bt/CBtTaskType.h"
-#include "tasktypes/group/CGroupTaskType.h"
 #include "tasktypes/emule/CEmuleTaskType.h"
+#include "tasktypes/group/CGroupTaskType.h"
+#include "tasktypes/magnet/CMagnetTaskType.h"
 #include "tasktypes/p2sp/CP2spTaskType.h"
 
 namespace QzGlobal {
@@ -372,8 +373,9 @@ class CTessary : public tessary::platform::ObjectRoot,
   // Registered with taskMgr_ while it lives.
   CP2spTaskType p2spType_{taskMgr_};
   CBtTaskType btType_{taskMgr_};
-  CGroupTaskType groupType_{taskMgr_};
   CEmuleTaskType emuleType_{taskMgr_};
+  CGroupTaskType groupType_{taskMgr_};
+  CMagnetTaskType magnetType_{taskMgr_};
   CBatchOperationJournal journal_;
   // Opened and closed on the owning thread; the storage worker runs
   // statements in between. Abandoned instead of closed when a stop let that

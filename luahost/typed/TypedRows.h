@@ -2,8 +2,8 @@
 
 // What the classes of the typed task faces (Bt, Emule, Group and the
 // objects beside them) share beyond the plain rows: the typed interface of
-// a holder's base pointer, the way back to the base class, hash texts and
-// arrays in and out.
+// a holder's base pointer, hash texts, objects and arrays in and out (the
+// way back to the base class is BasedObject of task/DerivedObjects.h).
 //
 // Arrays from scripts are read in two passes: CheckArrayArg raises any
 // argument error before a C++ object exists (a Lua error is a longjmp), and
@@ -18,6 +18,7 @@
 #include "luahost/frame/CLuaHolder.h"
 #include "luahost/method/LuaArgs.h"
 #include "luahost/method/LuaMethodFamilies.h"
+#include "luahost/task/DerivedObjects.h"
 #include "platform/com/BstrHolder.h"
 
 extern "C" {
@@ -39,14 +40,6 @@ Interface* QueriedAs(void* block) {
   }
   static_cast<IUnknown*>(typed)->Release();
   return static_cast<Interface*>(typed);
-}
-
-// `GetBasedObject`: the same base pointer as an object of `Class`, without a
-// result code.
-template <class Interface, const char* Class>
-int BasedObject(lua_State* L, void* block, Interface*) {
-  PushLuaObject(L, Class, HolderOf(block)->Get());
-  return 1;
 }
 
 // `bytes` as upper-case hexadecimal digits, two per byte, first byte first;

@@ -25,12 +25,8 @@ constexpr size_t kPeerIdSize = 16;
 
 // A setting object over the held read pointer when the description can be
 // written; no value otherwise.
-template <class Read, class Setting, const char* Class>
-int DerivedObject(lua_State* L, void* block, Read*) {
-  if (QueriedAs<Setting>(block) == nullptr) return 0;
-  PushLuaObject(L, Class, HolderOf(block)->Get());
-  return 1;
-}
+constexpr Derivation kServerSetting[] = {{&IID_IVipServerInfoSetting, names::kVipServerInfoSetting}};
+constexpr Derivation kPeerSetting[] = {{&IID_IVipPeerInfoSetting, names::kVipPeerInfoSetting}};
 
 // An absent user agent is an empty one.
 int SetUserAgent(lua_State* L, void*, ServerSetting* setting) {
@@ -95,7 +91,7 @@ int SetAuthentication(lua_State* L, void*, PeerSetting* setting) {
 }
 
 constexpr auto kServerRows = std::to_array<MethodRow<Server>>({
-    HookRow<Server>("GetDerivedObject", &DerivedObject<Server, ServerSetting, names::kVipServerInfoSetting>),
+    HookRow<Server>("GetDerivedObject", &DerivedObject<Server, kServerSetting>),
     ValueOut<&Server::GetUrl, Out::Text>("GetUrl"),
     ValueOut<&Server::GetReferenceUrl, Out::Text>("GetReferenceUrl"),
     ValueOut<&Server::GetCookie, Out::Text>("GetCookie"),
@@ -125,7 +121,7 @@ constexpr ClassTable<ServerSetting, kServerSettingRows.size()> kServerSettingTab
 constexpr auto kServerSettingMethods = MethodsOf<kServerSettingTable>();
 
 constexpr auto kPeerRows = std::to_array<MethodRow<Peer>>({
-    HookRow<Peer>("GetDerivedObject", &DerivedObject<Peer, PeerSetting, names::kVipPeerInfoSetting>),
+    HookRow<Peer>("GetDerivedObject", &DerivedObject<Peer, kPeerSetting>),
     HookRow<Peer>("GetPeerId", &GetPeerId),
     ValueOut<&Peer::GetIp, Out::Text>("GetIp"),
     ValueOut<&Peer::GetTcpPort, Out::U16>("GetTcpPort"),

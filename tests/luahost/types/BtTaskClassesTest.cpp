@@ -45,9 +45,10 @@ TEST_F(BtTaskClassesTest, SelectionTrackersAndNamesRoundTrip) {
     local hrT, trackers = bt:GetTrackerUrl()
     assert(hrT == 0 and #trackers == 2 and trackers[2] == "http://b.invalid/announce", "trackers")
     assert(bt:SetDisplayName("shown") == 0 and select(2, bt:GetDisplayName()) == "shown")
-    assert(select(2, bt:GetName()) ~= nil, "a Task method through the parent")
+    local hrPath, path = bt:GetSavePath()
+    assert(hrPath == 0 and path and #path > 0, "a Task method through the parent")
     local based = bt:GetBasedObject()
-    assert(select(2, based:GetName()) == select(2, bt:GetName()))
+    assert(select(2, based:GetSavePath()) == path)
   )"), "");
 }
 

@@ -33,7 +33,7 @@ class ChannelClassesTest : public LuaTypesFixture<BtTaskFixture> {
 TEST_F(ChannelClassesTest, FiguresTrackedChannelsAndTheTask) {
   EXPECT_EQ(Run(R"(
     local hr, task = channels:GetTask()
-    assert(hr == 0 and select(2, task:GetName()) ~= nil, "the task")
+    assert(hr == 0 and #select(2, task:GetSavePath()) > 0, "the task")
     assert(select(2, channels:GetBlockCount()) == 0)
     local item = {channels:GetBlockItem(0)}
     assert(#item == 4 and item[1] < 0 and item[2] == 0 and item[3] == 0 and item[4] == 0, "an index at the count")

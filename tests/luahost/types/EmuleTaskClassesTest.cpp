@@ -48,7 +48,7 @@ TEST_F(EmuleTaskClassesTest, LinkHashesAndTaskMethods) {
     local hrDetail, plain = emule:GetStatusDetail()
     assert(hrDetail == 0 and select(2, plain:GetReceiveSize()) == 0)
     assert(type(emule:IsContinuable()) == "number")
-    assert(select(2, emule:GetName()) == select(2, emule:GetBasedObject():GetName()), "the task class")
+    assert(select(2, emule:GetSavePath()) == select(2, emule:GetBasedObject():GetSavePath()), "the task class")
   )"), "");
 }
 

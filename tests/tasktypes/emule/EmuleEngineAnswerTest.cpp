@@ -83,6 +83,8 @@ TEST_F(EmuleEngineAnswerTest, AnswersWithoutASizeOrNameKeepWhatTheTaskKnows) {
       {"a running answer with a size takes it", kEngineStateDownloading, 0, 2000, "", TS_Started, 0, 2000, true,
        true},
       {"an engine state before the start changes nothing", 1, 0, 2000, "", TS_Started, 0, kEd2kSize, false, false},
+      {"an engine state this kernel does not know changes nothing", 42, 0, 2000, "", TS_Started, 0, kEd2kSize, false,
+       false},
       {"a name climbing out of the folder is refused", kEngineStateDownloading, 0, 2000, "../evil.avi", TS_Started,
        0, 2000, true, true},
   };

@@ -164,6 +164,9 @@ TEST_F(EmuleTaskCreateTest, AnImportedDownloadContinuesInItsFolder) {
   EXPECT_EQ(main->GetMainData().Name, u"movie.avi");
   EXPECT_NE(main->GetMainData().Flags & TaskMainData::kFileCreated, 0u);
   EXPECT_EQ(main->GetEmuleData().Ed2kUrl, kEd2kLink);
+  // Without the helper's configuration folder the engine state stays beside
+  // the data, never in the program's folder.
+  EXPECT_EQ(main->GetEmuleData().ConfigureFilePath, Folder());
 
   // A result the import never filled cannot continue anything.
   platform::ComPtr<CEmuleTaskImporterResult::Object> empty;
