@@ -4,16 +4,24 @@
 
 #include "luahost/frame/LuaClassRegistry.h"
 
+#include "luahost/bt/BtTaskClasses.h"
+#include "luahost/channel/ChannelClasses.h"
+#include "luahost/emule/EmuleTaskClasses.h"
+#include "luahost/emule/EmuleTaskImporterClasses.h"
 #include "luahost/frame/CLuaHolder.h"
 #include "luahost/frame/CLuaTessary.h"
 #include "luahost/frame/LuaClassNames.h"
 #include "luahost/frame/LunarisImports.h"
 #include "luahost/frame/EnumeratorClasses.h"
+#include "luahost/group/GroupTaskClasses.h"
 #include "luahost/helper/HelperClasses.h"
 #include "luahost/kernel/TessaryClass.h"
+#include "luahost/misc/SmallObjectClasses.h"
 #include "luahost/task/TaskClasses.h"
 #include "luahost/taskmgr/TaskMgrClass.h"
+#include "luahost/torrent/TorrentClasses.h"
 #include "luahost/vip/VipTaskMapClasses.h"
+#include "luahost/vipinfo/VipResourceClasses.h"
 
 namespace tessary::luahost {
 namespace {
@@ -62,34 +70,34 @@ constexpr ClassRow kClasses[] = {
     {kCategoryView, nullptr, CollectorOnly},
     {kEnumCategory, nullptr, CollectorOnly},
     {kEnumCategoryView, nullptr, CollectorOnly},
-    {kBtTask, kTask, NoMethods},
-    {kBtTaskExtra, kTaskExtra, NoMethods},
+    {kBtTask, kTask, BtTaskMethods},
+    {kBtTaskExtra, kTaskExtra, BtTaskExtraMethods},
     {kBtTaskImporter, nullptr, CollectorOnly},
     {kBtTaskImporterResult, nullptr, CollectorOnly},
-    {kBtFile, nullptr, CollectorOnly},
-    {kEmuleTask, kTask, NoMethods},
-    {kEmuleTaskExtra, kTaskExtra, NoMethods},
-    {kEmuleTaskImporter, nullptr, CollectorOnly},
-    {kEmuleTaskImporterResult, nullptr, CollectorOnly},
-    {kEmuleTaskStatusDetail, kTaskStatusDetail, NoMethods},
-    {kFileInfo, nullptr, CollectorOnly},
-    {kFileInfoList, nullptr, CollectorOnly},
-    {kBtSeedFileInfo, nullptr, CollectorOnly},
-    {kBtTaskStatusDetail, kTaskStatusDetail, NoMethods},
-    {kBtSeedFileParser, nullptr, CollectorOnly},
-    {kEd2kUrlInfo, nullptr, CollectorOnly},
-    {kStorageTransaction, nullptr, CollectorOnly},
-    {kProxyInfoSetting, kProxyInfo, NoMethods},
-    {kProxyVerifier, nullptr, CollectorOnly},
-    {kTaskChannelInfo, nullptr, CollectorOnly},
-    {kCategoryViewSubsetFilter, nullptr, CollectorOnly},
-    {kTaskChannelDetail, nullptr, CollectorOnly},
-    {kVipPeerInfoSetting, kVipPeerInfo, NoMethods},
-    {kVipPeerInfo, nullptr, CollectorOnly},
-    {kVipServerInfoSetting, kVipServerInfo, NoMethods},
-    {kVipServerInfo, nullptr, CollectorOnly},
-    {kGroupTask, nullptr, CollectorOnly},
-    {kGroupTaskExtra, kTaskExtra, NoMethods},
+    {kBtFile, nullptr, BtFileMethods},
+    {kEmuleTask, kTask, EmuleTaskMethods},
+    {kEmuleTaskExtra, kTaskExtra, EmuleTaskExtraMethods},
+    {kEmuleTaskImporter, nullptr, EmuleTaskImporterMethods},
+    {kEmuleTaskImporterResult, nullptr, EmuleTaskImporterResultMethods},
+    {kEmuleTaskStatusDetail, kTaskStatusDetail, EmuleTaskStatusDetailMethods},
+    {kFileInfo, nullptr, FileInfoMethods},
+    {kFileInfoList, nullptr, FileInfoListMethods},
+    {kBtSeedFileInfo, nullptr, BtSeedFileInfoMethods},
+    {kBtTaskStatusDetail, kTaskStatusDetail, BtTaskStatusDetailMethods},
+    {kBtSeedFileParser, nullptr, BtSeedFileParserMethods},
+    {kEd2kUrlInfo, nullptr, Ed2kUrlInfoMethods},
+    {kStorageTransaction, nullptr, StorageTransactionMethods},
+    {kProxyInfoSetting, kProxyInfo, ProxyInfoSettingMethods},
+    {kProxyVerifier, nullptr, ProxyVerifierMethods},
+    {kTaskChannelInfo, nullptr, TaskChannelInfoMethods},
+    {kCategoryViewSubsetFilter, nullptr, CategoryViewSubsetFilterMethods},
+    {kTaskChannelDetail, nullptr, TaskChannelDetailMethods},
+    {kVipPeerInfoSetting, kVipPeerInfo, VipPeerInfoSettingMethods},
+    {kVipPeerInfo, nullptr, VipPeerInfoMethods},
+    {kVipServerInfoSetting, kVipServerInfo, VipServerInfoSettingMethods},
+    {kVipServerInfo, nullptr, VipServerInfoMethods},
+    {kGroupTask, nullptr, GroupTaskMethods},
+    {kGroupTaskExtra, kTaskExtra, GroupTaskExtraMethods},
     {kResourceStatusDetail, nullptr, CollectorOnly},
     {kTaskVerifyInfo, nullptr, CollectorOnly},
     {kTaskVerifyInfoSetting, kTaskVerifyInfo, NoMethods},
