@@ -75,9 +75,11 @@ struct GroupCreateRequest {
   BSTR description = nullptr;
 };
 
+// The torrent goes to the magnet folder: the second text of the entry
+// names the torrent file.
 struct MagnetCreateRequest {
   BSTR magnetLink = nullptr;
-  BSTR savePath = nullptr;
+  BSTR name = nullptr;
 };
 
 using TaskCreateRequest = std::variant<P2spCreateRequest, P2spImportRequest, BtCreateRequest, BtImportRequest,

@@ -53,6 +53,7 @@
 #include "taskmgr/CTaskMgr.h"
 #include "taskmgr/CTaskMgrDriver.h"
 #include "tasktypes/bt/CBtTaskType.h"
+#include "tasktypes/magnet/CMagnetTaskType.h"
 #include "tasktypes/p2sp/CP2spTaskType.h"
 
 namespace QzGlobal {
@@ -368,6 +369,7 @@ class CTessary : public tessary::platform::ObjectRoot,
   // Registered with taskMgr_ while it lives.
   CP2spTaskType p2spType_{taskMgr_};
   CBtTaskType btType_{taskMgr_};
+  CMagnetTaskType magnetType_{taskMgr_};
   CBatchOperationJournal journal_;
   // Opened and closed on the owning thread; the storage worker runs
   // statements in between. Abandoned instead of closed when a stop let that

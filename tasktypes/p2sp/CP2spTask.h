@@ -175,15 +175,9 @@ class CP2spTask final : public CTaskT<IP2spTask>, public IP2spTask2, public IP2s
   // The poll's callback.
   static int OnTaskInfoQueried(uint32_t id, int result, uint32_t skipped, const QZTaskInfo* info,
                                const QZTaskFlow* flow, const QZTaskIndex* index, void* user);
-  // Step of the answer: the status the engine state maps to, with the
-  // forbidden task's stop; false when the answer is to be ignored.
-  // `forbiddenFailure`: a forbidden task fails for that reason.
-  bool MapEngineState(const QZTaskInfo& info, uint32_t& newStatus, bool& forbiddenFailure);
   void ApplyEngineSizesAndName(const QZTaskInfo& info, bool persistAfter);
   // The detail's figures from the answer; the masks of what changed.
   P2spStatusMasks ApplyStatusFigures(const QZTaskInfo& info, uint32_t newStatus, uint64_t oldTotalReceive);
-  void ApplyStatusTransition(uint32_t current, uint32_t newStatus);
-  void PersistTransferCounters();
   // The two status-detail events, each when its mask is not 0.
   void FireStatusMasks(P2spStatusMasks masks);
   // Posts the set command `Cmd` of this task with `values`; a failure to

@@ -18,6 +18,7 @@
 #include "taskmgr/CCreateP2spTaskCommand.h"
 #include "taskmgr/CTaskMgr.h"
 #include "platform/com/ComObject.h"
+#include "tasktypes/EngineAnswer.h"
 #include "tasktypes/p2sp/CP2spTask.h"
 #include "tessary/ResultCodes.h"
 
@@ -25,21 +26,12 @@ namespace QzTessary {
 
 namespace {
 
-// Failure codes of a task whose engine query failed.
-constexpr uint32_t kFailureEngineGone = 10001;
-constexpr uint32_t kFailureQueryRefused = 1;
 // An engine that failed before it created any file.
 constexpr uint32_t kEngineErrorNoFileCreated = 201;
 // Bits of the full object's property-verified word.
 constexpr uint32_t kVerifiedCid = 0;
 constexpr uint32_t kVerifiedGcid = 1;
 constexpr uint32_t kVerifiedSize = 2;
-
-std::u16string NameField(const char (&field)[kQZTaskInfoNameBytes]) {
-  size_t length = 0;
-  while (length < sizeof(field) && field[length] != '\0') ++length;
-  return tessary::Utf8ToWideString(field, length);
-}
 
 }  // namespace
 
@@ -87,10 +79,7 @@ HRESULT CP2spTask::CreateEngineTask(int32_t& engineHandle) {
   } else {
     engineTaskId_ = std::exchange(engineHandle, kNoEngineTask);
   }
-  EnsureStatusDetail();
-  // Given back by DeleteInEngine.
-  AddRef();
-  extra_->AddRef();
+  HoldForEngineTask(*this);
   return S_OK;
 }
 
@@ -103,14 +92,7 @@ void CP2spTask::OnEngineTaskReady() {
   }
 }
 
-BOOL CP2spTask::CreateStorageRecord() {
-  QzGlobal::CCommandMgr* commandMgr = taskMgr_ != nullptr ? taskMgr_->GetCommandMgr() : nullptr;
-  if (commandMgr == nullptr || basic_ == nullptr) return FALSE;
-  auto command = std::make_unique<CCreateP2spTaskCommand>();
-  if (FAILED(command->Init(*this))) return FALSE;
-  std::unique_ptr<QzGlobal::CCommand> posted = std::move(command);
-  return SUCCEEDED(commandMgr->ExecuteCommand(posted)) ? TRUE : FALSE;
-}
+BOOL CP2spTask::CreateStorageRecord() { return PostCreateTaskCommand(*this, std::make_unique<CCreateP2spTaskCommand>()); }
 
 void CP2spTask::RemoveDownloadedFiles() {
   // Only what this task created, and only inside its folder: an unfinished
@@ -157,12 +139,8 @@ void CP2spTask::ApplyEngineTaskInfo(int result, const QZTaskInfo* info, const QZ
   const bool persistAfter = std::exchange(persistAfterAnswer_, false);
   lastAnswerTick_ = ::GetTickCount();
   if (result != 0 || info == nullptr) {
-    if (extra_ != nullptr) {
-      extra_->SetFailureErrorCode(result == kEngineResultGone ? kFailureEngineGone : kFailureQueryRefused);
-    }
     lastAnswerTick_ = 0;
-    DeleteInEngine();
-    basic_->SetStatus(TS_Failed);
+    FailForRefusedQuery(*this, result);
     return;
   }
   const uint32_t current = basic_->GetStatusValue();
@@ -173,7 +151,7 @@ void CP2spTask::ApplyEngineTaskInfo(int result, const QZTaskInfo* info, const QZ
   }
   uint32_t newStatus = TS_Unknown;
   bool forbiddenFailure = false;
-  if (!MapEngineState(*info, newStatus, forbiddenFailure)) return;
+  if (!MapEngineState(*this, *info, newStatus, forbiddenFailure)) return;
   if (info->state != kEngineStateFailed || info->errorCode != kEngineErrorNoFileCreated) SetFileCreated(TRUE);
   const bool sizesSkipped = newStatus == TS_Failed && info->fileSize == 0;
   if (!sizesSkipped) {
@@ -191,45 +169,14 @@ void CP2spTask::ApplyEngineTaskInfo(int result, const QZTaskInfo* info, const QZ
     if (extra_ != nullptr) extra_->SetFailureErrorCode(forbiddenFailure ? TFEC_Forbidden : info->errorCode);
   }
   FireStatusMasks(masks);
-  ApplyStatusTransition(current, newStatus);
-  if (IsPersistent() && basic_ != nullptr && (persistAfter || !basic_->IsActive())) PersistTransferCounters();
-}
-
-bool CP2spTask::MapEngineState(const QZTaskInfo& info, uint32_t& newStatus, bool& forbiddenFailure) {
-  const bool forbidden = extra_ != nullptr && extra_->IsForbiddenFlagSet();
-  switch (info.state) {
-    case kEngineStateCreated:
-    case 1:
-    case 2:
-      return false;
-    case kEngineStateConnecting:
-    case kEngineStateDownloading:
-    case kEngineStateRetrying:
-    case kEngineStateSeeding:
-      newStatus = TS_Started;
-      if (forbidden) {
-        SetStopReason(TSR_Forbidden);
-        StopInEngine();
-      }
-      return true;
-    case kEngineStateStopped:
-    case kEngineStateFinished:
-      forbiddenFailure = forbidden;
-      newStatus = forbidden ? TS_Failed : (info.state == kEngineStateStopped ? TS_Stopped : TS_Succeeded);
-      return true;
-    case kEngineStateFailed:
-      newStatus = TS_Failed;
-      return true;
-    default:
-      newStatus = TS_Unknown;
-      return true;
-  }
+  ApplyEngineStatusTransition(*this, current, newStatus);
+  if (IsPersistent() && basic_ != nullptr && (persistAfter || !basic_->IsActive())) PersistTransferCounters(*this);
 }
 
 void CP2spTask::ApplyEngineSizesAndName(const QZTaskInfo& info, bool persistAfter) {
   SetTotalReceiveValidSizeField(info.verifiedReceived, FALSE);
   if (SetTotalReceiveSizeField(info.received, FALSE) || progressTick_ == 0) progressTick_ = ::GetTickCount();
-  std::u16string name = NameField(info.fileName);
+  std::u16string name = EngineTextField(info.fileName);
   if (!name.empty() && name != lastEngineFileName_) {
     lastEngineFileName_ = name;
     // The engine's name is the server's: it must name a file in SavePath.
@@ -275,7 +222,7 @@ P2spStatusMasks CP2spTask::ApplyStatusFigures(const QZTaskInfo& info, uint32_t n
   mark(detail->SetFileCreated((data_.Flags & TaskMainData::kFileCreated) != 0), masks.detail, kDetailFileCreated);
   mark(detail->SetResourceSize(data_.ResourceSize), masks.detail, kDetailResourceSize);
   mark(detail->SetTotalReceiveSize(info.received, false), masks.detail, kDetailTotalReceiveSize);
-  mark(detail->SetOriginFileName(NameField(info.originFileName)), masks.p2sp, kP2spDetailOriginFileName);
+  mark(detail->SetOriginFileName(EngineTextField(info.originFileName)), masks.p2sp, kP2spDetailOriginFileName);
   // The category views sort and filter by these.
   ApplyEngineFigures(TaskEngineFigures{.receiveSize = detail->ReceiveSize(),
                                        .downloadSpeed = speed,
@@ -283,34 +230,6 @@ P2spStatusMasks CP2spTask::ApplyStatusFigures(const QZTaskInfo& info, uint32_t n
                                        .totalResourceCount = info.commonP2sServerCount,
                                        .remainderPeriod = remaining});
   return masks;
-}
-
-void CP2spTask::ApplyStatusTransition(uint32_t current, uint32_t newStatus) {
-  const bool waiting = current == TS_StartWaiting;
-  const bool stopping = current == TS_StopPending;
-  if (waiting && newStatus == TS_Stopped) {
-    // A task queued to start again: its engine run is over, the queue stays.
-    DeleteInEngine();
-    newStatus = TS_StartWaiting;
-  } else if (newStatus == TS_Succeeded || newStatus == TS_Failed ||
-             ((waiting || stopping) &&
-              (newStatus == TS_Stopped || newStatus == TS_StandBy || newStatus == TS_Unknown))) {
-    DeleteInEngine();
-  }
-  if (basic_ == nullptr || basic_->GetStatusValue() != current) return;
-  // An engine that stopped on its own leaves a started task started; a task
-  // on its way to start or stop keeps waiting for that.
-  if (!stopping && newStatus == TS_Stopped) return;
-  if ((waiting || stopping) && newStatus == TS_Started) return;
-  basic_->SetStatus(newStatus);
-}
-
-void CP2spTask::PersistTransferCounters() {
-  PostTaskPropertyCommand(taskMgr_, [&](CTaskPropertyCommandMaker& maker,
-                                        CTaskPropertyCommandMaker::CommandPtr& command) {
-    return maker.MakeDataTransStatusCommand(basic_->GetTaskId(), data_.TotalReceiveSize, data_.TotalReceiveValidSize,
-                                            data_.TotalSendSize, TaskElapsedSeconds(*this), command);
-  });
 }
 
 void CP2spTask::ApplyEngineContentIds(const QZTaskInfo* info, const QZTaskIndex* index) {

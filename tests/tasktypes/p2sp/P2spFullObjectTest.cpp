@@ -8,7 +8,7 @@
 #include <iterator>
 
 #include "foundation/util/FileCid.h"
-#include "taskmgr/ITaskMgrLoadTaskCallback.h"
+#include "tests/tasktypes/LoadStoredTask.h"
 #include "tasktypes/p2sp/CP2spTaskCalculateCidCommand.h"
 #include "tasktypes/p2sp/CP2spTaskExtra.h"
 #include "tasktypes/p2sp/CP2spTaskRowReader.h"
@@ -20,16 +20,6 @@ namespace tessary::test {
 namespace {
 
 using namespace QzTessary;
-
-class LoadCallback final : public UncountedSink<ITaskMgrLoadTaskCallback> {
- public:
-  HRESULT ItemLoaded(ITaskMgr*, ULONG, ITask*) override { return S_OK; }
-  HRESULT Complete(ITaskMgr*, HRESULT result, ULONG) override {
-    results.push_back(result);
-    return S_OK;
-  }
-  std::vector<HRESULT> results;
-};
 
 class P2spFullObjectTest : public P2spTaskFixture {
  protected:
@@ -48,19 +38,8 @@ class P2spFullObjectTest : public P2spTaskFixture {
   std::string Text(const std::string& sql) { return db_.QueryText(sql); }
   // The stored task `id` loaded again to its full level from a fresh record.
   CP2spTask* LoadFull(uint64_t id) {
-    taskMgr_.GetTaskCache().Clear();
-    platform::ComPtr<CTaskBasic> basic;
-    EXPECT_EQ(CTaskBasic::Create(basic), S_OK);
-    basic->SetTaskId(id);
-    basic->SetTypeField(TT_P2sp);
-    EXPECT_TRUE(taskMgr_.RegisterTask(basic.Get()));
-    ITaskBasic* tasks[] = {basic.Get()};
-    LoadCallback callback;
-    EXPECT_EQ(taskMgr_.LoadTaskAsync(tasks, 1, 1, &callback, 1), S_OK);
-    EXPECT_TRUE(platform::RunUntil([&] { return !callback.results.empty(); }, kLoadPumpTimeoutMs));
-    EXPECT_EQ(callback.results, std::vector<HRESULT>{S_OK});
-    loaded_ = basic;
-    return static_cast<CP2spTask*>(basic->GetMain());
+    loaded_ = LoadStoredTask(taskMgr_, id, TT_P2sp, 1);
+    return static_cast<CP2spTask*>(loaded_->GetMain());
   }
 
   CP2spTaskTypeCreator creator_{taskMgr_, hooks_};

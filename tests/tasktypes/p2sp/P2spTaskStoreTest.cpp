@@ -2,7 +2,7 @@
 // entries: what each builds, what its commit stores in a real task database,
 // and what a later load reads back from the stored rows.
 
-#include "taskmgr/ITaskMgrLoadTaskCallback.h"
+#include "tests/tasktypes/LoadStoredTask.h"
 #include "tasktypes/p2sp/CP2spTaskImporterResult.h"
 #include "tasktypes/p2sp/CP2spTaskRowReader.h"
 #include "tasktypes/p2sp/CP2spTaskTypeCreator.h"
@@ -12,16 +12,6 @@ namespace tessary::test {
 namespace {
 
 using namespace QzTessary;
-
-class LoadCallback final : public UncountedSink<ITaskMgrLoadTaskCallback> {
- public:
-  HRESULT ItemLoaded(ITaskMgr*, ULONG, ITask*) override { return S_OK; }
-  HRESULT Complete(ITaskMgr*, HRESULT result, ULONG) override {
-    results.push_back(result);
-    return S_OK;
-  }
-  std::vector<HRESULT> results;
-};
 
 class P2spTaskStoreTest : public P2spTaskFixture {
  protected:
@@ -58,18 +48,7 @@ class P2spTaskStoreTest : public P2spTaskFixture {
   }
   // The stored task `id` loaded again to its main level from a fresh record.
   CP2spTask* LoadBack(uint64_t id) {
-    taskMgr_.GetTaskCache().Clear();
-    platform::ComPtr<CTaskBasic> basic;
-    EXPECT_EQ(CTaskBasic::Create(basic), S_OK);
-    basic->SetTaskId(id);
-    basic->SetTypeField(TT_P2sp);
-    EXPECT_TRUE(taskMgr_.RegisterTask(basic.Get()));
-    ITaskBasic* tasks[] = {basic.Get()};
-    LoadCallback callback;
-    EXPECT_EQ(taskMgr_.LoadTaskAsync(tasks, 1, 0, &callback, 1), S_OK);
-    EXPECT_TRUE(platform::RunUntil([&] { return !callback.results.empty(); }, kLoadPumpTimeoutMs));
-    EXPECT_EQ(callback.results, std::vector<HRESULT>{S_OK});
-    return static_cast<CP2spTask*>(basic->GetMain());
+    return static_cast<CP2spTask*>(LoadStoredTask(taskMgr_, id, TT_P2sp, 0)->GetMain());
   }
 
   CP2spTaskTypeCreator creator_{taskMgr_, hooks_};
