@@ -123,6 +123,19 @@ HRESULT CCategory::Post(std::unique_ptr<QzGlobal::CCommand> command) {
   return manager->PostCommand(std::move(command));
 }
 
+void CCategory::RestoreStoredFields(StoredFields fields) {
+  owner_.DCheckCalledOnOwningThread();
+  name_ = std::move(fields.name);
+  description_ = std::move(fields.description);
+  defaultPath_ = std::move(fields.defaultPath);
+  iconIndex_ = fields.iconIndex;
+  iconPath_ = std::move(fields.iconPath);
+  userName_ = std::move(fields.userName);
+  password_ = CCategoryPasswordCodec::Unprotect(fields.password);
+  accountPassword_ = std::move(fields.accountPassword);
+  passwordV2_ = std::move(fields.passwordV2);
+}
+
 bool CCategory::SetAccountPassword(const std::vector<uint8_t>& digest) {
   owner_.DCheckCalledOnOwningThread();
   if (!accountPassword_.empty() || digest.empty()) return false;

@@ -76,6 +76,21 @@ class CCategory : public tessary::platform::ObjectRoot, public ICategory {
   uint32_t ChildIdBefore(size_t position) const;
   uint32_t ChildIdAfter(size_t position) const;
 
+  // The texts and passwords of a stored row (start-up load), set without
+  // events or commands. `password` is the stored, protected form.
+  struct StoredFields {
+    std::u16string name;
+    std::u16string description;
+    std::u16string defaultPath;
+    uint32_t iconIndex = 0;
+    std::u16string iconPath;
+    std::u16string userName;
+    std::u16string password;
+    std::vector<uint8_t> accountPassword;
+    std::vector<uint8_t> passwordV2;
+  };
+  void RestoreStoredFields(StoredFields fields);
+
   // The current user's password digest, taken only while none is stored:
   // a login with another digest must not re-key someone else's private
   // category. True when it was taken (and stored).

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <new>
+#include <unordered_set>
 
 #include "category/CCategoryMgrDriver.h"
 #include "category/CategoryCommands.h"
@@ -64,7 +65,7 @@ CCategoryMgr::~CCategoryMgr() {
   // clients must not reach this manager, and tasks that outlive the tree
   // must not name its categories.
   if (!root_) return;
-  ReleaseTaskOwners();
+  ReleaseTaskOwners(false);
   root_->TearDown();
 }
 
@@ -86,7 +87,10 @@ void CCategoryMgr::Uninitialize() {
   owner_.DCheckCalledOnOwningThread();
   if (!IsInitialized()) return;
   managerFirer_.FireUninitializing(this);
-  ReleaseTaskOwners();
+  ReleaseTaskOwners(true);
+  ++loadGeneration_;
+  loadUnderWay_ = false;
+  storedViewOrders_.Clear();
   aggregateViews_.Clear();
   ComPtr<CCategory> root = std::move(root_);
   root->TearDown();
@@ -182,14 +186,17 @@ void CCategoryMgr::OnTaskLoaded(uint32_t categoryId, CTaskBasic* task) {
 
 void CCategoryMgr::OnTaskMgrLoadedInitially() {
   owner_.DCheckCalledOnOwningThread();
-  // The views placed every loaded task as it came and keep their order; the
-  // end of the task load changes nothing in them or in the tree.
+  // The views placed every loaded task as it came; the manual ones now take
+  // the order the category load read for them.
+  storedViewOrders_.Apply();
+  storedViewOrders_.Clear();
 }
 
 void CCategoryMgr::PlacePendingTasks() {
   owner_.DCheckCalledOnOwningThread();
   // Ascending category id, then arrival order: the map's own order.
   std::map<uint32_t, std::vector<ComPtr<CTaskBasic>>> pending = std::exchange(pendingTasks_, {});
+  AddResidentTasks(pending);
   for (const auto& [categoryId, tasks] : pending) {
     for (const ComPtr<CTaskBasic>& task : tasks) {
       PlaceTask(categoryId, task.Get());
@@ -205,13 +212,32 @@ size_t CCategoryMgr::GetPendingTaskCount(uint32_t categoryId) const {
   return found != pendingTasks_.end() ? found->second.size() : 0;
 }
 
-void CCategoryMgr::ReleaseTaskOwners() {
+void CCategoryMgr::ReleaseTaskOwners(bool remember) {
+  residentTasks_.clear();
   CTaskMgr* taskMgr = GetTaskMgr();
   if (taskMgr == nullptr) return;
-  taskMgr->GetTaskCache().ForEachTask([](CTaskCacheItem& item) {
+  taskMgr->GetTaskCache().ForEachTask([&](CTaskCacheItem& item) {
     auto* task = dynamic_cast<CTaskBasic*>(&item);
-    if (task != nullptr && task->GetOwnerCategory() != nullptr) task->SetOwnerSilently(nullptr);
+    if (task == nullptr || task->IsSubTask()) return;
+    CCategory* category = task->GetOwnerCategory();
+    if (remember) residentTasks_.emplace_back(task->GetTaskId(), category != nullptr ? category->Id() : kNoId);
+    if (category != nullptr) task->SetOwnerSilently(nullptr);
   });
+}
+
+void CCategoryMgr::AddResidentTasks(std::map<uint32_t, std::vector<ComPtr<CTaskBasic>>>& pending) {
+  CTaskMgr* taskMgr = GetTaskMgr();
+  std::vector<std::pair<ULONGLONG, uint32_t>> resident = std::exchange(residentTasks_, {});
+  if (taskMgr == nullptr || resident.empty()) return;
+  std::unordered_set<CTaskBasic*> parked;
+  for (const auto& [categoryId, tasks] : pending) {
+    for (const ComPtr<CTaskBasic>& task : tasks) parked.insert(task.Get());
+  }
+  for (const auto& [taskId, categoryId] : resident) {
+    auto* task = dynamic_cast<CTaskBasic*>(taskMgr->GetTaskCache().FindTask(taskId));
+    if (task == nullptr || task->IsSubTask() || !parked.insert(task).second) continue;
+    pending[categoryId].emplace_back(task);
+  }
 }
 
 HRESULT CCategoryMgr::FireCategoryTaskInserted(ICategory* category, ITaskBasic** tasks, ULONG count) {
@@ -293,13 +319,21 @@ HRESULT CCategoryMgr::CreateChildCategory(CCategory* parent, uint32_t index, con
     parent->DetachChild(position);
     return result;
   }
-  categoryFirer_.FireInitialized(created.Get());
-  for (uint32_t type : viewTypes) {
-    ComPtr<CCategoryView> view;
-    created->Views().CreateViewAndStore(type, CCategoryView::kNoTag, u"", u"", view);
-  }
+  AnnounceNewCategory(*created.Get(), viewTypes, true);
   child = created.Get();
   return S_OK;
+}
+
+void CCategoryMgr::AnnounceNewCategory(CCategory& category, const std::vector<uint32_t>& viewTypes, bool storeViews) {
+  categoryFirer_.FireInitialized(&category);
+  for (uint32_t type : viewTypes) {
+    ComPtr<CCategoryView> view;
+    if (storeViews) {
+      category.Views().CreateViewAndStore(type, CCategoryView::kNoTag, u"", u"", view);
+    } else {
+      category.Views().CreateView(type, CCategoryView::kNoTag, u"", u"", view);
+    }
+  }
 }
 
 CCategory* CCategoryMgr::FindCategoryById(uint32_t id) {
@@ -363,11 +397,6 @@ HRESULT CCategoryMgr::ReleaseNecessaryCategoryViewTypeData(ULONG* aggregateTypes
   delete[] aggregateTypes;
   delete[] categoryTypes;
   return S_OK;
-}
-
-HRESULT CCategoryMgr::LoadInitiallyAsync(ICategoryMgrLoadInitiallyCallback*, ULONG) {
-  owner_.DCheckCalledOnOwningThread();
-  return E_NOTIMPL;
 }
 
 HRESULT CCategoryMgr::GetRootCategory(ICategory** category) {

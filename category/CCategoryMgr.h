@@ -31,6 +31,7 @@
 
 #include "category/CCategory.h"
 #include "category/ICategoryMgr.h"
+#include "category/load/CStoredViewOrders.h"
 #include "category/view/CCategoryViewOwner.h"
 #include "category/view/CCategoryViewSite.h"
 #include "foundation/event/CategoryEventFirers.h"
@@ -92,6 +93,26 @@ class CCategoryMgr : public tessary::platform::ObjectRoot, public ICategoryMgr, 
   // loaded with valid ids.
   void PlacePendingTasks();
   bool AreCategoriesLoaded() const { return (state_ & kCategoriesLoaded) != 0; }
+
+  // ---- The category load at start-up (CCategoryMgrLoadInitiallyCommand).
+  // Counts the Uninitialize calls: a load posted before one is stale.
+  uint32_t LoadGeneration() const { return loadGeneration_; }
+  // A stored category under `parentId` (the root when no category has that
+  // id), appended to its parent's children, with views of `viewTypes` that
+  // exist in memory only; OnInitialized fires, nothing is stored.
+  HRESULT RestoreCategory(uint32_t parentId, uint32_t id, const std::vector<uint32_t>& viewTypes,
+                          tessary::platform::ComPtr<CCategory>& category);
+  // The view a stored row names, made when it does not exist yet (with its
+  // Created event); the manager's own for `categoryId` all ones. E_FAIL
+  // when the category is not loaded.
+  HRESULT RestoreView(uint32_t categoryId, uint32_t type, uint32_t tagValue, const std::u16string& description,
+                      const std::u16string& name, tessary::platform::ComPtr<CCategoryView>& view);
+  CStoredViewOrders& StoredViewOrders() { return storedViewOrders_; }
+  // The end of the load: unset counters become 0, the parked tasks are
+  // placed, every view without a row takes an id and is stored (the
+  // manager's first, then the tree's, each category's before its
+  // children's), and the stored manual orders are applied.
+  void FinishInitialLoad();
   // The tasks parked under `categoryId` (none when none are).
   size_t GetPendingTaskCount(uint32_t categoryId) const;
 
@@ -171,13 +192,21 @@ class CCategoryMgr : public tessary::platform::ObjectRoot, public ICategoryMgr, 
   // The task's owner becomes the category `categoryId` names, or none.
   void PlaceTask(uint32_t categoryId, CTaskBasic* task);
   // Before the tree goes: no task keeps an owner link to one of its
-  // categories. O(number of tasks).
-  void ReleaseTaskOwners();
+  // categories; with `remember`, residentTasks_ records where each top-level
+  // task was. O(number of tasks).
+  void ReleaseTaskOwners(bool remember);
+  // Joins the resident tasks of residentTasks_ to `pending`, each once.
+  void AddResidentTasks(std::map<uint32_t, std::vector<tessary::platform::ComPtr<CTaskBasic>>>& pending);
   static HRESULT HandOut(CCategory* category, ICategory** out);
+  // OnInitialized of a category just put into the tree, then its untagged
+  // views of `viewTypes`, stored or (at the start-up load) in memory only.
+  void AnnounceNewCategory(CCategory& category, const std::vector<uint32_t>& viewTypes, bool storeViews);
   // The aggregate views of the configured types, each announced.
   void CreateAggregateViews();
   // The views of `category` and below, own views before the children's.
   CCategoryView* FindViewInTree(CCategory& category, uint32_t id);
+  static void PersistNewViews(CCategoryViewOwner& views);
+  void PersistNewViewsInTree(CCategory& category);
   // The kernel's batch journal while a batch is open, else null: the task
   // and view notices then wait in it for the batch's end.
   CBatchOperationJournal* OpenBatchJournal() const;
@@ -191,6 +220,13 @@ class CCategoryMgr : public tessary::platform::ObjectRoot, public ICategoryMgr, 
   std::vector<uint32_t> aggregateViewTypes_;
   std::vector<uint32_t> categoryViewTypes_;
   std::map<uint32_t, std::vector<tessary::platform::ComPtr<CTaskBasic>>> pendingTasks_;
+  // The top-level tasks resident at Uninitialize with their category ids: the
+  // next load places them again, as the task manager will not deliver them
+  // a second time.
+  std::vector<std::pair<ULONGLONG, uint32_t>> residentTasks_;
+  uint32_t loadGeneration_ = 0;
+  bool loadUnderWay_ = false;
+  CStoredViewOrders storedViewOrders_;
   QzGlobal::CCategoryMgrEventFirer managerFirer_;
   QzGlobal::CCategoryEventFirer categoryFirer_;
   QzGlobal::CCategoryViewEventFirer viewFirer_;

@@ -15,8 +15,9 @@ local TS_SUCCEEDED, TS_FAILED = 8, 9
 local STATUS = { [0] = "unknown", "standing by", "pre-downloading", "waiting to start", "starting", "started",
                  "stopping", "stopped", "succeeded", "failed", "seeding" }
 
+-- Failures are negative; S_FALSE (1) is a success too (a start that is under way).
 local function check(hr, what)
-  if hr ~= S_OK then error(string.format("%s failed: 0x%08X", what, hr % 2^32), 2) end
+  if hr < 0 then error(string.format("%s failed: 0x%08X", what, hr % 2^32), 2) end
 end
 
 check(T:InitializeInitially(folder), "InitializeInitially")
@@ -27,6 +28,11 @@ check(initialized, "initialisation")
 
 local hr, tasks = T:GetTaskMgr()
 check(hr, "GetTaskMgr")
+-- The tasks stored by earlier runs, so that the list at the end shows them too.
+local loaded
+check(tasks:LoadInitiallyAsync(function(_, result) loaded = result end, 0), "LoadInitiallyAsync")
+assert(lunaris.wait(function() return loaded ~= nil end, 30000), "the stored tasks were not loaded")
+check(loaded, "loading the stored tasks")
 
 local name = url:match("([^/]+)$") or "download"
 local hr2, task = tasks:CreateP2spTask(url, "", folder, name, "")
@@ -41,14 +47,19 @@ tasks:AttachTaskBasicEvent("StatusChanged", function(source)
 end)
 check(basic:StartAsync(function(_, result) check(result, "start") end, 0), "StartAsync")
 
+local shown
 local function progress()
   local received = select(2, detail:GetTotalReceiveSize()) or 0
   local size = select(2, detail:GetResourceSize()) or 0
   local speed = select(2, detail:GetDownloadSpeed()) or 0
   local percent = size > 0 and received * 100 / size or 0
-  io.write(string.format("\r%s: %d of %d bytes (%.0f%%), %d B/s, %s   ", name, received, size, percent, speed,
-                         STATUS[status or select(2, basic:GetStatus())] or "?"))
-  io.flush()
+  local line = string.format("%s: %d of %d bytes (%.0f%%), %d B/s, %s", name, received, size, percent, speed,
+                             STATUS[status or select(2, basic:GetStatus())] or "?")
+  if line ~= shown then
+    io.write("\r", line, "   ")
+    io.flush()
+    shown = line
+  end
 end
 local done = lunaris.wait(function()
   progress()
@@ -57,19 +68,25 @@ end, 600000)
 progress()
 io.write("\n")
 
-print("stored tasks:")
+-- Every task the kernel keeps, each loaded to its main level for its name.
+local all = {}
 local _, enumerator = tasks:EnumTask(0)
-while true do
+repeat
   local hrNext, batch = enumerator:Next(16)
-  for _, item in ipairs(batch or {}) do
-    local _, id = item:GetId()
-    local _, itemStatus = item:GetStatus()
-    local _, main = item:GetTask()
-    local itemName = main and select(2, main:GetName()) or "?"
-    local path = main and select(2, main:GetSavePath()) or "?"
-    print(string.format("  %.0f  %-16s %s in %s", id, STATUS[itemStatus] or itemStatus, itemName, path))
-  end
-  if hrNext ~= S_OK then break end
+  for _, item in ipairs(batch or {}) do all[#all + 1] = item end
+until hrNext ~= S_OK
+local mains
+check(tasks:LoadTaskAsync(all, false, function(_, result) mains = result end, 0), "LoadTaskAsync")
+lunaris.wait(function() return mains ~= nil end, 30000)
+
+print("stored tasks:")
+for _, item in ipairs(all) do
+  local _, id = item:GetId()
+  local _, itemStatus = item:GetStatus()
+  local _, main = item:GetTask()
+  local itemName = main and select(2, main:GetName()) or "?"
+  local path = main and select(2, main:GetSavePath()) or "?"
+  print(string.format("  %.0f  %-16s %s in %s", id, STATUS[itemStatus] or itemStatus, itemName, path))
 end
 
 check(T:Uninitialize(), "Uninitialize")

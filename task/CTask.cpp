@@ -12,6 +12,7 @@
 #include "platform/file/FileSystem.h"
 #include "platform/log/DiagnosticLog.h"
 #include "platform/time/TimeFunctions.h"
+#include "task/CSubTaskGroup.h"
 #include "task/CTaskBasic.h"
 #include "task/CTaskExtra.h"
 #include "task/PostTaskPropertyCommand.h"
@@ -303,6 +304,9 @@ void CTask::ApplyEngineFigures(const TaskEngineFigures& figures) {
   engineFigures_ = now;
   hasEngineFigures_ = true;
   if (mask != 0) NotifyCategoryChanged(mask);
+  // A chosen sub-task's figures are part of its group's.
+  if (basic_ == nullptr) return;
+  if (CSubTaskGroup* group = SubTaskGroupOf(basic_->GetOwnerGroupTask())) group->UpdateSubTaskInfo(*this);
 }
 
 // ---- Shared virtual operations.

@@ -14,6 +14,7 @@
 #include "task/PostTaskPropertyCommand.h"
 #include "task/reinit/CTaskBasicReInitializeCommand.h"
 #include "taskmgr/CTaskMgr.h"
+#include "taskmgr/CTaskTypeStarter.h"
 #include "tessary/ResultCodes.h"
 
 namespace QzTessary {
@@ -226,12 +227,15 @@ HRESULT CTaskBasic::IsBackground() { return IsResult((flags_ & kBackground) != 0
 // An active task is refused: the caller stops it first, so that a click on
 // "download again" never throws away a transfer under way. A task being
 // re-initialised or destroyed is refused too. A group re-initialises
-// through its sub-tasks, which comes with the group type.
+// through its sub-tasks, as its type's starter does.
 HRESULT CTaskBasic::ReDownload(BOOL, ITaskBasicStartCallback* callback, ULONG cookie) {
   owningThread_.DCheckCalledOnOwningThread();
   if (reInitializing_) return KRN_E_TASK_PENDING;
   if (IsActive() || GetStatusValue() == kTaskStatusUnderDestruction) return KRN_E_TASK_ACTIVE;
-  if (type_ == TT_Group) return E_NOTIMPL;
+  if (type_ == TT_Group) {
+    CTaskTypeStarter* starter = g_taskMgr != nullptr ? g_taskMgr->GetTypeStarter(type_) : nullptr;
+    return starter != nullptr ? starter->ReDownloadTask(this, callback, cookie) : E_NOTIMPL;
+  }
   return CTaskBasicReInitializeCommand::Post(this, callback, cookie);
 }
 

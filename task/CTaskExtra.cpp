@@ -228,6 +228,13 @@ void CTaskExtra::FireExtraPropertyChanged(LONG code) {
 
 // ---- Set-if-changed setters.
 
+bool CTaskExtra::SetCdnSaveModeInfo(uint32_t first, uint32_t second) {
+  if (cdnSaveMode_[0] == first && cdnSaveMode_[1] == second) return false;
+  cdnSaveMode_[0] = first;
+  cdnSaveMode_[1] = second;
+  return true;
+}
+
 bool CTaskExtra::SetStatusChangeTimeField(uint64_t stamp) {
   return SetIfChanged64(GetFullData().LastStatusChangeTime, stamp);
 }

@@ -193,6 +193,10 @@ class CTaskExtra : public CProxyMgrDriver {
   // Replaces the record with a copy (null: none) and the data block with a
   // copy of `size` bytes (null: empty).
   void SetSocketConnectInfo(const TaskSocketConnectRecord* record, const BYTE* data, uint32_t size);
+  // The CDN save-mode pair of ITaskExtra::GetCdnSaveModeInfo; true on a
+  // change.
+  bool SetCdnSaveModeInfo(uint32_t first, uint32_t second);
+  uint32_t GetCdnSaveModeValue(size_t index) const { return cdnSaveMode_[index]; }
   // 1 when the FreeDcdn status of `fileIndex` changed.
   uint32_t SetFreeDcdnStatus(int32_t fileIndex, uint32_t status);
 
@@ -250,6 +254,8 @@ class CTaskExtra : public CProxyMgrDriver {
   HRESULT SetTaskPriorityLevelImpl(ULONG key, ULONG level);
   HRESULT TrackChannelInfoImpl(BOOL on);
   bool IsChannelTracked() const { return channelTracking_ != 0; }
+  // The block list and channel totals are written, when the task is stored.
+  void PersistChannelSizes();
   const uint32_t* GetCdnSaveModeInfo() const { return cdnSaveMode_; }
 
  private:
@@ -263,7 +269,6 @@ class CTaskExtra : public CProxyMgrDriver {
   std::string ComposeExtInfo(bool withStopReason);
   // The task id, or the no-task id without main and basic.
   uint64_t GetTaskId() const;
-  void PersistChannelSizes();
   // The pending ext statistics to the engine, dropped once sent.
   void FlushExtStats();
   CTaskExtraEngine& Engine() { return *engine_; }

@@ -10,14 +10,6 @@ namespace QzTessary {
 
 namespace {
 
-void SetHash(QzGlobal::CStorageValueVector& row, size_t index, const tessary::CHash20* hash) {
-  if (hash == nullptr) {
-    row.SetNull(index);
-  } else {
-    row.SetBlobPtr(index, hash->data(), 20);
-  }
-}
-
 // Defaults of the full object's columns of the P2spTask row.
 constexpr int32_t kDefaultRetryInterval = -1;
 constexpr int32_t kDefaultRetryTimes = -1;
@@ -31,8 +23,7 @@ void CCreateP2spTaskCommand::BindTypeColumns(CTask& task, CCreateTaskBaseParamet
   auto& v = taskBase.Values();
   v.SetString(CCreateTaskBaseParameter::kUrl, data.Url);
   v.SetString(CCreateTaskBaseParameter::kReferenceUrl, data.ReferenceUrl);
-  SetHash(v, CCreateTaskBaseParameter::kCid, p2sp.GetCidField());
-  SetHash(v, CCreateTaskBaseParameter::kGcid, p2sp.GetGcidField());
+  taskBase.SetContentIds(p2sp.GetCidField(), p2sp.GetGcidField());
   v.SetInt32(CCreateTaskBaseParameter::kNamingType, static_cast<int32_t>(data.NamingType));
   v.SetInt32(CCreateTaskBaseParameter::kUrlCodePage, data.UrlCodePage);
   v.SetInt32(CCreateTaskBaseParameter::kReferenceUrlCodePage, data.ReferenceUrlCodePage);

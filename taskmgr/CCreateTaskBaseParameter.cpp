@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "task/CSubTaskGroup.h"
 #include "task/CTask.h"
 #include "task/CTaskBasic.h"
 #include "task/CTaskExtra.h"
@@ -71,14 +72,27 @@ CCreateTaskBaseParameter::CCreateTaskBaseParameter(CTask& task) : CStorageStatem
   v.SetInt32(kReferenceUrlCodePage, -1);
   v.SetInt32(kStatisticsReferenceUrlCodePage, -1);
   v.SetInt64(46, subTask ? static_cast<int64_t>(basic.GetGroupTaskId()) : -1);
-  // A group type marks the sub-tasks chosen for download.
-  v.SetInt32(kDownloadSubTask, 0);
+  // A sub-task chosen before it was committed is stored chosen.
+  const CSubTaskGroup* group = subTask ? SubTaskGroupOf(basic.GetOwnerGroupTask()) : nullptr;
+  v.SetInt32(kDownloadSubTask, group != nullptr && group->IsDownloadSubTask(&basic) ? 1 : 0);
   v.SetInt64(48, basic.GetTagValueField());
   v.SetInt64(49, 0);  // InnerNatReceiveSize
   v.SetInt32(50, static_cast<int32_t>(task.GetAdditionalFlags()));
   v.SetString(51, full.ProductInfo);
   v.SetString(52, full.Origin);
   v.SetInt64(53, 0);  // FreeDcdnReceiveSize
+}
+
+void CCreateTaskBaseParameter::SetContentIds(const tessary::CHash20* cid, const tessary::CHash20* gcid) {
+  auto set = [this](size_t index, const tessary::CHash20* hash) {
+    if (hash == nullptr) {
+      Values().SetNull(index);
+    } else {
+      Values().SetBlobPtr(index, hash->data(), 20);
+    }
+  };
+  set(kCid, cid);
+  set(kGcid, gcid);
 }
 
 }  // namespace QzTessary

@@ -12,6 +12,7 @@
 #include <memory>
 
 #include "foundation/storage/StorageStatementParameter.h"
+#include "foundation/util/CHash20.h"
 
 namespace QzTessary {
 
@@ -37,6 +38,9 @@ class CCreateTaskBaseParameter : public QzGlobal::CStorageStatementParameter {
   };
 
   explicit CCreateTaskBaseParameter(CTask& task);
+
+  // The Cid and Gcid columns: 20 bytes each, or NULL for an unknown hash.
+  void SetContentIds(const tessary::CHash20* cid, const tessary::CHash20* gcid);
 };
 
 }  // namespace QzTessary

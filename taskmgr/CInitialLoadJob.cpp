@@ -34,6 +34,16 @@ uint32_t NormaliseStoredStatus(uint32_t stored) {
 
 }  // namespace
 
+void RestoreStoredBasicFields(CTaskBasic& task, uint32_t type, uint32_t status, int64_t recycleTime, bool userRead,
+                              bool playable) {
+  task.SetTypeField(static_cast<uint8_t>(type));
+  task.SetStatusField(NormaliseStoredStatus(status));
+  task.SetInRecycleFlag(recycleTime != 0 && recycleTime != -1 ? TRUE : FALSE);
+  task.SetBackgroundFlag(recycleTime == -1 ? TRUE : FALSE);
+  task.SetUserReadFlag(userRead ? TRUE : FALSE);
+  task.SetPlayableFlag(playable ? TRUE : FALSE);
+}
+
 CInitialLoadJob::CInitialLoadJob(CTaskMgr* taskMgr, Rows rows,
                                  tessary::platform::ComPtr<ITaskMgrLoadInitiallyCallback> callback, ULONG cookie,
                                  HRESULT result)
@@ -54,13 +64,8 @@ void CInitialLoadJob::RestoreTask(const QzGlobal::CStorageValueVector& row) {
   tessary::platform::ComPtr<CTaskBasic> task;
   if (FAILED(CTaskBasic::Create(task))) return;
   task->SetTaskId(id);
-  task->SetTypeField(static_cast<uint8_t>(type));
-  task->SetStatusField(NormaliseStoredStatus(static_cast<uint32_t>(row.GetInt32(kStatus))));
-  const int64_t recycleTime = row.GetInt64(kRecycleTime);
-  task->SetInRecycleFlag(recycleTime != 0 && recycleTime != -1 ? TRUE : FALSE);
-  task->SetBackgroundFlag(recycleTime == -1 ? TRUE : FALSE);
-  task->SetUserReadFlag(row.GetInt32(kUserRead) != 0 ? TRUE : FALSE);
-  task->SetPlayableFlag(row.GetInt32(kPlayable) != 0 ? TRUE : FALSE);
+  RestoreStoredBasicFields(*task, static_cast<uint32_t>(type), static_cast<uint32_t>(row.GetInt32(kStatus)),
+                           row.GetInt64(kRecycleTime), row.GetInt32(kUserRead) != 0, row.GetInt32(kPlayable) != 0);
   task->SetTagValueField(task->GetTagValueField() | static_cast<uint32_t>(row.GetInt32(kTagValue)));
   if (!taskMgr_->RegisterTask(task.Get())) return;
   // Registered first, so a row whose id is taken never reaches a category.

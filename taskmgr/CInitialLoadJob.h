@@ -22,6 +22,8 @@
 
 namespace QzTessary {
 
+class CTaskBasic;
+
 class CTaskMgr;
 
 class CInitialLoadJob final : public CSlicedWorkRunner::Work {
@@ -45,5 +47,12 @@ class CInitialLoadJob final : public CSlicedWorkRunner::Work {
   const HRESULT result_;
   size_t next_ = 0;
 };
+
+// The stored basic columns of a task row (the start-up load's, a group's
+// sub-task rows): type, status (one stored mid-transition counts as
+// stopped, a seeding one as finished), recycle and background from the
+// recycle time, UserRead and Playable.
+void RestoreStoredBasicFields(CTaskBasic& task, uint32_t type, uint32_t status, int64_t recycleTime, bool userRead,
+                              bool playable);
 
 }  // namespace QzTessary

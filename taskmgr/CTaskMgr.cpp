@@ -384,6 +384,16 @@ CTaskRowReader* CTaskMgr::GetRowReader(uint32_t type) const {
   return type < kTypeCreatorSlots ? rowReaders_[type] : nullptr;
 }
 
+void CTaskMgr::SetTypeStarter(uint32_t type, CTaskTypeStarter* starter) {
+  owner_.DCheckCalledOnOwningThread();
+  if (type < kTypeCreatorSlots) typeStarters_[type] = starter;
+}
+
+CTaskTypeStarter* CTaskMgr::GetTypeStarter(uint32_t type) const {
+  owner_.DCheckCalledOnOwningThread();
+  return type < kTypeCreatorSlots ? typeStarters_[type] : nullptr;
+}
+
 HRESULT CTaskMgr::EnumTask(ULONG kind, IEnumTask** enumerator) {
   owner_.DCheckCalledOnOwningThread();
   if (kind > CTaskCache::kExtraPinned || !IsEmptyOut(enumerator)) return E_INVALIDARG;

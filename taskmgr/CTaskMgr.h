@@ -39,6 +39,7 @@ class CTask;
 class CTaskBasic;
 class CTaskPropertyCommandMaker;
 class CTaskTypeCreator;
+class CTaskTypeStarter;
 class CTaskRowReader;
 
 class CTaskMgr : public tessary::platform::ObjectRoot,
@@ -88,6 +89,10 @@ class CTaskMgr : public tessary::platform::ObjectRoot,
   // null removes it. The reader must outlive its registration.
   void SetRowReader(uint32_t type, CTaskRowReader* reader);
   CTaskRowReader* GetRowReader(uint32_t type) const;
+  // The starter of the tasks of `type` that start their own way; null
+  // removes it. The starter must outlive its registration.
+  void SetTypeStarter(uint32_t type, CTaskTypeStarter* starter);
+  CTaskTypeStarter* GetTypeStarter(uint32_t type) const;
 
   // The kernel's 500 ms tick: at most once a second, every main-pinned task
   // that is not a sub-task and has a main object polls the engine (forced),
@@ -209,6 +214,7 @@ class CTaskMgr : public tessary::platform::ObjectRoot,
   CTaskWorldFirers firers_;
   CTaskTypeCreator* typeCreators_[kTypeCreatorSlots] = {};
   CTaskRowReader* rowReaders_[kTypeCreatorSlots] = {};
+  CTaskTypeStarter* typeStarters_[kTypeCreatorSlots] = {};
   bool loadedInitially_ = false;
   std::u16string btConfigurationFilePath_;
   uint32_t scheduledSeedingPeriod_ = 0xFFFFFFFF;

@@ -8,8 +8,7 @@
 #include "category/CategoryViewCommands.h"
 #include "category/sort/CCategoryViewSortTaskCommand.h"
 #include "category/sort/CSortPropertyTaskOrder.h"
-#include "category/view/CCategoryViewAggregateFilterItem.h"
-#include "category/view/CCategoryViewCategoryFilterItem.h"
+#include "category/subset/CCategoryViewSubsetFilter.h"
 #include "category/view/CCategoryViewLoadCallback.h"
 #include "category/view/CCategoryViewOwner.h"
 #include "category/view/CCategoryViewSite.h"
@@ -22,7 +21,6 @@
 #include "taskmgr/CEnumTask.h"
 #include "taskmgr/CFrontInsertTaskList.h"
 #include "taskmgr/CTaskMgr.h"
-#include "tasktypes/NotBuiltYet.h"
 #include "tessary/ResultCodes.h"
 
 namespace QzTessary {
@@ -84,14 +82,8 @@ HRESULT HandOutArray(const std::vector<uint32_t>& values, ULONG** out, ULONG* co
 }
 
 std::unique_ptr<CCategoryViewFilter> MakeFilter(CCategoryViewOwner* owner, uint32_t type) {
-  auto filter = CCategoryViewFilter::Create(type);
   CCategory* category = owner != nullptr ? owner->GetCategory() : nullptr;
-  if (category == nullptr || category->Id() == CCategoryView::kNoId) {
-    filter->AddItem(std::make_unique<CCategoryViewAggregateFilterItem>());
-  } else {
-    filter->AddItem(std::make_unique<CCategoryViewCategoryFilterItem>(category->Id()));
-  }
-  return filter;
+  return CCategoryViewFilter::CreateForScope(type, category != nullptr ? category->Id() : CCategoryView::kNoId);
 }
 
 std::unique_ptr<CTaskList> MakeTaskList(CTaskListHelper* owner, uint32_t type) {
@@ -332,6 +324,15 @@ void CCategoryView::SetTaskOrder(std::unique_ptr<CCategoryViewTaskOrder> order) 
   order_ = std::move(order);
   ++sortGeneration_;
   tasks_->SetOrderValid(order_ == nullptr);
+}
+
+void CCategoryView::RestoreManualOrder(std::span<const ULONGLONG> taskIds) {
+  owningThread_.DCheckCalledOnOwningThread();
+  SetTaskOrder(nullptr);
+  // An empty list would keep the ids as a snapshot that nothing applies.
+  if (tasks_->GetCount() != 0) tasks_->ReorderByIds(taskIds, 0);
+  // Sorting the rows by the type's default first saved the order before.
+  tasks_->ClearIdSnapshot();
 }
 
 HRESULT CCategoryView::CollectTasks(uint32_t level, CEnumTask& enumerator) {
@@ -646,9 +647,15 @@ HRESULT CCategoryView::IsActive() {
   return active_ ? S_OK : S_FALSE;
 }
 
-HRESULT CCategoryView::CreateSubsetFilter(ULONG, const WCHAR*, ICategoryViewSubsetFilter** filter) {
+HRESULT CCategoryView::PostCommand(std::unique_ptr<QzGlobal::CCommand> command) {
   owningThread_.DCheckCalledOnOwningThread();
-  return NotBuiltYet(filter);
+  return Site()->PostViewCommand(std::move(command));
+}
+
+HRESULT CCategoryView::CreateSubsetFilter(ULONG kind, const WCHAR* text, ICategoryViewSubsetFilter** filter) {
+  owningThread_.DCheckCalledOnOwningThread();
+  if (!IsNullInitialisedOut(filter)) return E_INVALIDARG;
+  return CCategoryViewSubsetFilter::Create(this, kind, text, filter);
 }
 
 HRESULT CCategoryView::GetActiveTaskCount(ULONG* count) {

@@ -93,6 +93,8 @@ class CCategoryView : public tessary::platform::ObjectRoot, public ICategoryView
   // The task at `index` after EnsureOrder, or null.
   CTaskBasic* GetTaskEntry(uint32_t index);
   uint32_t FindTaskIndex(CTaskBasic* task) const;
+  // Posts a storage command of this view's (a search) through its manager.
+  HRESULT PostCommand(std::unique_ptr<QzGlobal::CCommand> command);
   // The tasks holding a run slot: start pending, started, stop pending, or
   // waiting with an engine task, and not free from scheduling.
   uint32_t GetScheduledTaskCount() const;
@@ -105,6 +107,10 @@ class CCategoryView : public tessary::platform::ObjectRoot, public ICategoryView
   void CreateStorageRecord();
   // Sorted by `order` from now on; null: manual order.
   void SetTaskOrder(std::unique_ptr<CCategoryViewTaskOrder> order);
+  // Start-up load: the stored manual order, task ids in view order. Tasks it
+  // does not name are inserted again as new ones (appended, or put in front
+  // for the types that insert in front); nothing is stored. O(n + m).
+  void RestoreManualOrder(std::span<const ULONGLONG> taskIds);
   // Re-sorts a stale order of an active view, and writes a pending OrderData,
   // each when its interval has passed.
   void EnsureOrder();

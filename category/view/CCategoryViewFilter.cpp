@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "category/view/CCategoryViewAggregateFilterItem.h"
+#include "category/view/CCategoryViewCategoryFilterItem.h"
 #include "category/view/CCategoryViewInRecycleFilterItem.h"
 #include "category/view/CCategoryViewTaskStatusFilterItem.h"
 #include "category/view/CategoryViewType.h"
@@ -32,6 +34,16 @@ std::unique_ptr<CCategoryViewFilter> CCategoryViewFilter::Create(uint32_t type) 
   filter->AddItem(std::make_unique<CCategoryViewInRecycleFilterItem>(kTypeItems[type].recycleMask));
   if (kTypeItems[type].statusMask != 0) {
     filter->AddItem(std::make_unique<CCategoryViewTaskStatusFilterItem>(kTypeItems[type].statusMask));
+  }
+  return filter;
+}
+
+std::unique_ptr<CCategoryViewFilter> CCategoryViewFilter::CreateForScope(uint32_t type, uint32_t categoryId) {
+  auto filter = Create(type);
+  if (categoryId == ~uint32_t{0}) {
+    filter->AddItem(std::make_unique<CCategoryViewAggregateFilterItem>());
+  } else {
+    filter->AddItem(std::make_unique<CCategoryViewCategoryFilterItem>(categoryId));
   }
   return filter;
 }

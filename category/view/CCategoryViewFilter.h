@@ -24,6 +24,10 @@ class CCategoryViewFilter {
  public:
   // The items of view type `type`; no items (every task) for a type above 4.
   static std::unique_ptr<CCategoryViewFilter> Create(uint32_t type);
+  // The items of `type` and the scope of a view of category `categoryId`
+  // (all ones: of the manager, every public category). Stateless objects:
+  // the start-up load builds them on the storage worker too.
+  static std::unique_ptr<CCategoryViewFilter> CreateForScope(uint32_t type, uint32_t categoryId);
 
   void AddItem(std::unique_ptr<CCategoryViewFilterItem> item) { items_.push_back(std::move(item)); }
   // Every item accepts the task; stops at the first that refuses.

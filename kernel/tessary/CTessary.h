@@ -53,6 +53,8 @@
 #include "taskmgr/CTaskMgr.h"
 #include "taskmgr/CTaskMgrDriver.h"
 #include "tasktypes/bt/CBtTaskType.h"
+#include "tasktypes/emule/CEmuleTaskType.h"
+#include "tasktypes/group/CGroupTaskType.h"
 #include "tasktypes/magnet/CMagnetTaskType.h"
 #include "tasktypes/p2sp/CP2spTaskType.h"
 
@@ -98,6 +100,9 @@ class CTessary : public tessary::platform::ObjectRoot,
   const std::vector<uint8_t>& GetPasswordDigest() const { return passwordDigest_; }
   // The QZInitParam block the next engine load hands the engine.
   QZInitParam MakeEngineInitBlock() const;
+  // ITessaryEvent::OnPropertyChanged to the kernel's listeners; the download
+  // helpers announce their options through it.
+  void FirePropertyChanged(LONG id);
 
   // CCommandMgrDriver.
   QzGlobal::CNotifyWindow* GetNotifyWindow() override { return notifyWindow_.get(); }
@@ -279,7 +284,6 @@ class CTessary : public tessary::platform::ObjectRoot,
   // Calls `offer` on each of the nine firers; TRUE when any answered TRUE.
   template <class Offer>
   BOOL OfferToFirers(Offer offer);
-  void FirePropertyChanged(LONG id);
   // Stores `value` into `stored` when different (null equals empty); TRUE
   // when it changed.
   static BOOL SetText(tessary::platform::BstrHolder& stored, BSTR value);
@@ -370,6 +374,8 @@ class CTessary : public tessary::platform::ObjectRoot,
   CP2spTaskType p2spType_{taskMgr_};
   CBtTaskType btType_{taskMgr_};
   CMagnetTaskType magnetType_{taskMgr_};
+  CEmuleTaskType emuleType_{taskMgr_};
+  CGroupTaskType groupType_{taskMgr_};
   CBatchOperationJournal journal_;
   // Opened and closed on the owning thread; the storage worker runs
   // statements in between. Abandoned instead of closed when a stop let that

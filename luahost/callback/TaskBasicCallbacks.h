@@ -1,6 +1,6 @@
 #pragma once
 
-// The completion objects of a task's start and stop: "Complete" (task,
+// The completion objects of a task's start, stop and load: "Complete" (task,
 // result, cookie), the task pushed as a basic-task object.
 //
 // Threads: the owning thread.
@@ -19,6 +19,13 @@ class CTaskBasicStartCallbackImpl : public CLuaCallbackT<ITaskBasicStartCallback
 class CTaskBasicStopCallbackImpl : public CLuaCallbackT<ITaskBasicStopCallback> {
  public:
   CTaskBasicStopCallbackImpl();
+  HRESULT Complete(ITaskBasic* task, HRESULT result, ULONG cookie) override;
+};
+
+// "Complete" of a task's load, timed under index 9.
+class CTaskBasicLoadCallbackImpl : public CLuaCallbackT<ITaskBasicLoadCallback> {
+ public:
+  CTaskBasicLoadCallbackImpl();
   HRESULT Complete(ITaskBasic* task, HRESULT result, ULONG cookie) override;
 };
 

@@ -13,6 +13,7 @@
 #include "luahost/kernel/TessaryClass.h"
 #include "luahost/task/TaskClasses.h"
 #include "luahost/taskmgr/TaskMgrClass.h"
+#include "luahost/vip/VipTaskMapClasses.h"
 
 namespace tessary::luahost {
 namespace {
@@ -101,6 +102,10 @@ constexpr ClassRow kClasses[] = {
 void RegisterLuaClasses(QZLRT_ENV* env) {
   QZLRT_RegisterGlobalObj(env, {KernelHolderGetter, 0, kTessaryObject, kTessary, TessaryClassMethods(), 0});
   for (const ClassRow& row : kClasses) QZLRT_RegisterClass(env, row.name, row.methods(), row.parent, 0);
+  QZLRT_RegisterGlobalObj(env, {VipTaskMgrCreatorGetter, 0, kVipTaskMgrCreatorObject, kVipTaskMgrCreator,
+                                VipTaskMgrCreatorMethods(), 0});
+  QZLRT_RegisterClass(env, kVipTaskMgr, VipTaskMgrMethods(), nullptr, 0);
+  QZLRT_RegisterClass(env, kAccelerateTaskMap, AccelerateTaskMapMethods(), nullptr, 0);
 }
 
 }  // namespace tessary::luahost

@@ -24,6 +24,7 @@ class CLuaEventSink : public Interface {
     if (object == nullptr) return E_POINTER;
     if (iid == IID_IUnknown || iid == platform::IidOf<Interface>()) {
       *object = static_cast<Interface*>(this);
+      AddRef();  // counts nothing here, but a counted sink's count
       return S_OK;
     }
     *object = nullptr;

@@ -26,6 +26,14 @@ int StopAsync(lua_State* L, void*, ITaskBasic* task) {
       [&](ITaskBasicStopCallback* callback, ULONG cookie) { return task->Stop(callback, cookie); });
 }
 
+// Argument 2: TRUE loads to the full level, FALSE to the main level.
+int LoadAsync(lua_State* L, void*, ITaskBasic* task) {
+  const ULONG level = lua_toboolean(L, 2) ? 1 : 0;
+  return StartWithHandler<CTaskBasicLoadCallbackImpl>(
+      L, names::kTaskBasic, 3, HandlerUse::Optional,
+      [&](ITaskBasicLoadCallback* callback, ULONG cookie) { return task->Load(level, callback, cookie); });
+}
+
 constexpr auto kBasicRows = std::to_array<MethodRow<ITaskBasic>>({
     HookRow<ITaskBasic>("GetTask", &ObjectOut<ITask, &ITaskBasic::GetTask, names::kTask>),
     ValueOut<&ITaskBasic::GetId, Out::U64>("GetId"),
@@ -33,6 +41,7 @@ constexpr auto kBasicRows = std::to_array<MethodRow<ITaskBasic>>({
     ValueOut<&ITaskBasic::GetStatus>("GetStatus"),
     HookRow<ITaskBasic>("StartAsync", &StartAsync),
     HookRow<ITaskBasic>("StopAsync", &StopAsync),
+    HookRow<ITaskBasic>("LoadAsync", &LoadAsync),
 });
 constexpr ClassTable<ITaskBasic, kBasicRows.size()> kBasicTable{names::kTaskBasic, HeldAs<ITaskBasic>, kBasicRows,
                                                                 CollectLuaHolder};

@@ -1,7 +1,7 @@
 #pragma once
 
 // The task classes as far as they are built: the basic task's identity,
-// status, start and stop; the main object's commit, name, save path and
+// status, start, stop and load; the main object's commit, name, save path and
 // status detail; the status detail's sizes and speeds. The other methods of
 // these classes join their tables in order.
 //

@@ -1,8 +1,13 @@
 #include "luahost/taskmgr/TaskMgrClass.h"
 
+#include <vector>
+
+#include "luahost/callback/StartWithHandler.h"
+#include "luahost/callback/TaskMgrCallbacks.h"
 #include "luahost/frame/CLuaManagers.h"
 #include "luahost/frame/LuaClassNames.h"
 #include "luahost/method/LuaMethodFamilies.h"
+#include "luahost/method/LuaObjectArgs.h"
 #include "luahost/sink/SinkListeners.h"
 #include "task/ITaskBasic.h"
 #include "taskmgr/IEnumTask.h"
@@ -38,6 +43,39 @@ int CreateP2spTask(lua_State* L, void*, ITaskMgr* manager) {
     PushLuaObject(L, names::kP2spTask, task.Get());
     return 2;
   });
+}
+
+int LoadInitiallyAsync(lua_State* L, void*, ITaskMgr* manager) {
+  return StartWithHandler<CTaskMgrLoadInitiallyCallbackImpl>(
+      L, names::kTaskMgr, 2, HandlerUse::Optional, [&](ITaskMgrLoadInitiallyCallback* callback, ULONG cookie) {
+        return manager->LoadInitiallyAsync(callback, cookie);
+      });
+}
+
+// Argument 2 must be a table of basic-task objects, each checked before
+// anything is made; 3: TRUE loads to the full level, FALSE to the main one;
+// 4: optional handlers; 5: the cookie, required in every case.
+int LoadTaskAsync(lua_State* L, void*, ITaskMgr* manager) {
+  luaL_checktype(L, 2, LUA_TTABLE);
+  const size_t count = lua_objlen(L, 2);
+  for (size_t i = 1; i <= count; ++i) {
+    lua_rawgeti(L, 2, static_cast<int>(i));
+    ReadObjectArg(L, -1, names::kTaskBasic, ObjectCheck::Exact);
+    lua_pop(L, 1);
+  }
+  const ULONG level = lua_toboolean(L, 3) ? 2 : 1;
+  const auto cookie = static_cast<ULONG>(ReadArg(L, 5, Arg::UInt32).integer);
+  return StartWithHandler<CTaskMgrLoadTaskCallbackImpl>(
+      L, names::kTaskMgr, 4, HandlerUse::Optional, [&](ITaskMgrLoadTaskCallback* callback, ULONG) {
+        std::vector<ITaskBasic*> tasks;
+        for (size_t i = 1; i <= count; ++i) {
+          lua_rawgeti(L, 2, static_cast<int>(i));
+          tasks.push_back(static_cast<ITaskBasic*>(ReadObjectArg(L, -1, names::kTaskBasic, ObjectCheck::Exact)));
+          lua_pop(L, 1);
+        }
+        return manager->LoadTaskAsync(tasks.empty() ? nullptr : tasks.data(), static_cast<ULONG>(tasks.size()),
+                                      level, callback, cookie);
+      });
 }
 
 int EnumTask(lua_State* L, void*, ITaskMgr* manager) {
@@ -80,6 +118,8 @@ constexpr auto kRows = std::to_array<Row>({
     Sinks::Attach<&CLuaTaskMgr::taskChannelInfoEvent>("AttachTaskExtraChannelInfoEvent"),
     Sinks::Detach<&CLuaTaskMgr::taskChannelInfoEvent>("DetachTaskExtraChannelInfoEvent"),
     HookRow<ITaskMgr>("CreateP2spTask", &CreateP2spTask),
+    HookRow<ITaskMgr>("LoadInitiallyAsync", &LoadInitiallyAsync),
+    HookRow<ITaskMgr>("LoadTaskAsync", &LoadTaskAsync),
     HookRow<ITaskMgr>("EnumTask", &EnumTask),
     HookRow<ITaskMgr>("GetTaskFromId", &GetTaskFromId),
 });

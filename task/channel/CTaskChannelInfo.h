@@ -99,6 +99,8 @@ class CTaskChannelInfo : public tessary::platform::ObjectRoot, public ITaskChann
   const std::vector<TaskBlockItem>& GetBlocks() const { return blocks_; }
   void SetBlocks(std::vector<TaskBlockItem> blocks) { blocks_ = std::move(blocks); }
   uint32_t Speed(size_t channel) const { return speeds_[channel]; }
+  uint64_t Size(size_t channel) const { return sizes_[channel]; }
+  uint32_t Counter(size_t channel) const { return counters_[channel]; }
 
  private:
   using DetailObject = tessary::platform::ComObject<CTaskChannelDetail>;

@@ -3,6 +3,8 @@
 #include "task/CTask.h"
 #include "task/CTaskBasic.h"
 #include "task/start/CTaskBasicStartCommand.h"
+#include "taskmgr/CTaskMgr.h"
+#include "taskmgr/CTaskTypeStarter.h"
 #include "tessary/ResultCodes.h"
 
 namespace QzTessary {
@@ -19,6 +21,8 @@ HRESULT CTaskBasic::Start(BOOL force, ITaskBasicStartCallback* callback, ULONG c
 
 HRESULT CTaskBasic::StartTask(BOOL force, ITaskBasicStartCallback* callback, ULONG cookie, int32_t engineTaskId) {
   owningThread_.DCheckCalledOnOwningThread();
+  if (CTaskTypeStarter* starter = GetTaskMgr() != nullptr ? GetTaskMgr()->GetTypeStarter(type_) : nullptr)
+    return starter->StartTask(this, force, callback, cookie, engineTaskId);
   if (type_ == TT_Group) return E_NOTIMPL;
   CTaskBasicStartCommand command(callback, cookie);
   return command.Initialize(this, engineTaskId, force);

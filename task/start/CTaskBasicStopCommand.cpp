@@ -1,5 +1,7 @@
 #include "task/start/CTaskBasicStopCommand.h"
 
+#include "task/CSubTaskGroup.h"
+
 namespace QzTessary {
 
 HRESULT CTaskBasicStopCommand::Initialize(CTaskBasic* task) {
@@ -25,6 +27,12 @@ HRESULT CTaskBasicStopCommand::Initialize(CTaskBasic* task) {
       return 1;
     default:
       break;
+  }
+  if (CSubTaskGroup* group = SubTaskGroupOf(task)) {
+    // The group stops with its sub-tasks; its recomputation ends the stop.
+    task->SetStatus(TS_StopPending);
+    if (old != TS_StartWaiting) group->StopDownloadSubTasks();
+    return 0;
   }
   tessary::platform::ComPtr<CTask> main{task->GetMain()};
   if (!main || !main->HasEngineTask()) {

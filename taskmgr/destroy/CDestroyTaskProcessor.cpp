@@ -3,9 +3,11 @@
 #include "foundation/storage/StorageValueVector.h"
 #include "platform/file/PathGuard.h"
 #include "platform/log/DiagnosticLog.h"
+#include "task/CSubTaskGroup.h"
 #include "task/CTask.h"
 #include "task/CTaskExtra.h"
 #include "taskmgr/CTaskMgr.h"
+#include "taskmgr/destroy/CollectSubTasks.h"
 
 namespace QzTessary {
 
@@ -71,6 +73,12 @@ void CDestroyTaskProcessor::DetachFromTaskMgr(CTaskMgr* taskMgr) {
     main->DeleteInEngine();
     main->SetTaskMgr(nullptr);
     if (CTaskExtra* extra = main->GetExtra()) extra->SetTaskMgr(nullptr);
+  }
+  // No group keeps a destroyed sub-task, and no sub-task keeps a link to a
+  // destroyed group.
+  if (CSubTaskGroup* group = SubTaskGroupOf(task->GetOwnerGroupTask())) group->ForgetSubTask(task);
+  if (task->GetTypeField() == TT_Group) {
+    for (CTaskBasic* subTask : CollectSubTasks(*taskMgr, task)) subTask->SetOwnerSilently(nullptr);
   }
   taskMgr->GetTaskCache().RemoveTask(task);
   taskMgr->GetTaskBasicEventFirer().FireUninitialized(task);

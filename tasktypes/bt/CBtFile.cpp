@@ -12,7 +12,6 @@
 #include "task/commands/SetTaskCommands.h"
 #include "taskmgr/ITaskMgr.h"
 #include "tasktypes/BstrOut.h"
-#include "tasktypes/NotBuiltYet.h"
 #include "tasktypes/bt/CBtFileOwner.h"
 #include "tessary/ResultCodes.h"
 
@@ -166,10 +165,29 @@ HRESULT CBtFile::GetGcid(BYTE* gcid) { return HashToOut(GetGcidField(), gcid); }
 HRESULT CBtFile::GetStatus(ULONG* status) { return ValueToOut<ULONG>(status_, status); }
 HRESULT CBtFile::GetReceiveValidSize(ULONGLONG* size) { return ValueToOut<ULONGLONG>(receivedSize_, size); }
 
+void CBtFile::Detach() {
+  extra_ = nullptr;
+  fileOperator_.Reset();
+}
+
+CBtTaskFileOperator* CBtFile::EnsureFileOperator() {
+  owner_.DCheckCalledOnOwningThread();
+  if (!fileOperator_ && extra_ != nullptr &&
+      FAILED(CBtTaskFileOperator::Create(*this, extra_->GetOwnerFullObject(), extra_->GetOwnerTaskExtra(),
+                                         fileOperator_))) {
+    tessary::platform::LogCause("a Bt file's operator could not be made");
+  }
+  return fileOperator_.Get();
+}
+
 HRESULT CBtFile::GetFileOperator(ITaskFileOperator** fileOperator) {
   owner_.DCheckCalledOnOwningThread();
   if (fileOperator == nullptr || *fileOperator != nullptr) return E_INVALIDARG;
-  return NotBuiltYet(fileOperator);
+  CBtTaskFileOperator* made = EnsureFileOperator();
+  if (made == nullptr) return E_FAIL;
+  *fileOperator = made;
+  (*fileOperator)->AddRef();
+  return S_OK;
 }
 
 }  // namespace QzTessary

@@ -16,6 +16,7 @@
 
 #include "platform/com/ComObject.h"
 #include "platform/thread/OwningThreadChecker.h"
+#include "tasktypes/bt/CBtTaskFileOperator.h"
 #include "tasktypes/bt/IBtFile.h"
 
 namespace QzGlobal {
@@ -25,6 +26,7 @@ class CCommandMgr;
 namespace QzTessary {
 
 class CBtFileOwner;
+class CBtTaskFileOperator;
 class CTask;
 
 enum BtFileStatus : uint32_t {
@@ -51,7 +53,8 @@ class CBtFile : public tessary::platform::ObjectRoot, public IBtFile {
 
   // ---- The owning extra.
   void Attach(CBtFileOwner* owner, uint32_t position);
-  void Detach() { extra_ = nullptr; }
+  // The owner goes: the operator, which refers to it, goes with it.
+  void Detach();
   CBtFileOwner* GetOwnerExtra() const { return extra_; }
   CTask* GetOwnerTask() const;
   bool IsDownloadSelected() const;
@@ -118,9 +121,14 @@ class CBtFile : public tessary::platform::ObjectRoot, public IBtFile {
   HRESULT GetGcid(BYTE* gcid) override;
   HRESULT GetStatus(ULONG* status) override;
   HRESULT GetReceiveValidSize(ULONGLONG* size) override;
-  // The file operators come with the batch file operations; until then
-  // E_NOTIMPL after the argument checks.
+  // Made on first use; E_FAIL for a detached file.
   HRESULT GetFileOperator(ITaskFileOperator** fileOperator) override;
+
+  // The file's operator, made on first use; null when detached or when it
+  // cannot be made.
+  CBtTaskFileOperator* EnsureFileOperator();
+  // The operator when made, else null; no creation.
+  CBtTaskFileOperator* GetFileOperatorObject() const { return fileOperator_.Get(); }
 
  private:
   bool SetHash(const uint8_t* value, uint32_t flag, Hash& hash);
@@ -143,6 +151,7 @@ class CBtFile : public tessary::platform::ObjectRoot, public IBtFile {
   uint32_t p2spTransfering_ = 0;
   uint32_t reportedMask_ = 0;
   CBtFileOwner* extra_ = nullptr;
+  tessary::platform::ComPtr<tessary::platform::ComObject<CBtTaskFileOperator>> fileOperator_;
 };
 
 }  // namespace QzTessary

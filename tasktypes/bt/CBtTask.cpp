@@ -269,7 +269,10 @@ HRESULT CBtTask::SetDownloadFile(const ULONG* positions, ULONG count) {
   }
   for (ULONG position : change.deselected) {
     CBtFile* file = extra->GetFileAt(position, false);
-    if (file != nullptr && file->IsP2spTransfering() == S_OK) {
+    if (file == nullptr) continue;
+    // What the file received so far is the base of its next run.
+    if (CBtTaskFileOperator* fileOperator = file->GetFileOperatorObject()) fileOperator->RebaseFlowStatistics();
+    if (file->IsP2spTransfering() == S_OK) {
       file->SetP2spTransferingField(false);
       extra->FireFileEvent(position, &QzGlobal::CBtFileEventFirer::FireP2spTransferingChanged);
     }

@@ -358,6 +358,7 @@ uint32_t CBtTask::SyncFilesFromEngine(bool persistAll, const QZBTSubFileInfoList
     if (file->GetStatusField() == kBtFileComplete && file->IsSynced()) continue;
     if (const QZBTSubFileExtraInfo* entry = ExtraEntry(extraList, i, record.fileIndex)) {
       extra->UpdateFileHashesFromEngine(position, entry->index);
+      if (CBtTaskFileOperator* fileOperator = file->EnsureFileOperator()) fileOperator->UpdateFlowStatistics(entry->flow);
     }
     extra->SetFreeDcdnStatus(static_cast<int32_t>(position), record.freeDcdnStatus);
     const uint32_t status = NewFileStatus(record);

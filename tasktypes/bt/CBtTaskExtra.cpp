@@ -371,6 +371,21 @@ HRESULT CBtTaskExtra::IsPropertyVerify(ULONG position, ULONG property) {
 
 // ---- CTaskExtra operations.
 
+void CBtTaskExtra::OnEngineTaskCreated() {
+  CTaskExtra::OnEngineTaskCreated();
+  for (uint32_t position = 0; position < files_.size() && files_[position]; ++position) {
+    if (CBtTaskFileOperator* fileOperator = files_[position]->EnsureFileOperator()) fileOperator->ApplyResourcesToEngine();
+  }
+}
+
+void CBtTaskExtra::RebaseFlowStatistics() {
+  for (uint32_t position = 0; position < files_.size() && files_[position]; ++position) {
+    if (CBtTaskFileOperator* fileOperator = files_[position]->GetFileOperatorObject()) {
+      fileOperator->RebaseFlowStatistics();
+    }
+  }
+}
+
 void CBtTaskExtra::SetPendingBit(uint32_t n, BOOL on) {
   for (auto& file : files_) {
     if (file) file->SetReportedBit(n, on != FALSE);
@@ -395,6 +410,7 @@ void CBtTaskExtra::ResetStatistics() {
     if (!file) continue;
     file->SetReceivedSizeField(0);
     file->SetStatusField(kBtFileUnreported);
+    if (CBtTaskFileOperator* fileOperator = file->GetFileOperatorObject()) fileOperator->ResetData();
   }
 }
 

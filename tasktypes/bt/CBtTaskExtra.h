@@ -78,9 +78,11 @@ class CBtTaskExtra final : public CTaskExtraT<IBtTaskExtra>, public CBtFileOwner
   HRESULT IsPropertyVerify(ULONG position, ULONG property) override;
 
   // ---- CTaskExtra operations.
+  // Each file's operator sends its resources to the new engine task.
+  void OnEngineTaskCreated() override;
   void SetPendingBit(uint32_t n, BOOL on) override;
   void ClearEngineData() override;
-  void RebaseFlowStatistics() override {}
+  void RebaseFlowStatistics() override;
   void ResetStatistics() override;
   // Keys "position.name": the position becomes the file's torrent index;
   // a key without a leading position, or naming no file, is dropped.
@@ -90,6 +92,8 @@ class CBtTaskExtra final : public CTaskExtraT<IBtTaskExtra>, public CBtFileOwner
 
   // ---- CBtFileOwner.
   CTask* GetOwnerTask() const override;
+  CTaskExtra& GetOwnerFullObject() override { return *this; }
+  ITaskExtra& GetOwnerTaskExtra() override { return *this; }
   bool IsFileDownloadSelected(uint32_t position) const override;
   uint32_t GetFileTorrentIndex(uint32_t position) const override;
 

@@ -8,7 +8,21 @@
 
 struct IEd2kUrlInfo;
 struct IEmuleTaskImporter;
-struct IEmuleDownloadHelperImportUserCreditCallback;
+struct IEmuleDownloadHelper;
+
+inline constexpr IID IID_IEmuleDownloadHelperImportUserCreditCallback =
+    tessary::platform::MakeGuid("{BB087208-E98B-4637-B131-BEF0FA9BBE03}");
+
+struct IEmuleDownloadHelperImportUserCreditCallback : IUnknown {
+  virtual HRESULT Complete(IEmuleDownloadHelper* helper, HRESULT result, ULONG cookie) = 0;
+
+ protected:
+  ~IEmuleDownloadHelperImportUserCreditCallback() = default;
+};
+
+constexpr IID InterfaceIdOf(std::type_identity<IEmuleDownloadHelperImportUserCreditCallback>) {
+  return IID_IEmuleDownloadHelperImportUserCreditCallback;
+}
 
 inline constexpr IID IID_IEmuleDownloadHelper =
     tessary::platform::MakeGuid("{AF5DCBBB-8106-4761-BE34-62BCB07FEA58}");

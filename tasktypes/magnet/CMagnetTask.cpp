@@ -13,6 +13,7 @@
 #include "task/CTaskBasic.h"
 #include "task/SetIfChanged.h"
 #include "taskmgr/CTaskMgr.h"
+#include "tasktypes/AttachMainObject.h"
 #include "tasktypes/BstrOut.h"
 #include "tasktypes/bt/CBtDownloadHelper.h"
 #include "tasktypes/magnet/CMagnetTaskExtra.h"
@@ -41,13 +42,7 @@ HRESULT CMagnetTask::CreateAndAttach(CTaskBasic* basic, CTaskMgr* taskMgr,
   if (basic == nullptr) return E_INVALIDARG;
   auto* made = new (std::nothrow) CMagnetTask;
   if (made == nullptr) return E_FAIL;
-  basic->SetTypeField(TT_Magnet);
-  basic->SetMain(made);
-  // Held before the task manager is known: this reference neither pins
-  // the task nor registers it.
-  task = made;
-  made->SetTaskMgr(taskMgr);
-  return S_OK;
+  return AttachMainObject(*basic, taskMgr, TT_Magnet, made, task);
 }
 
 HRESULT CMagnetTask::Create(CTaskMgr* taskMgr, const CreateArguments& arguments,
@@ -85,14 +80,6 @@ HRESULT CMagnetTask::Create(CTaskMgr* taskMgr, const CreateArguments& arguments,
   basic->SetStatusField(TS_StandBy);
   task->SetCreationTimeValue(taskMgr->NewTimeStamp());
   out = std::move(task);
-  return S_OK;
-}
-
-HRESULT CMagnetTask::GetExtraInterface(ITaskExtra** extra) {
-  CMagnetTaskExtra* full = GetMagnetExtra();
-  if (full == nullptr) return KRN_E_TASK_EXTRA_NOT_LOADED;
-  *extra = static_cast<CNullMagnetTaskExtra*>(full);
-  (*extra)->AddRef();
   return S_OK;
 }
 

@@ -19,8 +19,7 @@
 
 #include "platform/com/ComPtr.h"
 #include "sdk/include/DownloadEngine.h"
-#include "task/CTaskT.h"
-#include "task/speed/CSpeedElement.h"
+#include "tasktypes/CSingleFileTaskT.h"
 #include "tasktypes/magnet/IMagnetTask.h"
 #include "tasktypes/magnet/MagnetTaskMainData.h"
 
@@ -31,7 +30,7 @@ class CMagnetTaskStatusDetail;
 class CTaskBasic;
 class CTaskMgr;
 
-class CMagnetTask final : public CTaskT<IMagnetTask> {
+class CMagnetTask final : public CSingleFileTaskT<IMagnetTask> {
  public:
   // The arguments of a creation; an empty text is not set.
   struct CreateArguments {
@@ -61,8 +60,7 @@ class CMagnetTask final : public CTaskT<IMagnetTask> {
   // ---- IMagnetTask.
   HRESULT GetMagnetUrl(BSTR* link) override;
 
-  // ---- CTask operations.
-  void QueryEngineInfo(BOOL persistAfter) override;
+  // ---- CTask operations (the poll is the single-file one).
   // Completes the task (KRN_E_TASK_COMPLETED, no engine task) when the
   // torrent file is already there.
   HRESULT CreateEngineTask(int32_t& engineHandle) override;
@@ -71,7 +69,8 @@ class CMagnetTask final : public CTaskT<IMagnetTask> {
   TaskMainData& GetMainData() override { return data_; }
 
   // ---- The engine answer (the poll's callback runs it).
-  void UpdateFromEngineInfo(int result, const QZTaskInfo* info);
+  void ApplyEngineTaskInfo(int result, const QZTaskInfo* info, const QZTaskFlow* flow,
+                           const QZTaskIndex* index) override;
 
   // ---- Fields for the storage commands and the loaders: set-if-changed,
   // true when changed; nothing is posted or fired.
@@ -86,23 +85,17 @@ class CMagnetTask final : public CTaskT<IMagnetTask> {
   CMagnetTaskStatusDetail* GetMagnetStatusDetail() const;
 
  protected:
-  HRESULT GetExtraInterface(ITaskExtra** extra) override;
   HRESULT CreateStatusDetail(tessary::platform::ComPtr<ITaskStatusDetail>& detail) override;
 
  private:
   CMagnetTask() = default;
   ~CMagnetTask() override;
 
-  static int OnQueryTaskInfoResult(uint32_t id, int result, uint32_t skipped, const QZTaskInfo* info,
-                                   const QZTaskFlow* flow, const QZTaskIndex* index, void* user);
   // Sizes, name, channel sizes and the status detail of an answer.
   void ApplyAnswerFigures(const QZTaskInfo& info, uint32_t target, bool persistAll, bool freeDcdnChanged);
 
   // Owning thread only.
   MagnetTaskMainData data_;
-  CSpeedElement speedMeter_;
-  bool persistAfterAnswer_ = false;
-  uint32_t lastAnswerTick_ = 0;
 };
 
 }  // namespace QzTessary

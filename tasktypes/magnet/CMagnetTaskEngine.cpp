@@ -1,30 +1,25 @@
-// The engine side of CMagnetTask: creating the engine task, the poll and
-// the engine answer.
+// The engine side of CMagnetTask: creating the engine task and the engine
+// answer.
 
 #include <utility>
 
 #include "foundation/util/FileUtil.h"
 #include "kernel/engine/EngineOperations.h"
-#include "platform/file/PathGuard.h"
 #include "platform/log/DiagnosticLog.h"
 #include "platform/time/TimeFunctions.h"
 #include "task/CTaskBasic.h"
 #include "task/CTaskExtra.h"
 #include "taskmgr/CCreateMagnetTaskCommand.h"
 #include "taskmgr/CTaskMgr.h"
-#include "tasktypes/EngineAnswer.h"
+#include "tasktypes/PostCreateTaskCommand.h"
+#include "tasktypes/SingleFileEngineAnswer.h"
+#include "tasktypes/StatusDetailMasks.h"
 #include "tasktypes/magnet/CMagnetTask.h"
 #include "tasktypes/magnet/CMagnetTaskExtra.h"
 #include "tasktypes/magnet/CMagnetTaskStatusDetail.h"
-#include "tasktypes/p2sp/CP2spTaskStatusDetail.h"
 #include "tessary/ResultCodes.h"
 
 namespace QzTessary {
-namespace {
-
-constexpr uint32_t kEngineErrorNoFileCreated = 201;
-
-}  // namespace
 
 // ---- Engine task.
 
@@ -40,7 +35,8 @@ HRESULT CMagnetTask::CreateEngineTask(int32_t& engineHandle) {
       return E_FAIL;
     }
     if (tessary::FileExists(target)) {
-      // The torrent is there already: nothing to fetch.
+      // The torrent is there already: nothing to fetch, and no engine task
+      // holds the task.
       OnDownloadCompleted();
       return KRN_E_TASK_COMPLETED;
     }
@@ -50,7 +46,10 @@ HRESULT CMagnetTask::CreateEngineTask(int32_t& engineHandle) {
   } else {
     engineTaskId_ = adopted;
   }
-  HoldForEngineTask(*this);
+  EnsureStatusDetail();
+  // Given back by DeleteInEngine.
+  AddRef();
+  extra_->AddRef();
   return S_OK;
 }
 
@@ -60,47 +59,22 @@ void CMagnetTask::OnEngineTaskReady() {
 }
 
 BOOL CMagnetTask::CreateStorageRecord() {
-  return PostCreateTaskCommand(*this, std::make_unique<CCreateMagnetTaskCommand>(data_.MagnetUrl));
-}
-
-// ---- The poll.
-
-void CMagnetTask::QueryEngineInfo(BOOL persistAfter) {
-  if (!HasEngineTask() || destroying_) return;
-  if (persistAfter) persistAfterAnswer_ = true;
-  AddRef();  // given back by the callback
-  AQDL_QueryTaskInfo(static_cast<uint32_t>(engineTaskId_), &CMagnetTask::OnQueryTaskInfoResult, this);
-}
-
-int CMagnetTask::OnQueryTaskInfoResult(uint32_t, int result, uint32_t skipped, const QZTaskInfo* info,
-                                       const QZTaskFlow*, const QZTaskIndex*, void* user) {
-  auto* task = static_cast<CMagnetTask*>(user);
-  if (skipped == 0) task->UpdateFromEngineInfo(result, info);
-  task->Release();
-  return 0;
+  return PostCreateTaskCommand<CCreateMagnetTaskCommand>(*this, data_.MagnetUrl);
 }
 
 // ---- The engine answer.
 
-void CMagnetTask::UpdateFromEngineInfo(int result, const QZTaskInfo* info) {
-  if (taskMgr_ == nullptr || basic_ == nullptr || !HasEngineTask() || basic_->GetStatusValue() == TS_Succeeded) {
-    return;
-  }
+void CMagnetTask::ApplyEngineTaskInfo(int result, const QZTaskInfo* info, const QZTaskFlow*, const QZTaskIndex*) {
   // Deleting the engine task below may drop every other reference.
   tessary::platform::ComPtr<CMagnetTask> self(this);
-  const bool persistAll = std::exchange(persistAfterAnswer_, false);
-  lastAnswerTick_ = ::GetTickCount();
-  if (result != 0 || info == nullptr) {
-    lastAnswerTick_ = 0;
-    FailForRefusedQuery(*this, result);
-    return;
-  }
+  bool persistAll = false;
+  if (!BeginEngineAnswer(result, info, persistAll)) return;
   // Of the whole task (file position -1).
   const bool freeDcdnChanged = extra_ != nullptr && extra_->SetFreeDcdnStatus(-1, info->freeDcdnStatus) != 0;
   uint32_t target = TS_Unknown;
   bool forbiddenFailure = false;
-  if (!MapEngineState(*this, *info, target, forbiddenFailure)) return;
-  SetFileCreated(info->state != kEngineStateFailed || info->errorCode != kEngineErrorNoFileCreated ? TRUE : FALSE);
+  if (!MapEngineStateToStatus(*this, info->state, target, forbiddenFailure)) return;
+  SetFileCreated(info->state != kEngineStateFailed || info->errorCode != kEngineErrorFileNotCreated ? TRUE : FALSE);
   if (!(target == TS_Failed && info->fileSize == 0)) ApplyAnswerFigures(*info, target, persistAll, freeDcdnChanged);
   if (target == TS_Succeeded) SetCompletionTimeNow();
   if (target == TS_Failed && extra_ != nullptr) {
@@ -120,14 +94,7 @@ void CMagnetTask::ApplyAnswerFigures(const QZTaskInfo& info, uint32_t target, bo
   if (SetTotalReceiveSizeField(info.received, FALSE) || progressTick_ == 0) progressTick_ = ::GetTickCount();
   // The torrent's name comes from remote peers: it names the next torrent
   // file only when it is a plain file name.
-  std::u16string name = EngineTextField(info.fileName);
-  if (!name.empty()) {
-    if (tessary::platform::IsSafeEntryName(name)) {
-      SetName(name);
-    } else {
-      tessary::platform::LogCause("the engine reported a torrent name that is not a safe file name: it is not taken");
-    }
-  }
+  TakeEngineFileName(*this, EngineNameField(info.fileName), lastEngineFileName_);
   if (extra_ != nullptr) extra_->UpdateChannelReceiveSizes(info, persistAll ? TRUE : FALSE);
   CMagnetTaskStatusDetail* detail = GetMagnetStatusDetail();
   if (detail == nullptr) return;

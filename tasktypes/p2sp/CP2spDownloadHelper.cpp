@@ -1,5 +1,6 @@
 #include "tasktypes/p2sp/CP2spDownloadHelper.h"
 
+#include <optional>
 #include <string>
 
 #include "foundation/util/AsciiCase.h"
@@ -12,6 +13,7 @@
 #include "platform/log/DiagnosticLog.h"
 #include "taskmgr/info/CUrlInfoSetting.h"
 #include "tasktypes/BstrOut.h"
+#include "tasktypes/ImporterTempFile.h"
 #include "tasktypes/p2sp/CP2spTaskImporter.h"
 #include "tasktypes/p2sp/IssueServerLink.h"
 #include "tasktypes/p2sp/P2spUrlRecord.h"
@@ -20,11 +22,6 @@ namespace QzTessary {
 namespace {
 
 constexpr uint32_t kFileNameBufferLength = 1024;
-
-// The file extension of `path` in lower case.
-std::u16string LowerExtension(const std::u16string& path) {
-  return tessary::ToLowerAscii(tessary::GetFileExtension(path));
-}
 
 }  // namespace
 
@@ -103,16 +100,11 @@ HRESULT CP2spDownloadHelper::IsSchemaSupported(const WCHAR* url) {
 HRESULT CP2spDownloadHelper::CreateTaskImporter(const WCHAR* path, IP2spTaskImporter** importer) {
   owner_.DCheckCalledOnOwningThread();
   if (path == nullptr || importer == nullptr || *importer != nullptr) return E_INVALIDARG;
-  std::u16string tempFile = path;
-  std::u16string extension = LowerExtension(tempFile);
-  if (extension == u"cfg") {
-    tempFile.resize(tempFile.size() - (extension.size() + 1));
-    extension = LowerExtension(tempFile);
-  }
-  if (extension != u"qznq" && extension != u"nq") return E_INVALIDARG;
+  std::optional<std::u16string> tempFile = ImporterTempFileOf(path);
+  if (!tempFile) return E_INVALIDARG;
   return CP2spTaskImporter::Object::CreateInterface(IID_IP2spTaskImporter,
                                                     reinterpret_cast<void**>(importer),
-                                                    std::move(tempFile));
+                                                    std::move(*tempFile));
 }
 
 HRESULT CP2spDownloadHelper::MakePublishUrl(LONG sourceId, const BYTE* cid, const BYTE* gcid,

@@ -1,7 +1,6 @@
 #include "tasktypes/p2sp/CP2spTask.h"
 
 #include <cstring>
-#include <optional>
 
 #include "foundation/util/CorvanePrivateUrl.h"
 #include "foundation/util/FileUtil.h"
@@ -15,6 +14,7 @@
 #include "task/commands/SetTaskCommands.h"
 #include "foundation/command/CommandMgr.h"
 #include "taskmgr/CTaskMgr.h"
+#include "tasktypes/TaskSetCommandPost.h"
 #include "tasktypes/p2sp/IssueServerLink.h"
 #include "tessary/ResultCodes.h"
 
@@ -52,31 +52,10 @@ HRESULT CP2spTask::QueryInterface(REFIID iid, void** object) {
   } else if (iid == IID_IP2spTask4) {
     *object = static_cast<IP2spTask4*>(this);
   } else {
-    return CTaskT<IP2spTask>::QueryInterface(iid, object);
+    return CSingleFileTaskT<IP2spTask>::QueryInterface(iid, object);
   }
   CTask::AddRef();
   return S_OK;
-}
-
-HRESULT CP2spTask::GetExtraInterface(ITaskExtra** extra) {
-  if (extra_ == nullptr) return KRN_E_TASK_EXTRA_NOT_LOADED;
-  // Every full object is a CTaskExtraT, which answers ITaskExtra.
-  auto* face = dynamic_cast<ITaskExtra*>(extra_);
-  if (face == nullptr) return E_NOINTERFACE;
-  face->AddRef();
-  *extra = face;
-  return S_OK;
-}
-
-// ---- ITask.
-
-HRESULT CP2spTask::IsContinuable() {
-  if (continuableState_ == kContinuableUntested) {
-    std::optional<std::u16string> base = tessary::platform::JoinInsideFolder(data_.SavePath, data_.Name);
-    bool both = base.has_value() && tessary::P2spTempFilesExist(*base);
-    continuableState_ = both ? kContinuable : kNotContinuable;
-  }
-  return continuableState_ == kContinuable ? S_OK : S_FALSE;
 }
 
 // ---- IP2spTask.
@@ -106,7 +85,7 @@ HRESULT CP2spTask::GetGcid(BYTE* gcid) { return CopyHash(gcid, GetGcidField()); 
 HRESULT CP2spTask::SetFileNameFixed(BOOL fixed) {
   if (!SetFileNameFixedField(fixed != FALSE) || taskMgr_ == nullptr || basic_ == nullptr) return S_OK;
   int32_t value = fixed != FALSE ? 1 : 0;
-  PersistIfStored<CSetP2spTaskFileNameFixedCommand>(value);
+  PersistTaskSetCommand<CSetP2spTaskFileNameFixedCommand>(*this, value);
   return S_OK;
 }
 
@@ -121,7 +100,7 @@ HRESULT CP2spTask::SetFileName(BSTR name, BOOL byUser, BOOL ignoreFixed) {
   if (!tessary::platform::IsSafeEntryName(value)) return E_INVALIDARG;
   data_.NamingType = byUser != FALSE ? NT_ByUser : NT_FromEngine;
   int32_t namingType = static_cast<int32_t>(data_.NamingType);
-  PersistIfStored<CSetTaskNamingTypeCommand>(namingType);
+  PersistTaskSetCommand<CSetTaskNamingTypeCommand>(*this, namingType);
   if (HasEngineTask() && basic_->GetStatusValue() != TS_StandBy) {
     // The engine renames its files; the name follows with its next answer.
     AQDL_RenameP2spTaskFile(static_cast<uint32_t>(engineTaskId_), value.c_str());
@@ -153,7 +132,7 @@ HRESULT CP2spTask::SetDisplayUrl(BSTR url) {
   if (!SetDisplayUrlField(value) || taskMgr_ == nullptr || basic_ == nullptr) return S_OK;
   // Written whether or not the task is stored yet: an update of a row that
   // does not exist changes nothing, and the row's insert carries the value.
-  PostSetCommand<CSetP2spTaskDisplayUrlCommand>(Text(value));
+  PostTaskSetCommand<CSetP2spTaskDisplayUrlCommand>(*this, Text(value));
   FireStatusMasks({0, kP2spDetailDisplayUrl});
   return S_OK;
 }
@@ -239,21 +218,6 @@ bool CP2spTask::SetDisplayUrlField(const std::u16string& url) { return AssignIfC
 
 bool CP2spTask::SetDisplayUrlCodePageField(uint32_t codePage) {
   return AssignIfChanged(data_.DisplayUrlCodePage, codePage);
-}
-
-// ---- Commands.
-
-uint64_t CP2spTask::GetBasicTaskId() const { return basic_->GetTaskId(); }
-
-void CP2spTask::PostCommand(HRESULT made, std::unique_ptr<QzGlobal::CCommand> command) {
-  QzGlobal::CCommandMgr* commandMgr = taskMgr_ != nullptr ? taskMgr_->GetCommandMgr() : nullptr;
-  if (commandMgr == nullptr || FAILED(made) || !command) {
-    tessary::platform::LogCause("a P2sp task's change could not be made into a command: it stays unsaved");
-    return;
-  }
-  if (FAILED(commandMgr->ExecuteCommand(command))) {
-    tessary::platform::LogCause("a P2sp task's change was refused by the command manager: it stays unsaved");
-  }
 }
 
 }  // namespace QzTessary

@@ -19,8 +19,8 @@
 #include "foundation/command/Command.h"
 #include "platform/com/ComPtr.h"
 #include "sdk/include/DownloadEngine.h"
-#include "task/CTaskT.h"
-#include "task/speed/CSpeedElement.h"
+#include "foundation/util/TaskTempFiles.h"
+#include "tasktypes/CSingleFileTaskT.h"
 #include "taskmgr/TaskCreateRequest.h"
 #include "tasktypes/p2sp/IP2spTask.h"
 #include "tasktypes/p2sp/CP2spTaskStatusDetail.h"
@@ -35,7 +35,7 @@ class CTaskBasic;
 class CTaskMgr;
 class CP2spTaskStatusDetail;
 
-class CP2spTask final : public CTaskT<IP2spTask>, public IP2spTask2, public IP2spTask3, public IP2spTask4 {
+class CP2spTask final : public CSingleFileTaskT<IP2spTask>, public IP2spTask2, public IP2spTask3, public IP2spTask4 {
  public:
   // Class id of the command that creates the task's rows.
   static constexpr GUID kCreateCommandGuid = tessary::platform::MakeGuid("{B3C729E2-A0F7-4EAE-B3AF-0100BFB45701}");
@@ -70,9 +70,7 @@ class CP2spTask final : public CTaskT<IP2spTask>, public IP2spTask2, public IP2s
   ULONG Release() override { return CTask::Release(); }
 
   // ---- ITask with a P2sp body.
-  // Both temporary files exist beside SavePath + Name; a "no" is tested
-  // again after the next engine start.
-  HRESULT IsContinuable() override;
+  HRESULT IsContinuable() override { return AnswerContinuable(&tessary::P2spTempFilesExist); }
 
   // ---- IP2spTask.
   // S_OK only for a task in pre-download mode (its full object says so).
@@ -98,7 +96,6 @@ class CP2spTask final : public CTaskT<IP2spTask>, public IP2spTask2, public IP2s
   HRESULT SetTaskIdxURL(const WCHAR* url) override;
 
   // ---- CTask operations.
-  void QueryEngineInfo(BOOL persistAfter) override;
   HRESULT CreateEngineTask(int32_t& engineHandle) override;
   BOOL CreateStorageRecord() override;
   void OnEngineTaskReady() override;
@@ -110,7 +107,8 @@ class CP2spTask final : public CTaskT<IP2spTask>, public IP2spTask2, public IP2s
 
   // ---- The engine answer (the poll's callback runs them).
   // `result` 0 with `info`: the answer; anything else fails the task.
-  void ApplyEngineTaskInfo(int result, const QZTaskInfo* info, const QZTaskFlow* flow, const QZTaskIndex* index);
+  void ApplyEngineTaskInfo(int result, const QZTaskInfo* info, const QZTaskFlow* flow,
+                           const QZTaskIndex* index) override;
   // Size and hashes the engine reports; their events are fired.
   void ApplyEngineContentIds(const QZTaskInfo* info, const QZTaskIndex* index);
   // The content id computed from the finished file: stored (and written
@@ -150,7 +148,6 @@ class CP2spTask final : public CTaskT<IP2spTask>, public IP2spTask2, public IP2s
   const P2spTaskHooks* GetHooks() const { return hooks_; }
 
  protected:
-  HRESULT GetExtraInterface(ITaskExtra** extra) override;
   HRESULT CreateStatusDetail(tessary::platform::ComPtr<ITaskStatusDetail>& detail) override;
 
  private:
@@ -172,40 +169,15 @@ class CP2spTask final : public CTaskT<IP2spTask>, public IP2spTask2, public IP2s
                        tessary::platform::ComPtr<CP2spTask>& task);
   // Hashes and size a video-service or issue-server link carries.
   void TakeLinkContentIds(const std::u16string& plainUrl);
-  // The poll's callback.
-  static int OnTaskInfoQueried(uint32_t id, int result, uint32_t skipped, const QZTaskInfo* info,
-                               const QZTaskFlow* flow, const QZTaskIndex* index, void* user);
   void ApplyEngineSizesAndName(const QZTaskInfo& info, bool persistAfter);
   // The detail's figures from the answer; the masks of what changed.
   P2spStatusMasks ApplyStatusFigures(const QZTaskInfo& info, uint32_t newStatus, uint64_t oldTotalReceive);
   // The two status-detail events, each when its mask is not 0.
   void FireStatusMasks(P2spStatusMasks masks);
-  // Posts the set command `Cmd` of this task with `values`; a failure to
-  // make or post it goes to the diagnostic sink.
-  template <class Cmd, class... Values>
-  void PostSetCommand(Values... values) {
-    std::unique_ptr<Cmd> made;
-    HRESULT result = basic_ != nullptr ? Cmd::Create(made, GetBasicTaskId(), values...) : E_FAIL;
-    PostCommand(result, std::unique_ptr<QzGlobal::CCommand>(std::move(made)));
-  }
-  // PostSetCommand when the task is stored.
-  template <class Cmd, class... Values>
-  void PersistIfStored(Values... values) {
-    if (IsPersistent()) PostSetCommand<Cmd>(values...);
-  }
-  void PostCommand(HRESULT made, std::unique_ptr<QzGlobal::CCommand> command);
-  uint64_t GetBasicTaskId() const;
 
   // Owning thread only.
   P2spTaskMainData data_;
   const P2spTaskHooks* hooks_ = nullptr;
-  CSpeedElement speedMeter_;
-  // The engine's file name of the latest answer.
-  std::u16string lastEngineFileName_;
-  // Store the counters after the next answer (the manager's tick asks).
-  bool persistAfterAnswer_ = false;
-  // GetTickCount of the latest engine answer; 0 after a refused query.
-  uint32_t lastAnswerTick_ = 0;
 };
 
 // `url` without its trailing '/' and '\\', and one '/' in their place when

@@ -10,6 +10,7 @@
 #include "task/CTaskBasic.h"
 #include "task/CTaskExtra.h"
 #include "taskmgr/CTaskMgr.h"
+#include "tasktypes/AttachMainObject.h"
 #include "tessary/ResultCodes.h"
 #include "platform/com/BstrHolder.h"
 #include "tasktypes/p2sp/CP2spTask.h"
@@ -38,13 +39,7 @@ HRESULT CP2spTask::CreateAndAttach(CTaskBasic* basic, CTaskMgr* taskMgr, const P
   if (basic == nullptr) return E_INVALIDARG;
   auto* made = new CP2spTask;
   made->hooks_ = hooks;
-  basic->SetTypeField(TT_P2sp);
-  basic->SetMain(made);
-  // Held here before the task manager is known, so that this reference
-  // neither pins the task nor registers it.
-  task = made;
-  made->SetTaskMgr(taskMgr);
-  return S_OK;
+  return AttachMainObject(*basic, taskMgr, TT_P2sp, made, task);
 }
 
 HRESULT CP2spTask::Build(CTaskMgr* taskMgr, const P2spTaskHooks* hooks, const BuildArguments& arguments,

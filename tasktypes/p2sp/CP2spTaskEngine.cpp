@@ -1,24 +1,25 @@
-// The engine side of CP2spTask: creating the engine task, the poll and the
-// engine answer.
+// The engine side of CP2spTask: creating the engine task and the engine
+// answer.
 
 #include <optional>
 
 #include "foundation/util/CHash20.h"
 #include "foundation/util/FileUtil.h"
 #include "foundation/util/TaskTempFiles.h"
-#include "foundation/util/TextConversion.h"
 #include "kernel/engine/EngineOperations.h"
 #include "platform/file/PathGuard.h"
 #include "platform/log/DiagnosticLog.h"
 #include "platform/time/TimeFunctions.h"
 #include "task/CTaskBasic.h"
 #include "task/CTaskExtra.h"
-#include "task/PostTaskPropertyCommand.h"
+#include "foundation/command/CommandMgr.h"
 #include "task/commands/SetTaskCommands.h"
 #include "taskmgr/CCreateP2spTaskCommand.h"
 #include "taskmgr/CTaskMgr.h"
 #include "platform/com/ComObject.h"
-#include "tasktypes/EngineAnswer.h"
+#include "tasktypes/PostCreateTaskCommand.h"
+#include "tasktypes/SingleFileEngineAnswer.h"
+#include "tasktypes/TaskSetCommandPost.h"
 #include "tasktypes/p2sp/CP2spTask.h"
 #include "tessary/ResultCodes.h"
 
@@ -26,8 +27,6 @@ namespace QzTessary {
 
 namespace {
 
-// An engine that failed before it created any file.
-constexpr uint32_t kEngineErrorNoFileCreated = 201;
 // Bits of the full object's property-verified word.
 constexpr uint32_t kVerifiedCid = 0;
 constexpr uint32_t kVerifiedGcid = 1;
@@ -79,7 +78,10 @@ HRESULT CP2spTask::CreateEngineTask(int32_t& engineHandle) {
   } else {
     engineTaskId_ = std::exchange(engineHandle, kNoEngineTask);
   }
-  HoldForEngineTask(*this);
+  EnsureStatusDetail();
+  // Given back by DeleteInEngine.
+  AddRef();
+  extra_->AddRef();
   return S_OK;
 }
 
@@ -92,7 +94,7 @@ void CP2spTask::OnEngineTaskReady() {
   }
 }
 
-BOOL CP2spTask::CreateStorageRecord() { return PostCreateTaskCommand(*this, std::make_unique<CCreateP2spTaskCommand>()); }
+BOOL CP2spTask::CreateStorageRecord() { return PostCreateTaskCommand<CCreateP2spTaskCommand>(*this); }
 
 void CP2spTask::RemoveDownloadedFiles() {
   // Only what this task created, and only inside its folder: an unfinished
@@ -110,39 +112,13 @@ void CP2spTask::RemoveDownloadedFiles() {
   }
 }
 
-// ---- The poll.
-
-void CP2spTask::QueryEngineInfo(BOOL persistAfter) {
-  // A task being destroyed could not take the answer.
-  if (!HasEngineTask() || destroying_) return;
-  if (persistAfter) persistAfterAnswer_ = true;
-  AddRef();  // given back by the callback
-  AQDL_QueryTaskInfo(static_cast<uint32_t>(engineTaskId_), &CP2spTask::OnTaskInfoQueried, this);
-}
-
-int CP2spTask::OnTaskInfoQueried(uint32_t, int result, uint32_t skipped, const QZTaskInfo* info,
-                                 const QZTaskFlow* flow, const QZTaskIndex* index, void* user) {
-  auto* task = static_cast<CP2spTask*>(user);
-  if (skipped == 0) task->ApplyEngineTaskInfo(result, info, flow, index);
-  task->Release();
-  return 0;
-}
-
 // ---- The engine answer.
 
 void CP2spTask::ApplyEngineTaskInfo(int result, const QZTaskInfo* info, const QZTaskFlow*, const QZTaskIndex* index) {
-  if (taskMgr_ == nullptr || basic_ == nullptr || !HasEngineTask() || basic_->GetStatusValue() == TS_Succeeded) {
-    return;
-  }
   // Deleting the engine task below may drop every other reference.
   tessary::platform::ComPtr<CP2spTask> self(this);
-  const bool persistAfter = std::exchange(persistAfterAnswer_, false);
-  lastAnswerTick_ = ::GetTickCount();
-  if (result != 0 || info == nullptr) {
-    lastAnswerTick_ = 0;
-    FailForRefusedQuery(*this, result);
-    return;
-  }
+  bool persistAfter = false;
+  if (!BeginEngineAnswer(result, info, persistAfter)) return;
   const uint32_t current = basic_->GetStatusValue();
   P2spStatusMasks masks;
   // Of the whole task (file index -1).
@@ -151,8 +127,8 @@ void CP2spTask::ApplyEngineTaskInfo(int result, const QZTaskInfo* info, const QZ
   }
   uint32_t newStatus = TS_Unknown;
   bool forbiddenFailure = false;
-  if (!MapEngineState(*this, *info, newStatus, forbiddenFailure)) return;
-  if (info->state != kEngineStateFailed || info->errorCode != kEngineErrorNoFileCreated) SetFileCreated(TRUE);
+  if (!MapEngineStateToStatus(*this, info->state, newStatus, forbiddenFailure)) return;
+  if (info->state != kEngineStateFailed || info->errorCode != kEngineErrorFileNotCreated) SetFileCreated(TRUE);
   const bool sizesSkipped = newStatus == TS_Failed && info->fileSize == 0;
   if (!sizesSkipped) {
     const uint64_t oldTotalReceive = data_.TotalReceiveSize;
@@ -176,16 +152,7 @@ void CP2spTask::ApplyEngineTaskInfo(int result, const QZTaskInfo* info, const QZ
 void CP2spTask::ApplyEngineSizesAndName(const QZTaskInfo& info, bool persistAfter) {
   SetTotalReceiveValidSizeField(info.verifiedReceived, FALSE);
   if (SetTotalReceiveSizeField(info.received, FALSE) || progressTick_ == 0) progressTick_ = ::GetTickCount();
-  std::u16string name = EngineTextField(info.fileName);
-  if (!name.empty() && name != lastEngineFileName_) {
-    lastEngineFileName_ = name;
-    // The engine's name is the server's: it must name a file in SavePath.
-    if (tessary::platform::IsSafeEntryName(name)) {
-      SetName(name);
-    } else {
-      tessary::platform::LogCause("the engine reported a file name that is not a safe file name: the task keeps its name");
-    }
-  }
+  TakeEngineFileName(*this, EngineNameField(info.fileName), lastEngineFileName_);
   if (extra_ != nullptr) extra_->UpdateChannelReceiveSizes(info, persistAfter ? TRUE : FALSE);
 }
 
@@ -222,7 +189,7 @@ P2spStatusMasks CP2spTask::ApplyStatusFigures(const QZTaskInfo& info, uint32_t n
   mark(detail->SetFileCreated((data_.Flags & TaskMainData::kFileCreated) != 0), masks.detail, kDetailFileCreated);
   mark(detail->SetResourceSize(data_.ResourceSize), masks.detail, kDetailResourceSize);
   mark(detail->SetTotalReceiveSize(info.received, false), masks.detail, kDetailTotalReceiveSize);
-  mark(detail->SetOriginFileName(EngineTextField(info.originFileName)), masks.p2sp, kP2spDetailOriginFileName);
+  mark(detail->SetOriginFileName(EngineNameField(info.originFileName)), masks.p2sp, kP2spDetailOriginFileName);
   // The category views sort and filter by these.
   ApplyEngineFigures(TaskEngineFigures{.receiveSize = detail->ReceiveSize(),
                                        .downloadSpeed = speed,
@@ -265,11 +232,11 @@ void CP2spTask::ApplyEngineContentIds(const QZTaskInfo* info, const QZTaskIndex*
   };
   if (applyHash(cidZero, index->cid, &CP2spTask::SetCidField, CP2spTaskStatusDetail::kCidReceived,
                 kP2spDetailCidReceived, kVerifiedCid)) {
-    PersistIfStored<CSetTaskCidCommand>(cidZero ? Bytes{} : Bytes{index->cid, 20});
+    PersistTaskSetCommand<CSetTaskCidCommand>(*this, cidZero ? Bytes{} : Bytes{index->cid, 20});
   }
   if (applyHash(gcidZero, index->gcid, &CP2spTask::SetGcidField, CP2spTaskStatusDetail::kGcidReceived,
                 kP2spDetailGcidReceived, kVerifiedGcid)) {
-    PersistIfStored<CSetTaskGcidCommand>(gcidZero ? Bytes{} : Bytes{index->gcid, 20});
+    PersistTaskSetCommand<CSetTaskGcidCommand>(*this, gcidZero ? Bytes{} : Bytes{index->gcid, 20});
   }
   if (GetCidField() == nullptr && info->state == kEngineStateFinished && hooks_ != nullptr &&
       hooks_->calculateCid != nullptr) {

@@ -20,9 +20,10 @@
 #include "task/commands/SetTaskCommands.h"
 #include "taskmgr/CTaskMgr.h"
 #include "taskmgr/CTaskMgrDriver.h"
+#include "tasktypes/SingleFileDownloadList.h"
 #include "tasktypes/p2sp/CUncompressEmailAttachGzipCommand.h"
 #include "tasktypes/p2sp/P2spProtectedValues.h"
-#include "tasktypes/p2sp/PostSetCommand.h"
+#include "tasktypes/PostSetCommand.h"
 #include "tessary/ResultCodes.h"
 
 namespace QzTessary {
@@ -296,28 +297,7 @@ HRESULT CP2spTaskExtra::SetUserAgent(BSTR userAgent) {
 // ---- ITaskExtra with P2sp bodies.
 
 HRESULT CP2spTaskExtra::GetDownloadFileList(BSTR** names, ULONG* count) {
-  if (names == nullptr || *names != nullptr || count == nullptr) return E_INVALIDARG;
-  if (main_ == nullptr || (main_->GetMainData().Flags & TaskMainData::kFileCreated) == 0) return S_FALSE;
-  const std::u16string& name = main_->GetMainData().Name;
-  const bool succeeded = main_->GetBasic() != nullptr && main_->GetBasic()->GetStatusValue() == TS_Succeeded;
-  std::vector<std::u16string> files;
-  if (succeeded) {
-    files = {name};
-  } else {
-    files = {name + u".qznq", name + u".qznq.cfg"};
-  }
-  auto* list = new (std::nothrow) BSTR[files.size()]();
-  if (list == nullptr) return E_OUTOFMEMORY;
-  for (size_t i = 0; i < files.size(); ++i) {
-    list[i] = SysAllocStringLen(files[i].data(), static_cast<UINT>(files[i].size()));
-    if (list[i] == nullptr) {
-      FreeDownloadFileList(list, static_cast<ULONG>(i));
-      return E_OUTOFMEMORY;
-    }
-  }
-  *names = list;
-  *count = static_cast<ULONG>(files.size());
-  return S_OK;
+  return ListSingleFileDownload(main_, u".qznq", u".qznq.cfg", names, count);
 }
 
 HRESULT CP2spTaskExtra::IsPropertyVerify(ULONG, ULONG property) {

@@ -13,21 +13,11 @@
 #include <string>
 
 #include "task/detail/CTaskStatusDetailT.h"
+#include "tasktypes/StatusDetailMasks.h"
 #include "tasktypes/p2sp/IP2spTaskStatusDetail.h"
 
 namespace QzTessary {
 
-// Mask bits of ITaskStatusDetailEvent (the common figures).
-inline constexpr uint32_t kDetailReceiveSize = 0x1;
-inline constexpr uint32_t kDetailTotalReceiveValidSize = 0x4;
-inline constexpr uint32_t kDetailDownloadSpeed = 0x10;
-inline constexpr uint32_t kDetailResourceSize = 0x40;
-inline constexpr uint32_t kDetailFileCreated = 0x80;
-inline constexpr uint32_t kDetailDownloadingPeriod = 0x200;
-inline constexpr uint32_t kDetailRemainingTime = 0x400;
-inline constexpr uint32_t kDetailTotalReceiveSize = 0x800;
-inline constexpr uint32_t kDetailFreeDcdnStatus = 0x1000;
-inline constexpr uint32_t kDetailDcdnQueryResult = 0x2000;
 // Mask bits of IP2spTaskStatusDetailEvent.
 inline constexpr uint32_t kP2spDetailUsingResourceCount = 0x4;
 inline constexpr uint32_t kP2spDetailTotalResourceCount = 0x10;

@@ -4,7 +4,7 @@
 
 #include "foundation/storage/ProtectedTextCodec.h"
 #include "platform/log/DiagnosticLog.h"
-#include "tasktypes/p2sp/PostSetCommand.h"
+#include "tasktypes/PostSetCommand.h"
 
 namespace QzTessary {
 namespace {

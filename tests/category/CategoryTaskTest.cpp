@@ -11,7 +11,7 @@
 #include "platform/message/MessageLoop.h"
 #include "platform/time/ManualClock.h"
 #include "platform/time/ScopedClock.h"
-#include "tests/category/CategoryStoreFixture.h"
+#include "tests/category/CategoryTaskFixture.h"
 #include "tests/support/QuietCategoryEvents.h"
 #include "tests/task/basic/TaskTestTypes.h"
 #include "tests/taskmgr/load/LoadDbFixture.h"
@@ -49,42 +49,8 @@ class TaskEventRecorder final : public UncountedSink<ICategoryEvent, QuietCatego
   }
 };
 
-class CategoryTaskTest : public CategoryTaskStoreTest {
+class CategoryTaskTest : public CategoryTaskRowsTest {
  protected:
-  // A registered top-level task with a stored TaskBase row.
-  CTaskBasic* AddTask(uint64_t id, uint32_t categoryId = kNone) {
-    ComPtr<CTaskBasic> task;
-    EXPECT_EQ(CTaskBasic::Create(task), S_OK);
-    task->SetTaskId(id);
-    task->SetTypeField(1);
-    EXPECT_TRUE(taskMgr_.RegisterTask(task.Get()));
-    file_.Exec("INSERT INTO TaskBase(TaskId, CategoryId, Type, Status, RemovingToRecycleTime, UserRead, Playable, "
-               "TagValue) VALUES(" + std::to_string(id) + "," + std::to_string(static_cast<int32_t>(categoryId)) +
-               ",1,0,0,0,0,0)");
-    return task.Get();
-  }
-  int64_t StoredCategory(uint64_t taskId) {
-    EXPECT_TRUE(PumpUntilIdle());
-    return file_.QueryInt("SELECT CategoryId FROM TaskBase WHERE TaskId=" + std::to_string(taskId));
-  }
-  static std::vector<uint64_t> Ids(ICategory* category, bool withChildren) {
-    ITaskBasic** tasks = nullptr;
-    ULONG count = 0;
-    HRESULT result = category->GetAllTask(withChildren ? 1 : 0, &tasks, &count);
-    std::vector<uint64_t> ids;
-    for (ULONG i = 0; i < count; ++i) {
-      ULONGLONG id = 0;
-      tasks[i]->GetId(&id);
-      ids.push_back(id);
-      tasks[i]->Release();
-    }
-    if (tasks != nullptr) {
-      EXPECT_EQ(category->FreeTaskArray(tasks), S_OK);
-    }
-    EXPECT_EQ(result, ids.empty() ? S_FALSE : S_OK);
-    return ids;
-  }
-
   TaskEventRecorder recorder_;
 };
 

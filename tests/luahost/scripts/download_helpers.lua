@@ -47,10 +47,8 @@ assert(select("#", bt:ParseMagnetUrl("magnet:?xt=nothing")) == 1, "a failing lin
 
 local hr7, emule = T:GetEmuleDownloadHelper()
 assert(hr7 == S_OK and emule)
--- (The kernel's Emule helper does not implement this yet: E_NOTIMPL.)
-local E_NOTIMPL = -2147467263
 local port, code = emule:GetKadPort()
-assert(port == 0 and code == E_NOTIMPL, "the port comes first")
+assert(port == 0 and code == S_OK, "the port comes first")
 assert(not pcall(emule.SetKadPort, emule, -32769), "a port below 16 bits was taken")
 assert(not pcall(emule.GetKadPort, p2sp), "an Emule method took the P2sp helper")
 

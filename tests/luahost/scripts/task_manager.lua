@@ -10,6 +10,16 @@ local done
 assert(T:InitializeAsync(2, function(_, hr) done = hr end, 0) == S_OK)
 assert(lunaris.wait(function() return done ~= nil end, 30000) and done == S_OK)
 
+-- The start-up load of an empty folder: no item, then "Complete" with the cookie.
+local loaded, items
+local _, loader = T:GetTaskMgr()
+assert(loader:LoadInitiallyAsync({ ItemLoaded = function() items = (items or 0) + 1 end,
+                                   Complete = function(source, hr, ck) loaded = { hr, ck } end }, 77) == S_OK)
+assert(lunaris.wait(function() return loaded ~= nil end, 30000), "the load never completed")
+assert(loaded[1] == S_OK and loaded[2] == 77 and items == nil)
+assert(select("#", loader:LoadInitiallyAsync(42, 1)) == 0, "a number taken for a handler")
+loader = nil
+
 local hr1, first = T:GetTaskMgr()
 local hr2, second = T:GetTaskMgr()
 assert(hr1 == S_OK and hr2 == S_OK and first and second)
@@ -25,7 +35,7 @@ first, second = nil, nil
 collectgarbage("collect")  -- collecting the objects frees no holder
 local _, manager = T:GetTaskMgr()
 
-local ids = {}
+local ids, basics = {}, {}
 for i = 1, 2 do
   local hr, task = manager:CreateP2spTask("http://example.com/file" .. i .. ".bin", "", folder, "file" .. i .. ".bin", "")
   assert(hr == S_OK and task, "CreateP2spTask " .. tostring(hr))
@@ -33,10 +43,22 @@ for i = 1, 2 do
   assert(select(2, task:GetName()) == "file" .. i .. ".bin")
   local _, basic = task:GetBasic()
   ids[i] = select(2, basic:GetId())
+  basics[i] = basic
   assert(select(2, basic:GetStatus()) == 1, "a new task stands by")
 end
 assert(#created == 2 and created[1] == ids[1] and created[2] == ids[2], "TaskCreated heard " .. #created)
 assert(manager:DetachTaskMgrEvent(cookie) == S_OK)
+
+-- Loading given tasks: every element is checked before anything starts.
+-- (New tasks are at the main level already: S_FALSE, and the completion comes at once.)
+local finished
+local started = manager:LoadTaskAsync(basics, false, { Complete = function(_, hr, ck) finished = { hr, ck } end }, 5)
+assert(started >= 0, "LoadTaskAsync " .. tostring(started))
+assert(lunaris.wait(function() return finished ~= nil end, 30000), "the load never completed")
+assert(finished[2] == 5, "the cookie " .. tostring(finished[2]))
+assert(not pcall(manager.LoadTaskAsync, manager, basics[1], false, nil, 0), "one object taken for a table")
+assert(not pcall(manager.LoadTaskAsync, manager, { basics[1], manager }, false, nil, 0), "a manager taken for a task")
+assert(not pcall(manager.LoadTaskAsync, manager, basics, false), "the cookie is required")
 
 -- Next(3) with two tasks: a short table; the next call: nil.
 local _, enumerator = manager:EnumTask(0)

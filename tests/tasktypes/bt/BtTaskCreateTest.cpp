@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "foundation/util/HexText.h"
+#include "task/fileop/ITaskFileOperator.h"
 #include "taskmgr/ITaskMgrLoadTaskCallback.h"
 #include "tasktypes/bt/CBtTaskRowReader.h"
 #include "tests/tasktypes/bt/BtTaskFixture.h"
@@ -161,6 +162,28 @@ TEST_F(BtTaskCreateTest, AStoredTaskLoadsBackWithItsFilesSelectionAndOrder) {
   EXPECT_EQ(b->GetFileSizeField(), 50u);
   EXPECT_EQ(b->GetFileOffsetField(), 112u) << "after a.txt and the padding entry";
   EXPECT_EQ(loaded->IsSeedFileCopied(), S_OK);
+}
+
+// Guards against a file whose task went away handing out an operator that
+// reports to a full object no longer there.
+TEST_F(BtTaskCreateTest, AFileOperatorBelongsToItsFileUntilTheTaskGoes) {
+  CBtTask* task = NewTask(AlbumTorrent(), {0, 1});
+  ASSERT_NE(task, nullptr);
+  platform::ComPtr<IBtFile> file;
+  ASSERT_EQ(ExtraOf(task).GetFile(1, file.Out()), S_OK);
+  platform::ComPtr<ITaskFileOperator> fileOperator;
+  ASSERT_EQ(file->GetFileOperator(fileOperator.Out()), S_OK);
+  ULONG index = 0;
+  ASSERT_EQ(fileOperator->GetFileIndex(&index), S_OK);
+  EXPECT_EQ(index, 1u) << "the file's position";
+  fileOperator.Reset();
+  tasks_.clear();
+  taskMgr_.GetTaskCache().Clear();
+  EXPECT_EQ(file->GetFileOperator(fileOperator.Out()), E_FAIL);
+  ULONG torrentIndex = 0;
+  ASSERT_EQ(file->GetPrimitiveIndex(&torrentIndex), S_OK);
+  EXPECT_EQ(torrentIndex, 0xFFFFFFFFu);
+  EXPECT_EQ(file->IsDownloadFile(), E_FAIL);
 }
 
 // Guards against a start that hands the engine a torrent that is not there.

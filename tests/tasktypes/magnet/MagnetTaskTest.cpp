@@ -13,8 +13,10 @@
 #include "tasktypes/magnet/CMagnetTaskExtra.h"
 #include "tasktypes/magnet/CMagnetTaskStatusDetail.h"
 #include "tasktypes/magnet/CMagnetTaskType.h"
-#include "tests/tasktypes/LoadStoredTask.h"
-#include "tests/tasktypes/bt/BtTaskFixture.h"
+#include "foundation/util/LinkParserBinding.h"
+#include "foundation/util/ModuleFile.h"
+#include "platform/com/BstrHolder.h"
+#include "tests/tasktypes/SingleFileTaskWorld.h"
 
 namespace tessary::test {
 namespace {
@@ -23,26 +25,15 @@ using namespace QzTessary;
 
 constexpr char16_t kLink[] = u"magnet:?xt=urn:btih:000102030405060708090A0B0C0D0E0F10111213&dn=song.mp3&xl=4000";
 
-// The Bt task's world (task database, scripted engine, link parser, a
-// folder of the test's own), with the magnet type registered and that
-// folder as the magnet folder.
-class MagnetTaskTest : public BtTaskFixture {
+class MagnetTaskTest : public SingleFileTaskWorld<CMagnetTask> {
  protected:
   void SetUp() override {
-    BtTaskFixture::SetUp();
+    SingleFileTaskWorld::SetUp();
     ASSERT_FALSE(TableNamed("MagnetTask").empty());
-    CBtDownloadHelper::GetInstance()->SetMagnetDownloadSavePathField(Wide(folder_) + u"/");
-  }
-  void TearDown() override {
-    // An engine task holds its task; the last answers go before the world.
-    for (auto& task : magnetTasks_) {
-      if (task->HasEngineTask()) task->DeleteInEngine();
-    }
-    magnetTasks_.clear();
-    BtTaskFixture::TearDown();
+    SetMorvaleLibraryPath(GetModuleDirectory() + u"SDK/Morvale.dll");
+    CBtDownloadHelper::GetInstance()->SetMagnetDownloadSavePathField(Folder());
   }
 
-  static uint32_t StatusOf(CMagnetTask* task) { return task->CTask::GetBasic()->GetStatusValue(); }
   static uint64_t IdOf(CMagnetTask* task) { return task->CTask::GetBasic()->GetTaskId(); }
   static ULONG FailureCode(CMagnetTask* task) {
     ULONG code = 0;
@@ -63,47 +54,26 @@ class MagnetTaskTest : public BtTaskFixture {
     const HRESULT created = taskMgr_.CreateMagnetTask(linkText.Get(), nameText.Get(), &made);
     if (result != nullptr) *result = created;
     if (made == nullptr) return nullptr;
-    void* implementation = nullptr;
-    made->QueryInterface(IID_NULL, &implementation);
-    auto* task = static_cast<CMagnetTask*>(static_cast<CTask*>(implementation));
-    magnetTasks_.push_back(task);
+    CMagnetTask* task = MainOf(made);
+    tasks_.push_back(task);
     made->Release();
     return task;
   }
   // Commits and waits until both rows are stored.
   void CommitAndStore(CMagnetTask* task) {
     ASSERT_EQ(static_cast<IMagnetTask*>(task)->Commit(), S_OK);
-    const std::string id = std::to_string(IdOf(task));
-    ASSERT_TRUE(platform::RunUntil(
-        [&] { return db_.QueryInt("SELECT COUNT(*) FROM " + TableNamed("MagnetTask") + " WHERE TaskId=" + id) == 1; },
-        kLoadPumpTimeoutMs));
+    const std::string table = TableNamed("MagnetTask");
+    ASSERT_TRUE(platform::RunUntil([&] { return RowCount(table, IdOf(task)) == 1; }, kLoadPumpTimeoutMs));
   }
-  // The stored task `id` loaded again to its full level from a fresh record.
-  CMagnetTask* LoadBack(uint64_t id) {
-    magnetTasks_.clear();
-    auto* task = static_cast<CMagnetTask*>(LoadStoredTask(taskMgr_, id, TT_Magnet, 1)->GetMain());
-    if (task != nullptr) magnetTasks_.push_back(task);
-    return task;
-  }
-  // Makes the engine task and starts it; its engine handle (0 when none).
-  uint32_t StartInEngine(CMagnetTask* task, HRESULT expected = S_OK) {
-    int32_t handle = CTask::kNoEngineTask;
-    EXPECT_EQ(task->PrepareEngineTask(handle), expected);
-    if (!task->HasEngineTask()) return 0;
-    AQDL_StartTask(static_cast<uint32_t>(task->GetEngineTaskId()));
+  // The engine task of a started `task`, its handle.
+  uint32_t Started(CMagnetTask* task) {
+    const uint32_t handle = StartInEngine(task);
     task->CTask::GetBasic()->SetStatusField(TS_Started);
-    Drain();
-    return AQDLTaskManager::Instance().GetHandle(static_cast<uint32_t>(task->GetEngineTaskId()));
-  }
-  void Poll(CMagnetTask* task) {
-    task->QueryEngineInfo(TRUE);
-    Drain();
-    Drain();
+    return handle;
   }
   int64_t Calls(const char* entry) { return engine_.Control(kBrevixCallCount, 0, 0, entry); }
 
   CMagnetTaskType type_{taskMgr_};
-  std::vector<platform::ComPtr<CMagnetTask>> magnetTasks_;
 };
 
 // Guards against text that is no magnet link becoming a task that fails
@@ -142,8 +112,8 @@ TEST_F(MagnetTaskTest, OnlyAMagnetLinkMakesATaskAndItsNameStaysAFileName) {
     ASSERT_NE(task, nullptr);
     EXPECT_EQ(StatusOf(task), TS_StandBy);
     EXPECT_EQ(task->GetMainData().Name, row.storedName);
-    EXPECT_EQ(task->GetMainData().SavePath, Wide(folder_) + u"/");
-    EXPECT_EQ(task->GetTargetPath(), Wide(folder_) + u"/" + row.storedName);
+    EXPECT_EQ(task->GetMainData().SavePath, Folder());
+    EXPECT_EQ(task->GetTargetPath(), Folder() + row.storedName);
     BSTR link = nullptr;
     ASSERT_EQ(task->GetMagnetUrl(&link), S_OK);
     EXPECT_EQ(Text(link), row.link) << "the link as given, wrapped or not";
@@ -171,16 +141,15 @@ TEST_F(MagnetTaskTest, ACommittedTaskIsStoredAndLoadsBack) {
   ASSERT_NE(task, nullptr);
   CommitAndStore(task);
   const uint64_t id = IdOf(task);
-  EXPECT_EQ(db_.QueryInt("SELECT Type FROM " + taskBase_ + " WHERE TaskId=" + std::to_string(id)), TT_Magnet);
-  EXPECT_EQ(db_.QueryText("SELECT Url FROM " + taskBase_ + " WHERE TaskId=" + std::to_string(id)),
-            platform::Utf16ToUtf8(kLink));
+  EXPECT_EQ(Column(taskBase_, "Type", id), TT_Magnet);
+  EXPECT_EQ(TextColumn(taskBase_, "Url", id), platform::Utf16ToUtf8(kLink));
 
-  CMagnetTask* loaded = LoadBack(id);
+  CMagnetTask* loaded = LoadBack(id, TT_Magnet, 1);
   ASSERT_NE(loaded, nullptr);
   EXPECT_NE(loaded, task);
   EXPECT_EQ(loaded->GetMagnetUrlField(), kLink);
   EXPECT_EQ(loaded->GetMainData().Name, u"song.torrent");
-  EXPECT_EQ(loaded->GetTargetPath(), Wide(folder_) + u"/song.torrent");
+  EXPECT_EQ(loaded->GetTargetPath(), Folder() + u"song.torrent");
   ASSERT_NE(loaded->GetMagnetExtra(), nullptr);
   EXPECT_TRUE(loaded->IsCommitted());
 }
@@ -193,7 +162,7 @@ TEST_F(MagnetTaskTest, AFinishedFetchLeavesTheTorrentInTheMagnetFolder) {
   CMagnetTask* task = NewTask(wrapped.c_str(), u"song.torrent");
   ASSERT_NE(task, nullptr);
   CommitAndStore(task);
-  const uint32_t handle = StartInEngine(task);
+  const uint32_t handle = Started(task);
   ASSERT_NE(handle, 0u);
   const std::string target = (folder_ / "song.torrent").string();
   EXPECT_EQ(engine_.LastCall("QZ_CreateMagnetTask"), platform::Utf16ToUtf8(kLink) + "|" + target);
@@ -209,18 +178,16 @@ TEST_F(MagnetTaskTest, AFinishedFetchLeavesTheTorrentInTheMagnetFolder) {
   QZTorrentFileInfo* torrent = nullptr;
   ASSERT_EQ(ParseTorrentFile(target.c_str(), &torrent), kMorvaleOk) << "the file is a torrent";
   ReleaseTorrentFileInfo(torrent);
-  EXPECT_TRUE(platform::RunUntil(
-      [&] {
-        return db_.QueryInt("SELECT Status FROM " + taskBase_ + " WHERE TaskId=" + std::to_string(IdOf(task))) ==
-               TS_Succeeded;
-      },
-      kLoadPumpTimeoutMs));
+  EXPECT_TRUE(platform::RunUntil([&] { return Column(taskBase_, "Status", IdOf(task)) == TS_Succeeded; },
+                                 kLoadPumpTimeoutMs));
 
   // A second task of the same torrent finds it there and fetches nothing.
   CMagnetTask* again = NewTask(kLink, u"song.torrent");
   ASSERT_NE(again, nullptr);
   const int64_t creates = Calls("QZ_CreateMagnetTask");
-  EXPECT_EQ(StartInEngine(again, KRN_E_TASK_COMPLETED), 0u);
+  int32_t noHandle = CTask::kNoEngineTask;
+  EXPECT_EQ(again->PrepareEngineTask(noHandle), KRN_E_TASK_COMPLETED);
+  EXPECT_FALSE(again->HasEngineTask());
   EXPECT_EQ(StatusOf(again), TS_Succeeded);
   EXPECT_NE(again->GetMainData().CompletionTime, 0u);
   EXPECT_EQ(Calls("QZ_CreateMagnetTask"), creates);
@@ -248,7 +215,7 @@ TEST_F(MagnetTaskTest, EngineFailuresFailTheTaskWithTheirCode) {
     const std::u16string name = u"t" + platform::Utf8ToUtf16(std::to_string(++number)) + u".torrent";
     CMagnetTask* task = NewTask(kLink, name.c_str());
     ASSERT_NE(task, nullptr);
-    const uint32_t handle = StartInEngine(task);
+    const uint32_t handle = Started(task);
     ASSERT_NE(handle, 0u);
     switch (row.step) {
       case Step::kFail:
@@ -275,7 +242,7 @@ TEST_F(MagnetTaskTest, EngineFailuresFailTheTaskWithTheirCode) {
 TEST_F(MagnetTaskTest, AnEngineAnswerNamesTheTorrentOnlyWithAPlainFileName) {
   CMagnetTask* task = NewTask(kLink, u"first.torrent");
   ASSERT_NE(task, nullptr);
-  ASSERT_NE(StartInEngine(task), 0u);
+  ASSERT_NE(Started(task), 0u);
   struct Row {
     const char* label;
     const char* engineName;
@@ -298,10 +265,10 @@ TEST_F(MagnetTaskTest, AnEngineAnswerNamesTheTorrentOnlyWithAPlainFileName) {
     info.commonP2sServerCount = 5;
     info.commonP2sServerFirst = 2;
     std::snprintf(info.fileName, sizeof(info.fileName), "%s", row.engineName);
-    task->UpdateFromEngineInfo(0, &info);
+    task->ApplyEngineTaskInfo(0, &info, nullptr, nullptr);
     EXPECT_EQ(StatusOf(task), TS_Started);
     EXPECT_EQ(task->GetMainData().Name, row.name);
-    EXPECT_EQ(task->GetTargetPath(), Wide(folder_) + u"/" + row.name);
+    EXPECT_EQ(task->GetTargetPath(), Folder() + row.name);
   }
   EXPECT_EQ(task->GetMainData().ResourceSize, 4000u);
   ITaskStatusDetail* detail = nullptr;

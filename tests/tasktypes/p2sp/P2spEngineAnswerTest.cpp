@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "tests/tasktypes/SingleFileEngineTable.h"
 #include "tests/tasktypes/p2sp/P2spTaskFixture.h"
 
 namespace tessary::test {
@@ -16,55 +17,9 @@ constexpr uint64_t kSize = kBrevixSimulatedSize;
 
 class P2spEngineAnswerTest : public P2spTaskFixture {};
 
-enum class EngineStep { kNone, kAdvance, kComplete, kFail, kStop, kGone, kNotStarted, kForgotten };
-
-// Guards against a status mapping that loses a download's end, keeps an
-// engine task that is over, or reports the wrong failure code.
 TEST_F(P2spEngineAnswerTest, EachEngineStateMovesTheTaskAsItsTableSays) {
-  struct Row {
-    const char* label;
-    uint32_t current;
-    bool forbidden;
-    EngineStep step;
-    int64_t value;
-    uint32_t status;
-    uint32_t failureCode;
-    bool engineTaskKept;
-    uint64_t received;
-  };
-  const Row rows[] = {
-      {"a running download reports its bytes", TS_Started, false, EngineStep::kAdvance, 4096, TS_Started, 0, true,
-       4096},
-      {"a finished download succeeds and its engine task goes", TS_Started, false, EngineStep::kComplete, 0,
-       TS_Succeeded, 0, false, kSize},
-      {"an engine failure fails the task with the engine's code", TS_Started, false, EngineStep::kFail, 42,
-       TS_Failed, 42, false, 0},
-      {"a forbidden download that finishes fails with code 7", TS_Started, true, EngineStep::kComplete, 0, TS_Failed,
-       TFEC_Forbidden, false, kSize},
-      {"an engine stop of a started task leaves it started", TS_Started, false, EngineStep::kStop, 0, TS_Started, 0,
-       true, 0},
-      {"an engine stop of a task waiting to start keeps it waiting", TS_StartWaiting, false, EngineStep::kStop, 0,
-       TS_StartWaiting, 0, false, 0},
-      {"an engine stop of a stopping task stops it", TS_StopPending, false, EngineStep::kStop, 0, TS_Stopped, 0,
-       false, 0},
-      {"a stopping task the engine still runs keeps stopping", TS_StopPending, false, EngineStep::kAdvance, 100,
-       TS_StopPending, 0, true, 100},
-      {"an engine task not yet started changes nothing", TS_Started, false, EngineStep::kNotStarted, 0, TS_Started, 0,
-       true, 0},
-      {"a task waiting to start that the engine still runs keeps waiting", TS_StartWaiting, false,
-       EngineStep::kAdvance, 100, TS_StartWaiting, 0, true, 100},
-      {"a stopping task that finished meanwhile succeeds", TS_StopPending, false, EngineStep::kComplete, 0,
-       TS_Succeeded, 0, false, kSize},
-      {"a failure before any file was made fails the task with its code", TS_Started, false, EngineStep::kFail, 201,
-       TS_Failed, 201, false, 0},
-      {"a query the engine refuses fails the task with 1", TS_Started, false, EngineStep::kForgotten, 0, TS_Failed, 1,
-       false, 0},
-      // Last: the engine stays gone until it is initialised again.
-      {"an engine that has gone fails the task with 10001", TS_Started, false, EngineStep::kGone, 0, TS_Failed,
-       10001, false, 0},
-  };
   int number = 0;
-  for (const Row& row : rows) {
+  for (const EngineStateRow& row : EngineStateRows()) {
     SCOPED_TRACE(row.label);
     // A file of its own: a finished row leaves its file in the folder.
     const std::u16string name = u"row" + platform::Utf8ToUtf16(std::to_string(++number)) + u".bin";
@@ -73,36 +28,12 @@ TEST_F(P2spEngineAnswerTest, EachEngineStateMovesTheTaskAsItsTableSays) {
     ASSERT_NE(handle, 0u);
     task->CTask::GetBasic()->SetStatusField(row.current);
     if (row.forbidden) FullOf(task).data.Flags |= TaskFullData::kForbidden;
-    switch (row.step) {
-      case EngineStep::kAdvance:
-        ASSERT_EQ(engine_.Control(kBrevixAdvance, handle, row.value), 0);
-        break;
-      case EngineStep::kComplete:
-        ASSERT_EQ(engine_.Control(kBrevixComplete, handle), 0);
-        break;
-      case EngineStep::kFail:
-        ASSERT_EQ(engine_.Control(kBrevixFail, handle, row.value), 0);
-        break;
-      case EngineStep::kStop:
-        AQDL_StopTask(static_cast<uint32_t>(task->GetEngineTaskId()));
-        break;
-      case EngineStep::kGone:
-        ASSERT_EQ(engine_.Control(kBrevixGoneOnNextCall, 0, 0, "QZ_QueryTaskInfo"), 0);
-        break;
-      case EngineStep::kForgotten:
-        // The engine loses the task behind the kernel's back.
-        AQDL_DeleteTask(static_cast<uint32_t>(task->GetEngineTaskId()));
-        Drain();
-        break;
-      case EngineStep::kNone:
-      case EngineStep::kNotStarted:
-        break;
-    }
+    DriveEngine(engine_, handle, static_cast<uint32_t>(task->GetEngineTaskId()), row);
     Poll(task);
     EXPECT_EQ(StatusOf(task), row.status);
     EXPECT_EQ(FullOf(task).data.FailureErrorCode, row.failureCode);
     EXPECT_EQ(task->HasEngineTask(), row.engineTaskKept);
-    EXPECT_EQ(task->GetMainData().TotalReceiveSize, row.received);
+    EXPECT_EQ(task->GetMainData().TotalReceiveSize, row.received == kAllOfIt ? kSize : row.received);
     // Only an answer the engine gave marks the file made, and not one saying
     // it made none (error 201).
     const bool answered = row.step != EngineStep::kNotStarted && row.step != EngineStep::kGone &&
@@ -135,12 +66,7 @@ TEST_F(P2spEngineAnswerTest, AForbiddenRunningTaskIsStoppedInTheEngine) {
 TEST_F(P2spEngineAnswerTest, TwoAnswersGiveRunSizeSpeedAndRemainingTime) {
   CP2spTask* task = NewTask();
   const uint32_t handle = StartInEngine(task);
-  task->CTask::GetBasic()->SetStatusField(TS_Started);
-  ASSERT_EQ(engine_.Control(kBrevixAdvance, handle, 1000), 0);
-  Poll(task);
-  clock_.Advance(2000);
-  ASSERT_EQ(engine_.Control(kBrevixAdvance, handle, 300000), 0);
-  Poll(task);
+  ReceiveInTwoSteps(task, handle);
   platform::ComPtr<IP2spTaskStatusDetail> detail = DetailOf(task);
   ASSERT_TRUE(detail);
   ULONGLONG receive = 0, total = 0, resource = 0, remaining = 0;
@@ -193,6 +119,21 @@ TEST_F(P2spEngineAnswerTest, OnlyASafeEngineFileNameBecomesTheTaskName) {
     task->ApplyEngineTaskInfo(0, &info, nullptr, &index);
     EXPECT_EQ(task->GetMainData().Name, row.name);
   }
+}
+
+TEST_F(P2spEngineAnswerTest, AnUnknownEngineStateLeavesARunningTaskAsItWas) {
+  CP2spTask* task = NewTask();
+  StartInEngine(task);
+  task->CTask::GetBasic()->SetStatusField(TS_Started);
+  QZTaskInfo info{};
+  info.cbSize = sizeof(info);
+  info.state = 99;
+  info.received = 500;
+  QZTaskIndex index{};
+  index.cbSize = sizeof(index);
+  task->ApplyEngineTaskInfo(0, &info, nullptr, &index);
+  EXPECT_EQ(StatusOf(task), static_cast<uint32_t>(TS_Started));
+  EXPECT_TRUE(task->HasEngineTask());
 }
 
 TEST_F(P2spEngineAnswerTest, AFailedAnswerWithoutASizeKeepsTheSizesButRecordsTheError) {

@@ -8,7 +8,7 @@
 #include <iterator>
 
 #include "foundation/util/FileCid.h"
-#include "tests/tasktypes/LoadStoredTask.h"
+#include "taskmgr/ITaskMgrLoadTaskCallback.h"
 #include "tasktypes/p2sp/CP2spTaskCalculateCidCommand.h"
 #include "tasktypes/p2sp/CP2spTaskExtra.h"
 #include "tasktypes/p2sp/CP2spTaskRowReader.h"
@@ -37,14 +37,10 @@ class P2spFullObjectTest : public P2spTaskFixture {
   static CP2spTaskExtra* FullOf(CP2spTask* task) { return dynamic_cast<CP2spTaskExtra*>(task->CTask::GetExtra()); }
   std::string Text(const std::string& sql) { return db_.QueryText(sql); }
   // The stored task `id` loaded again to its full level from a fresh record.
-  CP2spTask* LoadFull(uint64_t id) {
-    loaded_ = LoadStoredTask(taskMgr_, id, TT_P2sp, 1);
-    return static_cast<CP2spTask*>(loaded_->GetMain());
-  }
+  CP2spTask* LoadFull(uint64_t id) { return LoadBack(id, TT_P2sp, 1); }
 
   CP2spTaskTypeCreator creator_{taskMgr_, hooks_};
   CP2spTaskRowReader reader_{taskMgr_, hooks_};
-  platform::ComPtr<CTaskBasic> loaded_;
 };
 
 TEST_F(P2spFullObjectTest, OptionsAreStoredWithTheTaskAndLoadBack) {

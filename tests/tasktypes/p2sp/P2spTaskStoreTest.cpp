@@ -2,7 +2,7 @@
 // entries: what each builds, what its commit stores in a real task database,
 // and what a later load reads back from the stored rows.
 
-#include "tests/tasktypes/LoadStoredTask.h"
+#include "taskmgr/ITaskMgrLoadTaskCallback.h"
 #include "tasktypes/p2sp/CP2spTaskImporterResult.h"
 #include "tasktypes/p2sp/CP2spTaskRowReader.h"
 #include "tasktypes/p2sp/CP2spTaskTypeCreator.h"
@@ -26,20 +26,6 @@ class P2spTaskStoreTest : public P2spTaskFixture {
     P2spTaskFixture::TearDown();
   }
 
-  static CP2spTask* MainOf(IP2spTask* task) {
-    void* main = nullptr;
-    EXPECT_EQ(task->QueryInterface(IID_NULL, &main), S_OK);
-    return static_cast<CP2spTask*>(static_cast<CTask*>(main));
-  }
-  int64_t RowCount(const std::string& table, uint64_t id) {
-    return db_.QueryInt("SELECT COUNT(*) FROM " + table + " WHERE TaskId=" + std::to_string(id));
-  }
-  int64_t Column(const std::string& table, const std::string& column, uint64_t id) {
-    return db_.QueryInt("SELECT " + column + " FROM " + table + " WHERE TaskId=" + std::to_string(id));
-  }
-  std::string TextColumn(const std::string& table, const std::string& column, uint64_t id) {
-    return db_.QueryText("SELECT " + column + " FROM " + table + " WHERE TaskId=" + std::to_string(id));
-  }
   // Commits and waits until the task's P2spTask row is stored.
   void CommitAndStore(IP2spTask* task) {
     ASSERT_EQ(task->Commit(), S_OK);
@@ -47,9 +33,7 @@ class P2spTaskStoreTest : public P2spTaskFixture {
     ASSERT_TRUE(platform::RunUntil([&] { return RowCount(p2spTable_, id) == 1; }, kLoadPumpTimeoutMs));
   }
   // The stored task `id` loaded again to its main level from a fresh record.
-  CP2spTask* LoadBack(uint64_t id) {
-    return static_cast<CP2spTask*>(LoadStoredTask(taskMgr_, id, TT_P2sp, 0)->GetMain());
-  }
+  CP2spTask* LoadBack(uint64_t id) { return SingleFileTaskWorld::LoadBack(id, TT_P2sp, 0); }
 
   CP2spTaskTypeCreator creator_{taskMgr_, hooks_};
   CP2spTaskRowReader reader_{taskMgr_, hooks_};

@@ -1,8 +1,8 @@
 #pragma once
 
-// Posts a P2sp set-property command to the command manager and says whether
-// it will be written: S_OK when a processor took it or a queued command
-// absorbed it; the refusal otherwise (E_FAIL when no processor takes it or
+// Posts a full object's set-task-property command to the command manager
+// and says whether it will be written: S_OK when a processor took it or a
+// queued command absorbed it; the refusal otherwise (E_FAIL when no processor takes it or
 // there is no command manager), with the cause in the diagnostic log.
 //
 // Threads: owning thread only.

@@ -1,4 +1,4 @@
-#include "tasktypes/p2sp/PostSetCommand.h"
+#include "tasktypes/PostSetCommand.h"
 
 #include "foundation/command/CommandMgr.h"
 #include "platform/log/DiagnosticLog.h"

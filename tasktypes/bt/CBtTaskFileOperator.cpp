@@ -1,0 +1,56 @@
+#include "tasktypes/bt/CBtTaskFileOperator.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "kernel/engine/EngineOperations.h"
+#include "task/CTask.h"
+#include "task/CTaskBasic.h"
+#include "task/CTaskExtra.h"
+#include "task/commands/SetTaskCommands.h"
+#include "tasktypes/bt/CBtFile.h"
+#include "tasktypes/bt/PostBtTaskCommand.h"
+
+namespace QzTessary {
+
+HRESULT CBtTaskFileOperator::Create(CBtFile& file, CTaskExtra& owner, ITaskExtra& ownerExtra,
+                                    tessary::platform::ComPtr<Object>& made) {
+  return Object::Create(made, file, owner, ownerExtra);
+}
+
+ULONG CBtTaskFileOperator::GetFileIndexValue() {
+  ULONG position = 0;
+  file_.GetIndex(&position);
+  return position;
+}
+
+int CBtTaskFileOperator::GetEngineSubFileIndex() { return static_cast<int>(file_.GetPrimitiveIndexValue()); }
+
+bool CBtTaskFileOperator::IsEngineFileReady() { return file_.IsDownloadSelected(); }
+
+void CBtTaskFileOperator::ApplyVerifyInfoToEngine(const TaskVerifyInfo& info) {
+  if (!HasEngineTask()) return;
+  // The adapter copies the record with its buffers before the call returns.
+  const std::vector<uint8_t> blockHashes = info.bcidOrPartHash;
+  QZBTSubTaskIndexInfo record{};
+  record.cbSize = sizeof(record);
+  record.fileSize = info.fileSize;
+  std::copy(info.cid.begin(), info.cid.end(), record.cid);
+  std::copy(info.gcid.begin(), info.gcid.end(), record.gcid);
+  record.blockSize = info.blockSize;
+  record.blockHashLength = static_cast<uint32_t>(blockHashes.size());
+  record.blockHashes = blockHashes.empty() ? nullptr : blockHashes.data();
+  record.gcidSource = info.gcidSource;
+  record.controlFlag = info.controlFlag;
+  record.downloadStrategy = info.downloadStrategy;
+  AQDL_SetBTSubTaskIndex(static_cast<uint32_t>(EngineTaskId()), GetEngineSubFileIndex(), &record);
+}
+
+void CBtTaskFileOperator::SaveFlowStatistics(std::span<const uint8_t> blob) {
+  CTask* main = Owner().GetMain();
+  if (main == nullptr || main->GetBasic() == nullptr || !Owner().IsPersistent()) return;
+  PostBtTaskCommand<CSetBtTaskFileOptionalChannelDataSizeCommand>(
+      Owner().GetTaskMgr(), main->GetBasic()->GetTaskId(), static_cast<int32_t>(file_.GetPrimitiveIndexValue()), blob);
+}
+
+}  // namespace QzTessary
