@@ -399,6 +399,12 @@ HRESULT CTask::SetFreeDcdnDownloadSpeedLimit(uint32_t limit) {
   return S_OK;
 }
 
+void CTask::HoldForEngineTask() {
+  EnsureStatusDetail();
+  AddRef();
+  if (extra_ != nullptr) extra_->AddRef();
+}
+
 HRESULT CTask::PrepareEngineTask(int32_t& engineHandle) {
   if (extra_ != nullptr) {
     for (uint32_t i = 0; i < 3; ++i) extra_->SetPendingBit(i, FALSE);

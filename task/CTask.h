@@ -261,6 +261,11 @@ class CTask {
   virtual ITask* AsTaskInterface() = 0;
   // type: the loaded full object's ITaskExtra, counted.
   virtual HRESULT GetExtraInterface(ITaskExtra** extra) = 0;
+  // The end of a type's CreateEngineTask once it has its engine task: the
+  // status detail is made when missing, and the engine task holds one
+  // reference on this object and one on the full object (given back by
+  // DeleteInEngine).
+  void HoldForEngineTask();
   // Persists, tells the views and fires as the class comment says; `fire`
   // and `post` may be empty.
   template <class Post, class Fire>

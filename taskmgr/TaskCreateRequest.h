@@ -75,11 +75,9 @@ struct GroupCreateRequest {
   BSTR description = nullptr;
 };
 
-// The torrent goes to the magnet folder: the second text of the entry
-// names the torrent file.
 struct MagnetCreateRequest {
   BSTR magnetLink = nullptr;
-  BSTR name = nullptr;
+  BSTR savePath = nullptr;
 };
 
 using TaskCreateRequest = std::variant<P2spCreateRequest, P2spImportRequest, BtCreateRequest, BtImportRequest,

@@ -1,7 +1,7 @@
 #pragma once
 
-// CTask::CreateStorageRecord of a task type: its create command `Cmd`, made
-// with `args` and initialised from the task, posted through the task manager's command
+// CTask::CreateStorageRecord of a task type: its create command `Cmd`,
+// initialised from the task, posted through the task manager's command
 // manager. TRUE when the command was accepted.
 //
 // Threads: owning thread only.
@@ -15,6 +15,7 @@
 
 namespace QzTessary {
 
+// `args` go to the command's constructor.
 template <class Cmd, class Task, class... Args>
 BOOL PostCreateTaskCommand(Task& task, Args&&... args) {
   CTask& common = task;

@@ -201,13 +201,13 @@ void CCategoryMgrLoadInitiallyCommand::BuildViews(const QzGlobal::CStorageStatem
       manager_->StoredViewOrders().Add(view.Get(), entry.taskIds);
     }
     // A second row for the same view replaces what the first asked.
-    auto listed = std::find_if(entries_.begin(), entries_.end(),
-                               [&](const ViewEntry& known) { return known.view.Get() == view.Get(); });
-    if (listed != entries_.end()) {
-      *listed = std::move(entry);
-    } else {
+    auto [listed, added] = entryOfView_.emplace(view.Get(), entries_.size());
+    if (added) {
       entries_.push_back(std::move(entry));
+    } else {
+      entries_[listed->second] = std::move(entry);
     }
+    entryOfViewId_[viewId] = listed->second;
   }
 }
 
@@ -219,12 +219,12 @@ BOOL CCategoryMgrLoadInitiallyCommand::OrderViewFromRows(const QzGlobal::CStorag
   if (!manager_->AreCategoriesLoaded()) manager_->PlacePendingTasks();
   if (!rows.IsSucceeded()) return TRUE;
   const uint32_t viewId = static_cast<const CCategoryViewSortTaskParameterEx&>(rows).GetViewId();
-  auto entry = std::find_if(entries_.begin(), entries_.end(),
-                            [&](const ViewEntry& known) { return known.view->Id() == viewId; });
-  if (entry == entries_.end()) return TRUE;
-  const ViewEntry ordered = std::move(*entry);
-  entries_.erase(entry);
-  OrderView(ordered, &rows);
+  auto found = entryOfViewId_.find(viewId);
+  if (found == entryOfViewId_.end()) return TRUE;
+  ViewEntry& entry = entries_[found->second];
+  if (entry.ordered || entry.view->Id() != viewId) return TRUE;
+  entry.ordered = true;
+  OrderView(entry, &rows);
   return TRUE;
 }
 
@@ -250,7 +250,11 @@ void CCategoryMgrLoadInitiallyCommand::OnComplete(HRESULT result) {
   }
   manager_->FinishInitialLoad();
   // The views no query reached: sort keys without a column, or a failed run.
-  for (const ViewEntry& entry : std::exchange(entries_, {})) OrderView(entry, nullptr);
+  for (const ViewEntry& entry : std::exchange(entries_, {})) {
+    if (!entry.ordered) OrderView(entry, nullptr);
+  }
+  entryOfView_.clear();
+  entryOfViewId_.clear();
   if (SUCCEEDED(result) && damaged_) result = kDamagedCategoryTree;
   if (callback_) callback_->Complete(Source(), result, cookie_);
 }

@@ -19,6 +19,7 @@
 // statements run on the storage worker.
 
 #include <cstdint>
+#include <unordered_map>
 #include <vector>
 
 #include "category/load/ICategoryMgrLoadInitiallyCallback.h"
@@ -64,6 +65,7 @@ class CCategoryMgrLoadInitiallyCommand final
     tessary::platform::ComPtr<CCategoryView> view;
     CCategoryViewSortProperty sortProperty;
     std::vector<ULONGLONG> taskIds;
+    bool ordered = false;
   };
 
   void AppendSortQueries(const QzGlobal::CStorageStatementParameter& views);
@@ -82,8 +84,11 @@ class CCategoryMgrLoadInitiallyCommand final
   const uint32_t generation_;
   tessary::platform::ComPtr<ICategoryMgrLoadInitiallyCallback> callback_;
   const ULONG cookie_;
-  // The views the rows named and not ordered yet, in row order, each once.
+  // The views the rows named, in row order, each once, and where each view
+  // and each stored view id finds its entry: O(1) per row and per query.
   std::vector<ViewEntry> entries_;
+  std::unordered_map<CCategoryView*, size_t> entryOfView_;
+  std::unordered_map<uint32_t, size_t> entryOfViewId_;
   bool damaged_ = false;
 };
 

@@ -1,15 +1,13 @@
 #include "category/load/CStoredViewOrders.h"
 
-#include <algorithm>
-
 #include "category/view/CCategoryView.h"
 
 namespace QzTessary {
 
 void CStoredViewOrders::Add(CCategoryView* view, std::vector<ULONGLONG> taskIds) {
-  auto found = std::find_if(orders_.begin(), orders_.end(), [&](const Order& order) { return order.view.Get() == view; });
-  if (found != orders_.end()) {
-    found->taskIds = std::move(taskIds);
+  auto [found, added] = orderOfView_.emplace(view, orders_.size());
+  if (!added) {
+    orders_[found->second].taskIds = std::move(taskIds);
     return;
   }
   orders_.push_back({tessary::platform::ComPtr<CCategoryView>(view), std::move(taskIds)});

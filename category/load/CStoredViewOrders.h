@@ -8,6 +8,7 @@
 //
 // Threads: owning thread only.
 
+#include <unordered_map>
 #include <vector>
 
 #include "platform/com/ComPtr.h"
@@ -23,8 +24,10 @@ class CStoredViewOrders {
   void Add(CCategoryView* view, std::vector<ULONGLONG> taskIds);
   // Every view takes its stored order over the tasks it holds now.
   void Apply();
-  void Clear() { orders_.clear(); }
-  bool IsEmpty() const { return orders_.empty(); }
+  void Clear() {
+    orders_.clear();
+    orderOfView_.clear();
+  }
 
  private:
   struct Order {
@@ -32,6 +35,7 @@ class CStoredViewOrders {
     std::vector<ULONGLONG> taskIds;
   };
   std::vector<Order> orders_;
+  std::unordered_map<CCategoryView*, size_t> orderOfView_;
 };
 
 }  // namespace QzTessary

@@ -52,7 +52,7 @@ class CCategoryViewSite {
   virtual HRESULT StoreViewText(uint32_t viewId, ViewText which, const std::u16string& text) = 0;
   // The manual order as OrderData, and the sort property none.
   virtual HRESULT StoreViewOrder(uint32_t viewId, const std::vector<ULONGLONG>& taskIds) = 0;
-  // Posts a view's own storage command (a sort); a null command fails.
+  // Posts a view's own storage command (a sort or a search); a null command fails.
   virtual HRESULT PostViewCommand(std::unique_ptr<QzGlobal::CCommand> command) = 0;
 
   // A view leaves a container (after its OnUninitializing, before its

@@ -373,9 +373,9 @@ class CTessary : public tessary::platform::ObjectRoot,
   // Registered with taskMgr_ while it lives.
   CP2spTaskType p2spType_{taskMgr_};
   CBtTaskType btType_{taskMgr_};
-  CMagnetTaskType magnetType_{taskMgr_};
   CEmuleTaskType emuleType_{taskMgr_};
   CGroupTaskType groupType_{taskMgr_};
+  CMagnetTaskType magnetType_{taskMgr_};
   CBatchOperationJournal journal_;
   // Opened and closed on the owning thread; the storage worker runs
   // statements in between. Abandoned instead of closed when a stop let that

@@ -28,6 +28,11 @@ class CLuaTaskMgr {
   CP2spTaskEvent p2spTaskEvent;
   CP2spTaskStatusDetailEvent p2spTaskStatusDetailEvent;
   CTaskChannelInfoEvent taskChannelInfoEvent;
+  CBtTaskEvent btTaskEvent;
+  CBtTaskStatusDetailEvent btTaskStatusDetailEvent;
+  CBtFileEvent btFileEvent;
+  CGroupTaskEvent groupTaskEvent;
+  CTaskFileOperatorEvent taskFileOperatorEvent;
 
  private:
   ITaskMgr* manager_;  // one reference, never given back

@@ -51,12 +51,12 @@ constexpr ClassRow kClasses[] = {
     {kTaskExtra, nullptr, CollectorOnly},
     {kTaskPropertyList, nullptr, CollectorOnly},
     {kProxyInfo, nullptr, CollectorOnly},
-    {kP2spTask, kTask, NoMethods},
+    {kP2spTask, kTask, P2spTaskMethods},
     {kP2spTaskExtra, kTaskExtra, NoMethods},
     {kEnumTask, nullptr, EnumTaskMethods},
     {kTaskFileOperator, nullptr, CollectorOnly},
     {kTaskStatusDetail, nullptr, TaskStatusDetailMethods},
-    {kP2spTaskStatusDetail, kTaskStatusDetail, NoMethods},
+    {kP2spTaskStatusDetail, kTaskStatusDetail, P2spTaskStatusDetailMethods},
     {kCategoryMgr, nullptr, NoMethods},
     {kCategory, nullptr, CollectorOnly},
     {kCategoryView, nullptr, CollectorOnly},
@@ -93,7 +93,7 @@ constexpr ClassRow kClasses[] = {
     {kResourceStatusDetail, nullptr, CollectorOnly},
     {kTaskVerifyInfo, nullptr, CollectorOnly},
     {kTaskVerifyInfoSetting, kTaskVerifyInfo, NoMethods},
-    {kMagnetTask, nullptr, CollectorOnly},
+    {kMagnetTask, nullptr, MagnetTaskMethods},
     {kBatchFileAsyncOperator, nullptr, CollectorOnly},
 };
 

@@ -1,10 +1,11 @@
-// The seed-file parser, the task importer and the magnet-link maker join
-// this table with the Bt task interfaces they hand out.
+// The task importer joins this table with the interface it hands out.
 
 #include "luahost/frame/LuaClassNames.h"
+#include "luahost/helper/HashArgument.h"
 #include "luahost/helper/HelperClasses.h"
 #include "luahost/method/LuaMethodFamilies.h"
 #include "tasktypes/bt/IBtDownloadHelper.h"
+#include "tasktypes/bt/IBtSeedFileParser.h"
 
 namespace tessary::luahost {
 namespace {
@@ -31,7 +32,44 @@ int ParseMagnetUrl(lua_State* L, void*, Helper* helper) {
   });
 }
 
+// The parser only on success; one handed back with a failure is released.
+int CreateSeedFileParser(lua_State* L, void*, Helper* helper) {
+  const ArgValue path = ReadArg(L, 2, Arg::Text);
+  return RunGuarded(L, names::kBtDownloadHelper, [&] {
+    platform::ComPtr<IBtSeedFileParser> parser;
+    const HRESULT hr = helper->CreateSeedFileParser(WideOf(path).c_str(), parser.Out());
+    PushResultCode(L, hr);
+    if (FAILED(hr) || !parser) return 1;
+    PushLuaObject(L, names::kBtSeedFileParser, parser.Get());
+    return 2;
+  });
+}
+
+// Exactly 40 hexadecimal digits, else E_INVALIDARG alone; the link when one came back.
+int MakeMagnetUrl(lua_State* L, void*, Helper* helper) {
+  const ArgValue hashText = ReadArg(L, 2, Arg::Text);
+  BYTE hash[20];
+  if (!ReadHash20(hashText, hash)) {
+    PushResultCode(L, E_INVALIDARG);
+    return 1;
+  }
+  return RunGuarded(L, names::kBtDownloadHelper, [&] {
+    platform::ComPtr<IBtDownloadHelper2> second;
+    platform::ComPtr<Helper>(helper).QueryInterface(second);
+    if (!second) {
+      PushResultCode(L, E_NOINTERFACE);
+      return 1;
+    }
+    platform::BstrHolder link;
+    PushResultCode(L, second->MakeMagnetUrl(hash, link.Out()));
+    if (link.IsNull()) return 1;
+    PushOut(L, OutSlot{0, std::move(link)}, Out::Text);
+    return 2;
+  });
+}
+
 constexpr auto kRows = std::to_array<Row>({
+    HookRow<Helper>("CreateSeedFileParser", &CreateSeedFileParser),
     ValueIn<&Helper::SetScheduledSeedingPeriod, Arg::UInt32>("SetScheduledSeedingPeriod"),
     ValueOut<&Helper::GetScheduledSeedingPeriod>("GetScheduledSeedingPeriod"),
     TextIn<&Helper::SetConfigurationFilePath>("SetConfigurationFilePath"),
@@ -39,6 +77,7 @@ constexpr auto kRows = std::to_array<Row>({
     HookRow<Helper>("ParseMagnetUrl", &ParseMagnetUrl),
     TextIn<&Helper::SetMagnetDownloadSavePath>("SetMagnetDownloadSavePath"),
     ValueOut<&Helper::GetMagnetDownloadSavePath, Out::Text, When::OnSuccess>("GetMagnetDownloadSavePath"),
+    HookRow<Helper>("MakeMagnetUrl", &MakeMagnetUrl),
 });
 
 constexpr ClassTable<Helper, kRows.size()> kTable{names::kBtDownloadHelper, HeldAs<Helper>, kRows, CollectLuaHolder};

@@ -47,6 +47,18 @@ ArgValue ReadArg(lua_State* L, int index, Arg kind) {
     case Arg::Bool:
       value.integer = lua_toboolean(L, index) ? 1 : 0;
       break;
+    case Arg::OptBoolTrue:
+      value.integer = lua_isnoneornil(L, index) || lua_toboolean(L, index) ? 1 : 0;
+      break;
+    case Arg::OptTag:
+      value.integer = lua_isnoneornil(L, index) ? 0xFFFFFFFFu : ReadArg(L, index, Arg::UInt32).integer;
+      break;
+    case Arg::OptText:
+      if (lua_isnoneornil(L, index)) {
+        value.text = "";
+        break;
+      }
+      [[fallthrough]];
     case Arg::Text: {
       value.text = luaL_checklstring(L, index, nullptr);
       value.length = std::strlen(value.text);

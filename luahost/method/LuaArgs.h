@@ -26,7 +26,10 @@ enum class Arg : uint8_t {
   U16,         // checked number, -2^15 .. 2^16-1, low 16 bits
   I64,         // checked number, -2^63 .. 2^63 (exclusive), truncated toward zero
   Bool,        // Lua truth: nil and false are false, 0 is true
+  OptBoolTrue, // Lua truth, except that an absent or nil value is true
   Text,        // checked string, cut at the first NUL
+  OptText,     // as Text, but absent or nil reads as ""
+  OptTag,      // as UInt32, but absent or nil reads as all ones (no tag)
 };
 
 inline constexpr int kMaxArgs = 6;

@@ -89,7 +89,7 @@ template <auto Call, Out Kind = Out::Int32, When Pushed = When::Always>
 constexpr family::RowOf<Call> ValueOut(const char* name) {
   return {name, family::kNoArgs, 0,
           [](family::ClassOf<Call>* o, const LuaArgs&, LuaOuts& out) {
-            if constexpr (Kind == Out::Text) {
+            if constexpr (Kind == Out::Text || Kind == Out::TextNonEmpty) {
               return (o->*Call)(out[0].text.Out());
             } else {
               family::OutValue<Call> value{};

@@ -104,8 +104,9 @@ int Invoke(lua_State* L) {
     const HRESULT hr = row.call(object, args, outs);
     PushResultCode(L, hr);
     if (row.when == When::OnSuccess && FAILED(hr)) return 1;
-    for (int i = 0; i < row.outCount; ++i) PushOut(L, outs[i], row.outs[i]);
-    return 1 + row.outCount;
+    int pushed = 1;
+    for (int i = 0; i < row.outCount; ++i) pushed += PushOut(L, outs[i], row.outs[i]);
+    return pushed;
   });
 }
 

@@ -6,7 +6,7 @@ namespace tessary::luahost {
 
 void PushResultCode(lua_State* L, HRESULT hr) { lua_pushinteger(L, static_cast<int32_t>(hr)); }
 
-void PushOut(lua_State* L, const OutSlot& slot, Out kind) {
+int PushOut(lua_State* L, const OutSlot& slot, Out kind) {
   switch (kind) {
     case Out::Int32:
       lua_pushinteger(L, static_cast<int32_t>(slot.integer));
@@ -23,12 +23,16 @@ void PushOut(lua_State* L, const OutSlot& slot, Out kind) {
     case Out::Bool:
       lua_pushboolean(L, slot.integer != 0);
       break;
+    case Out::TextNonEmpty:
+      if (slot.text.View().empty()) return 0;
+      [[fallthrough]];
     case Out::Text: {
       const std::string text = utf8::Utf16ToUtf8(slot.text.View());
       lua_pushlstring(L, text.data(), text.size());
       break;
     }
   }
+  return 1;
 }
 
 }  // namespace tessary::luahost

@@ -23,6 +23,7 @@ enum class Out : uint8_t {
   U64,     // a Lua number: above 2^53 it rounds
   Bool,
   Text,    // UTF-8 of the slot's BSTR; empty when none came back
+  TextNonEmpty,  // as Text, but nothing at all for an empty or absent text
 };
 
 enum class When : uint8_t { Always, OnSuccess };
@@ -41,6 +42,7 @@ struct LuaOuts {
 
 // Pushes `hr` as a signed 32-bit value; Lua scripts compare failures with negative numbers.
 void PushResultCode(lua_State* L, HRESULT hr);
-void PushOut(lua_State* L, const OutSlot& slot, Out kind);
+// Pushes one slot; the count of values pushed (0 or 1).
+int PushOut(lua_State* L, const OutSlot& slot, Out kind);
 
 }  // namespace tessary::luahost

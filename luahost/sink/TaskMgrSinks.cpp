@@ -8,6 +8,11 @@
 #include "task/ITaskExtra.h"
 #include "task/channel/ITaskChannelInfo.h"
 #include "task/detail/ITaskStatusDetail.h"
+#include "task/fileop/ITaskFileOperator.h"
+#include "tasktypes/bt/IBtFile.h"
+#include "tasktypes/bt/IBtTask.h"
+#include "tasktypes/bt/IBtTaskStatusDetail.h"
+#include "tasktypes/group/IGroupTask.h"
 #include "tasktypes/p2sp/IP2spTask.h"
 #include "tasktypes/p2sp/IP2spTaskStatusDetail.h"
 
@@ -29,6 +34,44 @@ constexpr LuaDescriptorRow kTaskExtraEvents[] = {{0, u"Loaded"}, {0, nullptr}};
 constexpr LuaDescriptorRow kStatusDetailEvents[] = {{0, u"StatusDetailChanged"}, {0, nullptr}};
 constexpr LuaDescriptorRow kP2spTaskEvents[] = {{0, u"UrlChanged"}, {1, u"ExtraPropertyChanged"}, {0, nullptr}};
 constexpr LuaDescriptorRow kChannelInfoEvents[] = {{0, u"ChannelInfoChanged"}, {0, nullptr}};
+constexpr LuaDescriptorRow kBtTaskEvents[] = {
+    {0, u"SeedFileCopied"}, {1, u"DownloadFileChanged"}, {2, u"TrackerUrlChanged"}, {3, u"FileTrackedChanged"},
+    {4, u"ExtraPropertyChanged"}, {5, u"SeedingFailed"}, {6, u"DisplayNameChanged"}, {0, nullptr}};
+constexpr LuaDescriptorRow kBtFileEvents[] = {{0, u"DownloadChanged"}, {1, u"P2spTransferingChanged"},
+                                              {2, u"StatusChanged"}, {3, u"ReceiveValidSizeChanged"},
+                                              {4, u"CidGcidReceived"}, {0, nullptr}};
+constexpr LuaDescriptorRow kGroupTaskEvents[] = {{0, u"TaskInserted"}, {1, u"TaskRemoving"}, {2, u"TaskRemoved"},
+                                                 {3, u"TaskMoving"},   {4, u"TaskMoved"},    {5, u"DownloadSubTaskChanged"},
+                                                 {0, nullptr}};
+constexpr LuaDescriptorRow kFileOperatorEvents[] = {{0, u"RemoteTaskStatusChanged"}, {1, u"HeadFirstStatusChanged"},
+                                                    {2, u"ResourceStatusDetailChanged"}, {0, nullptr}};
+
+// The source, then two integer tables (nil for an empty one).
+auto SourceAndIntTables(const char* className, IUnknown* source, const ULONG* first, ULONG firstCount,
+                        const ULONG* second, ULONG secondCount) {
+  return [=](lua_State* L) {
+    PushObjectOrNil(L, className, source);
+    PushIntTable(L, first, firstCount);
+    PushIntTable(L, second, secondCount);
+    return 3;
+  };
+}
+// The group, a table of its sub-tasks, and for the moves the reason.
+auto GroupAndTasks(IGroupTask* group, ITaskBasic** tasks, ULONG count) {
+  return [=](lua_State* L) {
+    PushObjectOrNil(L, names::kGroupTask, group);
+    PushObjectTable(L, names::kTaskBasic, tasks, count);
+    return 2;
+  };
+}
+auto GroupTasksAnd(IGroupTask* group, ITaskBasic** tasks, ULONG count, ULONG reason) {
+  return [=](lua_State* L) {
+    PushObjectOrNil(L, names::kGroupTask, group);
+    PushObjectTable(L, names::kTaskBasic, tasks, count);
+    PushInt32(L, reason);
+    return 3;
+  };
+}
 
 int TaskMgr(lua_State* L) {
   PushTaskMgrObject(L);
@@ -108,6 +151,64 @@ HRESULT CP2spTaskEvent::OnExtraPropertyChanged(IP2spTask* task, ULONG propertyId
 CP2spTaskStatusDetailEvent::CP2spTaskStatusDetailEvent() : CLuaEventSink(kStatusDetailEvents) {}
 HRESULT CP2spTaskStatusDetailEvent::OnStatusDetailChanged(IP2spTaskStatusDetail* detail, LONG changeMask) {
   return Deliver(0, SourceAnd(names::kP2spTaskStatusDetail, detail, changeMask));
+}
+
+CBtTaskEvent::CBtTaskEvent() : CLuaEventSink(kBtTaskEvents) {}
+HRESULT CBtTaskEvent::OnSeedFileCopied(IBtTask* task) { return Deliver(0, Source(names::kBtTask, task)); }
+HRESULT CBtTaskEvent::OnDownloadFileChanged(IBtTask* task, const ULONG* selected, ULONG selectedCount,
+                                            const ULONG* deselected, ULONG deselectedCount) {
+  return Deliver(1, SourceAndIntTables(names::kBtTask, task, selected, selectedCount, deselected, deselectedCount));
+}
+HRESULT CBtTaskEvent::OnTrackerUrlChanged(IBtTask* task) { return Deliver(2, Source(names::kBtTask, task)); }
+HRESULT CBtTaskEvent::OnFileTrackedChanged(IBtTask* task) { return Deliver(3, Source(names::kBtTask, task)); }
+HRESULT CBtTaskEvent::OnExtraPropertyChanged(IBtTask* task, ULONG propertyId) {
+  return Deliver(4, SourceAnd(names::kBtTask, task, propertyId));
+}
+HRESULT CBtTaskEvent::OnSeedingFailed(IBtTask* task) { return Deliver(5, Source(names::kBtTask, task)); }
+HRESULT CBtTaskEvent::OnDisplayNameChanged(IBtTask* task) { return Deliver(6, Source(names::kBtTask, task)); }
+
+CBtTaskStatusDetailEvent::CBtTaskStatusDetailEvent() : CLuaEventSink(kStatusDetailEvents) {}
+HRESULT CBtTaskStatusDetailEvent::OnStatusDetailChanged(IBtTaskStatusDetail* detail, ULONG changeMask) {
+  return Deliver(0, SourceAnd(names::kBtTaskStatusDetail, detail, changeMask));
+}
+
+CBtFileEvent::CBtFileEvent() : CLuaEventSink(kBtFileEvents) {}
+HRESULT CBtFileEvent::OnDownloadChanged(IBtFile* file) { return Deliver(0, Source(names::kBtFile, file)); }
+HRESULT CBtFileEvent::OnP2spTransferingChanged(IBtFile* file) { return Deliver(1, Source(names::kBtFile, file)); }
+HRESULT CBtFileEvent::OnStatusChanged(IBtFile* file) { return Deliver(2, Source(names::kBtFile, file)); }
+HRESULT CBtFileEvent::OnReceiveValidSizeChanged(IBtFile* file) { return Deliver(3, Source(names::kBtFile, file)); }
+HRESULT CBtFileEvent::OnCidGcidReceived(IBtFile* file) { return Deliver(4, Source(names::kBtFile, file)); }
+
+CGroupTaskEvent::CGroupTaskEvent() : CLuaEventSink(kGroupTaskEvents) {}
+HRESULT CGroupTaskEvent::OnTaskInserted(IGroupTask* group, ITaskBasic** tasks, ULONG count) {
+  return Deliver(0, GroupAndTasks(group, tasks, count));
+}
+HRESULT CGroupTaskEvent::OnTaskRemoving(IGroupTask* group, ITaskBasic** tasks, ULONG count) {
+  return Deliver(1, GroupAndTasks(group, tasks, count));
+}
+HRESULT CGroupTaskEvent::OnTaskRemoved(IGroupTask* group, ITaskBasic** tasks, ULONG count) {
+  return Deliver(2, GroupAndTasks(group, tasks, count));
+}
+HRESULT CGroupTaskEvent::OnTaskMoving(IGroupTask* group, ITaskBasic** tasks, ULONG count, ULONG reason) {
+  return Deliver(3, GroupTasksAnd(group, tasks, count, reason));
+}
+HRESULT CGroupTaskEvent::OnTaskMoved(IGroupTask* group, ITaskBasic** tasks, ULONG count, ULONG reason) {
+  return Deliver(4, GroupTasksAnd(group, tasks, count, reason));
+}
+HRESULT CGroupTaskEvent::OnDownloadSubTaskChanged(IGroupTask* group, const ULONG* added, ULONG addedCount,
+                                                  const ULONG* removed, ULONG removedCount) {
+  return Deliver(5, SourceAndIntTables(names::kGroupTask, group, added, addedCount, removed, removedCount));
+}
+
+CTaskFileOperatorEvent::CTaskFileOperatorEvent() : CLuaEventSink(kFileOperatorEvents) {}
+HRESULT CTaskFileOperatorEvent::OnRemoteTaskStatusChanged(ITaskFileOperator* op) {
+  return Deliver(0, Source(names::kTaskFileOperator, op));
+}
+HRESULT CTaskFileOperatorEvent::OnHeadFirstStatusChanged(ITaskFileOperator* op) {
+  return Deliver(1, Source(names::kTaskFileOperator, op));
+}
+HRESULT CTaskFileOperatorEvent::OnResourceStatusDetailChanged(ITaskFileOperator* op, LONG value) {
+  return Deliver(2, SourceAnd(names::kTaskFileOperator, op, value));
 }
 
 CTaskChannelInfoEvent::CTaskChannelInfoEvent() : CLuaEventSink(kChannelInfoEvents) {}

@@ -76,6 +76,55 @@ class CP2spTaskStatusDetailEvent final : public CLuaEventSink<IP2spTaskStatusDet
   HRESULT OnStatusDetailChanged(IP2spTaskStatusDetail* detail, LONG changeMask) override;
 };
 
+class CBtTaskEvent final : public CLuaEventSink<IBtTaskEvent> {
+ public:
+  CBtTaskEvent();
+  HRESULT OnSeedFileCopied(IBtTask* task) override;
+  HRESULT OnDownloadFileChanged(IBtTask* task, const ULONG* selected, ULONG selectedCount, const ULONG* deselected,
+                                ULONG deselectedCount) override;
+  HRESULT OnTrackerUrlChanged(IBtTask* task) override;
+  HRESULT OnFileTrackedChanged(IBtTask* task) override;
+  HRESULT OnExtraPropertyChanged(IBtTask* task, ULONG propertyId) override;
+  HRESULT OnSeedingFailed(IBtTask* task) override;
+  HRESULT OnDisplayNameChanged(IBtTask* task) override;
+};
+
+class CBtTaskStatusDetailEvent final : public CLuaEventSink<IBtTaskStatusDetailEvent> {
+ public:
+  CBtTaskStatusDetailEvent();
+  HRESULT OnStatusDetailChanged(IBtTaskStatusDetail* detail, ULONG changeMask) override;
+};
+
+class CBtFileEvent final : public CLuaEventSink<IBtFileEvent> {
+ public:
+  CBtFileEvent();
+  HRESULT OnDownloadChanged(IBtFile* file) override;
+  HRESULT OnP2spTransferingChanged(IBtFile* file) override;
+  HRESULT OnStatusChanged(IBtFile* file) override;
+  HRESULT OnReceiveValidSizeChanged(IBtFile* file) override;
+  HRESULT OnCidGcidReceived(IBtFile* file) override;
+};
+
+class CGroupTaskEvent final : public CLuaEventSink<IGroupTaskEvent> {
+ public:
+  CGroupTaskEvent();
+  HRESULT OnTaskInserted(IGroupTask* group, ITaskBasic** tasks, ULONG count) override;
+  HRESULT OnTaskRemoving(IGroupTask* group, ITaskBasic** tasks, ULONG count) override;
+  HRESULT OnTaskRemoved(IGroupTask* group, ITaskBasic** tasks, ULONG count) override;
+  HRESULT OnTaskMoving(IGroupTask* group, ITaskBasic** tasks, ULONG count, ULONG reason) override;
+  HRESULT OnTaskMoved(IGroupTask* group, ITaskBasic** tasks, ULONG count, ULONG reason) override;
+  HRESULT OnDownloadSubTaskChanged(IGroupTask* group, const ULONG* added, ULONG addedCount, const ULONG* removed,
+                                   ULONG removedCount) override;
+};
+
+class CTaskFileOperatorEvent final : public CLuaEventSink<ITaskFileOperatorEvent> {
+ public:
+  CTaskFileOperatorEvent();
+  HRESULT OnHeadFirstStatusChanged(ITaskFileOperator* fileOperator) override;
+  HRESULT OnResourceStatusDetailChanged(ITaskFileOperator* fileOperator, LONG value) override;
+  HRESULT OnRemoteTaskStatusChanged(ITaskFileOperator* fileOperator) override;
+};
+
 class CTaskChannelInfoEvent final : public CLuaEventSink<ITaskChannelInfoEvent> {
  public:
   CTaskChannelInfoEvent();

@@ -14,5 +14,8 @@ namespace tessary::luahost {
 const QZLRT_METHOD* TaskBasicMethods();
 const QZLRT_METHOD* TaskMethods();
 const QZLRT_METHOD* TaskStatusDetailMethods();
+const QZLRT_METHOD* P2spTaskMethods();
+const QZLRT_METHOD* MagnetTaskMethods();
+const QZLRT_METHOD* P2spTaskStatusDetailMethods();
 
 }  // namespace tessary::luahost

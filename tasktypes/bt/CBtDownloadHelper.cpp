@@ -1,17 +1,16 @@
 #include "tasktypes/bt/CBtDownloadHelper.h"
 
 #include <algorithm>
+#include <array>
 
-#include "foundation/util/CorvanePrivateUrl.h"
 #include "foundation/util/FileUtil.h"
 #include "foundation/util/HexText.h"
-#include "foundation/util/LinkParserBinding.h"
-#include "foundation/util/TextConversion.h"
 #include "platform/log/DiagnosticLog.h"
 #include "taskmgr/CTaskMgr.h"
 #include "tasktypes/BstrOut.h"
 #include "tasktypes/NotBuiltYet.h"
 #include "tasktypes/bt/CBtSeedFileParser.h"
+#include "tasktypes/bt/MagnetLinkReader.h"
 #include "tessary/ITessary.h"
 
 namespace QzTessary {
@@ -105,22 +104,11 @@ HRESULT CBtDownloadHelper::GetScheduledSeedingPeriod(ULONG* seconds) {
 HRESULT CBtDownloadHelper::ParseMagnetUrl(const WCHAR* link, BYTE* infoHash) {
   owner_.DCheckCalledOnOwningThread();
   if (link == nullptr || infoHash == nullptr) return E_INVALIDARG;
-  std::u16string text(link);
-  if (tessary::IsCorvanePrivateUrl(text)) {
-    std::u16string decoded;
-    uint32_t codePage = 0;
-    if (!tessary::ParseCorvanePrivateUrl(text, decoded, codePage)) return E_FAIL;
-    text = std::move(decoded);
-  }
-  QZMagnetURLInfo* record = nullptr;
-  const int parsed = tessary::ParseMagnetUrl(tessary::WideToUtf8String(text).c_str(), &record);
-  if (parsed != kMorvaleOk || record == nullptr) {
-    // A success code here would let a caller read the unwritten buffer as a hash.
-    tessary::platform::LogCause("the link parser does not take the magnet link");
-    return E_FAIL;
-  }
-  std::copy(std::begin(record->infoHash), std::end(record->infoHash), infoHash);
-  tessary::ReleaseMagnetUrlInfo(record);
+  std::u16string plain;
+  std::array<uint8_t, 20> hash{};
+  // A success code here would let a caller read the unwritten buffer as a hash.
+  if (!ReadMagnetLink(link, plain, hash)) return E_FAIL;
+  std::copy(hash.begin(), hash.end(), infoHash);
   return S_OK;
 }
 

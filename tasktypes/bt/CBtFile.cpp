@@ -100,10 +100,9 @@ void CBtFile::PersistReceivedSize(QzGlobal::CCommandMgr* commands) {
   CTask* task = GetOwnerTask();
   if (task == nullptr || task->GetTaskMgr() == nullptr || task->GetBasic() == nullptr) return;
   std::unique_ptr<CSetBtTaskFileReceivedSizeCommand> command;
-  const HRESULT made =
-      CSetBtTaskFileReceivedSizeCommand::Create(command, task->GetBasic()->GetTaskId(),
-                                                static_cast<int32_t>(GetPrimitiveIndexValue()),
-                                                static_cast<int64_t>(receivedSize_));
+  const HRESULT made = CSetBtTaskFileReceivedSizeCommand::Create(command, task->GetBasic()->GetTaskId(),
+                                                                 static_cast<int32_t>(GetPrimitiveIndexValue()),
+                                                                 static_cast<int64_t>(receivedSize_));
   if (FAILED(made)) {
     tessary::platform::LogCause("a Bt file's received size cannot be saved");
     return;

@@ -12,11 +12,12 @@
 #include "task/commands/SetTaskCommands.h"
 #include "taskmgr/CTaskMgr.h"
 #include "tasktypes/BstrOut.h"
+#include "tasktypes/SingleFileEngineAnswer.h"
+#include "tasktypes/StatusDetailMasks.h"
+#include "tasktypes/TaskSetCommandPost.h"
 #include "tasktypes/bt/CBtTaskExtra.h"
 #include "tasktypes/bt/CBtTaskStatusDetail.h"
 #include "tasktypes/bt/PositionArray.h"
-#include "tasktypes/bt/PostBtTaskCommand.h"
-#include "tasktypes/p2sp/CP2spTaskStatusDetail.h"
 #include "tessary/ResultCodes.h"
 
 namespace QzTessary {
@@ -248,16 +249,17 @@ HRESULT CBtTask::SetDownloadFile(const ULONG* positions, ULONG count) {
         AsSigned(MapFileIndicesToPrimitive({change.selected.data(), change.selected.size()}));
     const std::vector<int32_t> deselected =
         AsSigned(MapFileIndicesToPrimitive({change.deselected.data(), change.deselected.size()}));
-    PostBtTaskCommand<CSetBtTaskDownloadFileCommand>(taskMgr_, TaskId(), std::span<const int32_t>(selected),
-                                                     std::span<const int32_t>(deselected));
-    if (validChanged || resourceChanged) PersistTransferCounters();
+    PostTaskSetCommand<CSetBtTaskDownloadFileCommand>(*this, std::span<const int32_t>(selected),
+                                                      std::span<const int32_t>(deselected));
+    if (validChanged || resourceChanged) PersistTransferCounters(*this);
   }
   auto list = [](const std::vector<ULONG>& v) { return v.empty() ? nullptr : v.data(); };
   taskMgr_->GetFirers().btTask.FireDownloadFileChanged(
       static_cast<IBtTask*>(this), list(change.selected), static_cast<ULONG>(change.selected.size()),
       list(change.deselected), static_cast<ULONG>(change.deselected.size()));
   if (extra->IsFileTracking()) {
-    for (ULONG position : change.selected) extra->FireFileEvent(position, &QzGlobal::CBtFileEventFirer::FireDownloadChanged);
+    for (ULONG position : change.selected)
+      extra->FireFileEvent(position, &QzGlobal::CBtFileEventFirer::FireDownloadChanged);
     for (ULONG position : change.deselected) {
       extra->FireFileEvent(position, &QzGlobal::CBtFileEventFirer::FireDownloadChanged);
     }
@@ -305,7 +307,7 @@ HRESULT CBtTask::SetTrackerUrl(const BSTR* urls, ULONG count) {
   }
   if (!AssignIfChanged(trackers_, list) || taskMgr_ == nullptr) return S_OK;
   if (basic_ != nullptr && (IsPersistent() || extra_ == nullptr)) {
-    PostBtTaskCommand<CSetBtTaskTrackerUrlCommand>(taskMgr_, TaskId(), LineList{trackers_});
+    PostTaskSetCommand<CSetBtTaskTrackerUrlCommand>(*this, LineList{trackers_});
   }
   taskMgr_->GetFirers().btTask.FireTrackerUrlChanged(static_cast<IBtTask*>(this));
   return S_OK;
@@ -334,7 +336,7 @@ HRESULT CBtTask::SetDisplayName(const WCHAR* name) {
   const std::u16string text = name != nullptr ? std::u16string(name) : std::u16string();
   if (!SetDisplayNameField(text)) return S_OK;
   if (taskMgr_ != nullptr && basic_ != nullptr && (IsPersistent() || extra_ == nullptr) && IsCommitted()) {
-    PostBtTaskCommand<CSetBtTaskDisplayNameCommand>(taskMgr_, TaskId(), Text{data_.DisplayName});
+    PostTaskSetCommand<CSetBtTaskDisplayNameCommand>(*this, Text{data_.DisplayName});
     taskMgr_->GetFirers().btTask.FireDisplayNameChanged(static_cast<IBtTask*>(this));
   }
   return S_OK;
@@ -401,11 +403,10 @@ HRESULT CBtTask::EnableDcdnWithToken(int32_t filePosition, const char* text, uin
   return S_OK;
 }
 
-HRESULT CBtTask::EnableDcdnWithSession(int32_t filePosition, const char* first, uint32_t, const char* second,
-                                       uint32_t, const char* third, uint32_t) {
+HRESULT CBtTask::EnableDcdnWithSession(int32_t filePosition, const char* first, uint32_t, const char* second, uint32_t,
+                                       const char* third, uint32_t) {
   if (!HasEngineTask()) return E_FAIL;
-  AQDL_EnableDcdnWithSession(static_cast<uint32_t>(engineTaskId_), EngineFileIndex(filePosition), first, second,
-                             third);
+  AQDL_EnableDcdnWithSession(static_cast<uint32_t>(engineTaskId_), EngineFileIndex(filePosition), first, second, third);
   return S_OK;
 }
 

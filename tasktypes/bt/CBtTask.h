@@ -197,8 +197,6 @@ class CBtTask final : public CTaskT<IBtTask> {
   // The engine finished an older selection: restart, or fail once the same
   // selection came back finished too often. True when the answer ends here.
   bool RestartForNewSelection();
-  void ApplyStatusTransition(uint32_t current, uint32_t target);
-  void PersistTransferCounters();
   uint64_t TaskId() const;
   // Engine file index of a position for the DCDN calls; -1 outside.
   int32_t EngineFileIndex(int32_t position) const;

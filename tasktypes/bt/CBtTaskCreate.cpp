@@ -9,6 +9,8 @@
 #include "platform/log/DiagnosticLog.h"
 #include "task/CTaskBasic.h"
 #include "taskmgr/CTaskMgr.h"
+#include "tasktypes/AttachMainObject.h"
+#include "tasktypes/NewTaskRecord.h"
 #include "tasktypes/bt/BtTorrentPaths.h"
 #include "tasktypes/bt/CBtTask.h"
 #include "tasktypes/bt/CBtTaskExtra.h"
@@ -19,7 +21,9 @@
 namespace QzTessary {
 namespace {
 
-std::u16string TextOf(BSTR text) { return text != nullptr ? std::u16string(text, SysStringLen(text)) : std::u16string(); }
+std::u16string TextOf(BSTR text) {
+  return text != nullptr ? std::u16string(text, SysStringLen(text)) : std::u16string();
+}
 
 // The files of a parsed torrent, each checked by the path guard: their
 // names become paths that are written, probed and deleted.
@@ -52,14 +56,7 @@ HRESULT ReadTorrentFiles(IBtSeedFileInfo& info, std::vector<FileInfoFields>& fil
 
 HRESULT CBtTask::CreateAndAttach(CTaskBasic* basic, CTaskMgr* taskMgr, tessary::platform::ComPtr<CBtTask>& task) {
   if (basic == nullptr) return E_INVALIDARG;
-  auto* made = new CBtTask;
-  basic->SetTypeField(TT_Bt);
-  basic->SetMain(made);
-  // Held before the task manager is known: this reference neither pins
-  // the task nor registers it.
-  task = made;
-  made->SetTaskMgr(taskMgr);
-  return S_OK;
+  return AttachMainObject(*basic, taskMgr, TT_Bt, new CBtTask, task);
 }
 
 HRESULT CBtTask::Create(CTaskMgr* taskMgr, const BtCreateRequest& request, tessary::platform::ComPtr<CBtTask>& task) {
@@ -133,14 +130,8 @@ HRESULT CBtTask::CreateFromSeedFileInfo(CTaskMgr* taskMgr, const CreateArguments
   }
   task->trackers_ = std::move(trackers);
   if (const uint64_t selected = extra->GetSelectedFileSize(); selected != 0) task->SetResourceSizeField(selected, TRUE);
-  result = task->EnsureStatusDetail();
-  if (FAILED(result)) {
-    basic->SetMain(nullptr);
-    return result;
-  }
-  basic->SetTaskId(taskMgr->AllocateTaskId());
-  basic->SetStatusField(TS_StandBy);
-  task->SetCreationTimeValue(taskMgr->NewTimeStamp());
+  result = CompleteNewTask(*task, *taskMgr);
+  if (FAILED(result)) return result;
   out = std::move(task);
   return S_OK;
 }

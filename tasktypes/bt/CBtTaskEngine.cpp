@@ -12,35 +12,25 @@
 #include "platform/log/DiagnosticLog.h"
 #include "platform/time/TimeFunctions.h"
 #include "task/CTaskBasic.h"
-#include "task/PostTaskPropertyCommand.h"
 #include "task/commands/SetTaskCommands.h"
-#include "tasktypes/bt/CCreateBtTaskCommand.h"
 #include "taskmgr/CTaskMgr.h"
 #include "taskmgr/CTaskMgrDriver.h"
+#include "tasktypes/PostCreateTaskCommand.h"
+#include "tasktypes/RunFigures.h"
+#include "tasktypes/SingleFileEngineAnswer.h"
+#include "tasktypes/StatusDetailMasks.h"
+#include "tasktypes/TaskSetCommandPost.h"
 #include "tasktypes/bt/BtTorrentPaths.h"
 #include "tasktypes/bt/CBtTask.h"
 #include "tasktypes/bt/CBtTaskExtra.h"
 #include "tasktypes/bt/CBtTaskStatusDetail.h"
-#include "tasktypes/bt/PostBtTaskCommand.h"
-#include "tasktypes/p2sp/CP2spTaskStatusDetail.h"
+#include "tasktypes/bt/CCreateBtTaskCommand.h"
 #include "tessary/ResultCodes.h"
 
 namespace QzTessary {
 namespace {
 
-constexpr uint32_t kFailureEngineGone = 10001;
-constexpr uint32_t kFailureQueryRefused = 1;
 constexpr uint32_t kEngineErrorNoFileCreated = 201;
-// Category-view bits of what an answer changed.
-constexpr uint32_t kViewDownloadSpeed = 0x80;
-constexpr uint32_t kViewReceiveSize = 0x8;
-constexpr uint32_t kViewDownloadingPeriod = 0x2000;
-constexpr uint32_t kViewTotalReceiveValidSize = 0x20;
-constexpr uint32_t kViewRemainderPeriod = 0x4000;
-constexpr uint32_t kViewResourceSize = 0x200;
-constexpr uint32_t kViewUsingResourceCount = 0x800;
-constexpr uint32_t kViewTotalResourceCount = 0x1000;
-
 // A UTF-8 text field of an engine record, read no further than the field.
 template <size_t N>
 std::u16string FieldText(const char (&field)[N]) {
@@ -102,10 +92,7 @@ HRESULT CBtTask::CreateEngineTask(int32_t& engineHandle) {
   } else {
     engineTaskId_ = adopted;
   }
-  EnsureStatusDetail();
-  // Given back by DeleteInEngine.
-  AddRef();
-  extra_->AddRef();
+  HoldForEngineTask();
   return S_OK;
 }
 
@@ -114,14 +101,7 @@ void CBtTask::OnEngineTaskReady() {
   speedMeter_.Reset(0, ::GetTickCount());
 }
 
-BOOL CBtTask::CreateStorageRecord() {
-  QzGlobal::CCommandMgr* commandMgr = taskMgr_ != nullptr ? taskMgr_->GetCommandMgr() : nullptr;
-  if (commandMgr == nullptr || basic_ == nullptr) return FALSE;
-  auto command = std::make_unique<CCreateBtTaskCommand>();
-  if (FAILED(command->Init(*this))) return FALSE;
-  std::unique_ptr<QzGlobal::CCommand> posted = std::move(command);
-  return SUCCEEDED(commandMgr->ExecuteCommand(posted)) ? TRUE : FALSE;
-}
+BOOL CBtTask::CreateStorageRecord() { return PostCreateTaskCommand<CCreateBtTaskCommand>(*this); }
 
 void CBtTask::ResetForReDownload() {
   CTask::ResetForReDownload();
@@ -194,10 +174,8 @@ void CBtTask::UpdateFromEngineInfo(int result, const QZTaskInfo* info, const QZB
   lastAnswerTick_ = ::GetTickCount();
   CBtTaskExtra* extra = GetBtExtra();
   if (result != 0 || info == nullptr) {
-    if (extra != nullptr) extra->SetFailureErrorCode(result == kEngineResultGone ? kFailureEngineGone : kFailureQueryRefused);
     lastAnswerTick_ = 0;
-    DeleteInEngine();
-    SetTaskStatus(TS_Failed);
+    FailOnRefusedEngineQuery(*this, result);
     return;
   }
   SyncFilesFromEngine(persistAll, files, extraList);
@@ -232,7 +210,7 @@ void CBtTask::UpdateFromEngineInfo(int result, const QZTaskInfo* info, const QZB
       return;  // 0 to 2 and unknown states: the files only
   }
   SetFileCreated(!(info->state == 8 && info->errorCode == kEngineErrorNoFileCreated) ? TRUE : FALSE);
-  uint32_t detailMask = 0, viewMask = 0, btMask = 0;
+  uint32_t detailMask = 0, btMask = 0;
   if (!(target == TS_Failed && info->fileSize == 0) && extra != nullptr) {
     SetResourceSizeField(extra->GetSelectedFileSize(), FALSE);
     SetTotalReceiveValidSizeField(info->verifiedReceived, FALSE);
@@ -241,45 +219,26 @@ void CBtTask::UpdateFromEngineInfo(int result, const QZTaskInfo* info, const QZB
     extra->UpdateChannelReceiveSizes(*info, persistAll ? TRUE : FALSE);
     if (CBtTaskStatusDetail* detail = GetBtStatusDetail()) {
       auto mark = [](bool changed, uint32_t& mask, uint32_t bit) { mask |= changed ? bit : 0; };
-      const uint64_t r0 = detail->ReceiveSize();
-      const uint64_t r = data_.TotalReceiveSize > oldTotalReceive ? r0 + (data_.TotalReceiveSize - oldTotalReceive) : r0;
-      uint32_t speed = 0;
-      if (target == TS_Started) {
-        if (r0 == 0) speedMeter_.SetBase(0, lastAnswerTick_);
-        speedMeter_.AddSample(r, lastAnswerTick_);
-        speed = speedMeter_.GetSpeed();
-      } else {
-        speedMeter_.Reset(r, lastAnswerTick_);
-      }
-      if (detail->SetDownloadSpeed(speed)) {
-        detailMask |= kDetailDownloadSpeed;
-        viewMask |= kViewDownloadSpeed;
-        SetDownloadStartTick(speed != 0 ? ::GetTickCount() : 0);
-      }
-      bool changed = detail->SetReceiveSize(r, false);
-      mark(changed, detailMask, kDetailReceiveSize), mark(changed, viewMask, kViewReceiveSize);
-      changed = detail->SetDownloadingPeriod(TaskElapsedSeconds(*this));
-      mark(changed, detailMask, kDetailDownloadingPeriod), mark(changed, viewMask, kViewDownloadingPeriod);
-      changed = detail->SetTotalReceiveValidSize(extra->GetSelectedValidReceivedSize(), true);
-      mark(changed, detailMask, kDetailTotalReceiveValidSize), mark(changed, viewMask, kViewTotalReceiveValidSize);
+      const RunFigures run = UpdateRunFigures(*this, *detail, speedMeter_, target == TS_Started, oldTotalReceive,
+                                              lastAnswerTick_, detailMask);
+      const uint32_t speed = run.speed;
+      mark(detail->SetTotalReceiveValidSize(extra->GetSelectedValidReceivedSize(), true), detailMask,
+           kDetailTotalReceiveValidSize);
       const uint64_t remaining = speed != 0 && data_.TotalReceiveValidSize < data_.ResourceSize
                                      ? (data_.ResourceSize - data_.TotalReceiveValidSize + speed - 1) / speed
                                      : 0;
-      changed = detail->SetRemainderPeriod(remaining);
-      mark(changed, detailMask, kDetailRemainingTime), mark(changed, viewMask, kViewRemainderPeriod);
+      mark(detail->SetRemainderPeriod(remaining), detailMask, kDetailRemainingTime);
       mark(detail->SetFileCreated((data_.Flags & TaskMainData::kFileCreated) != 0), detailMask, kDetailFileCreated);
-      changed = detail->SetResourceSize(extra->GetSelectedFileSize());
-      mark(changed, detailMask, kDetailResourceSize), mark(changed, viewMask, kViewResourceSize);
+      mark(detail->SetResourceSize(extra->GetSelectedFileSize()), detailMask, kDetailResourceSize);
       mark(detail->SetTotalReceiveSize(info->received, false), detailMask, kDetailTotalReceiveSize);
       mark(detail->SetDCDNQueryResult(static_cast<uint32_t>(info->dcdnQueryResult)), detailMask,
            kDetailDcdnQueryResult);
       btMask = detail->SetBtFigures(info->commonP2sServerFirst, info->commonP2sServerCount);
-      if ((btMask & kBtDetailUsingResourceCount) != 0) viewMask |= kViewUsingResourceCount;
-      if ((btMask & kBtDetailTotalResourceCount) != 0) viewMask |= kViewTotalResourceCount;
       CTaskWorldFirers& firers = taskMgr_->GetFirers();
       if (detailMask != 0) firers.statusDetail.FireStatusDetailChanged(detail->AsStatusDetailInterface(), detailMask);
       if (btMask != 0) firers.btStatusDetail.FireStatusDetailChanged(static_cast<IBtTaskStatusDetail*>(detail), btMask);
-      ApplyEngineFigures(TaskEngineFigures{.receiveSize = r,
+      // The category views hear what changed from these figures.
+      ApplyEngineFigures(TaskEngineFigures{.receiveSize = run.receiveSize,
                                            .downloadSpeed = speed,
                                            .usingResourceCount = info->commonP2sServerFirst,
                                            .totalResourceCount = info->commonP2sServerCount,
@@ -294,37 +253,11 @@ void CBtTask::UpdateFromEngineInfo(int result, const QZTaskInfo* info, const QZB
     target = TS_Seeding;
   }
   if (target == TS_Failed && extra != nullptr && info->state == 8) extra->SetFailureErrorCode(info->errorCode);
-  ApplyStatusTransition(basic_->GetStatusValue(), target);
+  // A seeding task has no engine task: the download it ran is over.
+  if (target == TS_Seeding) DeleteInEngine();
+  ApplyEngineStatusTransition(*this, basic_->GetStatusValue(), target);
   if (basic_ == nullptr || (extra_ != nullptr && !IsPersistent())) return;
-  if (persistAll || !basic_->IsActive()) PersistTransferCounters();
-}
-
-void CBtTask::ApplyStatusTransition(uint32_t current, uint32_t target) {
-  const bool waiting = current == TS_StartWaiting;
-  const bool stopping = current == TS_StopPending;
-  if (waiting && target == TS_Stopped) {
-    // A task queued to start again: its engine run is over, the queue stays.
-    DeleteInEngine();
-    return;
-  }
-  if (target == TS_Succeeded || target == TS_Failed || target == TS_Seeding ||
-      ((waiting || stopping) && (target == TS_Stopped || target == TS_StandBy || target == TS_Unknown))) {
-    DeleteInEngine();
-  }
-  if (basic_ == nullptr) return;
-  // A stop nobody asked for is ignored; a task on its way to start or stop
-  // keeps waiting for that.
-  if (!stopping && target == TS_Stopped) return;
-  if ((waiting || stopping) && target == TS_Started) return;
-  SetTaskStatus(target);
-}
-
-void CBtTask::PersistTransferCounters() {
-  PostTaskPropertyCommand(taskMgr_, [&](CTaskPropertyCommandMaker& maker,
-                                        CTaskPropertyCommandMaker::CommandPtr& command) {
-    return maker.MakeDataTransStatusCommand(basic_->GetTaskId(), data_.TotalReceiveSize, data_.TotalReceiveValidSize,
-                                            data_.TotalSendSize, TaskElapsedSeconds(*this), command);
-  });
+  if (persistAll || !basic_->IsActive()) PersistTransferCounters(*this);
 }
 
 // ---- The per-file sync.
@@ -340,7 +273,7 @@ uint32_t CBtTask::SyncFilesFromEngine(bool persistAll, const QZBTSubFileInfoList
   CTaskMgrDriver* driver = taskMgr_ != nullptr ? taskMgr_->GetDriver() : nullptr;
   if (stored && driver != nullptr &&
       SUCCEEDED(CStorageTransaction::CreateInstance(driver->GetCommandMgr(), driver->GetStorageStatementMgr(),
-                                                              transaction.Out()))) {
+                                                    transaction.Out()))) {
     transaction->Begin();
   }
   std::array<std::vector<int32_t>, 5> byStatus;
@@ -358,7 +291,8 @@ uint32_t CBtTask::SyncFilesFromEngine(bool persistAll, const QZBTSubFileInfoList
     if (file->GetStatusField() == kBtFileComplete && file->IsSynced()) continue;
     if (const QZBTSubFileExtraInfo* entry = ExtraEntry(extraList, i, record.fileIndex)) {
       extra->UpdateFileHashesFromEngine(position, entry->index);
-      if (CBtTaskFileOperator* fileOperator = file->EnsureFileOperator()) fileOperator->UpdateFlowStatistics(entry->flow);
+      if (CBtTaskFileOperator* fileOperator = file->EnsureFileOperator())
+        fileOperator->UpdateFlowStatistics(entry->flow);
     }
     extra->SetFreeDcdnStatus(static_cast<int32_t>(position), record.freeDcdnStatus);
     const uint32_t status = NewFileStatus(record);
@@ -373,15 +307,17 @@ uint32_t CBtTask::SyncFilesFromEngine(bool persistAll, const QZBTSubFileInfoList
     if (!path.empty() && IsSafeTorrentFolder(folder)) pathChanged = file->SetFilePathField(folder);
     if (!name.empty() && tessary::platform::IsSafeEntryName(name)) nameChanged = file->SetFileNameField(name);
     const bool sizeChanged = record.fileSize != 0 && file->SetFileSizeField(record.fileSize);
-    const bool receivedChanged = record.received > file->GetReceivedSizeField() && file->SetReceivedSizeField(record.received);
+    const bool receivedChanged =
+        record.received > file->GetReceivedSizeField() && file->SetReceivedSizeField(record.received);
     const auto torrentIndex = static_cast<int32_t>(record.fileIndex);
     if (stored) {
       if (sizeChanged) {
-        PostBtTaskCommand<CSetBtTaskFileSizeCommand>(taskMgr_, TaskId(), torrentIndex,
-                                                     static_cast<int64_t>(record.fileSize));
+        PostTaskSetCommand<CSetBtTaskFileSizeCommand>(*this, torrentIndex, static_cast<int64_t>(record.fileSize));
       }
-      if (pathChanged) PostBtTaskCommand<CSetBtTaskFilePathCommand>(taskMgr_, TaskId(), torrentIndex, Text{file->GetFilePathField()});
-      if (nameChanged) PostBtTaskCommand<CSetBtTaskFileNameCommand>(taskMgr_, TaskId(), torrentIndex, Text{file->GetFileNameField()});
+      if (pathChanged)
+        PostTaskSetCommand<CSetBtTaskFilePathCommand>(*this, torrentIndex, Text{file->GetFilePathField()});
+      if (nameChanged)
+        PostTaskSetCommand<CSetBtTaskFileNameCommand>(*this, torrentIndex, Text{file->GetFileNameField()});
       if (statusChanged) {
         byStatus[status].push_back(torrentIndex);
         if (status != kBtFileDownloading) receivedToPersist.push_back(position);
@@ -395,8 +331,8 @@ uint32_t CBtTask::SyncFilesFromEngine(bool persistAll, const QZBTSubFileInfoList
   if (stored) {
     for (uint32_t status = 0; status < byStatus.size(); ++status) {
       if (byStatus[status].empty()) continue;
-      PostBtTaskCommand<CSetBtTaskFileStatusCommand>(taskMgr_, TaskId(), static_cast<int32_t>(status),
-                                                     std::span<const int32_t>(byStatus[status]));
+      PostTaskSetCommand<CSetBtTaskFileStatusCommand>(*this, static_cast<int32_t>(status),
+                                                      std::span<const int32_t>(byStatus[status]));
     }
     QzGlobal::CCommandMgr* commands = taskMgr_->GetCommandMgr();
     if (persistAll || !basic_->IsActive()) {

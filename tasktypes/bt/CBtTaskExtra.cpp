@@ -13,10 +13,10 @@
 #include "task/commands/SetTaskCommands.h"
 #include "taskmgr/CTaskMgr.h"
 #include "tasktypes/BstrOut.h"
+#include "tasktypes/TaskSetCommandPost.h"
 #include "tasktypes/bt/CBtTask.h"
 #include "tasktypes/bt/IBtTaskExtraChangeP2spSubTaskCallback.h"
 #include "tasktypes/bt/PositionArray.h"
-#include "tasktypes/bt/PostBtTaskCommand.h"
 #include "tessary/ResultCodes.h"
 
 namespace QzTessary {
@@ -52,13 +52,15 @@ struct ChangeRequest {
 int OnChangeRequestDelivered(void* user) {
   std::unique_ptr<ChangeRequest> request(static_cast<ChangeRequest*>(user));
   // No sub-task is ever changed: an accepted request ends in E_FAIL.
-  if (request->callback) request->callback->Complete(static_cast<IBtTaskExtra*>(request->extra.Get()), E_FAIL, request->cookie);
+  if (request->callback)
+    request->callback->Complete(static_cast<IBtTaskExtra*>(request->extra.Get()), E_FAIL, request->cookie);
   return 0;
 }
 
 }  // namespace
 
-HRESULT CBtTaskExtra::CreateAndAttach(CBtTask& task, CTaskMgr* taskMgr, tessary::platform::ComPtr<CBtTaskExtra>& extra) {
+HRESULT CBtTaskExtra::CreateAndAttach(CBtTask& task, CTaskMgr* taskMgr,
+                                      tessary::platform::ComPtr<CBtTaskExtra>& extra) {
   extra.Reset();
   auto* made = new (std::nothrow) CBtTaskExtra;
   if (made == nullptr) return E_OUTOFMEMORY;
@@ -151,14 +153,13 @@ uint32_t CBtTaskExtra::UpdateFileHashesFromEngine(uint32_t position, const QZTas
   CBtFile* file = GetFileAt(position, false);
   if (record == nullptr || file == nullptr) return 0;
   const bool stored = main_ != nullptr && main_->GetBasic() != nullptr && IsPersistent();
-  const uint64_t taskId = stored ? main_->GetBasic()->GetTaskId() : 0;
   const auto torrentIndex = static_cast<int32_t>(file->GetPrimitiveIndexValue());
   bool received = false;
   // A hash once stored stays: a later, different one is not taken.
   if (!IsZero(record->cid)) {
     if (!file->GetCidField() && file->SetCidField(record->cid)) {
       received = true;
-      if (stored) PostBtTaskCommand<CSetBtTaskFileCidCommand>(taskMgr_, taskId, torrentIndex, Bytes{record->cid, 20});
+      if (stored) PostTaskSetCommand<CSetBtTaskFileCidCommand>(*main_, torrentIndex, Bytes{record->cid, 20});
     }
     file->MarkReported(0);
   }
@@ -166,7 +167,7 @@ uint32_t CBtTaskExtra::UpdateFileHashesFromEngine(uint32_t position, const QZTas
     if (!file->GetGcidField() && file->SetGcidField(record->gcid)) {
       received = true;
       if (stored) {
-        PostBtTaskCommand<CSetBtTaskFileGcidCommand>(taskMgr_, taskId, torrentIndex, Bytes{record->gcid, 20});
+        PostTaskSetCommand<CSetBtTaskFileGcidCommand>(*main_, torrentIndex, Bytes{record->gcid, 20});
       }
     }
     file->MarkReported(1);
@@ -220,8 +221,7 @@ HRESULT CBtTaskExtra::SetDownloadFileOrder(const ULONG* positions, ULONG count) 
   if (!SetDownloadFileOrderField(positions, positions != nullptr ? count : 0)) return S_OK;
   if (taskMgr_ == nullptr || main_ == nullptr || main_->GetBasic() == nullptr || !IsPersistent()) return S_OK;
   const std::vector<uint32_t> indexes = BtTask()->MapFileIndicesToPrimitive(downloadOrder_);
-  PostBtTaskCommand<CSetBtTaskDownloadFileOrderDataCommand>(taskMgr_, main_->GetBasic()->GetTaskId(),
-                                                            U32ListBlob{indexes});
+  PostTaskSetCommand<CSetBtTaskDownloadFileOrderDataCommand>(*main_, U32ListBlob{indexes});
   FireBtExtraPropertyChanged(kPropertyDownloadFileOrder);
   return S_OK;
 }
@@ -237,8 +237,8 @@ HRESULT CBtTaskExtra::FreeDownloadFileOrderArray(ULONG* positions) {
 
 HRESULT CBtTaskExtra::SetPlayDispatchDownloadFileOrder(const ULONG* positions, ULONG count) {
   if (positions == nullptr || count == 0) return E_INVALIDARG;
-  const uint32_t status = main_ != nullptr && main_->GetBasic() != nullptr ? main_->GetBasic()->GetStatusValue()
-                                                                           : TS_Unknown;
+  const uint32_t status =
+      main_ != nullptr && main_->GetBasic() != nullptr ? main_->GetBasic()->GetStatusValue() : TS_Unknown;
   const bool allowed = status == TS_Unknown || status == TS_StandBy || status == TS_StartWaiting ||
                        status == TS_StopPending || status == TS_Failed;
   if (!HasEngineTask() && !allowed) return KRN_E_INVALID_STATE;
@@ -316,8 +316,8 @@ HRESULT CBtTaskExtra::ChangeP2spSubTaskAsync(ULONG fromPosition, ULONG toPositio
   if (std::find(playDispatchOrder_.begin(), playDispatchOrder_.end(), fromPosition) != playDispatchOrder_.end()) {
     return KRN_E_CHANGE_PENDING;
   }
-  const bool started = main_ != nullptr && main_->GetBasic() != nullptr &&
-                       main_->GetBasic()->GetStatusValue() == TS_Started;
+  const bool started =
+      main_ != nullptr && main_->GetBasic() != nullptr && main_->GetBasic()->GetStatusValue() == TS_Started;
   if (!started || !HasEngineTask()) return KRN_E_TASK_NOT_RUNNING;
   if (taskMgr_ == nullptr) return E_FAIL;
   auto request = std::make_unique<ChangeRequest>();
@@ -374,7 +374,8 @@ HRESULT CBtTaskExtra::IsPropertyVerify(ULONG position, ULONG property) {
 void CBtTaskExtra::OnEngineTaskCreated() {
   CTaskExtra::OnEngineTaskCreated();
   for (uint32_t position = 0; position < files_.size() && files_[position]; ++position) {
-    if (CBtTaskFileOperator* fileOperator = files_[position]->EnsureFileOperator()) fileOperator->ApplyResourcesToEngine();
+    if (CBtTaskFileOperator* fileOperator = files_[position]->EnsureFileOperator())
+      fileOperator->ApplyResourcesToEngine();
   }
 }
 

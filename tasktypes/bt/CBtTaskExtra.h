@@ -68,8 +68,8 @@ class CBtTaskExtra final : public CTaskExtraT<IBtTaskExtra>, public CBtFileOwner
   HRESULT IsFileTracked() override { return fileTracking_ != 0 ? S_OK : S_FALSE; }
   HRESULT GetMaxTemporaryFileSize(ULONGLONG* size) override;
   HRESULT GetAllBtFileSize(ULONGLONG* size) override;
-  HRESULT ChangeP2spSubTaskAsync(ULONG fromPosition, ULONG toPosition,
-                                 IBtTaskExtraChangeP2spSubTaskCallback* callback, ULONG cookie) override;
+  HRESULT ChangeP2spSubTaskAsync(ULONG fromPosition, ULONG toPosition, IBtTaskExtraChangeP2spSubTaskCallback* callback,
+                                 ULONG cookie) override;
 
   // ---- ITaskExtra with a Bt body.
   // Paths relative to SavePath of the files on disk now, then the task's

@@ -8,8 +8,8 @@
 #include "task/CTaskBasic.h"
 #include "task/CTaskExtra.h"
 #include "task/commands/SetTaskCommands.h"
+#include "tasktypes/TaskSetCommandPost.h"
 #include "tasktypes/bt/CBtFile.h"
-#include "tasktypes/bt/PostBtTaskCommand.h"
 
 namespace QzTessary {
 
@@ -49,8 +49,8 @@ void CBtTaskFileOperator::ApplyVerifyInfoToEngine(const TaskVerifyInfo& info) {
 void CBtTaskFileOperator::SaveFlowStatistics(std::span<const uint8_t> blob) {
   CTask* main = Owner().GetMain();
   if (main == nullptr || main->GetBasic() == nullptr || !Owner().IsPersistent()) return;
-  PostBtTaskCommand<CSetBtTaskFileOptionalChannelDataSizeCommand>(
-      Owner().GetTaskMgr(), main->GetBasic()->GetTaskId(), static_cast<int32_t>(file_.GetPrimitiveIndexValue()), blob);
+  PostTaskSetCommand<CSetBtTaskFileOptionalChannelDataSizeCommand>(
+      *main, static_cast<int32_t>(file_.GetPrimitiveIndexValue()), blob);
 }
 
 }  // namespace QzTessary

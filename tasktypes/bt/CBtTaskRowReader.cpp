@@ -58,8 +58,7 @@ void CBtTaskRowReader::ReadMainColumns(CTask* main, const QzGlobal::CStorageValu
   column += kMainColumnCount;
 }
 
-HRESULT CBtTaskRowReader::ReadFullColumns(CTaskExtra* full, const QzGlobal::CStorageValueVector& row,
-                                          size_t& column) {
+HRESULT CBtTaskRowReader::ReadFullColumns(CTaskExtra* full, const QzGlobal::CStorageValueVector& row, size_t& column) {
   // The order names torrent indexes: it becomes positions once the files
   // are read.
   size_t size = 0;
@@ -111,7 +110,7 @@ void CBtTaskRowReader::FinishOwnedRows(CTask* main, LoadStep step) {
   extra->ApplyStoredDownloadFileOrder();
   // A stored task's copy of its torrent was made when it was committed.
   extra->SetSeedFileState(tessary::FileExists(task->GetSeedFileField()) ? CBtTaskExtra::kSeedFileCopied
-                                                                       : CBtTaskExtra::kSeedFileCopyFailed);
+                                                                        : CBtTaskExtra::kSeedFileCopyFailed);
 }
 
 }  // namespace QzTessary

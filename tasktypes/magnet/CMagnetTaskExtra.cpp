@@ -2,17 +2,17 @@
 
 #include <new>
 
-#include "tasktypes/magnet/CMagnetTask.h"
+#include "task/CTask.h"
 
 namespace QzTessary {
 
-HRESULT CMagnetTaskExtra::CreateAndAttach(CMagnetTask& task, CTaskMgr* taskMgr,
-                                          tessary::platform::ComPtr<CMagnetTaskExtra>& extra) {
+HRESULT CMagnetTaskExtra::CreateAndAttach(CTask& main, CTaskMgr* taskMgr,
+                                          tessary::platform::ComPtr<CTaskExtra>& extra) {
   extra.Reset();
   auto* made = new (std::nothrow) CMagnetTaskExtra;
   if (made == nullptr) return E_FAIL;
   made->SetTaskMgr(taskMgr);
-  task.SetExtra(made);  // holds it and links it back
+  main.SetExtra(made);  // holds it and links it back
   extra = made;
   return S_OK;
 }

@@ -1,27 +1,26 @@
 #pragma once
 
-// The full object of a magnet task: the common full record and nothing of
-// its own; every CTaskExtra operation keeps its shared behaviour.
+// The full object of a magnet task: the common full-level data only; every
+// operation keeps the shared behaviour.
 //
 // Threads: owning thread only.
 
 #include "platform/com/ComPtr.h"
 #include "task/CTaskExtraT.h"
 #include "task/TaskFullData.h"
-#include "tasktypes/magnet/IMagnetTask.h"
 
 namespace QzTessary {
 
-class CMagnetTask;
-class CTaskMgr;
-
-class CMagnetTaskExtra final : public CTaskExtraT<CNullMagnetTaskExtra> {
+class CMagnetTaskExtra final : public CTaskExtraT<ITaskExtra> {
  public:
-  // Makes the full object of `task` and links both ways.
-  static HRESULT CreateAndAttach(CMagnetTask& task, CTaskMgr* taskMgr,
-                                 tessary::platform::ComPtr<CMagnetTaskExtra>& extra);
+  // Makes the full object of `main` and links both ways.
+  static HRESULT CreateAndAttach(CTask& main, CTaskMgr* taskMgr, tessary::platform::ComPtr<CTaskExtra>& extra);
 
-  // Nothing per file: a magnet task has none.
+  HRESULT QueryInterface(REFIID iid, void** object) override { return CTaskExtraT::QueryInterface(iid, object); }
+  ULONG AddRef() override { return CTaskExtra::AddRef(); }
+  ULONG Release() override { return CTaskExtra::Release(); }
+
+  // A magnet task has no per-file state.
   void SetPendingBit(uint32_t, BOOL) override {}
   void RebaseFlowStatistics() override {}
   TaskFullData& GetFullData() override { return data_; }
@@ -30,7 +29,6 @@ class CMagnetTaskExtra final : public CTaskExtraT<CNullMagnetTaskExtra> {
   CMagnetTaskExtra() = default;
   ~CMagnetTaskExtra() override = default;
 
-  // Owning thread only.
   TaskFullData data_;
 };
 

@@ -1,8 +1,7 @@
 #pragma once
 
-// The status view of a magnet task: the common figures and the resource
-// counts the engine reports while it fetches the torrent. Both counts are 0
-// until the first engine answer.
+// The status view of a magnet task: the common figures and the engine's
+// resource counts while it fetches the torrent.
 //
 // Threads: owning thread only.
 
@@ -27,7 +26,7 @@ class CMagnetTaskStatusDetail : public CTaskStatusDetailT<IMagnetTaskStatusDetai
   HRESULT GetTotalResourceCount(ULONG* count) override { return Out(count, totalResourceCount_); }
   HRESULT GetUsingResourceCount(ULONG* count) override { return Out(count, usingResourceCount_); }
 
-  // The counts of one answer; the magnet event bits of what changed.
+  // The magnet event bits of what changed.
   uint32_t SetResourceCounts(uint32_t usingResources, uint32_t totalResources);
 
  protected:
@@ -35,8 +34,8 @@ class CMagnetTaskStatusDetail : public CTaskStatusDetailT<IMagnetTaskStatusDetai
 
  private:
   // Owning thread only.
-  uint32_t usingResourceCount_ = 0;
   uint32_t totalResourceCount_ = 0;
+  uint32_t usingResourceCount_ = 0;
 };
 
 }  // namespace QzTessary

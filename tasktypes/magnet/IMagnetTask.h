@@ -1,31 +1,26 @@
 #pragma once
 
-// The COM interfaces of a magnet task: the main object's IMagnetTask (the
-// ITask slots, then the link), its status detail with the resource counts,
-// and the typed face of its full object, which adds nothing to ITaskExtra.
-// Declaration order is slot order.
+// The COM interfaces of a magnet task: IMagnetTask begins with the ITask
+// slots; IMagnetTaskStatusDetail with the ITaskStatusDetail slots.
+// Declaration order is slot order; null out pointers give E_INVALIDARG.
 //
 // Threads: owning thread only.
 
 #include "task/ITask.h"
-#include "task/ITaskExtra.h"
 #include "task/detail/ITaskStatusDetail.h"
 #include "taskmgr/ITaskMgr.h"
 #include "tessary/Bstr.h"
 
+inline constexpr IID IID_IMagnetTaskStatusDetail =
+    tessary::platform::MakeGuid("{F39CE7F3-FBFC-4BE9-8D14-10428347F16E}");
+
 struct IMagnetTask : ITask {
-  // The link as stored (a private link stays wrapped); E_INVALIDARG for a
-  // null or filled out pointer.
+  // The link as stored (a private link stays wrapped).
   virtual HRESULT GetMagnetUrl(BSTR* link) = 0;
 
  protected:
   ~IMagnetTask() = default;
 };
-
-constexpr IID InterfaceIdOf(std::type_identity<IMagnetTask>) { return IID_IMagnetTask; }
-
-inline constexpr IID IID_IMagnetTaskStatusDetail =
-    tessary::platform::MakeGuid("{F39CE7F3-FBFC-4BE9-8D14-10428347F16E}");
 
 struct IMagnetTaskStatusDetail : ITaskStatusDetail {
   virtual HRESULT GetTotalResourceCount(ULONG* count) = 0;
@@ -35,16 +30,5 @@ struct IMagnetTaskStatusDetail : ITaskStatusDetail {
   ~IMagnetTaskStatusDetail() = default;
 };
 
+constexpr IID InterfaceIdOf(std::type_identity<IMagnetTask>) { return IID_IMagnetTask; }
 constexpr IID InterfaceIdOf(std::type_identity<IMagnetTaskStatusDetail>) { return IID_IMagnetTaskStatusDetail; }
-
-namespace QzTessary {
-
-// The full object's typed interface: ITaskExtra itself, under its id.
-struct CNullMagnetTaskExtra : ITaskExtra {
- protected:
-  ~CNullMagnetTaskExtra() = default;
-};
-
-constexpr IID InterfaceIdOf(std::type_identity<CNullMagnetTaskExtra>) { return IID_ITaskExtra; }
-
-}  // namespace QzTessary

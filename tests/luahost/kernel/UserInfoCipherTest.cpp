@@ -6,9 +6,9 @@
 #include <string>
 
 #include <gtest/gtest.h>
-#include <mbedtls/aes.h>
 
 #include "luahost/kernel/UserInfoCipher.h"
+#include "tests/luahost/kernel/UserInfoVectors.h"
 
 namespace tessary::test {
 namespace {
@@ -18,24 +18,7 @@ using luahost::DecipherUserInfo;
 
 constexpr char kKey[] = "0123456789abcdef";
 
-// ECB under kKey; `plain` must be whole blocks already.
-std::string Encipher(const std::string& plain) {
-  mbedtls_aes_context aes;
-  mbedtls_aes_init(&aes);
-  mbedtls_aes_setkey_enc(&aes, reinterpret_cast<const unsigned char*>(kKey), 128);
-  std::string out(plain.size(), '\0');
-  for (size_t i = 0; i < plain.size(); i += 16) {
-    mbedtls_aes_crypt_ecb(&aes, MBEDTLS_AES_ENCRYPT, reinterpret_cast<const unsigned char*>(plain.data() + i),
-                          reinterpret_cast<unsigned char*>(out.data() + i));
-  }
-  mbedtls_aes_free(&aes);
-  return out;
-}
-
-std::string Padded(const std::string& text) {
-  const size_t padding = 16 - text.size() % 16;
-  return text + std::string(padding, static_cast<char>(padding));
-}
+std::string Encipher(const std::string& blocks) { return EncipherBlocks(kKey, blocks); }
 
 class UserInfoCipherTest : public ::testing::Test {
  protected:
@@ -87,14 +70,7 @@ TEST_F(UserInfoCipherTest, AKeyThatIsNot16CharactersIsNoKey) {
 
 TEST(UserInfoCipherDefaultTest, TheDefaultKeyIsTheOneScriptsWereWrittenFor) {
   unsetenv("TESSARY_LUA_USER_INFO_KEY");
-  mbedtls_aes_context aes;
-  mbedtls_aes_init(&aes);
-  mbedtls_aes_setkey_enc(&aes, reinterpret_cast<const unsigned char*>("A7C94E02B6F1D358"), 128);
-  const std::string plain = Padded("bob");
-  std::string enciphered(16, '\0');
-  mbedtls_aes_crypt_ecb(&aes, MBEDTLS_AES_ENCRYPT, reinterpret_cast<const unsigned char*>(plain.data()),
-                        reinterpret_cast<unsigned char*>(enciphered.data()));
-  mbedtls_aes_free(&aes);
+  const std::string enciphered = EncipherBlocks("A7C94E02B6F1D358", Padded("bob"));
   std::string out;
   EXPECT_EQ(DecipherUserInfo(enciphered, out), DecipherResult::Ok);
   EXPECT_EQ(out, "bob");

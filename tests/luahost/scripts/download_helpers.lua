@@ -5,6 +5,10 @@ local T = _G["Ombrel.Tessary.Tessary"]
 local S_OK, S_FALSE, E_INVALIDARG = 0, 1, -2147024809
 
 assert(T:InitializeInitially(folder) == S_OK)
+-- The second phase finds the link parser the Bt helper parses with.
+local done
+assert(T:InitializeAsync(2, function(_, hr) done = hr end, 0) == S_OK)
+assert(lunaris.wait(function() return done ~= nil end, 30000) and done == S_OK)
 
 local hr, p2sp = T:GetP2spDownloadHelper()
 assert(hr == S_OK and p2sp, "no P2sp helper")
@@ -44,6 +48,14 @@ assert(hr5 == S_OK and bt)
 local hr6, period = bt:GetScheduledSeedingPeriod()
 assert(hr6 == S_OK and type(period) == "number", "the code comes first, then the period")
 assert(select("#", bt:ParseMagnetUrl("magnet:?xt=nothing")) == 1, "a failing link gave more than its code")
+for _, bad in ipairs({ string.rep("A", 39), string.rep("A", 41), string.rep("A1", 19) .. "AZ" }) do
+  local results = { bt:MakeMagnetUrl(bad) }
+  assert(#results == 1 and results[1] == E_INVALIDARG, "info hash of " .. #bad .. " characters")
+end
+local hrLink, link = bt:MakeMagnetUrl(good)
+assert(hrLink == S_OK and type(link) == "string", "MakeMagnetUrl " .. tostring(hrLink))
+local hrParsed, parsed = bt:ParseMagnetUrl(link)
+assert(hrParsed == S_OK and parsed == good, "the link's hash came back as " .. tostring(parsed))
 
 local hr7, emule = T:GetEmuleDownloadHelper()
 assert(hr7 == S_OK and emule)

@@ -55,17 +55,47 @@ TEST_F(BtEngineSyncTest, EachEngineAnswerMovesTheTaskAndItsFiles) {
     uint64_t fileReceived[3];
   };
   const Row rows[] = {
-      {"a.txt arrives whole, c.txt is under way", Step::kAdvance, 110, TS_Started, 0, true,
-       {kBtFileComplete, kBtFileUnreported, kBtFileDownloading}, {100, 0, 10}},
-      {"the selection completes and the task seeds", Step::kComplete, 0, TS_Seeding, 0, false,
-       {kBtFileComplete, kBtFileUnreported, kBtFileComplete}, {100, 0, 30}},
-      {"an engine failure fails the task with the engine's code", Step::kFail, 42, TS_Failed, 42, false,
-       {kBtFileIdle, kBtFileUnreported, kBtFileIdle}, {0, 0, 0}},
-      {"a stopped engine task ends a pending stop", Step::kStopWhileStopping, 0, TS_Stopped, 0, false,
-       {kBtFileIdle, kBtFileUnreported, kBtFileIdle}, {0, 0, 0}},
+      {"a.txt arrives whole, c.txt is under way",
+       Step::kAdvance,
+       110,
+       TS_Started,
+       0,
+       true,
+       {kBtFileComplete, kBtFileUnreported, kBtFileDownloading},
+       {100, 0, 10}},
+      {"the selection completes and the task seeds",
+       Step::kComplete,
+       0,
+       TS_Seeding,
+       0,
+       false,
+       {kBtFileComplete, kBtFileUnreported, kBtFileComplete},
+       {100, 0, 30}},
+      {"an engine failure fails the task with the engine's code",
+       Step::kFail,
+       42,
+       TS_Failed,
+       42,
+       false,
+       {kBtFileIdle, kBtFileUnreported, kBtFileIdle},
+       {0, 0, 0}},
+      {"a stopped engine task ends a pending stop",
+       Step::kStopWhileStopping,
+       0,
+       TS_Stopped,
+       0,
+       false,
+       {kBtFileIdle, kBtFileUnreported, kBtFileIdle},
+       {0, 0, 0}},
       // Last: the engine stays gone until it is initialised again.
-      {"an engine that has gone fails the task with 10001", Step::kGone, 0, TS_Failed, 10001, false,
-       {kBtFileUnreported, kBtFileUnreported, kBtFileUnreported}, {0, 0, 0}},
+      {"an engine that has gone fails the task with 10001",
+       Step::kGone,
+       0,
+       TS_Failed,
+       10001,
+       false,
+       {kBtFileUnreported, kBtFileUnreported, kBtFileUnreported},
+       {0, 0, 0}},
   };
   int number = 0;
   for (const Row& row : rows) {
@@ -121,9 +151,8 @@ TEST_F(BtEngineSyncTest, FileStatusSizesAndHashesAreStoredByTorrentIndex) {
   ASSERT_EQ(engine_.Control(kBrevixSetIndexHashes, handle, 0, (cid + gcid).c_str()), 0);
   ASSERT_EQ(engine_.Control(kBrevixAdvance, handle, 100), 0);
   Poll(task);
-  EXPECT_TRUE(StoredAs("SELECT Status FROM " + btFileTable_ + " WHERE FileIndex=0 AND BtTaskId=" +
-                           std::to_string(IdOf(task)),
-                       "3"));
+  EXPECT_TRUE(StoredAs(
+      "SELECT Status FROM " + btFileTable_ + " WHERE FileIndex=0 AND BtTaskId=" + std::to_string(IdOf(task)), "3"));
   EXPECT_EQ(FileColumn(task, 0, "ReceivedSize"), "100") << "a file leaving the download has its size written";
   EXPECT_EQ(FileColumn(task, 3, "Status"), "2") << "c.txt, torrent index 3, is downloading";
   EXPECT_EQ(FileColumn(task, 2, "Status"), "0") << "the deselected b.txt is never updated";

@@ -1,10 +1,10 @@
 // One file of a Bt task on its own: what a detached file answers, how its
 // relative path is kept, and when its hashes count as received.
 
+#include <gtest/gtest.h>
+
 #include <array>
 #include <cstdint>
-
-#include <gtest/gtest.h>
 
 #include "platform/com/BstrHolder.h"
 #include "platform/com/ComPtr.h"

@@ -7,7 +7,6 @@
 
 #include "foundation/util/HexText.h"
 #include "task/fileop/ITaskFileOperator.h"
-#include "taskmgr/ITaskMgrLoadTaskCallback.h"
 #include "tasktypes/bt/CBtTaskRowReader.h"
 #include "tests/tasktypes/bt/BtTaskFixture.h"
 
@@ -15,16 +14,6 @@ namespace tessary::test {
 namespace {
 
 using namespace QzTessary;
-
-class LoadCallback final : public UncountedSink<ITaskMgrLoadTaskCallback> {
- public:
-  HRESULT ItemLoaded(ITaskMgr*, ULONG, ITask*) override { return S_OK; }
-  HRESULT Complete(ITaskMgr*, HRESULT result, ULONG) override {
-    results.push_back(result);
-    return S_OK;
-  }
-  std::vector<HRESULT> results;
-};
 
 class BtTaskCreateTest : public BtTaskFixture {
  protected:
@@ -36,21 +25,10 @@ class BtTaskCreateTest : public BtTaskFixture {
     taskMgr_.SetRowReader(TT_Bt, nullptr);
     BtTaskFixture::TearDown();
   }
-  // The stored task `id` loaded again to its full level from a fresh record.
-  CBtTask* LoadBack(uint64_t id) {
+  // The stored task `id` loaded again, kept by the fixture.
+  CBtTask* LoadBtTask(uint64_t id) {
     tasks_.clear();
-    taskMgr_.GetTaskCache().Clear();
-    platform::ComPtr<CTaskBasic> basic;
-    EXPECT_EQ(CTaskBasic::Create(basic), S_OK);
-    basic->SetTaskId(id);
-    basic->SetTypeField(TT_Bt);
-    EXPECT_TRUE(taskMgr_.RegisterTask(basic.Get()));
-    ITaskBasic* loaded[] = {basic.Get()};
-    LoadCallback callback;
-    EXPECT_EQ(taskMgr_.LoadTaskAsync(loaded, 1, 1, &callback, 1), S_OK);
-    EXPECT_TRUE(platform::RunUntil([&] { return !callback.results.empty(); }, kLoadPumpTimeoutMs));
-    EXPECT_EQ(callback.results, std::vector<HRESULT>{S_OK});
-    auto* task = static_cast<CBtTask*>(basic->GetMain());
+    auto* task = static_cast<CBtTask*>(LoadBack(id, TT_Bt));
     if (task != nullptr) tasks_.push_back(task);
     return task;
   }
@@ -111,9 +89,9 @@ TEST_F(BtTaskCreateTest, TheCommitStoresTheFilesInTorrentOrderAndTheTorrentCopy)
     EXPECT_EQ(FileColumn(task, file.torrentIndex, "Download"), file.download);
     EXPECT_EQ(FileColumn(task, file.torrentIndex, "FilePath"), file.path);
     EXPECT_EQ(FileColumn(task, file.torrentIndex, "FileName"), file.name);
-    EXPECT_EQ(FileColumn(task, file.torrentIndex, "(SELECT COUNT(*) FROM " + btFileTable_ + " AS o WHERE o.BtFileId <= " +
-                                                      btFileTable_ + ".BtFileId AND o.BtTaskId = " + btFileTable_ +
-                                                      ".BtTaskId)"),
+    EXPECT_EQ(FileColumn(task, file.torrentIndex,
+                         "(SELECT COUNT(*) FROM " + btFileTable_ + " AS o WHERE o.BtFileId <= " + btFileTable_ +
+                             ".BtFileId AND o.BtTaskId = " + btFileTable_ + ".BtTaskId)"),
               file.rowRank);
   }
   const std::string id = std::to_string(IdOf(task));
@@ -122,8 +100,7 @@ TEST_F(BtTaskCreateTest, TheCommitStoresTheFilesInTorrentOrderAndTheTorrentCopy)
       << "positions 2 and 0 are stored as torrent indexes 3 and 0";
   BYTE hash[20] = {};
   ASSERT_EQ(task->GetInfoId(hash), S_OK);
-  const std::u16string copy =
-      Wide(folder_ / "config") + u"/" + BytesToHexString(hash, sizeof(hash)) + u".torrent";
+  const std::u16string copy = Wide(folder_ / "config") + u"/" + BytesToHexString(hash, sizeof(hash)) + u".torrent";
   EXPECT_EQ(task->GetSeedFileField(), copy);
   EXPECT_TRUE(std::filesystem::exists(platform::Utf16ToUtf8(copy)));
   EXPECT_EQ(task->IsSeedFileCopied(), S_OK);
@@ -143,7 +120,7 @@ TEST_F(BtTaskCreateTest, AStoredTaskLoadsBackWithItsFilesSelectionAndOrder) {
   CommitAndStore(task);
   const uint64_t id = IdOf(task);
   const std::vector<uint8_t> infoId = task->GetInfoIdField();
-  CBtTask* loaded = LoadBack(id);
+  CBtTask* loaded = LoadBtTask(id);
   ASSERT_NE(loaded, nullptr);
   ASSERT_NE(loaded->GetBtExtra(), nullptr);
   ASSERT_EQ(loaded->GetFileTableSize(), 3u);

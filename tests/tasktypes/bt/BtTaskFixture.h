@@ -17,6 +17,7 @@
 #include "platform/text/Utf8.h"
 #include "platform/time/ManualClock.h"
 #include "platform/time/ScopedClock.h"
+#include "taskmgr/ITaskMgrLoadTaskCallback.h"
 #include "tasktypes/bt/CBtSeedFileInfo.h"
 #include "tasktypes/bt/CBtTask.h"
 #include "tasktypes/bt/CBtTaskExtra.h"
@@ -26,6 +27,17 @@
 #include "tests/taskmgr/load/LoadDbFixture.h"
 
 namespace tessary::test {
+
+// Hears the end of a level load.
+class LoadCallback final : public UncountedSink<ITaskMgrLoadTaskCallback> {
+ public:
+  HRESULT ItemLoaded(ITaskMgr*, ULONG, ITask*) override { return S_OK; }
+  HRESULT Complete(ITaskMgr*, HRESULT result, ULONG) override {
+    results.push_back(result);
+    return S_OK;
+  }
+  std::vector<HRESULT> results;
+};
 
 class BtTaskFixture : public LoadDbFixture {
  protected:
@@ -61,16 +73,17 @@ class BtTaskFixture : public LoadDbFixture {
   // sub/b.txt (50) and c.txt (30); positions 0, 1, 2 are torrent indexes 0,
   // 2, 3.
   static std::string AlbumTorrent() {
-    const std::string info = InfoDict({{"files", List({FileEntry({"a.txt"}, 100),
-                                                       FileEntry({"_____padding_file_0_"}, 12),
-                                                       FileEntry({"sub", "b.txt"}, 50), FileEntry({"c.txt"}, 30)})},
-                                       {"name", Str("album")}},
-                                      192);
+    const std::string info =
+        InfoDict({{"files", List({FileEntry({"a.txt"}, 100), FileEntry({"_____padding_file_0_"}, 12),
+                                  FileEntry({"sub", "b.txt"}, 50), FileEntry({"c.txt"}, 30)})},
+                  {"name", Str("album")}},
+                 192);
     return Dict({{"announce", Str("http://tracker.invalid/announce")}, {"info", info}});
   }
   // A one-file torrent of `size` bytes named `name`.
   static std::string SingleTorrent(const std::string& name, long long size) {
-    return Dict({{"info", InfoDict({{"length", Int(size)}, {"name", Str(name)}}, static_cast<unsigned long long>(size))}});
+    return Dict(
+        {{"info", InfoDict({{"length", Int(size)}, {"name", Str(name)}}, static_cast<unsigned long long>(size))}});
   }
 
   // Writes `bytes` as a torrent and parses it as the parsing thread would.
@@ -120,9 +133,26 @@ class BtTaskFixture : public LoadDbFixture {
   }
   // One column of the file row of torrent index `index`.
   std::string FileColumn(QzTessary::CBtTask* task, uint32_t index, const std::string& column) {
-    return db_.QueryText("SELECT " + column + " FROM " + btFileTable_ + " WHERE BtTaskId=" +
-                         std::to_string(IdOf(task)) + " AND FileIndex=" + std::to_string(index));
+    return db_.QueryText("SELECT " + column + " FROM " + btFileTable_ +
+                         " WHERE BtTaskId=" + std::to_string(IdOf(task)) + " AND FileIndex=" + std::to_string(index));
   }
+  // Loads the stored task `id` of `type` again to its full level, from a
+  // fresh record; its main object.
+  QzTessary::CTask* LoadBack(uint64_t id, uint32_t type) {
+    taskMgr_.GetTaskCache().Clear();
+    platform::ComPtr<QzTessary::CTaskBasic> basic;
+    EXPECT_EQ(QzTessary::CTaskBasic::Create(basic), S_OK);
+    basic->SetTaskId(id);
+    basic->SetTypeField(static_cast<uint8_t>(type));
+    EXPECT_TRUE(taskMgr_.RegisterTask(basic.Get()));
+    ITaskBasic* loaded[] = {basic.Get()};
+    LoadCallback callback;
+    EXPECT_EQ(taskMgr_.LoadTaskAsync(loaded, 1, 1, &callback, 1), S_OK);
+    EXPECT_TRUE(platform::RunUntil([&] { return !callback.results.empty(); }, kLoadPumpTimeoutMs));
+    EXPECT_EQ(callback.results, std::vector<HRESULT>{S_OK});
+    return basic->GetMain();
+  }
+
   // Waits until the stored text of `sql` is `value`.
   bool StoredAs(const std::string& sql, const std::string& value) {
     return platform::RunUntil([&] { return db_.QueryText(sql) == value; }, kLoadPumpTimeoutMs);
