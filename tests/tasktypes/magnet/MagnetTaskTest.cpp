@@ -7,9 +7,7 @@
 #include <fstream>
 
 #include "foundation/util/HexText.h"
-#include "tasktypes/magnet/CMagnetTask.h"
-#include "tasktypes/magnet/CMagnetTaskType.h"
-#include "tests/tasktypes/bt/BtTaskFixture.h"
+#include "tests/tasktypes/magnet/MagnetTaskFixture.h"
 
 namespace tessary::test {
 namespace {
@@ -18,29 +16,7 @@ using namespace QzTessary;
 
 constexpr char16_t kLink[] = u"magnet:?xt=urn:btih:0123456789abcdef0123456789abcdef01234567&dn=clip.bin&xl=4096";
 
-class MagnetTaskTest : public BtTaskFixture {
- protected:
-  void TearDown() override {
-    for (auto& task : magnets_) {
-      if (task->HasEngineTask()) task->DeleteInEngine();
-    }
-    magnets_.clear();
-    BtTaskFixture::TearDown();
-  }
-  HRESULT NewMagnet(const std::u16string& link, CMagnetTask** made) {
-    platform::BstrHolder text(link.c_str()), folder(Folder().c_str());
-    platform::ComPtr<CMagnetTask> task;
-    const HRESULT result = CMagnetTask::Create(&taskMgr_, MagnetCreateRequest{text.Get(), folder.Get()}, task);
-    if (task) magnets_.push_back(task);
-    *made = task.Get();
-    return result;
-  }
-  static uint32_t StatusOf(CMagnetTask* task) { return task->CTask::GetBasic()->GetStatusValue(); }
-  int64_t Calls(const char* entry) { return engine_.Control(kBrevixCallCount, 0, 0, entry); }
-
-  CMagnetTaskType type_{taskMgr_};
-  std::vector<platform::ComPtr<CMagnetTask>> magnets_;
-};
+using MagnetTaskTest = MagnetTaskFixture;
 
 // Guards against a task made of text that is no magnet link, which would
 // only fail once started.
