@@ -52,7 +52,8 @@ HRESULT CTaskVerifyInfoSetting::GetBcidOrPartHash(BYTE* buffer, ULONG* size) {
   const ULONG given = *size;
   *size = static_cast<ULONG>(info_.bcidOrPartHash.size());
   if (given < *size) return E_OUTOFMEMORY;
-  std::copy(info_.bcidOrPartHash.begin(), info_.bcidOrPartHash.end(), buffer);
+  // A size query may pass no buffer; there is then nothing to copy.
+  if (buffer != nullptr) std::copy(info_.bcidOrPartHash.begin(), info_.bcidOrPartHash.end(), buffer);
   return S_OK;
 }
 
