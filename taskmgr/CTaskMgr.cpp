@@ -270,17 +270,17 @@ HRESULT CTaskMgr::CreateBtTask(BSTR seedFilePath, IBtSeedFileInfo* seedFileInfo,
   return CreateTask(TT_Bt, request, IID_IBtTask, reinterpret_cast<void**>(task));
 }
 
-HRESULT CTaskMgr::CreateImportedBtTask(IBtTaskImporterResult* result, BSTR savePath, BSTR name, ULONG* fileIndexes,
-                                       ULONG fileIndexCount, BOOL download, IBtTask** task) {
+HRESULT CTaskMgr::CreateImportedBtTask(IBtTaskImporterResult* result, IBtSeedFileInfo* seedFileInfo,
+                                       ULONG* fileIndexes, ULONG fileIndexCount, BSTR* trackerUrls,
+                                       ULONG trackerUrlCount, IBtTask** task) {
   owner_.DCheckCalledOnOwningThread();
-  if (!IsEmptyOut(task) || result == nullptr || savePath == nullptr || name == nullptr || fileIndexes == nullptr) {
+  if (!IsEmptyOut(task) || result == nullptr || seedFileInfo == nullptr || fileIndexes == nullptr ||
+      fileIndexCount == 0) {
     return E_INVALIDARG;
   }
-  BtImportRequest request{.result = result,
-                          .savePath = savePath,
-                          .name = name,
-                          .fileIndexes = {fileIndexes, fileIndexCount},
-                          .download = download};
+  BtImportRequest request{.result = result, .seedFileInfo = seedFileInfo, .fileIndexes = {fileIndexes, fileIndexCount}};
+  // A null tracker array is no trackers, whatever the count says.
+  if (trackerUrls != nullptr) request.trackerUrls = {trackerUrls, trackerUrlCount};
   return CreateTask(TT_Bt, request, IID_IBtTask, reinterpret_cast<void**>(task));
 }
 

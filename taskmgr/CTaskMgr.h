@@ -162,8 +162,9 @@ class CTaskMgr : public tessary::platform::ObjectRoot,
   HRESULT CreateBtTask(BSTR seedFilePath, IBtSeedFileInfo* seedFileInfo, BSTR savePath, BSTR name,
                        ULONG* fileIndexes, ULONG fileIndexCount, BSTR* trackerUrls, ULONG trackerUrlCount,
                        IBtTask** task) override;
-  HRESULT CreateImportedBtTask(IBtTaskImporterResult* result, BSTR savePath, BSTR name, ULONG* fileIndexes,
-                               ULONG fileIndexCount, BOOL download, IBtTask** task) override;
+  HRESULT CreateImportedBtTask(IBtTaskImporterResult* result, IBtSeedFileInfo* seedFileInfo, ULONG* fileIndexes,
+                               ULONG fileIndexCount, BSTR* trackerUrls, ULONG trackerUrlCount,
+                               IBtTask** task) override;
   HRESULT CreateEmuleTask(BSTR ed2kLink, BSTR referenceUrl, BSTR savePath, BSTR name, BSTR description,
                           IEmuleTask** task) override;
   HRESULT CreateImportedEmuleTask(IEmuleTaskImporterResult* result, IEmuleTask** task) override;

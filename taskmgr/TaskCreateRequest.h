@@ -52,10 +52,10 @@ struct BtCreateRequest {
 
 struct BtImportRequest {
   IBtTaskImporterResult* result = nullptr;
-  BSTR savePath = nullptr;
-  BSTR name = nullptr;
+  IBtSeedFileInfo* seedFileInfo = nullptr;
   std::span<const ULONG> fileIndexes{};
-  BOOL download = FALSE;
+  // Empty when the caller passed no array.
+  std::span<const BSTR> trackerUrls{};
 };
 
 struct EmuleCreateRequest {

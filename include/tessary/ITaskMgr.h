@@ -48,8 +48,9 @@ struct ITaskMgr : IUnknown {
   virtual HRESULT CreateBtTask(BSTR seedFilePath, IBtSeedFileInfo* seedFileInfo, BSTR savePath, BSTR name,
                                ULONG* fileIndexes, ULONG fileIndexCount, BSTR* trackerUrls, ULONG trackerUrlCount,
                                IBtTask** task) = 0;
-  virtual HRESULT CreateImportedBtTask(IBtTaskImporterResult* result, BSTR savePath, BSTR name, ULONG* fileIndexes,
-                                       ULONG fileIndexCount, BOOL download, IBtTask** task) = 0;
+  virtual HRESULT CreateImportedBtTask(IBtTaskImporterResult* result, IBtSeedFileInfo* seedFileInfo,
+                                       ULONG* fileIndexes, ULONG fileIndexCount, BSTR* trackerUrls,
+                                       ULONG trackerUrlCount, IBtTask** task) = 0;
   virtual HRESULT CreateEmuleTask(BSTR ed2kLink, BSTR referenceUrl, BSTR savePath, BSTR name, BSTR description,
                                   IEmuleTask** task) = 0;
   virtual HRESULT CreateImportedEmuleTask(IEmuleTaskImporterResult* result, IEmuleTask** task) = 0;

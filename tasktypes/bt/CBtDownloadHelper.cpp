@@ -8,8 +8,8 @@
 #include "platform/log/DiagnosticLog.h"
 #include "taskmgr/CTaskMgr.h"
 #include "tasktypes/BstrOut.h"
-#include "tasktypes/NotBuiltYet.h"
 #include "tasktypes/bt/CBtSeedFileParser.h"
+#include "tasktypes/bt/CBtTaskImporter.h"
 #include "tasktypes/bt/MagnetLinkReader.h"
 #include "tessary/ITessary.h"
 
@@ -81,7 +81,9 @@ HRESULT CBtDownloadHelper::CreateTaskImporter(const WCHAR* dataPath, const WCHAR
   if (dataPath == nullptr || seedFile == nullptr || importer == nullptr || *importer != nullptr) {
     return E_INVALIDARG;
   }
-  return NotBuiltYet(importer);
+  // The seed file is found by the re-import service itself.
+  return CBtTaskImporter::Object::CreateInterface(IID_IBtTaskImporter, reinterpret_cast<void**>(importer),
+                                                  std::u16string(dataPath), *this);
 }
 
 HRESULT CBtDownloadHelper::SetScheduledSeedingPeriod(ULONG seconds) {

@@ -68,6 +68,11 @@ class CBtTask final : public CTaskT<IBtTask> {
   // time; nothing is stored and no engine task exists. A failure leaves
   // nothing behind.
   static HRESULT Create(CTaskMgr* taskMgr, const BtCreateRequest& request, tessary::platform::ComPtr<CBtTask>& task);
+  // From an import's seed file and the folder the download was writing
+  // into: a folder named as the torrent's title is the task's own, below
+  // its parent; any other folder is the save path.
+  static HRESULT CreateImported(CTaskMgr* taskMgr, const BtImportRequest& request,
+                                tessary::platform::ComPtr<CBtTask>& task);
   static HRESULT CreateFromSeedFileInfo(CTaskMgr* taskMgr, const CreateArguments& arguments,
                                         tessary::platform::ComPtr<CBtTask>& task);
   // The main object of an existing record: type TT_Bt, linked both ways.

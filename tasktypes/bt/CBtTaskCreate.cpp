@@ -16,6 +16,7 @@
 #include "tasktypes/bt/CBtTaskExtra.h"
 #include "tasktypes/bt/CFileInfo.h"
 #include "tasktypes/bt/IBtSeedFileInfo.h"
+#include "tasktypes/bt/IBtTaskImporter.h"
 #include "tessary/ResultCodes.h"
 
 namespace QzTessary {
@@ -68,6 +69,36 @@ HRESULT CBtTask::Create(CTaskMgr* taskMgr, const BtCreateRequest& request, tessa
                             .trackerUrls = request.trackerUrls};
   if (!arguments.savePath.empty() && !tessary::IsPathSeparator(arguments.savePath.back())) {
     arguments.savePath += tessary::kPathSeparator;
+  }
+  HRESULT result = CreateFromSeedFileInfo(taskMgr, arguments, task);
+  return FAILED(result) ? result : S_OK;
+}
+
+HRESULT CBtTask::CreateImported(CTaskMgr* taskMgr, const BtImportRequest& request,
+                                tessary::platform::ComPtr<CBtTask>& task) {
+  tessary::platform::BstrHolder seedFile, rootPath, title;
+  if (FAILED(request.result->GetSeedFileName(seedFile.Out())) || FAILED(request.result->GetRootPath(rootPath.Out())) ||
+      FAILED(request.seedFileInfo->GetTitle(title.Out()))) {
+    return E_FAIL;
+  }
+  // An import that found no torrent continues nothing.
+  if (seedFile.IsNull() || seedFile.ToU16String().empty()) return E_INVALIDARG;
+  CreateArguments arguments{.seedFilePath = seedFile.ToU16String(),
+                            .seedFileInfo = request.seedFileInfo,
+                            .savePath = {},
+                            .name = {},
+                            .positions = request.fileIndexes,
+                            .trackerUrls = request.trackerUrls};
+  if (!rootPath.IsNull()) {
+    std::u16string root = rootPath.ToU16String();
+    while (!root.empty() && tessary::IsPathSeparator(root.back())) root.pop_back();
+    const std::u16string parent = tessary::GetDirectoryPart(root);
+    if (!parent.empty() && !title.IsNull() && root.substr(parent.size()) == title.ToU16String()) {
+      arguments.savePath = parent;
+      arguments.name = title.ToU16String();
+    } else if (!root.empty()) {
+      arguments.savePath = root + tessary::kPathSeparator;
+    }
   }
   HRESULT result = CreateFromSeedFileInfo(taskMgr, arguments, task);
   return FAILED(result) ? result : S_OK;

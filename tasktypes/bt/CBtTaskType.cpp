@@ -21,10 +21,13 @@ HRESULT CBtTaskType::CreateTask(const TaskCreateRequest& request, IUnknown** mai
   if (mainObject == nullptr || basic == nullptr) return E_INVALIDARG;
   *mainObject = nullptr;
   *basic = nullptr;
-  const auto* create = std::get_if<BtCreateRequest>(&request);
-  if (create == nullptr) return E_NOTIMPL;
   tessary::platform::ComPtr<CBtTask> task;
-  HRESULT result = CBtTask::Create(&taskMgr_, *create, task);
+  HRESULT result = E_NOTIMPL;
+  if (const auto* create = std::get_if<BtCreateRequest>(&request)) {
+    result = CBtTask::Create(&taskMgr_, *create, task);
+  } else if (const auto* import = std::get_if<BtImportRequest>(&request)) {
+    result = CBtTask::CreateImported(&taskMgr_, *import, task);
+  }
   if (FAILED(result)) return result;
   CTaskBasic* record = task->CTask::GetBasic();
   taskMgr_.RegisterTask(record);

@@ -22,7 +22,8 @@ class CBtTaskType final : public CTaskTypeCreator {
   CBtTaskType(const CBtTaskType&) = delete;
   CBtTaskType& operator=(const CBtTaskType&) = delete;
 
-  // A re-imported task (BtImportRequest) is not made here: E_NOTIMPL.
+  // A new task (BtCreateRequest) or one that continues an unfinished
+  // download (BtImportRequest).
   HRESULT CreateTask(const TaskCreateRequest& request, IUnknown** mainObject, CTaskBasic** basic) override;
 
  private:
