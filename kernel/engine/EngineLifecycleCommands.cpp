@@ -7,6 +7,7 @@
 #include "kernel/engine/AQDLCommandProcessor.h"
 #include "kernel/engine/EngineCallCommands.h"
 #include "kernel/engine/ReimportBinding.h"
+#include "platform/message/MessageLoop.h"
 
 namespace QzTessary {
 namespace {
@@ -137,6 +138,39 @@ void AQDL_Init(const char* initString, const QZInitParam* block, AQDLInitCallbac
 
 void AQDL_Uninit(AQDLInitCallback callback, void* user) {
   AQDL_PostCommand(std::make_unique<Command_AQDL_Uninit>(callback, user));
+}
+
+namespace {
+
+// A flag a late delivery may still set after the waiter gave up: the
+// delivery holds its own reference.
+using SharedFlag = std::shared_ptr<bool>;
+
+int SetFlag(void* user) {
+  std::unique_ptr<SharedFlag> flag(static_cast<SharedFlag*>(user));
+  **flag = true;
+  return 0;
+}
+
+bool PumpUntilSet(const SharedFlag& flag, uint32_t timeoutMs) {
+  return tessary::platform::RunUntil([&] { return *flag; }, timeoutMs);
+}
+
+}  // namespace
+
+bool AQDL_Shutdown(uint32_t timeoutMs) {
+  if (!AQDL_IsWorkerStarted()) {
+    AQDL_Uninit();
+    return false;
+  }
+  auto down = std::make_shared<bool>(false);
+  AQDL_Uninit([](int, uint32_t, void* user) { return SetFlag(user); }, new SharedFlag(down));
+  if (!PumpUntilSet(down, timeoutMs)) return false;
+  // Answers delivered ahead of the Uninit may have posted more (a task's
+  // deletion); one round trip brings theirs back too.
+  auto drained = std::make_shared<bool>(false);
+  AQDL_Null(SetFlag, new SharedFlag(drained));
+  return PumpUntilSet(drained, timeoutMs);
 }
 
 void AQDL_CreateP2spTask(const char16_t* url, const char16_t* referenceUrl,

@@ -67,6 +67,13 @@ void AQDL_Init(const char* initString, const QZInitParam* block,
                AQDLInitCallback callback = nullptr, void* user = nullptr);
 // 3: QZ_UnInit (11 when unbound), then the library is freed.
 void AQDL_Uninit(AQDLInitCallback callback = nullptr, void* user = nullptr);
+// The kernel's stop: posts AQDL_Uninit and pumps the calling thread's
+// messages (the result window's thread) until it has been delivered and a
+// round trip behind it has come back, or `timeoutMs` ran out; true when it
+// did. Its host may exit the moment the kernel has stopped: the engine is
+// then down and no answer is left undelivered in a queue that dies with the
+// thread. Without a worker nothing would run and it only posts.
+bool AQDL_Shutdown(uint32_t timeoutMs);
 
 void AQDL_SetDownloadSpeedLimit(uint32_t limit);                                     // 4
 void AQDL_SetUploadSpeedLimit(uint32_t limit);                                       // 5

@@ -35,6 +35,8 @@ namespace {
 constexpr char16_t kCrashMessageName[] = u"Tessary.Download.Crashed.Message";
 constexpr char16_t kDatabaseFileName[] = u"TaskDb.dat";
 constexpr UINT kTimerIntervalMs = 500;
+// How long the stop waits for the engine to go down (a hung engine call holds it).
+constexpr DWORD kEngineShutdownTimeoutMs = 10000;
 constexpr LCID kKernelLocale = 2052;
 constexpr int32_t kConfigurationSelectId = 203;
 constexpr int32_t kConfigurationInsertId = 204;
@@ -275,7 +277,8 @@ void CTessary::Stop() {
   if (engineLoaded_) {
     crashHandshake_->Close();
     ForgetEngineInit();
-    AQDL_Uninit();
+    // The host may exit once it hears Uninitialized: the engine goes down first.
+    AQDL_Shutdown(kEngineShutdownTimeoutMs);
     engineLoaded_ = false;
     engineInitFailed_ = false;
   }

@@ -198,5 +198,36 @@ TEST(EngineUnloadTest, UninitUnloadsTheLibraryAndAnswersStayReadable) {
   EXPECT_EQ(answer.indexSize, kBrevixSimulatedSize);
 }
 
+
+TEST(EngineUnloadTest, ShutdownReturnsWithTheEngineDownAndEveryAnswerDelivered) {
+  {
+    BrevixLibrary engine;
+    ASSERT_EQ(engine.Control(kBrevixScripted), 0);
+    QzTessary::AQDLCommandProcessor::Instance();
+    QzTessary::AQDL_StartWorker();
+    ASSERT_EQ(InitEngine(), 0);
+  }
+  Delivery global;
+  QzTessary::AQDL_QueryGlobalInfo(
+      [](int result, uint32_t skipped, const QZGlobalStat*, void* user) {
+        *static_cast<Delivery*>(user) = {result, skipped, true};
+        // An answer that posts more, as a task's deletion does.
+        QzTessary::AQDL_DeleteTask(12345);
+        return 0;
+      },
+      &global);
+  // The caller exits right after: nothing may be left to run or deliver.
+  ASSERT_TRUE(QzTessary::AQDL_Shutdown(20000));
+  EXPECT_TRUE(global.delivered);
+  EXPECT_EQ(global.result, 0);
+  EXPECT_FALSE(EngineLoaded());
+  EXPECT_EQ(QzTessary::EngineEntries().library, nullptr);
+}
+
+TEST(EngineUnloadTest, ShutdownWithoutAWorkerOnlyPosts) {
+  QzTessary::AQDLCommandProcessor::Instance();
+  EXPECT_FALSE(QzTessary::AQDL_Shutdown(20000));
+}
+
 }  // namespace
 }  // namespace tessary::test
