@@ -8,6 +8,7 @@
 #include "luahost/channel/ChannelClasses.h"
 #include "luahost/emule/EmuleTaskClasses.h"
 #include "luahost/emule/EmuleTaskImporterClasses.h"
+#include "luahost/extra/TaskExtraClasses.h"
 #include "luahost/frame/CLuaHolder.h"
 #include "luahost/frame/CLuaTessary.h"
 #include "luahost/frame/LuaClassNames.h"
@@ -56,11 +57,11 @@ constexpr ClassRow kClasses[] = {
     {kTaskMgr, nullptr, TaskMgrMethods},
     {kTaskBasic, nullptr, TaskBasicMethods},
     {kTask, nullptr, TaskMethods},
-    {kTaskExtra, nullptr, CollectorOnly},
+    {kTaskExtra, nullptr, TaskExtraMethods},
     {kTaskPropertyList, nullptr, CollectorOnly},
-    {kProxyInfo, nullptr, CollectorOnly},
+    {kProxyInfo, nullptr, ProxyInfoMethods},
     {kP2spTask, kTask, P2spTaskMethods},
-    {kP2spTaskExtra, kTaskExtra, NoMethods},
+    {kP2spTaskExtra, kTaskExtra, P2spTaskExtraMethods},
     {kEnumTask, nullptr, EnumTaskMethods},
     {kTaskFileOperator, nullptr, CollectorOnly},
     {kTaskStatusDetail, nullptr, TaskStatusDetailMethods},

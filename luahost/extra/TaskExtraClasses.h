@@ -1,0 +1,18 @@
+#pragma once
+
+// The full-level object of a task as scripts see it: the plain extra class
+// (proxy, flags, user data, engine hints of every task type) and the P2sp
+// extra class (origin strategies, cookie, request header, resource query,
+// user agent); and the proxy description an extra hands out.
+//
+// Threads: the owning thread.
+
+#include "host/runtime/Lunaris.h"
+
+namespace tessary::luahost {
+
+const QZLRT_METHOD* TaskExtraMethods();
+const QZLRT_METHOD* P2spTaskExtraMethods();
+const QZLRT_METHOD* ProxyInfoMethods();
+
+}  // namespace tessary::luahost
