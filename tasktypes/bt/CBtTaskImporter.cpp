@@ -1,10 +1,8 @@
 #include "tasktypes/bt/CBtTaskImporter.h"
 
-#include <memory>
 #include <string_view>
 
 #include "foundation/util/PathText.h"
-#include "kernel/engine/EngineOperations.h"
 #include "platform/log/DiagnosticLog.h"
 #include "taskmgr/CTaskMgr.h"
 #include "tasktypes/bt/CBtDownloadHelper.h"
@@ -19,21 +17,6 @@ constexpr LONG kNoProgress = -1;
 std::u16string TextOf(const char16_t* text) { return text == nullptr ? std::u16string() : std::u16string(text); }
 
 }  // namespace
-
-// What one import keeps until the service answers.
-struct CBtTaskImporter::PendingImport {
-  tessary::platform::ComPtr<IBtTaskImporter> importer;
-  tessary::platform::ComPtr<IBtTaskImporterImportCallback> callback;
-  ULONG cookie = 0;
-  uint64_t number = 0;
-};
-
-// What one result request keeps until the engine calls before it are done.
-struct CBtTaskImporter::PendingRequest {
-  tessary::platform::ComPtr<IBtTaskImporter> importer;
-  tessary::platform::ComPtr<IBtTaskImporterRequestResultCallback> callback;
-  ULONG cookie = 0;
-};
 
 std::span<const tessary::platform::InterfaceEntry> CBtTaskImporter::InterfaceMap() {
   static constexpr tessary::platform::InterfaceEntry kMap[] = {
@@ -53,20 +36,8 @@ HRESULT CBtTaskImporter::ImportAsync(IBtTaskImporterImportCallback* callback, UL
   // Without a configuration folder the service finds a download only by its
   // own configuration file, which it is then told directly.
   const std::u16string configFolder = taskMgr != nullptr ? taskMgr->GetBtConfigurationFilePath() : std::u16string();
-  auto pending = std::make_unique<PendingImport>(PendingImport{this, callback, cookie, ++lastImport_});
-  AQDL_ReimportAsync(tempFile_.c_str(), configFolder.c_str(), &CBtTaskImporter::OnReimported, pending.release());
+  runs_.Import(this, tempFile_, configFolder, callback, cookie);
   return S_OK;
-}
-
-int CBtTaskImporter::OnReimported(int result, uint32_t skipped, const char16_t* answer, const char16_t* detail,
-                                  void* user) {
-  std::unique_ptr<PendingImport> pending(static_cast<PendingImport*>(user));
-  auto* importer = static_cast<CBtTaskImporter*>(pending->importer.Get());
-  if (pending->number <= importer->cancelledThrough_) return 0;
-  importer->resultCode_ = importer->TakeAnswer(result, skipped, answer, detail);
-  if (importer->resultCode_ == S_OK) pending->callback->Progressed(importer, pending->cookie);
-  pending->callback->Complete(importer, importer->resultCode_, pending->cookie);
-  return 0;
 }
 
 HRESULT CBtTaskImporter::TakeAnswer(int result, uint32_t skipped, const char16_t* answer, const char16_t* detail) {
@@ -94,8 +65,7 @@ HRESULT CBtTaskImporter::TakeAnswer(int result, uint32_t skipped, const char16_t
 
 HRESULT CBtTaskImporter::Cancel() {
   owner_.DCheckCalledOnOwningThread();
-  cancelledThrough_ = lastImport_;
-  resultCode_ = KRN_E_BT_IMPORT_CANCELLED;
+  runs_.Cancel(KRN_E_BT_IMPORT_CANCELLED);
   return S_OK;
 }
 
@@ -108,16 +78,8 @@ HRESULT CBtTaskImporter::GetProgress(LONG* progress) {
 
 HRESULT CBtTaskImporter::RequestResultAsync(IBtTaskImporterRequestResultCallback* callback, ULONG cookie) {
   owner_.DCheckCalledOnOwningThread();
-  auto pending = std::make_unique<PendingRequest>(PendingRequest{this, callback, cookie});
-  AQDL_Null(&CBtTaskImporter::OnRequestAnswered, pending.release());
+  runs_.RequestResult(this, callback, cookie);
   return S_OK;
-}
-
-int CBtTaskImporter::OnRequestAnswered(void* user) {
-  std::unique_ptr<PendingRequest> pending(static_cast<PendingRequest*>(user));
-  auto* importer = static_cast<CBtTaskImporter*>(pending->importer.Get());
-  if (pending->callback) pending->callback->Complete(importer, importer->resultCode_, pending->cookie);
-  return 0;
 }
 
 HRESULT CBtTaskImporter::GetResult(IBtTaskImporterResult** result) {

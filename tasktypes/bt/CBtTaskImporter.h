@@ -16,6 +16,7 @@
 #include "platform/com/ComObject.h"
 #include "platform/com/ComPtr.h"
 #include "platform/thread/OwningThreadChecker.h"
+#include "tasktypes/ReimportRuns.h"
 #include "tasktypes/bt/CBtTaskImporterResult.h"
 #include "tasktypes/bt/IBtTaskImporter.h"
 
@@ -40,11 +41,10 @@ class CBtTaskImporter : public tessary::platform::ObjectRoot, public IBtTaskImpo
   HRESULT GetResult(IBtTaskImporterResult** result) override;
 
  private:
-  struct PendingImport;
-  struct PendingRequest;
+  using Runs = ReimportRuns<CBtTaskImporter, IBtTaskImporter, IBtTaskImporterImportCallback,
+                            IBtTaskImporterRequestResultCallback>;
+  friend Runs;
 
-  static int OnReimported(int result, uint32_t skipped, const char16_t* answer, const char16_t* detail, void* user);
-  static int OnRequestAnswered(void* user);
   // S_OK when the service named the seed file.
   HRESULT TakeAnswer(int result, uint32_t skipped, const char16_t* answer, const char16_t* detail);
 
@@ -53,10 +53,7 @@ class CBtTaskImporter : public tessary::platform::ObjectRoot, public IBtTaskImpo
   const std::u16string tempFile_;
   CBtDownloadHelper& helper_;
   // Owning thread only.
-  HRESULT resultCode_ = E_PENDING;
-  // Imports are numbered; those up to cancelledThrough_ answer nobody.
-  uint64_t lastImport_ = 0;
-  uint64_t cancelledThrough_ = 0;
+  Runs runs_;
   tessary::platform::ComPtr<CBtTaskImporterResult::Object> result_;
 };
 

@@ -1,9 +1,7 @@
 #include "tasktypes/emule/CEmuleTaskImporter.h"
 
-#include <memory>
 #include <string_view>
 
-#include "kernel/engine/EngineOperations.h"
 #include "platform/log/DiagnosticLog.h"
 #include "tasktypes/emule/CEmuleDownloadHelper.h"
 #include "tessary/ResultCodes.h"
@@ -20,21 +18,6 @@ bool RemoveSuffix(std::u16string_view text, std::u16string_view suffix, std::u16
 }
 
 }  // namespace
-
-// What one import keeps until the service answers.
-struct CEmuleTaskImporter::PendingImport {
-  tessary::platform::ComPtr<IEmuleTaskImporter> importer;
-  tessary::platform::ComPtr<IEmuleTaskImporterImportCallback> callback;
-  ULONG cookie = 0;
-  uint64_t number = 0;
-};
-
-// What one result request keeps until the engine calls before it are done.
-struct CEmuleTaskImporter::PendingRequest {
-  tessary::platform::ComPtr<IEmuleTaskImporter> importer;
-  tessary::platform::ComPtr<IEmuleTaskImporterRequestResultCallback> callback;
-  ULONG cookie = 0;
-};
 
 std::span<const tessary::platform::InterfaceEntry> CEmuleTaskImporter::InterfaceMap() {
   static constexpr tessary::platform::InterfaceEntry kMap[] = {
@@ -56,24 +39,11 @@ CEmuleTaskImporter::CEmuleTaskImporter(std::u16string tempFile, CEmuleDownloadHe
 HRESULT CEmuleTaskImporter::ImportAsync(IEmuleTaskImporterImportCallback* callback, ULONG cookie) {
   owner_.DCheckCalledOnOwningThread();
   if (callback == nullptr) return E_INVALIDARG;
-  auto pending = std::make_unique<PendingImport>(PendingImport{this, callback, cookie, ++lastImport_});
-  AQDL_ReimportAsync(tempFile_.c_str(), helper_.GetConfigurationFilePathField().c_str(),
-                     &CEmuleTaskImporter::OnReimported, pending.release());
+  runs_.Import(this, tempFile_, helper_.GetConfigurationFilePathField(), callback, cookie);
   return S_OK;
 }
 
-int CEmuleTaskImporter::OnReimported(int result, uint32_t skipped, const char16_t* answer, const char16_t*,
-                                     void* user) {
-  std::unique_ptr<PendingImport> pending(static_cast<PendingImport*>(user));
-  auto* importer = static_cast<CEmuleTaskImporter*>(pending->importer.Get());
-  if (pending->number <= importer->cancelledThrough_) return 0;
-  importer->resultCode_ = importer->TakeAnswer(result, skipped, answer);
-  if (importer->resultCode_ == S_OK) pending->callback->Progressed(importer, pending->cookie);
-  pending->callback->Complete(importer, importer->resultCode_, pending->cookie);
-  return 0;
-}
-
-HRESULT CEmuleTaskImporter::TakeAnswer(int result, uint32_t skipped, const char16_t* answer) {
+HRESULT CEmuleTaskImporter::TakeAnswer(int result, uint32_t skipped, const char16_t* answer, const char16_t*) {
   owner_.DCheckCalledOnOwningThread();
   if (result != 0 || skipped != 0) {
     tessary::platform::LogCause("Emule re-import failed: result " + std::to_string(result) + ", skipped " +
@@ -97,30 +67,21 @@ HRESULT CEmuleTaskImporter::EnsureResult() {
 
 HRESULT CEmuleTaskImporter::Cancel() {
   owner_.DCheckCalledOnOwningThread();
-  cancelledThrough_ = lastImport_;
-  resultCode_ = KRN_E_EMULE_IMPORT_CANCELLED;
+  runs_.Cancel(KRN_E_EMULE_IMPORT_CANCELLED);
   return S_OK;
 }
 
 HRESULT CEmuleTaskImporter::GetProgress(ULONG* progress) {
   owner_.DCheckCalledOnOwningThread();
   if (progress == nullptr) return E_INVALIDARG;
-  *progress = resultCode_ == S_OK ? kProgressDone : 0;
+  *progress = runs_.ResultCode() == S_OK ? kProgressDone : 0;
   return S_OK;
 }
 
 HRESULT CEmuleTaskImporter::RequestResultAsync(IEmuleTaskImporterRequestResultCallback* callback, ULONG cookie) {
   owner_.DCheckCalledOnOwningThread();
-  auto pending = std::make_unique<PendingRequest>(PendingRequest{this, callback, cookie});
-  AQDL_Null(&CEmuleTaskImporter::OnRequestAnswered, pending.release());
+  runs_.RequestResult(this, callback, cookie);
   return S_OK;
-}
-
-int CEmuleTaskImporter::OnRequestAnswered(void* user) {
-  std::unique_ptr<PendingRequest> pending(static_cast<PendingRequest*>(user));
-  auto* importer = static_cast<CEmuleTaskImporter*>(pending->importer.Get());
-  if (pending->callback) pending->callback->Complete(importer, importer->resultCode_, pending->cookie);
-  return 0;
 }
 
 HRESULT CEmuleTaskImporter::GetResult(IEmuleTaskImporterResult** result) {

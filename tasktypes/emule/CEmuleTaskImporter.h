@@ -16,6 +16,7 @@
 #include "platform/com/ComObject.h"
 #include "platform/com/ComPtr.h"
 #include "platform/thread/OwningThreadChecker.h"
+#include "tasktypes/ReimportRuns.h"
 #include "tasktypes/emule/CEmuleTaskImporterResult.h"
 #include "tasktypes/emule/IEmuleTaskImporter.h"
 
@@ -43,16 +44,15 @@ class CEmuleTaskImporter : public tessary::platform::ObjectRoot, public IEmuleTa
   HRESULT RequestResultAsync(IEmuleTaskImporterRequestResultCallback* callback, ULONG cookie) override;
   HRESULT GetResult(IEmuleTaskImporterResult** result) override;
 
-  HRESULT GetResultCode() const { return resultCode_; }
+  HRESULT GetResultCode() const { return runs_.ResultCode(); }
 
  private:
-  struct PendingImport;
-  struct PendingRequest;
+  using Runs = ReimportRuns<CEmuleTaskImporter, IEmuleTaskImporter, IEmuleTaskImporterImportCallback,
+                            IEmuleTaskImporterRequestResultCallback>;
+  friend Runs;
 
-  static int OnReimported(int result, uint32_t skipped, const char16_t* answer, const char16_t* detail, void* user);
-  static int OnRequestAnswered(void* user);
   // S_OK when the service read a link back for a known data file.
-  HRESULT TakeAnswer(int result, uint32_t skipped, const char16_t* answer);
+  HRESULT TakeAnswer(int result, uint32_t skipped, const char16_t* answer, const char16_t* detail);
   // The result with its data file, made on first use.
   HRESULT EnsureResult();
 
@@ -62,10 +62,7 @@ class CEmuleTaskImporter : public tessary::platform::ObjectRoot, public IEmuleTa
   const std::u16string dataFile_;
   CEmuleDownloadHelper& helper_;
   // Owning thread only.
-  HRESULT resultCode_ = E_PENDING;
-  // Imports are numbered; those up to cancelledThrough_ answer nobody.
-  uint64_t lastImport_ = 0;
-  uint64_t cancelledThrough_ = 0;
+  Runs runs_;
   tessary::platform::ComPtr<CEmuleTaskImporterResult::Object> result_;
 };
 
