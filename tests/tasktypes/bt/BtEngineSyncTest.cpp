@@ -153,8 +153,8 @@ TEST_F(BtEngineSyncTest, FileStatusSizesAndHashesAreStoredByTorrentIndex) {
   Poll(task);
   EXPECT_TRUE(StoredAs(
       "SELECT Status FROM " + btFileTable_ + " WHERE FileIndex=0 AND BtTaskId=" + std::to_string(IdOf(task)), "3"));
-  EXPECT_EQ(FileColumn(task, 0, "ReceivedSize"), "100") << "a file leaving the download has its size written";
-  EXPECT_EQ(FileColumn(task, 3, "Status"), "2") << "c.txt, torrent index 3, is downloading";
+  EXPECT_TRUE(FileStoredAs(task, 0, "ReceivedSize", "100")) << "a file leaving the download has its size written";
+  EXPECT_TRUE(FileStoredAs(task, 3, "Status", "2")) << "c.txt, torrent index 3, is downloading";
   EXPECT_EQ(FileColumn(task, 2, "Status"), "0") << "the deselected b.txt is never updated";
   EXPECT_EQ(FileColumn(task, 0, "hex(Cid)"), cid);
   EXPECT_EQ(FileColumn(task, 0, "hex(Gcid)"), gcid);

@@ -157,6 +157,11 @@ class BtTaskFixture : public LoadDbFixture {
   bool StoredAs(const std::string& sql, const std::string& value) {
     return platform::RunUntil([&] { return db_.QueryText(sql) == value; }, kLoadPumpTimeoutMs);
   }
+  // Pumps until the file row's column reads `value`: each status is its own
+  // storage command, so one row being written says nothing of the others.
+  bool FileStoredAs(QzTessary::CBtTask* task, uint32_t index, const std::string& column, const std::string& value) {
+    return platform::RunUntil([&] { return FileColumn(task, index, column) == value; }, kLoadPumpTimeoutMs);
+  }
 
   // The engine task of `task`, started in the engine; its engine handle.
   uint32_t StartInEngine(QzTessary::CBtTask* task) {
