@@ -31,6 +31,8 @@ class CLuaTaskMgr {
   CBtTaskEvent btTaskEvent;
   CBtTaskStatusDetailEvent btTaskStatusDetailEvent;
   CBtFileEvent btFileEvent;
+  CEmuleTaskEvent emuleTaskEvent;
+  CEmuleTaskStatusDetailEvent emuleTaskStatusDetailEvent;
   CGroupTaskEvent groupTaskEvent;
   CTaskFileOperatorEvent taskFileOperatorEvent;
 

@@ -12,6 +12,7 @@
 #include "tasktypes/bt/IBtFile.h"
 #include "tasktypes/bt/IBtTask.h"
 #include "tasktypes/bt/IBtTaskStatusDetail.h"
+#include "tasktypes/emule/IEmuleTask.h"
 #include "tasktypes/group/IGroupTask.h"
 #include "tasktypes/p2sp/IP2spTask.h"
 #include "tasktypes/p2sp/IP2spTaskStatusDetail.h"
@@ -33,6 +34,7 @@ constexpr LuaDescriptorRow kTaskEvents[] = {
 constexpr LuaDescriptorRow kTaskExtraEvents[] = {{0, u"Loaded"}, {0, nullptr}};
 constexpr LuaDescriptorRow kStatusDetailEvents[] = {{0, u"StatusDetailChanged"}, {0, nullptr}};
 constexpr LuaDescriptorRow kP2spTaskEvents[] = {{0, u"UrlChanged"}, {1, u"ExtraPropertyChanged"}, {0, nullptr}};
+constexpr LuaDescriptorRow kExtraPropertyEvents[] = {{0, u"ExtraPropertyChanged"}, {0, nullptr}};
 constexpr LuaDescriptorRow kChannelInfoEvents[] = {{0, u"ChannelInfoChanged"}, {0, nullptr}};
 constexpr LuaDescriptorRow kBtTaskEvents[] = {
     {0, u"SeedFileCopied"}, {1, u"DownloadFileChanged"}, {2, u"TrackerUrlChanged"}, {3, u"FileTrackedChanged"},
@@ -170,6 +172,16 @@ HRESULT CBtTaskEvent::OnDisplayNameChanged(IBtTask* task) { return Deliver(6, So
 CBtTaskStatusDetailEvent::CBtTaskStatusDetailEvent() : CLuaEventSink(kStatusDetailEvents) {}
 HRESULT CBtTaskStatusDetailEvent::OnStatusDetailChanged(IBtTaskStatusDetail* detail, ULONG changeMask) {
   return Deliver(0, SourceAnd(names::kBtTaskStatusDetail, detail, changeMask));
+}
+
+CEmuleTaskEvent::CEmuleTaskEvent() : CLuaEventSink(kExtraPropertyEvents) {}
+HRESULT CEmuleTaskEvent::OnExtraPropertyChanged(IEmuleTask* task, ULONG propertyId) {
+  return Deliver(0, SourceAnd(names::kEmuleTask, task, propertyId));
+}
+
+CEmuleTaskStatusDetailEvent::CEmuleTaskStatusDetailEvent() : CLuaEventSink(kStatusDetailEvents) {}
+HRESULT CEmuleTaskStatusDetailEvent::OnStatusDetailChanged(IEmuleTaskStatusDetail* detail, ULONG changeMask) {
+  return Deliver(0, SourceAnd(names::kEmuleTaskStatusDetail, detail, changeMask));
 }
 
 CBtFileEvent::CBtFileEvent() : CLuaEventSink(kBtFileEvents) {}

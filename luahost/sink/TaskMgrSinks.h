@@ -1,8 +1,7 @@
 #pragma once
 
 // The sinks of the task-manager holder: the task manager offers one sink to
-// each of its firers that the sink answers. The sinks of the Bt, Bt-file,
-// Emule, group and file-operator events join when those task interfaces do.
+// each of its firers that the sink answers.
 //
 // Threads: the owning thread.
 
@@ -103,6 +102,18 @@ class CBtFileEvent final : public CLuaEventSink<IBtFileEvent> {
   HRESULT OnStatusChanged(IBtFile* file) override;
   HRESULT OnReceiveValidSizeChanged(IBtFile* file) override;
   HRESULT OnCidGcidReceived(IBtFile* file) override;
+};
+
+class CEmuleTaskEvent final : public CLuaEventSink<IEmuleTaskEvent> {
+ public:
+  CEmuleTaskEvent();
+  HRESULT OnExtraPropertyChanged(IEmuleTask* task, ULONG propertyId) override;
+};
+
+class CEmuleTaskStatusDetailEvent final : public CLuaEventSink<IEmuleTaskStatusDetailEvent> {
+ public:
+  CEmuleTaskStatusDetailEvent();
+  HRESULT OnStatusDetailChanged(IEmuleTaskStatusDetail* detail, ULONG changeMask) override;
 };
 
 class CGroupTaskEvent final : public CLuaEventSink<IGroupTaskEvent> {

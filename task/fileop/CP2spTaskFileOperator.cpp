@@ -27,15 +27,9 @@ void CP2spTaskFileOperator::ApplyVerifyInfoToEngine(const TaskVerifyInfo& info) 
   const std::vector<uint8_t> blockHashes = info.bcidOrPartHash;
   QZP2spTaskIndexInfo record{};
   record.head.cbSize = sizeof(record);
-  record.head.fileSize = info.fileSize;
-  std::copy(info.cid.begin(), info.cid.end(), record.head.cid);
-  std::copy(info.gcid.begin(), info.gcid.end(), record.head.gcid);
-  record.head.blockSize = info.blockSize;
+  FillIndexRecordHead(info, record.head);
   record.head.blockHashLength = static_cast<uint32_t>(blockHashes.size());
   record.head.blockHashes = blockHashes.empty() ? nullptr : blockHashes.data();
-  record.head.gcidSource = info.gcidSource;
-  record.head.controlFlag = info.controlFlag;
-  record.head.downloadStrategy = info.downloadStrategy;
   // Bounded by the record: a longer extension is cut, the last byte stays 0.
   std::string extension;
   tessary::WideToUtf8(info.fileExternName.data(), info.fileExternName.size(), extension);

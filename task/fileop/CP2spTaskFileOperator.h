@@ -6,11 +6,11 @@
 //
 // Threads: owning thread only.
 
-#include "task/fileop/CTaskFileOperator.h"
+#include "task/fileop/CWholeTaskFileOperator.h"
 
 namespace QzTessary {
 
-class CP2spTaskFileOperator : public CTaskFileOperator {
+class CP2spTaskFileOperator : public CWholeTaskFileOperator {
  public:
   using Object = tessary::platform::ComObject<CP2spTaskFileOperator>;
 
@@ -21,11 +21,8 @@ class CP2spTaskFileOperator : public CTaskFileOperator {
 
  protected:
   CP2spTaskFileOperator(CTaskExtra& owner, ITaskExtra& ownerExtra, CTaskFileOperatorEngine& engine)
-      : CTaskFileOperator(owner, ownerExtra, engine) {}
+      : CWholeTaskFileOperator(owner, ownerExtra, engine) {}
 
-  ULONG GetFileIndexValue() override { return 0; }
-  int GetEngineSubFileIndex() override { return kEngineWholeTask; }
-  bool IsEngineFileReady() override { return true; }
   void ApplyVerifyInfoToEngine(const TaskVerifyInfo& info) override;
   void SaveFlowStatistics(std::span<const uint8_t> blob) override;
 };

@@ -1,6 +1,5 @@
 #include "tasktypes/bt/CBtTaskFileOperator.h"
 
-#include <algorithm>
 #include <vector>
 
 #include "kernel/engine/EngineOperations.h"
@@ -8,6 +7,7 @@
 #include "task/CTaskBasic.h"
 #include "task/CTaskExtra.h"
 #include "task/commands/SetTaskCommands.h"
+#include "task/fileop/CWholeTaskFileOperator.h"
 #include "tasktypes/TaskSetCommandPost.h"
 #include "tasktypes/bt/CBtFile.h"
 
@@ -34,15 +34,9 @@ void CBtTaskFileOperator::ApplyVerifyInfoToEngine(const TaskVerifyInfo& info) {
   const std::vector<uint8_t> blockHashes = info.bcidOrPartHash;
   QZBTSubTaskIndexInfo record{};
   record.cbSize = sizeof(record);
-  record.fileSize = info.fileSize;
-  std::copy(info.cid.begin(), info.cid.end(), record.cid);
-  std::copy(info.gcid.begin(), info.gcid.end(), record.gcid);
-  record.blockSize = info.blockSize;
+  FillIndexRecordHead(info, record);
   record.blockHashLength = static_cast<uint32_t>(blockHashes.size());
   record.blockHashes = blockHashes.empty() ? nullptr : blockHashes.data();
-  record.gcidSource = info.gcidSource;
-  record.controlFlag = info.controlFlag;
-  record.downloadStrategy = info.downloadStrategy;
   AQDL_SetBTSubTaskIndex(static_cast<uint32_t>(EngineTaskId()), GetEngineSubFileIndex(), &record);
 }
 

@@ -16,6 +16,7 @@
 #include "tasktypes/TaskSetCommandPost.h"
 #include "tasktypes/emule/CCreateEmuleTaskCommand.h"
 #include "tasktypes/emule/CEmuleTask.h"
+#include "tasktypes/emule/CEmuleTaskExtra.h"
 #include "tessary/ResultCodes.h"
 
 namespace QzTessary {
@@ -76,11 +77,17 @@ BOOL CEmuleTask::CreateStorageRecord() { return PostCreateTaskCommand<CCreateEmu
 
 // ---- The engine answer.
 
-void CEmuleTask::ApplyEngineTaskInfo(int result, const QZTaskInfo* info, const QZTaskFlow*, const QZTaskIndex* index) {
+void CEmuleTask::ApplyEngineTaskInfo(int result, const QZTaskInfo* info, const QZTaskFlow* flow,
+                                     const QZTaskIndex* index) {
   // Deleting the engine task below may drop every other reference.
   tessary::platform::ComPtr<CEmuleTask> self(this);
   bool persistAfter = false;
   if (!BeginEngineAnswer(result, info, persistAfter)) return;
+  // An Emule task's full object is always the Emule one.
+  if (flow != nullptr && extra_ != nullptr) {
+    if (CEmuleTaskFileOperator* fileOperator = static_cast<CEmuleTaskExtra*>(extra_)->EnsureFileOperator())
+      fileOperator->UpdateFlowStatistics(flow);
+  }
   const uint32_t current = basic_->GetStatusValue();
   uint32_t detailMask = 0;
   uint32_t emuleMask = 0;

@@ -85,7 +85,36 @@ HRESULT CEmuleTaskExtra::GetStatisticsReferenceUrl(BSTR* url) { return TextToOut
 
 HRESULT CEmuleTaskExtra::GetFileOperator(ITaskFileOperator** fileOperator) {
   if (fileOperator == nullptr || *fileOperator != nullptr) return E_INVALIDARG;
-  return E_NOTIMPL;
+  CEmuleTaskFileOperator* made = EnsureFileOperator();
+  if (made == nullptr) return E_FAIL;
+  *fileOperator = made;
+  (*fileOperator)->AddRef();
+  return S_OK;
+}
+
+CEmuleTaskFileOperator* CEmuleTaskExtra::EnsureFileOperator() {
+  if (!fileOperator_ && FAILED(CEmuleTaskFileOperator::Create(*this, *static_cast<ITaskExtra*>(this), fileOperator_)))
+    return nullptr;
+  return fileOperator_.Get();
+}
+
+void CEmuleTaskExtra::OnEngineTaskCreated() {
+  CTaskExtra::OnEngineTaskCreated();
+  if (fileOperator_) fileOperator_->ApplyResourcesToEngine();
+}
+
+void CEmuleTaskExtra::ClearEngineData() {
+  CTaskExtra::ClearEngineData();
+  if (fileOperator_) fileOperator_->ClearResourceMaps();
+}
+
+void CEmuleTaskExtra::RebaseFlowStatistics() {
+  if (fileOperator_) fileOperator_->RebaseFlowStatistics();
+}
+
+void CEmuleTaskExtra::ResetStatistics() {
+  CTaskExtra::ResetStatistics();
+  if (fileOperator_) fileOperator_->ResetData();
 }
 
 HRESULT CEmuleTaskExtra::RequestIsPartHashValidAsync(IEmuleTaskExtraRequestIsPartHashValidCallback* callback,

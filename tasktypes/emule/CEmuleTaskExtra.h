@@ -3,9 +3,8 @@
 // The full object of an Emule task: the shared full object (CTaskExtra)
 // and what an ed2k download adds: the statistics reference URL, the list of
 // the files the download keeps on disk, the property-verified word of the
-// content ids and a part-hash query. The task model's per-task file
-// operators are not built yet: GetFileOperator answers E_NOTIMPL, and the
-// engine's flow records are not kept per task.
+// content ids, a part-hash query and the task's file operator, which the
+// engine's flow records of each poll reach.
 //
 // Threads: owning thread only; the part-hash answer comes back there.
 
@@ -13,6 +12,7 @@
 
 #include "platform/com/ComPtr.h"
 #include "task/CTaskExtraT.h"
+#include "tasktypes/emule/CEmuleTaskFileOperator.h"
 #include "tasktypes/emule/EmuleTaskFullData.h"
 #include "tasktypes/emule/IEmuleTaskExtra.h"
 
@@ -45,12 +45,22 @@ class CEmuleTaskExtra final : public CTaskExtraT<IEmuleTaskExtra> {
   // ---- CTaskExtra operations.
   // Bit `n` of the property-verified word.
   void SetPendingBit(uint32_t n, BOOL on) override;
-  void RebaseFlowStatistics() override {}
+  // The shared step, then servers and peers added before the start reach
+  // the engine.
+  void OnEngineTaskCreated() override;
+  // The shared step, and the file operator's servers and peers wait for
+  // the next start.
+  void ClearEngineData() override;
+  void RebaseFlowStatistics() override;
+  // The shared reset, and the file operator forgets its resources and flows.
+  void ResetStatistics() override;
   TaskFullData& GetFullData() override { return data_; }
 
   // ---- For the loaders and the create command.
   EmuleTaskFullData& GetEmuleData() { return data_; }
   uint32_t GetPropertyVerified() const { return propertyVerified_; }
+  // The file operator, made on first use; null when it cannot be made.
+  CEmuleTaskFileOperator* EnsureFileOperator();
 
  private:
   struct PendingPartHashQuery;
@@ -63,6 +73,8 @@ class CEmuleTaskExtra final : public CTaskExtraT<IEmuleTaskExtra> {
   // Owning thread only.
   EmuleTaskFullData data_;
   uint32_t propertyVerified_ = 0;
+  // Holds the owner's reference of the operator.
+  tessary::platform::ComPtr<CEmuleTaskFileOperator::Object> fileOperator_;
 };
 
 }  // namespace QzTessary
