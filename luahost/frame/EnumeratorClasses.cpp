@@ -3,6 +3,8 @@
 #include <vector>
 
 #include "luahost/frame/LuaClassNames.h"
+#include "category/ICategory.h"
+#include "category/view/ICategoryView.h"
 #include "luahost/method/LuaMethodFamilies.h"
 #include "task/ITaskBasic.h"
 #include "taskmgr/IEnumTask.h"
@@ -61,8 +63,22 @@ constexpr ClassTable<IEnumTask, kEnumTaskRows.size()> kEnumTaskTable{names::kEnu
                                                                      kEnumTaskRows, CollectLuaHolder};
 constexpr auto kEnumTaskMethods = MethodsOf<kEnumTaskTable>();
 
+constexpr auto kEnumCategoryRows =
+    EnumeratorRows<IEnumCategory, ICategory, names::kCategory, names::kEnumCategory>();
+constexpr ClassTable<IEnumCategory, kEnumCategoryRows.size()> kEnumCategoryTable{
+    names::kEnumCategory, HeldAs<IEnumCategory>, kEnumCategoryRows, CollectLuaHolder};
+constexpr auto kEnumCategoryMethods = MethodsOf<kEnumCategoryTable>();
+
+constexpr auto kEnumCategoryViewRows =
+    EnumeratorRows<IEnumCategoryView, ICategoryView, names::kCategoryView, names::kEnumCategoryView>();
+constexpr ClassTable<IEnumCategoryView, kEnumCategoryViewRows.size()> kEnumCategoryViewTable{
+    names::kEnumCategoryView, HeldAs<IEnumCategoryView>, kEnumCategoryViewRows, CollectLuaHolder};
+constexpr auto kEnumCategoryViewMethods = MethodsOf<kEnumCategoryViewTable>();
+
 }  // namespace
 
 const QZLRT_METHOD* EnumTaskMethods() { return kEnumTaskMethods.data(); }
+const QZLRT_METHOD* EnumCategoryMethods() { return kEnumCategoryMethods.data(); }
+const QZLRT_METHOD* EnumCategoryViewMethods() { return kEnumCategoryViewMethods.data(); }
 
 }  // namespace tessary::luahost

@@ -1,7 +1,7 @@
 #pragma once
 
 // The enumerator classes: Next, Skip, Reset and Clone over a counted
-// enumerator of tasks (categories and views join with their enumerators).
+// enumerator of tasks, categories or category views.
 //
 // Threads: the owning thread.
 
@@ -10,5 +10,7 @@
 namespace tessary::luahost {
 
 const QZLRT_METHOD* EnumTaskMethods();
+const QZLRT_METHOD* EnumCategoryMethods();
+const QZLRT_METHOD* EnumCategoryViewMethods();
 
 }  // namespace tessary::luahost

@@ -5,6 +5,7 @@
 #include "luahost/frame/LuaClassRegistry.h"
 
 #include "luahost/bt/BtTaskClasses.h"
+#include "luahost/category/CategoryClasses.h"
 #include "luahost/channel/ChannelClasses.h"
 #include "luahost/emule/EmuleTaskClasses.h"
 #include "luahost/emule/EmuleTaskImporterClasses.h"
@@ -66,11 +67,11 @@ constexpr ClassRow kClasses[] = {
     {kTaskFileOperator, nullptr, CollectorOnly},
     {kTaskStatusDetail, nullptr, TaskStatusDetailMethods},
     {kP2spTaskStatusDetail, kTaskStatusDetail, P2spTaskStatusDetailMethods},
-    {kCategoryMgr, nullptr, NoMethods},
-    {kCategory, nullptr, CollectorOnly},
-    {kCategoryView, nullptr, CollectorOnly},
-    {kEnumCategory, nullptr, CollectorOnly},
-    {kEnumCategoryView, nullptr, CollectorOnly},
+    {kCategoryMgr, nullptr, CategoryMgrMethods},
+    {kCategory, nullptr, CategoryMethods},
+    {kCategoryView, nullptr, CategoryViewMethods},
+    {kEnumCategory, nullptr, EnumCategoryMethods},
+    {kEnumCategoryView, nullptr, EnumCategoryViewMethods},
     {kBtTask, kTask, BtTaskMethods},
     {kBtTaskExtra, kTaskExtra, BtTaskExtraMethods},
     {kBtTaskImporter, nullptr, CollectorOnly},
