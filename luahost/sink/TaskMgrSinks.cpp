@@ -12,6 +12,7 @@
 #include "tasktypes/bt/IBtFile.h"
 #include "tasktypes/bt/IBtTask.h"
 #include "tasktypes/bt/IBtTaskStatusDetail.h"
+#include "tasktypes/emule/IEmuleTask.h"
 #include "tasktypes/group/IGroupTask.h"
 #include "tasktypes/p2sp/IP2spTask.h"
 #include "tasktypes/p2sp/IP2spTaskStatusDetail.h"
@@ -40,6 +41,7 @@ constexpr LuaDescriptorRow kBtTaskEvents[] = {
 constexpr LuaDescriptorRow kBtFileEvents[] = {{0, u"DownloadChanged"}, {1, u"P2spTransferingChanged"},
                                               {2, u"StatusChanged"}, {3, u"ReceiveValidSizeChanged"},
                                               {4, u"CidGcidReceived"}, {0, nullptr}};
+constexpr LuaDescriptorRow kEmuleTaskEvents[] = {{0, u"ExtraPropertyChanged"}, {0, nullptr}};
 constexpr LuaDescriptorRow kGroupTaskEvents[] = {{0, u"TaskInserted"}, {1, u"TaskRemoving"}, {2, u"TaskRemoved"},
                                                  {3, u"TaskMoving"},   {4, u"TaskMoved"},    {5, u"DownloadSubTaskChanged"},
                                                  {0, nullptr}};
@@ -178,6 +180,16 @@ HRESULT CBtFileEvent::OnP2spTransferingChanged(IBtFile* file) { return Deliver(1
 HRESULT CBtFileEvent::OnStatusChanged(IBtFile* file) { return Deliver(2, Source(names::kBtFile, file)); }
 HRESULT CBtFileEvent::OnReceiveValidSizeChanged(IBtFile* file) { return Deliver(3, Source(names::kBtFile, file)); }
 HRESULT CBtFileEvent::OnCidGcidReceived(IBtFile* file) { return Deliver(4, Source(names::kBtFile, file)); }
+
+CEmuleTaskEvent::CEmuleTaskEvent() : CLuaEventSink(kEmuleTaskEvents) {}
+HRESULT CEmuleTaskEvent::OnExtraPropertyChanged(IEmuleTask* task, ULONG propertyId) {
+  return Deliver(0, SourceAnd(names::kEmuleTask, task, propertyId));
+}
+
+CEmuleTaskStatusDetailEvent::CEmuleTaskStatusDetailEvent() : CLuaEventSink(kStatusDetailEvents) {}
+HRESULT CEmuleTaskStatusDetailEvent::OnStatusDetailChanged(IEmuleTaskStatusDetail* detail, ULONG changeMask) {
+  return Deliver(0, SourceAnd(names::kEmuleTaskStatusDetail, detail, changeMask));
+}
 
 CGroupTaskEvent::CGroupTaskEvent() : CLuaEventSink(kGroupTaskEvents) {}
 HRESULT CGroupTaskEvent::OnTaskInserted(IGroupTask* group, ITaskBasic** tasks, ULONG count) {

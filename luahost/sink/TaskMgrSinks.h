@@ -105,6 +105,18 @@ class CBtFileEvent final : public CLuaEventSink<IBtFileEvent> {
   HRESULT OnCidGcidReceived(IBtFile* file) override;
 };
 
+class CEmuleTaskEvent final : public CLuaEventSink<IEmuleTaskEvent> {
+ public:
+  CEmuleTaskEvent();
+  HRESULT OnExtraPropertyChanged(IEmuleTask* task, ULONG propertyId) override;
+};
+
+class CEmuleTaskStatusDetailEvent final : public CLuaEventSink<IEmuleTaskStatusDetailEvent> {
+ public:
+  CEmuleTaskStatusDetailEvent();
+  HRESULT OnStatusDetailChanged(IEmuleTaskStatusDetail* detail, ULONG changeMask) override;
+};
+
 class CGroupTaskEvent final : public CLuaEventSink<IGroupTaskEvent> {
  public:
   CGroupTaskEvent();
