@@ -23,17 +23,17 @@ class CLuaTaskMgr {
   CTaskMgrEvent taskMgrEvent;
   CTaskBasicEvent taskBasicEvent;
   CTaskEvent taskEvent;
-  CTaskExtraEvent taskExtraEvent;
+  CTaskChannelInfoEvent taskChannelInfoEvent;
   CTaskStatusDetailEvent taskStatusDetailEvent;
   CP2spTaskEvent p2spTaskEvent;
   CP2spTaskStatusDetailEvent p2spTaskStatusDetailEvent;
-  CTaskChannelInfoEvent taskChannelInfoEvent;
   CBtTaskEvent btTaskEvent;
   CBtTaskStatusDetailEvent btTaskStatusDetailEvent;
   CBtFileEvent btFileEvent;
   CEmuleTaskEvent emuleTaskEvent;
   CEmuleTaskStatusDetailEvent emuleTaskStatusDetailEvent;
   CGroupTaskEvent groupTaskEvent;
+  CTaskExtraEvent taskExtraEvent;
   CTaskFileOperatorEvent taskFileOperatorEvent;
 
  private:

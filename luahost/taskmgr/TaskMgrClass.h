@@ -1,9 +1,9 @@
 #pragma once
 
-// "Ombrel.Tessary.TaskMgr.Class" as far as it is built: the listeners of
-// the task manager's sinks, P2sp task creation, the loads, the
-// enumeration of the cached tasks and the lookup by id. Its other methods join the table in
-// order.
+// "Ombrel.Tessary.TaskMgr.Class": the listeners of the task manager's
+// sinks, the creation of tasks of every type, the loads, the finds of
+// tasks and files, the batch destroy, the enumeration of the cached tasks
+// and the lookup by id.
 //
 // Threads: the owning thread.
 

@@ -52,6 +52,10 @@ std::vector<ULONG> ReadULongArray(lua_State* L, int index, Arg kind) {
 
 std::vector<platform::BstrHolder> ReadTextArray(lua_State* L, int index) {
   std::vector<platform::BstrHolder> texts;
+  if (!lua_istable(L, index)) {
+    texts.push_back(BstrOf(ReadArg(L, index, Arg::Text)));
+    return texts;
+  }
   const size_t count = lua_objlen(L, index);
   texts.reserve(count);
   for (size_t i = 1; i <= count; ++i) {

@@ -52,7 +52,7 @@ void PushHashText(lua_State* L, const BYTE* bytes, size_t size, bool ok);
 size_t CheckArrayArg(lua_State* L, int index, Arg kind, bool scalarAllowed = false);
 // The integers of an argument that CheckArrayArg accepted.
 std::vector<ULONG> ReadULongArray(lua_State* L, int index, Arg kind);
-// The texts of a table that CheckArrayArg accepted, as BSTRs.
+// The texts of an argument that CheckArrayArg accepted, as BSTRs.
 std::vector<platform::BstrHolder> ReadTextArray(lua_State* L, int index);
 // The BSTR pointers of `texts`, as an operation takes them.
 std::vector<BSTR> BstrPointers(const std::vector<platform::BstrHolder>& texts);
