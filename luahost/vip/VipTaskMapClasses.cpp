@@ -116,7 +116,7 @@ int CreateAccelerateTaskMap(lua_State* L, void*, MgrObject* object) {
   return 1;
 }
 
-// The listings: a first call with the buffer of the Part's contract, and a
+// The listings: a first call with the buffer the scripts' face promises, and a
 // second with a buffer of the size the first reported when it was short.
 template <HRESULT (Manager::*Call)(ULONGLONG*, ULONG*), bool AsText>
 int ListIds(lua_State* L, void*, MgrObject* object) {
