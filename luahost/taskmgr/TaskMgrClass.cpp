@@ -203,40 +203,60 @@ int CreateCompleteP2spTask(lua_State* L, void*, ITaskMgr* manager) {
   });
 }
 
+// A Bt task's file selection and trackers, at `first` and `first` + 1:
+// each one value or a table. Check() raises the argument errors before
+// anything is made; Read() then gives the arrays the manager takes.
+class BtSelectionArgs {
+ public:
+  BtSelectionArgs(lua_State* L, int first) : L_(L), first_(first) {
+    CheckArrayArg(L, first, Arg::UInt32, true);
+    CheckArrayArg(L, first + 1, Arg::Text, true);
+  }
+  void Read() {
+    positions_ = ReadULongArray(L_, first_, Arg::UInt32);
+    trackerTexts_ = ReadTextArray(L_, first_ + 1);
+    trackers_ = BstrPointers(trackerTexts_);
+  }
+  ULONG* Positions() { return DataOrNull(positions_); }
+  ULONG PositionCount() const { return static_cast<ULONG>(positions_.size()); }
+  BSTR* Trackers() { return DataOrNull(trackers_); }
+  ULONG TrackerCount() const { return static_cast<ULONG>(trackers_.size()); }
+
+ private:
+  lua_State* L_;
+  int first_;
+  std::vector<ULONG> positions_;
+  std::vector<platform::BstrHolder> trackerTexts_;
+  std::vector<BSTR> trackers_;
+};
+
 // 2 seed file path, 3 the parsed seed file, 4 save path, 5 name, 6 the
-// selected file positions (one or a table), 7 tracker URLs (one or a table).
+// selected file positions, 7 tracker URLs.
 int CreateBtTask(lua_State* L, void*, ITaskMgr* manager) {
   const ArgValue seedFilePath = ReadArg(L, 2, Arg::Text);
   auto* info = ObjectArg<IBtSeedFileInfo>(L, 3, names::kBtSeedFileInfo);
   const auto texts = ReadTexts<2>(L, 4);
-  CheckArrayArg(L, 6, Arg::UInt32, true);
-  CheckArrayArg(L, 7, Arg::Text, true);
+  BtSelectionArgs selection(L, 6);
   return PushObjectResult<IBtTask, names::kBtTask, When::Always>(L, [&](IBtTask** task) {
     const platform::BstrHolder path = BstrOf(seedFilePath);
     const auto b = BstrsOf(texts);
-    std::vector<ULONG> positions = ReadULongArray(L, 6, Arg::UInt32);
-    const auto trackerTexts = ReadTextArray(L, 7);
-    std::vector<BSTR> trackers = BstrPointers(trackerTexts);
-    return manager->CreateBtTask(path.Get(), info, b[0].Get(), b[1].Get(), DataOrNull(positions),
-                                 static_cast<ULONG>(positions.size()), DataOrNull(trackers),
-                                 static_cast<ULONG>(trackers.size()), task);
+    selection.Read();
+    return manager->CreateBtTask(path.Get(), info, b[0].Get(), b[1].Get(), selection.Positions(),
+                                 selection.PositionCount(), selection.Trackers(), selection.TrackerCount(), task);
   });
 }
 
 // 2 the import result, 3 the parsed seed file, 4 the selected file
-// positions (one or a table), 5 tracker URLs (one or a table).
+// positions, 5 tracker URLs.
 int CreateImportedBtTask(lua_State* L, void*, ITaskMgr* manager) {
   IUnknown* result = ReadObjectArg(L, 2, names::kBtTaskImporterResult, ObjectCheck::Exact);
   auto* info = ObjectArg<IBtSeedFileInfo>(L, 3, names::kBtSeedFileInfo);
-  CheckArrayArg(L, 4, Arg::UInt32, true);
-  CheckArrayArg(L, 5, Arg::Text, true);
+  BtSelectionArgs selection(L, 4);
   return PushObjectResult<IBtTask, names::kBtTask, When::Always>(L, [&](IBtTask** task) {
-    std::vector<ULONG> positions = ReadULongArray(L, 4, Arg::UInt32);
-    const auto trackerTexts = ReadTextArray(L, 5);
-    std::vector<BSTR> trackers = BstrPointers(trackerTexts);
+    selection.Read();
     return manager->CreateImportedBtTask(reinterpret_cast<IBtTaskImporterResult*>(result), info,
-                                         DataOrNull(positions), static_cast<ULONG>(positions.size()),
-                                         DataOrNull(trackers), static_cast<ULONG>(trackers.size()), task);
+                                         selection.Positions(), selection.PositionCount(), selection.Trackers(),
+                                         selection.TrackerCount(), task);
   });
 }
 

@@ -15,6 +15,7 @@
 #include "tasktypes/bt/CBtTaskImporterResult.h"
 #include "tasktypes/bt/IBtTaskImporter.h"
 #include "tessary/ResultCodes.h"
+#include "tests/support/ImportRecorder.h"
 #include "tests/sdk/engine/EngineFiles.h"
 #include "tests/tasktypes/bt/BtTaskFixture.h"
 
@@ -25,25 +26,8 @@ namespace fs = std::filesystem;
 using platform::BstrHolder;
 using platform::ComPtr;
 
-// Records the order of the answers and lets the references go.
-class ImportCallback final : public IBtTaskImporterImportCallback, public IBtTaskImporterRequestResultCallback {
- public:
-  HRESULT QueryInterface(REFIID, void**) override { return E_NOINTERFACE; }
-  ULONG AddRef() override { return ++references; }
-  ULONG Release() override { return --references; }
-  HRESULT Progressed(IBtTaskImporter*, ULONG cookie) override {
-    events.push_back("progressed " + std::to_string(cookie));
-    return S_OK;
-  }
-  HRESULT Complete(IBtTaskImporter*, HRESULT result, ULONG cookie) override {
-    results.push_back(result);
-    events.push_back("complete " + std::to_string(cookie));
-    return S_OK;
-  }
-  ULONG references = 0;
-  std::vector<std::string> events;
-  std::vector<HRESULT> results;
-};
+using ImportCallback =
+    ImportRecorder<IBtTaskImporter, IBtTaskImporterImportCallback, IBtTaskImporterRequestResultCallback>;
 
 class BtTaskImporterTest : public BtTaskFixture {
  protected:

@@ -14,6 +14,7 @@
 #include "tasktypes/emule/CEmuleDownloadHelper.h"
 #include "tasktypes/emule/IEmuleTaskImporter.h"
 #include "tessary/ResultCodes.h"
+#include "tests/support/ImportRecorder.h"
 #include "tests/kernel/engine/EngineTestSupport.h"
 #include "tests/sdk/engine/EngineFiles.h"
 #include "tests/support/TestEnvironment.h"
@@ -27,26 +28,8 @@ using platform::ComPtr;
 
 constexpr char kLink[] = "ed2k://|file|f.iso|1000|00112233445566778899AABBCCDDEEFF|/";
 
-// Records the order of the two answers and lets the references go.
-class ImportCallback final : public IEmuleTaskImporterImportCallback,
-                             public IEmuleTaskImporterRequestResultCallback {
- public:
-  HRESULT QueryInterface(REFIID, void**) override { return E_NOINTERFACE; }
-  ULONG AddRef() override { return ++references; }
-  ULONG Release() override { return --references; }
-  HRESULT Progressed(IEmuleTaskImporter*, ULONG cookie) override {
-    events.push_back("progressed " + std::to_string(cookie));
-    return S_OK;
-  }
-  HRESULT Complete(IEmuleTaskImporter*, HRESULT result, ULONG cookie) override {
-    results.push_back(result);
-    events.push_back("complete " + std::to_string(cookie));
-    return S_OK;
-  }
-  ULONG references = 0;
-  std::vector<std::string> events;
-  std::vector<HRESULT> results;
-};
+using ImportCallback =
+    ImportRecorder<IEmuleTaskImporter, IEmuleTaskImporterImportCallback, IEmuleTaskImporterRequestResultCallback>;
 
 class EmuleTaskImporterTest : public EngineTest {
  protected:
