@@ -4,9 +4,6 @@
 local folder = assert(arg[1], "usage: task_classes.lua FOLDER")
 local T = _G["Ombrel.Tessary.Tessary"]
 local S_OK, S_FALSE, E_INVALIDARG = 0, 1, -2147024809
--- A committed task answers a change whose store is still under way with E_PENDING.
-local E_PENDING = 0x8000000A - 2^32
-local function applied(hr) return hr == S_OK or hr == E_PENDING end
 local KRN_E_HASH_NOT_READY = 0x84000012 - 2^32
 local TS_SUCCEEDED = 8
 
@@ -57,8 +54,8 @@ assert(hrCid == KRN_E_HASH_NOT_READY and cid == "", "GetCid before the download 
 -- The basic record's flags and tags.
 assert(basic:SetUserRead(true) == S_OK and basic:IsUserRead() == S_OK)
 assert(basic:SetUserRead(false) == S_OK and basic:IsUserRead() == S_FALSE)
-assert(applied(basic:SetTagValue(5)) and select(2, basic:GetTagValue()) == 5)
-assert(applied(basic:SetTagValue(4, false)) and select(2, basic:GetTagValue()) == 1)
+assert(basic:SetTagValue(5) == S_OK and select(2, basic:GetTagValue()) == 5)
+assert(basic:SetTagValue(4, false) == S_OK and select(2, basic:GetTagValue()) == 1)
 assert(basic:SetStopTaskReason(true) == S_OK and basic:SetStopTaskReason(3) == S_OK)
 assert(basic:SetStopTaskReason(6) == E_INVALIDARG, "an unknown stop reason was sent")
 assert(basic:SetFreeFromSchedule(true) == S_OK and basic:IsFreeFromSchedule() == S_OK)
