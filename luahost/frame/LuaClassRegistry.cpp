@@ -21,6 +21,7 @@
 #include "luahost/misc/SmallObjectClasses.h"
 #include "luahost/task/TaskClasses.h"
 #include "luahost/taskmgr/TaskMgrClass.h"
+#include "luahost/torrent/BtTaskImporterClasses.h"
 #include "luahost/torrent/TorrentClasses.h"
 #include "luahost/vip/VipTaskMapClasses.h"
 #include "luahost/vipinfo/VipResourceClasses.h"
@@ -74,8 +75,8 @@ constexpr ClassRow kClasses[] = {
     {kEnumCategoryView, nullptr, EnumCategoryViewMethods},
     {kBtTask, kTask, BtTaskMethods},
     {kBtTaskExtra, kTaskExtra, BtTaskExtraMethods},
-    {kBtTaskImporter, nullptr, CollectorOnly},
-    {kBtTaskImporterResult, nullptr, CollectorOnly},
+    {kBtTaskImporter, nullptr, BtTaskImporterMethods},
+    {kBtTaskImporterResult, nullptr, BtTaskImporterResultMethods},
     {kBtFile, nullptr, BtFileMethods},
     {kEmuleTask, kTask, EmuleTaskMethods},
     {kEmuleTaskExtra, kTaskExtra, EmuleTaskExtraMethods},

@@ -1,11 +1,11 @@
-// The task importer joins this table with the interface it hands out.
-
 #include "luahost/frame/LuaClassNames.h"
 #include "luahost/helper/HashArgument.h"
 #include "luahost/helper/HelperClasses.h"
 #include "luahost/method/LuaMethodFamilies.h"
+#include "luahost/typed/TypedRows.h"
 #include "tasktypes/bt/IBtDownloadHelper.h"
 #include "tasktypes/bt/IBtSeedFileParser.h"
+#include "tasktypes/bt/IBtTaskImporter.h"
 
 namespace tessary::luahost {
 namespace {
@@ -21,28 +21,27 @@ int ParseMagnetUrl(lua_State* L, void*, Helper* helper) {
     const HRESULT hr = helper->ParseMagnetUrl(WideOf(link).c_str(), hash);
     PushResultCode(L, hr);
     if (FAILED(hr)) return 1;
-    static constexpr char kDigits[] = "0123456789ABCDEF";
-    char text[40];
-    for (int i = 0; i < 20; ++i) {
-      text[2 * i] = kDigits[hash[i] >> 4];
-      text[2 * i + 1] = kDigits[hash[i] & 0x0F];
-    }
-    lua_pushlstring(L, text, sizeof text);
+    PushHashText(L, hash, sizeof hash, true);
     return 2;
   });
 }
 
-// The parser only on success; one handed back with a failure is released.
+// The parser and the importer only on success; one handed back with a
+// failure is released.
 int CreateSeedFileParser(lua_State* L, void*, Helper* helper) {
   const ArgValue path = ReadArg(L, 2, Arg::Text);
-  return RunGuarded(L, names::kBtDownloadHelper, [&] {
-    platform::ComPtr<IBtSeedFileParser> parser;
-    const HRESULT hr = helper->CreateSeedFileParser(WideOf(path).c_str(), parser.Out());
-    PushResultCode(L, hr);
-    if (FAILED(hr) || !parser) return 1;
-    PushLuaObject(L, names::kBtSeedFileParser, parser.Get());
-    return 2;
-  });
+  return PushObjectResult<IBtSeedFileParser, names::kBtSeedFileParser, When::OnSuccess>(
+      L, [&](IBtSeedFileParser** parser) { return helper->CreateSeedFileParser(WideOf(path).c_str(), parser); });
+}
+
+// 2: the unfinished download's temporary file, 3: its seed file.
+int CreateTaskImporter(lua_State* L, void*, Helper* helper) {
+  const ArgValue dataPath = ReadArg(L, 2, Arg::Text);
+  const ArgValue seedFile = ReadArg(L, 3, Arg::Text);
+  return PushObjectResult<IBtTaskImporter, names::kBtTaskImporter, When::OnSuccess>(
+      L, [&](IBtTaskImporter** importer) {
+        return helper->CreateTaskImporter(WideOf(dataPath).c_str(), WideOf(seedFile).c_str(), importer);
+      });
 }
 
 // Exactly 40 hexadecimal digits, else E_INVALIDARG alone; the link when one came back.
@@ -70,6 +69,7 @@ int MakeMagnetUrl(lua_State* L, void*, Helper* helper) {
 
 constexpr auto kRows = std::to_array<Row>({
     HookRow<Helper>("CreateSeedFileParser", &CreateSeedFileParser),
+    HookRow<Helper>("CreateTaskImporter", &CreateTaskImporter),
     ValueIn<&Helper::SetScheduledSeedingPeriod, Arg::UInt32>("SetScheduledSeedingPeriod"),
     ValueOut<&Helper::GetScheduledSeedingPeriod>("GetScheduledSeedingPeriod"),
     TextIn<&Helper::SetConfigurationFilePath>("SetConfigurationFilePath"),

@@ -1,16 +1,47 @@
-// The ed2k-link parser, the credit import and the task importer join this
-// table with the Emule interfaces they hand out.
-
+#include "luahost/callback/StartWithHandler.h"
 #include "luahost/frame/LuaClassNames.h"
 #include "luahost/helper/HelperClasses.h"
 #include "luahost/method/LuaMethodFamilies.h"
+#include "luahost/typed/CompleteOnlyCallbackT.h"
+#include "luahost/typed/TypedRows.h"
+#include "tasktypes/emule/IEd2kUrlInfo.h"
 #include "tasktypes/emule/IEmuleDownloadHelper.h"
+#include "tasktypes/emule/IEmuleTaskImporter.h"
 
 namespace tessary::luahost {
 namespace {
 
 using Helper = IEmuleDownloadHelper;
 using Row = MethodRow<Helper>;
+using CEmuleDownloadHelperImportUserCreditCallbackImpl =
+    CCompleteOnlyCallbackT<IEmuleDownloadHelperImportUserCreditCallback, Helper, names::kEmuleDownloadHelper>;
+
+// The parsed link when one came back.
+int ParseEd2kUrl(lua_State* L, void*, Helper* helper) {
+  const ArgValue link = ReadArg(L, 2, Arg::Text);
+  return PushObjectResult<IEd2kUrlInfo, names::kEd2kUrlInfo, When::Always>(
+      L, [&](IEd2kUrlInfo** info) { return helper->ParseEd2kUrl(BstrOf(link).Get(), info); });
+}
+
+// 2: the credit file; 3: optional handlers, 4: their cookie.
+int ImportUserCreditAsync(lua_State* L, void*, Helper* helper) {
+  const ArgValue file = ReadArg(L, 2, Arg::Text);
+  return StartWithHandler<CEmuleDownloadHelperImportUserCreditCallbackImpl>(
+      L, names::kEmuleDownloadHelper, 3, HandlerUse::Optional,
+      [&](IEmuleDownloadHelperImportUserCreditCallback* callback, ULONG cookie) {
+        return helper->ImportUserCreditAsync(BstrOf(file).Get(), callback, cookie);
+      });
+}
+
+// 2, 3: the two paths, in the operation's order; the importer when one came back.
+int CreateTaskImporter(lua_State* L, void*, Helper* helper) {
+  const ArgValue path = ReadArg(L, 2, Arg::Text);
+  const ArgValue secondPath = ReadArg(L, 3, Arg::Text);
+  return PushObjectResult<IEmuleTaskImporter, names::kEmuleTaskImporter, When::Always>(
+      L, [&](IEmuleTaskImporter** importer) {
+        return helper->CreateTaskImporter(BstrOf(path).Get(), BstrOf(secondPath).Get(), importer);
+      });
+}
 
 int ParseEd2kServerUrl(lua_State* L, void*, Helper* helper) {
   const ArgValue link = ReadArg(L, 2, Arg::Text);
@@ -36,9 +67,11 @@ int ValueThenResult(lua_State* L, void*, Helper* helper) {
 }
 
 constexpr auto kRows = std::to_array<Row>({
+    HookRow<Helper>("ParseEd2kUrl", &ParseEd2kUrl),
     HookRow<Helper>("ParseEd2kServerUrl", &ParseEd2kServerUrl),
     TextIn<&Helper::SetConfigurationFilePath>("SetConfigurationFilePath"),
     ValueOut<&Helper::GetConfigurationFilePath, Out::Text>("GetConfigurationFilePath"),
+    HookRow<Helper>("ImportUserCreditAsync", &ImportUserCreditAsync),
     ValueIn<&Helper::SetCryptMode, Arg::UInt32>("SetCryptMode"),
     ValueOut<&Helper::GetCryptMode>("GetCryptMode"),
     ValueIn<&Helper::EnableCompression, Arg::Bool>("EnableCompression"),
@@ -56,6 +89,7 @@ constexpr auto kRows = std::to_array<Row>({
     TextIn<&Helper::SetNickName>("SetNickName"),
     ValueOut<&Helper::GetNickName, Out::Text>("GetNickName"),
     ResultOnly<&Helper::ConnectServer>("ConnectServer"),
+    HookRow<Helper>("CreateTaskImporter", &CreateTaskImporter),
 });
 
 constexpr ClassTable<Helper, kRows.size()> kTable{names::kEmuleDownloadHelper, HeldAs<Helper>, kRows,

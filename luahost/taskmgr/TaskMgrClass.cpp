@@ -17,6 +17,7 @@
 #include "taskmgr/ITaskMgr.h"
 #include "tasktypes/bt/IBtSeedFileInfo.h"
 #include "tasktypes/bt/IBtTask.h"
+#include "tasktypes/bt/IBtTaskImporter.h"
 #include "tasktypes/emule/IEmuleTask.h"
 #include "tasktypes/emule/IEmuleTaskImporter.h"
 #include "tasktypes/group/IGroupTask.h"
@@ -249,14 +250,13 @@ int CreateBtTask(lua_State* L, void*, ITaskMgr* manager) {
 // 2 the import result, 3 the parsed seed file, 4 the selected file
 // positions, 5 tracker URLs.
 int CreateImportedBtTask(lua_State* L, void*, ITaskMgr* manager) {
-  IUnknown* result = ReadObjectArg(L, 2, names::kBtTaskImporterResult, ObjectCheck::Exact);
+  auto* result = ObjectArg<IBtTaskImporterResult>(L, 2, names::kBtTaskImporterResult);
   auto* info = ObjectArg<IBtSeedFileInfo>(L, 3, names::kBtSeedFileInfo);
   BtSelectionArgs selection(L, 4);
   return PushObjectResult<IBtTask, names::kBtTask, When::Always>(L, [&](IBtTask** task) {
     selection.Read();
-    return manager->CreateImportedBtTask(reinterpret_cast<IBtTaskImporterResult*>(result), info,
-                                         selection.Positions(), selection.PositionCount(), selection.Trackers(),
-                                         selection.TrackerCount(), task);
+    return manager->CreateImportedBtTask(result, info, selection.Positions(), selection.PositionCount(),
+                                         selection.Trackers(), selection.TrackerCount(), task);
   });
 }
 
@@ -297,12 +297,14 @@ int CreateMagnetTask(lua_State* L, void*, ITaskMgr* manager) {
 // 4 optional handlers, 5 their cookie. No task: no values, nothing destroyed.
 int DestroyTaskAsync(lua_State* L, void*, ITaskMgr* manager) {
   if (CheckTaskArray(L, 2, false) == 0) return 0;
-  const auto operation = static_cast<ETaskFileDeleteOperation>(ReadArg(L, 3, Arg::Int32).integer);
+  const int64_t operation = ReadArg(L, 3, Arg::Int32).integer;
+  // The file removers would take any other value for a delete of the files.
+  if (operation < TFDO_Keep || operation > TFDO_DeleteAll) luaL_argerror(L, 3, "file delete operation 0 to 3 expected");
   return StartWithHandler<CTaskMgrDestroyTaskCallbackImpl>(
       L, names::kTaskMgr, 4, HandlerUse::Optional, [&](ITaskMgrBatchDestroyTaskCallback* callback, ULONG cookie) {
         std::vector<ITaskBasic*> tasks = ReadTaskArray(L, 2);
-        return manager->DestroyTaskAsync(tasks.data(), static_cast<ULONG>(tasks.size()), operation, callback,
-                                         cookie);
+        return manager->DestroyTaskAsync(tasks.data(), static_cast<ULONG>(tasks.size()),
+                                         static_cast<ETaskFileDeleteOperation>(operation), callback, cookie);
       });
 }
 

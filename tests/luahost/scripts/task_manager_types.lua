@@ -6,12 +6,15 @@
 -- out of range and keys that are no hash.
 local folder = assert(arg[1], "usage: task_manager_types.lua FOLDER")
 local T = _G["Ombrel.Tessary.Tessary"]
-local S_OK, E_INVALIDARG = 0, -2147024809
-local TS_START_PENDING, TS_STOPPED = 4, 7
+local S_OK, S_FALSE, E_INVALIDARG = 0, 1, -2147024809
+local TS_START_WAITING, TS_START_PENDING, TS_STARTED, TS_STOPPED, TS_SUCCEEDED, TS_FAILED, TS_SEEDING =
+  3, 4, 5, 7, 8, 9, 10
+local BT_FILE_COMPLETE = 3
 
 assert(T:InitializeInitially(folder) == S_OK)
 local ready
-assert(T:InitializeAsync(2, function(_, hr) ready = hr end, 0) == S_OK)
+-- With the stand-in engine: a task started without one only waits until its start times out.
+assert(T:InitializeAsync(0, function(_, hr) ready = hr end, 0) == S_OK)
 assert(lunaris.wait(function() return ready ~= nil end, 30000) and ready == S_OK, "never initialised")
 local _, manager = T:GetTaskMgr()
 local loaded
@@ -23,11 +26,13 @@ local created = 0
 local _, createdCookie = manager:AttachTaskMgrEvent("taskcreated", function() created = created + 1 end)
 assert(createdCookie and createdCookie ~= 0)
 
--- A torrent of two files; the script selects the second.
+-- A torrent of two files; the script selects the second, large enough to
+-- take the engine several ticks.
+local SECOND_SIZE = 16 * 1024 * 1024
 local function str(s) return #s .. ":" .. s end
 local function entry(name, length) return "d6:lengthi" .. length .. "e4:pathl" .. str(name) .. "ee" end
-local info = "d5:filesl" .. entry("one.bin", 3000) .. entry("two.bin", 5000) .. "e4:name" .. str("pair") ..
-             "12:piece lengthi16384e6:pieces20:" .. string.rep("p", 20) .. "e"
+local info = "d5:filesl" .. entry("one.bin", 3000) .. entry("two.bin", SECOND_SIZE) .. "e4:name" .. str("pair") ..
+             "12:piece lengthi33554432e6:pieces20:" .. string.rep("p", 20) .. "e"
 local torrentPath = folder .. "/pair.torrent"
 local out = assert(io.open(torrentPath, "wb"))
 out:write("d8:announce" .. str("http://tracker.invalid/announce") .. "4:info" .. info .. "e")
@@ -52,16 +57,31 @@ local btId = select(2, btBasic:GetId())
 local _, infoHash = bt:GetInfoId()
 assert(#infoHash == 40, "info hash " .. tostring(infoHash))
 
--- The start reaches the engine: the task leaves the standing-by state through the status listener.
+-- Started in the engine and followed to seeding through the status listener:
+-- it runs, never waits or stops on the way, and only the selected file is fetched.
 local statuses = {}
 local _, statusCookie = manager:AttachTaskBasicEvent("StatusChanged", function(task)
-  statuses[#statuses + 1] = select(2, task:GetStatus())
+  if select(2, task:GetId()) == btId then statuses[#statuses + 1] = select(2, task:GetStatus()) end
 end)
-assert(btBasic:StartAsync(true, function() end, 3) >= 0)
-assert(lunaris.wait(function() return #statuses > 0 and statuses[#statuses] ~= TS_START_PENDING end, 60000),
-       "the start never settled")
-assert(statuses[1] == TS_START_PENDING, "first status " .. tostring(statuses[1]))
+local started
+assert(btBasic:StartAsync(true, function(_, result, cookie) started = { result, cookie } end, 3) >= 0)
+assert(lunaris.wait(function() return statuses[#statuses] == TS_SEEDING end, 60000),
+       "never seeded: " .. table.concat(statuses, ","))
+assert(started and started[1] == S_OK and started[2] == 3, "the start's completion")
+local passed = {}
+for _, status in ipairs(statuses) do passed[status] = true end
+assert(statuses[1] == TS_START_PENDING and passed[TS_STARTED], "statuses " .. table.concat(statuses, ","))
+assert(not (passed[TS_START_WAITING] or passed[TS_STOPPED] or passed[TS_FAILED]), table.concat(statuses, ","))
 assert(manager:DetachTaskBasicEvent(statusCookie) == S_OK)
+local _, detail = bt:GetStatusDetail()
+assert(select(2, detail:GetResourceSize()) == SECOND_SIZE, "the size of the selection")
+assert(select(2, detail:GetTotalReceiveSize()) == SECOND_SIZE, "received " .. select(2, detail:GetTotalReceiveSize()))
+local _, extra = bt:GetExtra()
+local btExtra = extra:GetDerivedObject()
+local _, firstFile = btExtra:GetFile(0)
+local _, secondFile = btExtra:GetFile(1)
+assert(select(2, secondFile:GetStatus()) == BT_FILE_COMPLETE, "the selected file's status")
+assert(firstFile:IsDownloadFile() == S_FALSE and select(2, firstFile:GetStatus()) ~= BT_FILE_COMPLETE)
 
 -- Found by its info hash, in either case of the digits, and by its id.
 local found, findDone = {}, nil
@@ -113,12 +133,18 @@ assert(select("#", manager:DestroyTaskAsync({}, 0)) == 0)
 assert(not pcall(manager.CreateGroupTask, T, "", "g", ""), "the kernel as a task manager")
 assert(not pcall(manager.CreateGroupTask, btBasic, "", "g", ""), "a task as a task manager")
 assert(not pcall(manager.EnumTask, manager, 2 ^ 32), "a kind beyond 32 bits")
-assert(not pcall(manager.DestroyTaskAsync, manager, btBasic, 2 ^ 31), "an operation beyond 32 bits")
+for _, operation in ipairs({ -1, 4, 2 ^ 31 }) do
+  assert(not pcall(manager.DestroyTaskAsync, manager, btBasic, operation), "file operation " .. operation)
+end
 assert(not pcall(manager.DestroyTaskAsync, manager, { btBasic, bt }, 0), "a main object for a basic one")
 
--- Destroy: the task is stopped first, then the batch reports each task and completes.
-btBasic:StopAsync(function() end, 4)
-assert(lunaris.wait(function() return select(2, btBasic:GetStatus()) == TS_STOPPED end, 30000), "never stopped")
+-- A stop ends the seeding, and the task stays succeeded.
+local stopped
+assert(btBasic:StopAsync(function(_, result) stopped = result end, 4) >= 0)
+assert(lunaris.wait(function() return stopped ~= nil end, 30000) and stopped == S_OK, "never stopped")
+assert(select(2, btBasic:GetStatus()) == TS_SUCCEEDED, "status after the stop")
+
+-- Destroy with the files: the batch reports each task and completes.
 local items, destroyed = {}, nil
 local destroyHr = manager:DestroyTaskAsync({ btBasic }, 1, {
   ItemDestroyed = function(_, task, code, cookie)
@@ -134,6 +160,7 @@ for _, item in ipairs(items) do assert(item[2] == 0 or item[2] == 1, "destroy co
 assert(select("#", manager:GetTaskFromId(btId)) == 1, "a destroyed task is still found by id")
 
 helper, parser, seed, bt, btBasic, byId, group, member, memberBasic, emule, magnet, found = nil
+detail, extra, btExtra, firstFile, secondFile = nil
 lunaris.gc()
 assert(T:Uninitialize() == S_OK)
 lunaris.quit(0)
