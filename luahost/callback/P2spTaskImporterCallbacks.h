@@ -5,17 +5,13 @@
 //
 // Threads: the owning thread.
 
-#include "luahost/callback/CLuaCallbackT.h"
+#include "luahost/frame/LuaClassNames.h"
+#include "luahost/typed/CompleteOnlyCallbackT.h"
 #include "tasktypes/p2sp/IP2spTaskImporter.h"
 
 namespace tessary::luahost {
 
-class CP2spTaskImporterRequestResultCallbackImpl : public CLuaCallbackT<IP2spTaskImporterRequestResultCallback> {
- public:
-  CP2spTaskImporterRequestResultCallbackImpl();
-  HRESULT Complete(IP2spTaskImporter* importer, HRESULT result, ULONG cookie) override;
-};
-
-using CP2spTaskImporterRequestResultCallback = platform::ComObject<CP2spTaskImporterRequestResultCallbackImpl>;
+using CP2spTaskImporterRequestResultCallbackImpl =
+    CCompleteOnlyCallbackT<IP2spTaskImporterRequestResultCallback, IP2spTaskImporter, names::kP2spTaskImporter>;
 
 }  // namespace tessary::luahost
