@@ -10,6 +10,7 @@
 #include "luahost/emule/EmuleTaskClasses.h"
 #include "luahost/emule/EmuleTaskImporterClasses.h"
 #include "luahost/extra/TaskExtraClasses.h"
+#include "luahost/fileop/FileOperatorClasses.h"
 #include "luahost/frame/CLuaHolder.h"
 #include "luahost/frame/CLuaTessary.h"
 #include "luahost/frame/LuaClassNames.h"
@@ -37,11 +38,7 @@ struct ClassRow {
 };
 
 constexpr QZLRT_METHOD kCollectorOnly[] = {{"__gc", CollectLuaHolder, 0}, {nullptr, nullptr, 0}};
-constexpr QZLRT_METHOD kNoMethods[] = {{nullptr, nullptr, 0}};
 const QZLRT_METHOD* CollectorOnly() { return kCollectorOnly; }
-// Children answer through their parent, whose collector they inherit; the
-// manager classes are never collected.
-const QZLRT_METHOD* NoMethods() { return kNoMethods; }
 
 void* KernelHolderGetter(intptr_t) { return GetLuaTessary(); }
 
@@ -64,7 +61,7 @@ constexpr ClassRow kClasses[] = {
     {kP2spTask, kTask, P2spTaskMethods},
     {kP2spTaskExtra, kTaskExtra, P2spTaskExtraMethods},
     {kEnumTask, nullptr, EnumTaskMethods},
-    {kTaskFileOperator, nullptr, CollectorOnly},
+    {kTaskFileOperator, nullptr, TaskFileOperatorMethods},
     {kTaskStatusDetail, nullptr, TaskStatusDetailMethods},
     {kP2spTaskStatusDetail, kTaskStatusDetail, P2spTaskStatusDetailMethods},
     {kCategoryMgr, nullptr, CategoryMgrMethods},
@@ -100,9 +97,9 @@ constexpr ClassRow kClasses[] = {
     {kVipServerInfo, nullptr, VipServerInfoMethods},
     {kGroupTask, nullptr, GroupTaskMethods},
     {kGroupTaskExtra, kTaskExtra, GroupTaskExtraMethods},
-    {kResourceStatusDetail, nullptr, CollectorOnly},
-    {kTaskVerifyInfo, nullptr, CollectorOnly},
-    {kTaskVerifyInfoSetting, kTaskVerifyInfo, NoMethods},
+    {kResourceStatusDetail, nullptr, ResourceStatusDetailMethods},
+    {kTaskVerifyInfo, nullptr, TaskVerifyInfoMethods},
+    {kTaskVerifyInfoSetting, kTaskVerifyInfo, TaskVerifyInfoSettingMethods},
     {kMagnetTask, nullptr, MagnetTaskMethods},
     {kBatchFileAsyncOperator, nullptr, CollectorOnly},
 };

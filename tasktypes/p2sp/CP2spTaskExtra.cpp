@@ -246,6 +246,10 @@ HRESULT CP2spTaskExtra::EnsureFileOperator() {
   return CP2spTaskFileOperator::Create(*this, *static_cast<ITaskExtra*>(this), *fileOperatorEngine_, fileOperator_);
 }
 
+void CP2spTaskExtra::UpdateFlowStatistics(const QZTaskFlow& flow) {
+  if (SUCCEEDED(EnsureFileOperator())) fileOperator_->UpdateFlowStatistics(&flow);
+}
+
 HRESULT CP2spTaskExtra::GetResourceHubInfo(BYTE*, BYTE*, ULONGLONG*) { return E_NOTIMPL; }
 
 HRESULT CP2spTaskExtra::SetOriginRequestHeader(BSTR header) {

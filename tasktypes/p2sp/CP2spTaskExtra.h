@@ -111,6 +111,9 @@ class CP2spTaskExtra final : public CTaskExtraT<IP2spTaskExtra>, public IP2spTas
   void SetP2spEngine(CP2spTaskExtraEngine& engine) { p2spEngine_ = &engine; }
   // Where the file operator's engine calls go; before it is made.
   void SetFileOperatorEngine(CTaskFileOperatorEngine& engine) { fileOperatorEngine_ = &engine; }
+  // One engine flow answer, into the file operator's totals (the operator
+  // is made for it, so no answer is lost before a client asks for it).
+  void UpdateFlowStatistics(const QZTaskFlow& flow);
 
   // Sends the usage strategy as a channel mask: strategy 1 as it is, any
   // other (0 meaning all channels) without the kernel's disabled common P2s

@@ -103,6 +103,10 @@ std::u16string Cookie(CTaskExtra& full) {
 
 void SetPropertyVerified(CTaskExtra& full, uint32_t bit) { full.SetPendingBit(bit, TRUE); }
 
+void UpdateFlow(CTaskExtra& full, const QZTaskFlow& flow) {
+  if (CP2spTaskExtra* extra = P2spFull(full)) extra->UpdateFlowStatistics(flow);
+}
+
 void BindCreateRows(CTaskExtra& full, QzGlobal::CStorageValueVector& taskBase,
                     QzGlobal::CStorageValueVector& p2spTask) {
   CP2spTaskExtra* extra = P2spFull(full);
@@ -164,6 +168,7 @@ void InstallP2spFullObjectHooks(P2spTaskHooks& hooks) {
   hooks.calculateCid = &CalculateCid;
   hooks.cookie = &Cookie;
   hooks.setPropertyVerified = &SetPropertyVerified;
+  hooks.updateFlow = &UpdateFlow;
   hooks.bindCreateRows = &BindCreateRows;
   hooks.readFullColumns = &ReadFullColumns;
 }
