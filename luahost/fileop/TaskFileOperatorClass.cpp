@@ -68,7 +68,8 @@ int AddResources(lua_State* L, void*, Vip* vip) {
   const BOOL replace = lua_toboolean(L, 3) ? TRUE : FALSE;
   return RunGuarded(L, Class, [&] {
     std::vector<Item*> items;
-    VisitObjectsArg(L, 2, Class, ObjectCheck::Exact, [&](IUnknown* item) { items.push_back(static_cast<Item*>(item)); });
+    VisitObjectsArg(L, 2, Class, ObjectCheck::Exact,
+                    [&](IUnknown* item) { items.push_back(static_cast<Item*>(item)); });
     PushResultCode(L, (vip->*Add)(items.empty() ? nullptr : items.data(), static_cast<ULONG>(items.size()), replace));
     return 1;
   });

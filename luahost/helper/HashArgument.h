@@ -14,7 +14,8 @@
 namespace tessary::luahost {
 
 inline bool ReadHashText(const ArgValue& text, BYTE* hash, size_t size) {
-  return text.length == 2 * size && LuaHexToBytes(text.text, static_cast<int>(2 * size), hash, size) == static_cast<int>(size);
+  const int digits = static_cast<int>(2 * size);
+  return text.length == 2 * size && LuaHexToBytes(text.text, digits, hash, size) == static_cast<int>(size);
 }
 
 inline bool ReadHash20(const ArgValue& text, BYTE (&hash)[20]) { return ReadHashText(text, hash, sizeof hash); }

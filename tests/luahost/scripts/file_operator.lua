@@ -113,7 +113,8 @@ assert(op:QueryPlayInfoAsync({ Complete = handler("play") }, 12) == S_OK)
 assert(op:QueryIndexInfoAsync(handler("index"), 13) == S_OK)
 -- Without a handler the query still runs.
 assert(op:QueryPlayInfoAsync() == S_OK)
-assert(lunaris.wait(function() return heard.ranges and heard.play and heard.index end, 30000), "a query went unanswered")
+assert(lunaris.wait(function() return heard.ranges and heard.play and heard.index end, 30000),
+  "a query went unanswered")
 
 local ranges = heard.ranges
 assert(select(2, ranges[1]:GetFileIndex()) == 0 and ranges[2] == S_OK and ranges[3] == 11, "range handler")
