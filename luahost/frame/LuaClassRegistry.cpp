@@ -4,6 +4,7 @@
 
 #include "luahost/frame/LuaClassRegistry.h"
 
+#include "luahost/batch/BatchClasses.h"
 #include "luahost/bt/BtTaskClasses.h"
 #include "luahost/category/CategoryClasses.h"
 #include "luahost/channel/ChannelClasses.h"
@@ -59,7 +60,7 @@ constexpr ClassRow kClasses[] = {
     {kTaskBasic, nullptr, TaskBasicMethods},
     {kTask, nullptr, TaskMethods},
     {kTaskExtra, nullptr, TaskExtraMethods},
-    {kTaskPropertyList, nullptr, CollectorOnly},
+    {kTaskPropertyList, nullptr, TaskPropertyListMethods},
     {kProxyInfo, nullptr, ProxyInfoMethods},
     {kP2spTask, kTask, P2spTaskMethods},
     {kP2spTaskExtra, kTaskExtra, P2spTaskExtraMethods},
@@ -104,7 +105,7 @@ constexpr ClassRow kClasses[] = {
     {kTaskVerifyInfo, nullptr, CollectorOnly},
     {kTaskVerifyInfoSetting, kTaskVerifyInfo, NoMethods},
     {kMagnetTask, nullptr, MagnetTaskMethods},
-    {kBatchFileAsyncOperator, nullptr, CollectorOnly},
+    {kBatchFileAsyncOperator, nullptr, BatchFileAsyncOperatorMethods},
 };
 
 }  // namespace
