@@ -4,6 +4,7 @@
 
 #include "luahost/frame/LuaClassRegistry.h"
 
+#include "luahost/batch/BatchClasses.h"
 #include "luahost/bt/BtTaskClasses.h"
 #include "luahost/category/CategoryClasses.h"
 #include "luahost/channel/ChannelClasses.h"
@@ -56,7 +57,7 @@ constexpr ClassRow kClasses[] = {
     {kTaskBasic, nullptr, TaskBasicMethods},
     {kTask, nullptr, TaskMethods},
     {kTaskExtra, nullptr, TaskExtraMethods},
-    {kTaskPropertyList, nullptr, CollectorOnly},
+    {kTaskPropertyList, nullptr, TaskPropertyListMethods},
     {kProxyInfo, nullptr, ProxyInfoMethods},
     {kP2spTask, kTask, P2spTaskMethods},
     {kP2spTaskExtra, kTaskExtra, P2spTaskExtraMethods},
@@ -101,7 +102,7 @@ constexpr ClassRow kClasses[] = {
     {kTaskVerifyInfo, nullptr, TaskVerifyInfoMethods},
     {kTaskVerifyInfoSetting, kTaskVerifyInfo, TaskVerifyInfoSettingMethods},
     {kMagnetTask, nullptr, MagnetTaskMethods},
-    {kBatchFileAsyncOperator, nullptr, CollectorOnly},
+    {kBatchFileAsyncOperator, nullptr, BatchFileAsyncOperatorMethods},
 };
 
 }  // namespace

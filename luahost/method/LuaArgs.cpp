@@ -58,6 +58,9 @@ ArgValue ReadArg(lua_State* L, int index, Arg kind) {
     case Arg::OptTag:
       value.integer = lua_isnoneornil(L, index) ? 0xFFFFFFFFu : ReadArg(L, index, Arg::UInt32).integer;
       break;
+    case Arg::OptSize:
+      value.integer = lua_isnoneornil(L, index) ? -1 : ReadArg(L, index, Arg::I64).integer;
+      break;
     case Arg::OptText:
       if (lua_isnoneornil(L, index)) {
         value.text = "";

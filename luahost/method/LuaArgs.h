@@ -31,6 +31,7 @@ enum class Arg : uint8_t {
   Text,        // checked string, cut at the first NUL
   OptText,     // as Text, but absent or nil reads as ""
   OptTag,      // as UInt32, but absent or nil reads as all ones (no tag)
+  OptSize,     // as I64, but absent or nil reads as all 64 bits set (no size)
 };
 
 inline constexpr int kMaxArgs = 6;

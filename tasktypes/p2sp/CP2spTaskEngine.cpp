@@ -120,9 +120,7 @@ void CP2spTask::ApplyEngineTaskInfo(int result, const QZTaskInfo* info, const QZ
   tessary::platform::ComPtr<CP2spTask> self(this);
   bool persistAfter = false;
   if (!BeginEngineAnswer(result, info, persistAfter)) return;
-  if (flow != nullptr && extra_ != nullptr && hooks_ != nullptr && hooks_->updateFlow != nullptr) {
-    hooks_->updateFlow(*extra_, *flow);
-  }
+  if (flow != nullptr && extra_ != nullptr) extra_->UpdateFlowStatistics(flow);
   const uint32_t current = basic_->GetStatusValue();
   P2spStatusMasks masks;
   // Of the whole task (file index -1).

@@ -246,10 +246,6 @@ HRESULT CP2spTaskExtra::EnsureFileOperator() {
   return CP2spTaskFileOperator::Create(*this, *static_cast<ITaskExtra*>(this), *fileOperatorEngine_, fileOperator_);
 }
 
-void CP2spTaskExtra::UpdateFlowStatistics(const QZTaskFlow& flow) {
-  if (SUCCEEDED(EnsureFileOperator())) fileOperator_->UpdateFlowStatistics(&flow);
-}
-
 HRESULT CP2spTaskExtra::GetResourceHubInfo(BYTE*, BYTE*, ULONGLONG*) { return E_NOTIMPL; }
 
 HRESULT CP2spTaskExtra::SetOriginRequestHeader(BSTR header) {
@@ -340,6 +336,14 @@ void CP2spTaskExtra::ClearEngineData() {
 
 void CP2spTaskExtra::RebaseFlowStatistics() {
   if (fileOperator_) fileOperator_->RebaseFlowStatistics();
+}
+
+void CP2spTaskExtra::UpdateFlowStatistics(const QZTaskFlow* flow) {
+  if (SUCCEEDED(EnsureFileOperator())) fileOperator_->UpdateFlowStatistics(flow);
+}
+
+void CP2spTaskExtra::LoadFlowStatistics(std::span<const uint8_t> blob) {
+  if (!blob.empty() && SUCCEEDED(EnsureFileOperator())) fileOperator_->LoadFlowStatistics(blob);
 }
 
 void CP2spTaskExtra::ResetStatistics() {

@@ -91,6 +91,8 @@ class CP2spTaskExtra final : public CTaskExtraT<IP2spTaskExtra>, public IP2spTas
   // the next start.
   void ClearEngineData() override;
   void RebaseFlowStatistics() override;
+  void UpdateFlowStatistics(const QZTaskFlow* flow) override;
+  void LoadFlowStatistics(std::span<const uint8_t> blob) override;
   // The shared reset, and the file operator forgets its resources and flows.
   void ResetStatistics() override;
   // A socket-connect record with data, a main object, and a Name whose
@@ -111,9 +113,6 @@ class CP2spTaskExtra final : public CTaskExtraT<IP2spTaskExtra>, public IP2spTas
   void SetP2spEngine(CP2spTaskExtraEngine& engine) { p2spEngine_ = &engine; }
   // Where the file operator's engine calls go; before it is made.
   void SetFileOperatorEngine(CTaskFileOperatorEngine& engine) { fileOperatorEngine_ = &engine; }
-  // One engine flow answer, into the file operator's totals (the operator
-  // is made for it, so no answer is lost before a client asks for it).
-  void UpdateFlowStatistics(const QZTaskFlow& flow);
 
   // Sends the usage strategy as a channel mask: strategy 1 as it is, any
   // other (0 meaning all channels) without the kernel's disabled common P2s

@@ -11,6 +11,7 @@
 #include "platform/text/Utf8.h"
 #include "task/CTaskBasic.h"
 #include "task/commands/SetTaskValues.h"
+#include "task/flow/StoredFlowBlob.h"
 #include "taskmgr/CCreateTaskBaseParameter.h"
 #include "taskmgr/CTaskMgr.h"
 #include "tasktypes/p2sp/CP2spTask.h"
@@ -34,6 +35,7 @@ enum P2spFullColumn : size_t {
   kUserAgent = 7,
   kThreadCount = 8,
   kSpeedLimit = 9,
+  kFlowStatistics = 10,
   kRequestHeader = 11,
   kResourceQuerySize = 14,
   kStatisticsUrlCodePage = 15,
@@ -103,10 +105,6 @@ std::u16string Cookie(CTaskExtra& full) {
 
 void SetPropertyVerified(CTaskExtra& full, uint32_t bit) { full.SetPendingBit(bit, TRUE); }
 
-void UpdateFlow(CTaskExtra& full, const QZTaskFlow& flow) {
-  if (CP2spTaskExtra* extra = P2spFull(full)) extra->UpdateFlowStatistics(flow);
-}
-
 void BindCreateRows(CTaskExtra& full, QzGlobal::CStorageValueVector& taskBase,
                     QzGlobal::CStorageValueVector& p2spTask) {
   CP2spTaskExtra* extra = P2spFull(full);
@@ -149,6 +147,7 @@ HRESULT ReadFullColumns(CTaskExtra& full, const QzGlobal::CStorageValueVector& r
   data.DownloadSpeedLimit = static_cast<uint32_t>(row.GetInt32(column + kSpeedLimit));
   data.ResourceQuerySize = static_cast<uint64_t>(row.GetInt64(column + kResourceQuerySize));
   data.StatisticsReferenceUrlCodePage = row.GetInt32(column + kStatisticsUrlCodePage);
+  extra->LoadFlowStatistics(StoredFlowBlob(row, column + kFlowStatistics));
 
   const P2spStoredSecret cookie = ReadP2spStoredSecret(TextAt(row, column + kCookie));
   const P2spStoredSecret header = ReadP2spStoredSecret(Utf8BlobAt(row, column + kRequestHeader));
@@ -168,7 +167,6 @@ void InstallP2spFullObjectHooks(P2spTaskHooks& hooks) {
   hooks.calculateCid = &CalculateCid;
   hooks.cookie = &Cookie;
   hooks.setPropertyVerified = &SetPropertyVerified;
-  hooks.updateFlow = &UpdateFlow;
   hooks.bindCreateRows = &BindCreateRows;
   hooks.readFullColumns = &ReadFullColumns;
 }

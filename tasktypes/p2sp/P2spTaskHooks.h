@@ -17,8 +17,6 @@
 #include "platform/com/ComPtr.h"
 #include "tessary/WinTypes.h"
 
-struct QZTaskFlow;
-
 namespace QzGlobal {
 class CStorageValueVector;
 }
@@ -37,8 +35,6 @@ struct P2spTaskHooks {
   std::u16string (*cookie)(CTaskExtra& full) = nullptr;
   // The engine confirmed a property: bit 0 the Cid, 1 the Gcid, 2 the size.
   void (*setPropertyVerified)(CTaskExtra& full, uint32_t bit) = nullptr;
-  // The engine's flow answer, into the totals of the task's file operator.
-  void (*updateFlow)(CTaskExtra& full, const QZTaskFlow& flow) = nullptr;
   // The full object's values in the rows of a task being committed: the
   // TaskBase row (statement 0) and the P2spTask row (statement 1).
   void (*bindCreateRows)(CTaskExtra& full, QzGlobal::CStorageValueVector& taskBase,
