@@ -176,9 +176,20 @@ TEST_F(P2spFileOperatorTest, PeersGoToTheEngineInBatches) {
   fileEngine_.calls.clear();
   IVipPeerInfo* gone[] = {q.Get()};
   vip_->RemovePeerResource(gone, 1);
-  vip_->RemovePeerResource(nullptr, 0);
+  // A description of nothing but an id names that peer; one that differs
+  // in its address names another.
+  auto byIdOnly = Peer("PEER000000000001", u"", 0);
+  auto elsewhere = Peer("PEER000000000001", u"10.0.0.9", 3076);
+  IVipPeerInfo* named[] = {elsewhere.Get(), byIdOnly.Get()};
+  vip_->RemovePeerResource(named, 2);
   EXPECT_EQ(fileEngine_.calls, (std::vector<std::string>{"77 discardpeers PEER000000000002",
                                                          "77 discardpeers PEER000000000001"}));
+  fileEngine_.calls.clear();
+  vip_->AddPeerResource(peers, 3, FALSE);
+  vip_->RemovePeerResource(nullptr, 0);
+  EXPECT_EQ(fileEngine_.calls, (std::vector<std::string>{
+                                   "77 addpeers PEER000000000001@10.0.0.1:3076 PEER000000000002@10.0.0.2:3077",
+                                   "77 discardpeers PEER000000000001 PEER000000000002"}));
 }
 
 // Guards against: VIP servers and peers lost at a stop (the stopped engine
