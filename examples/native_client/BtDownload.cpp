@@ -280,7 +280,7 @@ int DownloadTorrent(ITessary* kernel, ITaskMgr* taskMgr, const fs::path& folder,
     }
     file.path = folderText.Utf8() + fileName.Utf8();
     file.source = library / file.path;
-    const fs::path data = downloads / name.Utf8() / (file.path + kEngineDataSuffix);
+    const fs::path data = TaskFolder(task.Get()) / (file.path + kEngineDataSuffix);
     std::error_code error;
     fs::create_directories(data.parent_path(), error);
     if (error || !fs::copy_file(file.source, data, error)) return Fail("the engine's data could not be placed");
@@ -301,7 +301,7 @@ int DownloadTorrent(ITessary* kernel, ITaskMgr* taskMgr, const fs::path& folder,
   } else {
     result = CheckFiles(task.Get(), extra.Get(), chosen);
   }
-  // Seeding goes on until the user stops it.
+  // Seeding goes on until it is stopped or its scheduled period ends.
   StopCallback stopped;
   hr = basic->Stop(&stopped, 0);
   if (result == 0 && (FAILED(hr) || !RunUntil([&] { return stopped.done; }, kWait) || FAILED(stopped.result))) {
