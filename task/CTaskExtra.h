@@ -40,6 +40,7 @@
 #include "tessary/WinTypes.h"
 
 struct QZTaskInfo;
+struct QZTaskFlow;
 
 namespace QzTessary {
 
@@ -110,6 +111,11 @@ class CTaskExtra : public CProxyMgrDriver {
   virtual void Reserved56() {}
   // type (nothing for Group and Magnet): the flow totals become the base.
   virtual void RebaseFlowStatistics() = 0;
+  // P2sp and Emule (the others ignore them; a Bt file keeps its own): the
+  // engine's flow answer and the stored flow column reach the task's file
+  // operator, which is made for them.
+  virtual void UpdateFlowStatistics(const QZTaskFlow*) {}
+  virtual void LoadFlowStatistics(std::span<const uint8_t>) {}
   // Whether a finished download still needs its post-processing; only P2sp
   // has any.
   virtual BOOL IsPostProcessingPending() { return FALSE; }

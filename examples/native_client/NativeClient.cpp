@@ -3,7 +3,9 @@
 // file of random bytes, downloads its file:// URL as a P2sp task (created,
 // committed and started through the task manager) while it prints the task's
 // progress in place, checks the copy byte for byte and prints its content
-// id. Then it stops the kernel, starts a new one in the same folder, loads
+// id. Then it downloads some of the files of a torrent it makes of files of
+// its own as a Bt task, following each file until the task seeds (see
+// BtDownload.h), stops the kernel, starts a new one in the same folder, loads
 // the stored tasks and lists them.
 //
 //   tessary_demo        download the random file
@@ -20,16 +22,14 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <functional>
-#include <iterator>
 #include <random>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "BtDownload.h"
+#include "ClientSupport.h"
 #include "ProgressLine.h"
 #include "StackComObject.h"
-#include "tessary/HostMessageLoop.h"
 #include "tessary/IP2spTask.h"
 #include "tessary/ITaskBasic.h"
 #include "tessary/ITaskMgr.h"
@@ -45,114 +45,12 @@
 namespace {
 
 namespace fs = std::filesystem;
-using tessary::example::StackComObject;
+using namespace tessary::example;
 using namespace QzTessary;
 
 constexpr size_t kSourceSize = 16 * 1024 * 1024;
 constexpr auto kKernelWait = std::chrono::seconds(30);
 constexpr auto kDownloadWait = std::chrono::minutes(10);
-
-// Dispatches the thread's messages until `done` or `timeout` passes.
-bool RunUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
-  const auto end = std::chrono::steady_clock::now() + timeout;
-  while (!done()) {
-    if (std::chrono::steady_clock::now() >= end) return false;
-    MSG msg;
-    if (TessaryPeekMessage(&msg, PM_REMOVE)) {
-      TessaryDispatchMessage(&msg);
-    } else {
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-  }
-  return true;
-}
-
-int Fail(const char* what, HRESULT result = S_OK) {
-  std::fflush(stdout);
-  if (result == S_OK) {
-    std::fprintf(stderr, "\nnative client: %s\n", what);
-  } else {
-    std::fprintf(stderr, "\nnative client: %s (0x%08x)\n", what, static_cast<unsigned>(result));
-  }
-  return 1;
-}
-
-// Holds one reference of a kernel object for a scope.
-template <class T>
-class Held {
- public:
-  Held() = default;
-  Held(const Held&) = delete;
-  Held& operator=(const Held&) = delete;
-  ~Held() { Reset(); }
-  T** Out() {
-    Reset();
-    return &object_;
-  }
-  T* operator->() const { return object_; }
-  T* Get() const { return object_; }
-  explicit operator bool() const { return object_ != nullptr; }
-  void Reset() {
-    if (object_ != nullptr) object_->Release();
-    object_ = nullptr;
-  }
-
- private:
-  T* object_ = nullptr;
-};
-
-// A text the client owns, allocated by the kernel's allocator. The client
-// hands the kernel ASCII only: its URL and its mkdtemp folder.
-class Text {
- public:
-  explicit Text(const std::string& ascii) : bstr_(SysAllocString(std::u16string(ascii.begin(), ascii.end()).c_str())) {}
-  Text() = default;
-  Text(const Text&) = delete;
-  Text& operator=(const Text&) = delete;
-  ~Text() { SysFreeString(bstr_); }
-  BSTR* Out() {
-    SysFreeString(bstr_);
-    bstr_ = nullptr;
-    return &bstr_;
-  }
-  BSTR Get() const { return bstr_; }
-  // The text as UTF-8, as file names are on this system; a lone surrogate
-  // becomes U+FFFD.
-  std::string Utf8() const {
-    std::string text;
-    const UINT length = SysStringLen(bstr_);
-    for (UINT i = 0; i < length; ++i) {
-      uint32_t code = bstr_[i];
-      if (code >= 0xD800 && code < 0xDC00 && i + 1 < length && bstr_[i + 1] >= 0xDC00 && bstr_[i + 1] < 0xE000) {
-        code = 0x10000 + ((code - 0xD800) << 10) + (bstr_[++i] - 0xDC00);
-      } else if (code >= 0xD800 && code < 0xE000) {
-        code = 0xFFFD;
-      }
-      if (code < 0x80) {
-        text += static_cast<char>(code);
-      } else if (code < 0x800) {
-        text += {static_cast<char>(0xC0 | code >> 6), static_cast<char>(0x80 | (code & 0x3F))};
-      } else if (code < 0x10000) {
-        text += {static_cast<char>(0xE0 | code >> 12), static_cast<char>(0x80 | (code >> 6 & 0x3F)),
-                 static_cast<char>(0x80 | (code & 0x3F))};
-      } else {
-        text += {static_cast<char>(0xF0 | code >> 18), static_cast<char>(0x80 | (code >> 12 & 0x3F)),
-                 static_cast<char>(0x80 | (code >> 6 & 0x3F)), static_cast<char>(0x80 | (code & 0x3F))};
-      }
-    }
-    return text;
-  }
-
- private:
-  BSTR bstr_ = nullptr;
-};
-
-const char* StatusName(ULONG status) {
-  static const char* const kNames[] = {"TS_Unknown",      "TS_StandBy", "TS_PreDownloading", "TS_StartWaiting",
-                                       "TS_StartPending", "TS_Started", "TS_StopPending",    "TS_Stopped",
-                                       "TS_Succeeded",    "TS_Failed",  "TS_Seeding"};
-  return status < std::size(kNames) ? kNames[status] : "?";
-}
 
 class KernelSink final : public StackComObject<ITessaryEvent> {
  public:
@@ -218,6 +116,7 @@ class Kernel {
     return stopped;
   }
 
+  ITessary* Tessary() const { return kernel_.Get(); }
   ITaskMgr* TaskMgr() const { return taskMgr_.Get(); }
 
  private:
@@ -228,7 +127,7 @@ class Kernel {
 
 // Follows one task through the task manager's events: its status, and its
 // status detail's changes as a progress line rewritten in place.
-class DownloadWatch final : public StackComObject<ITaskBasicEvent, ITaskStatusDetailEvent> {
+class DownloadWatch final : public TaskStatusListener<ITaskStatusDetailEvent> {
  public:
   void Watch(ITaskBasic* task, ITaskStatusDetail* detail) {
     task_ = task;
@@ -244,12 +143,12 @@ class DownloadWatch final : public StackComObject<ITaskBasicEvent, ITaskStatusDe
   }
   HRESULT OnStatusDetailChanged(ITaskStatusDetail* detail, LONG) override {
     if (detail != detail_) return S_OK;
-    tessary::example::DownloadProgress progress;
+    DownloadProgress progress;
     detail->GetTotalReceiveSize(&progress.received);
     detail->GetResourceSize(&progress.size);
     detail->GetDownloadSpeed(&progress.bytesPerSecond);
     detail->GetRemainderPeriod(&progress.secondsLeft);
-    std::printf("\r%s", tessary::example::FormatProgress(progress).c_str());
+    std::printf("\r%s", FormatProgress(progress).c_str());
     std::fflush(stdout);
     lineOpen_ = true;
     return S_OK;
@@ -259,15 +158,6 @@ class DownloadWatch final : public StackComObject<ITaskBasicEvent, ITaskStatusDe
     lineOpen_ = false;
   }
 
-  HRESULT OnInitialized(ITaskBasic*) override { return S_OK; }
-  HRESULT OnReInitialized(ITaskBasic*) override { return S_OK; }
-  HRESULT OnUninitializing(ITaskBasic*) override { return S_OK; }
-  HRESULT OnUninitialized(ITaskBasic*) override { return S_OK; }
-  HRESULT OnInRecycleStateChanged(ITaskBasic*) override { return S_OK; }
-  HRESULT OnCategoryChanged(ITaskBasic*) override { return S_OK; }
-  HRESULT OnUserReadChanged(ITaskBasic*) override { return S_OK; }
-  HRESULT OnPlayableChanged(ITaskBasic*) override { return S_OK; }
-  HRESULT OnBackgroundChanged(ITaskBasic*) override { return S_OK; }
 
   ULONG status = TS_StandBy;
 
@@ -275,15 +165,6 @@ class DownloadWatch final : public StackComObject<ITaskBasicEvent, ITaskStatusDe
   ITaskBasic* task_ = nullptr;
   ITaskStatusDetail* detail_ = nullptr;
   bool lineOpen_ = false;
-};
-
-class StartCallback final : public StackComObject<ITaskBasicStartCallback> {
- public:
-  HRESULT Complete(ITaskBasic*, HRESULT hr, ULONG) override {
-    result = hr;
-    return S_OK;
-  }
-  HRESULT result = S_OK;
 };
 
 class StoredTasks final : public StackComObject<ITaskMgrLoadInitiallyCallback, ITaskMgrLoadTaskCallback> {
@@ -326,23 +207,6 @@ bool WriteRandomFile(const fs::path& path, size_t size) {
   return static_cast<bool>(out);
 }
 
-bool SameBytes(const fs::path& left, const fs::path& right) {
-  std::ifstream a(left, std::ios::binary), b(right, std::ios::binary);
-  if (!a || !b) return false;
-  return std::equal(std::istreambuf_iterator<char>(a), std::istreambuf_iterator<char>(),
-                    std::istreambuf_iterator<char>(b), std::istreambuf_iterator<char>());
-}
-
-std::string Hex(const BYTE* bytes, size_t count) {
-  std::string text;
-  char digits[3];
-  for (size_t i = 0; i < count; ++i) {
-    std::snprintf(digits, sizeof(digits), "%02X", bytes[i]);
-    text += digits;
-  }
-  return text;
-}
-
 // Downloads `url` into `folder` as a P2sp task; `file` is where it landed.
 int Download(ITaskMgr* taskMgr, const std::string& url, const fs::path& folder, const fs::path* source) {
   Text urlText(url), savePath(folder.string() + "/"), none("");
@@ -381,7 +245,7 @@ int Download(ITaskMgr* taskMgr, const std::string& url, const fs::path& folder, 
   std::error_code error;
   const uintmax_t size = fs::file_size(file, error);
   if (error) return Fail("the downloaded file is not where the task says");
-  std::printf("downloaded: %s (%s)\n", file.c_str(), tessary::example::FormatBytes(size).c_str());
+  std::printf("downloaded: %s (%s)\n", file.c_str(), FormatBytes(size).c_str());
   if (source != nullptr) {
     if (!SameBytes(*source, file)) return Fail("the copy differs from the source");
     std::printf("the copy matches the source byte for byte\n");
@@ -431,7 +295,7 @@ int Run(const fs::path& folder, const char* url) {
   if (url == nullptr) {
     if (!WriteRandomFile(source, kSourceSize)) return Fail("the source file could not be written");
     std::printf("source: %s (%s of random bytes)\n", source.c_str(),
-                tessary::example::FormatBytes(kSourceSize).c_str());
+                FormatBytes(kSourceSize).c_str());
   }
   const fs::path downloads = folder / "Downloads";
   fs::create_directories(downloads);
@@ -439,8 +303,9 @@ int Run(const fs::path& folder, const char* url) {
   Kernel first;
   HRESULT hr = first.Start(folder);
   if (FAILED(hr)) return Fail("the kernel did not start", hr);
-  const int downloaded = Download(first.TaskMgr(), url != nullptr ? url : "file://" + source.string(), downloads,
-                                  url == nullptr ? &source : nullptr);
+  int downloaded = Download(first.TaskMgr(), url != nullptr ? url : "file://" + source.string(), downloads,
+                            url == nullptr ? &source : nullptr);
+  if (downloaded == 0) downloaded = DownloadTorrent(first.Tessary(), first.TaskMgr(), folder, downloads);
   if (!first.Stop()) return Fail("the kernel did not stop");
   if (downloaded != 0) return downloaded;
 

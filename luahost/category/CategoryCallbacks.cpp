@@ -11,6 +11,8 @@ namespace {
 constexpr LuaDescriptorRow kManagerLoadSlots[] = {
     {0, u"Complete"}, {1, u"CategoryLoaded"}, {2, u"CategoryViewLoaded"}, {0, nullptr}};
 constexpr LuaDescriptorRow kViewLoadSlots[] = {{0, u"Complete"}, {1, u"ItemLoaded"}, {0, nullptr}};
+constexpr DWORD kViewLoadItemTiming = 5;
+constexpr DWORD kViewLoadCompleteTiming = 6;
 
 // `pushSource` pushes the source; then the cookie and the item as `className`.
 template <class PushSource>
@@ -46,11 +48,11 @@ HRESULT CCategoryMgrLoadInitiallyCallbackImpl::Complete(ICategoryMgr*, HRESULT r
 CCategoryViewLoadTaskCallbackImpl::CCategoryViewLoadTaskCallbackImpl() : CLuaCallbackT(kViewLoadSlots) {}
 
 HRESULT CCategoryViewLoadTaskCallbackImpl::ItemLoaded(ICategoryView* view, ULONG cookie, ITask* task) {
-  return Call(1, SourceCookieAnd(ViewPush(view), cookie, names::kTask, task));
+  return TimedCall(1, kViewLoadItemTiming, SourceCookieAnd(ViewPush(view), cookie, names::kTask, task));
 }
 
 HRESULT CCategoryViewLoadTaskCallbackImpl::Complete(ICategoryView* view, HRESULT result, ULONG cookie) {
-  return Call(0, ResultAndCookie(ViewPush(view), result, cookie));
+  return TimedCall(0, kViewLoadCompleteTiming, ResultAndCookie(ViewPush(view), result, cookie));
 }
 
 }  // namespace tessary::luahost

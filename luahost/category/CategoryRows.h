@@ -24,33 +24,17 @@ extern "C" {
 
 namespace tessary::luahost {
 
-// Visits the interfaces of argument `index`: one object of `className` or a
-// table of them (each entry checked; a wrong one is the argument error).
-// The pointers are borrowed from the script's objects.
-template <class Visit>
-void VisitObjectsArg(lua_State* L, int index, const char* className, Visit visit) {
-  if (!lua_istable(L, index)) {
-    visit(ReadObjectArg(L, index, className, ObjectCheck::KindOf));
-    return;
-  }
-  const size_t count = lua_objlen(L, index);
-  for (size_t i = 1; i <= count; ++i) {
-    lua_rawgeti(L, index, static_cast<int>(i));
-    visit(ReadObjectArg(L, -1, className, ObjectCheck::KindOf));
-    lua_pop(L, 1);
-  }
-}
-
 // Argument 2 as objects of `Class` for `Call(array, count)`, or with
 // `WithIndex` `Call(array, count, index)` taking the index at argument 3.
 // A null array for an empty table; the array holds no references.
 template <class Item, auto Call, const char* Class, bool WithIndex>
 int ObjectsIn(lua_State* L, void*, family::ClassOf<Call>* o) {
-  VisitObjectsArg(L, 2, Class, [](IUnknown*) {});  // the check pass allocates nothing
+  VisitObjectsArg(L, 2, Class, ObjectCheck::KindOf, [](IUnknown*) {});  // the check pass allocates nothing
   const auto index = WithIndex ? static_cast<ULONG>(ReadArg(L, 3, Arg::UInt32).integer) : 0;
   return RunGuarded(L, Class, [&] {
     std::vector<Item*> items;
-    VisitObjectsArg(L, 2, Class, [&](IUnknown* item) { items.push_back(static_cast<Item*>(item)); });
+    VisitObjectsArg(L, 2, Class, ObjectCheck::KindOf,
+                    [&](IUnknown* item) { items.push_back(static_cast<Item*>(item)); });
     Item** array = items.empty() ? nullptr : items.data();
     const auto count = static_cast<ULONG>(items.size());
     if constexpr (WithIndex) {

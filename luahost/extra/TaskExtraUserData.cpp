@@ -64,19 +64,6 @@ bool IsWholeNumber(double number) {
   return std::trunc(number) == number && number >= -kLimit && number < kLimit;
 }
 
-void PushVariant(lua_State* L, const VARIANT& value) {
-  switch (value.vt) {
-    case VT_R8: lua_pushnumber(L, value.dblVal); return;
-    case VT_I8: lua_pushnumber(L, static_cast<lua_Number>(value.llVal)); return;
-    case VT_BSTR: {
-      const std::string text = value.bstrVal == nullptr ? std::string() : utf8::Utf16ToUtf8(value.bstrVal);
-      lua_pushlstring(L, text.data(), text.size());
-      return;
-    }
-    default: lua_pushnil(L);
-  }
-}
-
 }  // namespace
 
 int SetTaskExtraUserData(lua_State* L, ITaskExtra* extra) {
@@ -114,11 +101,7 @@ int GetTaskExtraUserData(lua_State* L, ITaskExtra* extra) {
     VariantInit(&variant);
     const HRESULT hr = extra->GetUserData(&owner, name.c_str(), &variant);
     PushResultCode(L, hr);
-    if (SUCCEEDED(hr)) {
-      PushVariant(L, variant);
-    } else {
-      lua_pushnil(L);
-    }
+    if (FAILED(hr) || PushVariant(L, variant) == 0) lua_pushnil(L);
     VariantClear(&variant);
     return 2;
   });

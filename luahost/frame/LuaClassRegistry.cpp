@@ -1,16 +1,13 @@
-// The classes whose methods are not built yet carry their holder's
-// collector only, so every object a sink or a method pushes is of a
-// registered class and gives its reference back when collected.
-
 #include "luahost/frame/LuaClassRegistry.h"
 
+#include "luahost/batch/BatchClasses.h"
 #include "luahost/bt/BtTaskClasses.h"
 #include "luahost/category/CategoryClasses.h"
 #include "luahost/channel/ChannelClasses.h"
 #include "luahost/emule/EmuleTaskClasses.h"
 #include "luahost/emule/EmuleTaskImporterClasses.h"
 #include "luahost/extra/TaskExtraClasses.h"
-#include "luahost/frame/CLuaHolder.h"
+#include "luahost/fileop/FileOperatorClasses.h"
 #include "luahost/frame/CLuaTessary.h"
 #include "luahost/frame/LuaClassNames.h"
 #include "luahost/frame/LunarisImports.h"
@@ -37,13 +34,6 @@ struct ClassRow {
   Methods methods;
 };
 
-constexpr QZLRT_METHOD kCollectorOnly[] = {{"__gc", CollectLuaHolder, 0}, {nullptr, nullptr, 0}};
-constexpr QZLRT_METHOD kNoMethods[] = {{nullptr, nullptr, 0}};
-const QZLRT_METHOD* CollectorOnly() { return kCollectorOnly; }
-// Children answer through their parent, whose collector they inherit; the
-// manager classes are never collected.
-const QZLRT_METHOD* NoMethods() { return kNoMethods; }
-
 void* KernelHolderGetter(intptr_t) { return GetLuaTessary(); }
 
 using namespace names;
@@ -60,12 +50,12 @@ constexpr ClassRow kClasses[] = {
     {kTaskBasic, nullptr, TaskBasicMethods},
     {kTask, nullptr, TaskMethods},
     {kTaskExtra, nullptr, TaskExtraMethods},
-    {kTaskPropertyList, nullptr, CollectorOnly},
+    {kTaskPropertyList, nullptr, TaskPropertyListMethods},
     {kProxyInfo, nullptr, ProxyInfoMethods},
     {kP2spTask, kTask, P2spTaskMethods},
     {kP2spTaskExtra, kTaskExtra, P2spTaskExtraMethods},
     {kEnumTask, nullptr, EnumTaskMethods},
-    {kTaskFileOperator, nullptr, CollectorOnly},
+    {kTaskFileOperator, nullptr, TaskFileOperatorMethods},
     {kTaskStatusDetail, nullptr, TaskStatusDetailMethods},
     {kP2spTaskStatusDetail, kTaskStatusDetail, P2spTaskStatusDetailMethods},
     {kCategoryMgr, nullptr, CategoryMgrMethods},
@@ -101,11 +91,11 @@ constexpr ClassRow kClasses[] = {
     {kVipServerInfo, nullptr, VipServerInfoMethods},
     {kGroupTask, nullptr, GroupTaskMethods},
     {kGroupTaskExtra, kTaskExtra, GroupTaskExtraMethods},
-    {kResourceStatusDetail, nullptr, CollectorOnly},
-    {kTaskVerifyInfo, nullptr, CollectorOnly},
-    {kTaskVerifyInfoSetting, kTaskVerifyInfo, NoMethods},
+    {kResourceStatusDetail, nullptr, ResourceStatusDetailMethods},
+    {kTaskVerifyInfo, nullptr, TaskVerifyInfoMethods},
+    {kTaskVerifyInfoSetting, kTaskVerifyInfo, TaskVerifyInfoSettingMethods},
     {kMagnetTask, nullptr, MagnetTaskMethods},
-    {kBatchFileAsyncOperator, nullptr, CollectorOnly},
+    {kBatchFileAsyncOperator, nullptr, BatchFileAsyncOperatorMethods},
 };
 
 }  // namespace

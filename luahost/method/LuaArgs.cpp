@@ -16,6 +16,8 @@ int64_t CheckedInteger(lua_State* L, int index, double low, double high, const c
   return static_cast<int64_t>(number);
 }
 
+constexpr double kTwo7 = 128.0;
+constexpr double kTwo8 = 256.0;
 constexpr double kTwo15 = 32768.0;
 constexpr double kTwo16 = 65536.0;
 constexpr double kTwo31 = 2147483648.0;
@@ -41,6 +43,9 @@ ArgValue ReadArg(lua_State* L, int index, Arg kind) {
     case Arg::U16:
       value.integer = static_cast<uint16_t>(CheckedInteger(L, index, -kTwo15, kTwo16, "16-bit integer out of range"));
       break;
+    case Arg::U8:
+      value.integer = static_cast<uint8_t>(CheckedInteger(L, index, -kTwo7, kTwo8, "8-bit integer out of range"));
+      break;
     case Arg::I64:
       value.integer = CheckedInteger(L, index, -kTwo63, kTwo63, "64-bit integer out of range");
       break;
@@ -52,6 +57,9 @@ ArgValue ReadArg(lua_State* L, int index, Arg kind) {
       break;
     case Arg::OptTag:
       value.integer = lua_isnoneornil(L, index) ? 0xFFFFFFFFu : ReadArg(L, index, Arg::UInt32).integer;
+      break;
+    case Arg::OptSize:
+      value.integer = lua_isnoneornil(L, index) ? -1 : ReadArg(L, index, Arg::I64).integer;
       break;
     case Arg::OptText:
       if (lua_isnoneornil(L, index)) {

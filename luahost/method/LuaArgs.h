@@ -24,12 +24,14 @@ enum class Arg : uint8_t {
   UInt32,      // checked number, -2^31 .. 2^32-1 (scripts see u32 values signed), low 32 bits
   LenientInt,  // a non-number reads as 0; a number must still fit 32 bits
   U16,         // checked number, -2^15 .. 2^16-1, low 16 bits
+  U8,          // checked number, -2^7 .. 2^8-1, low 8 bits
   I64,         // checked number, -2^63 .. 2^63 (exclusive), truncated toward zero
   Bool,        // Lua truth: nil and false are false, 0 is true
   OptBoolTrue, // Lua truth, except that an absent or nil value is true
   Text,        // checked string, cut at the first NUL
   OptText,     // as Text, but absent or nil reads as ""
   OptTag,      // as UInt32, but absent or nil reads as all ones (no tag)
+  OptSize,     // as I64, but absent or nil reads as all 64 bits set (no size)
 };
 
 inline constexpr int kMaxArgs = 6;

@@ -24,4 +24,24 @@ int LuaHexToBytes(const char* text, int length, BYTE* output, size_t capacity) {
   return length / 2;
 }
 
+bool IsHexText(const char* text, size_t length) {
+  if (text == nullptr || length == 0 || length % 2 != 0) return false;
+  for (size_t i = 0; i < length; ++i) {
+    if (DigitValue(text[i]) < 0) return false;
+  }
+  return true;
+}
+
+std::string LuaBytesToHex(const BYTE* bytes, size_t count) {
+  static constexpr char kDigits[] = "0123456789ABCDEF";
+  std::string text;
+  if (bytes == nullptr) return text;
+  text.reserve(2 * count);
+  for (size_t i = 0; i < count; ++i) {
+    text.push_back(kDigits[bytes[i] >> 4]);
+    text.push_back(kDigits[bytes[i] & 0x0F]);
+  }
+  return text;
+}
+
 }  // namespace tessary::luahost

@@ -35,4 +35,22 @@ int PushOut(lua_State* L, const OutSlot& slot, Out kind) {
   return 1;
 }
 
+int PushVariant(lua_State* L, const VARIANT& value) {
+  switch (value.vt) {
+    case VT_R8:
+      lua_pushnumber(L, value.dblVal);
+      return 1;
+    case VT_I8:
+      lua_pushnumber(L, static_cast<lua_Number>(value.llVal));
+      return 1;
+    case VT_BSTR: {
+      const std::string text = utf8::Utf16ToUtf8(platform::BstrView(value.bstrVal));
+      lua_pushlstring(L, text.data(), text.size());
+      return 1;
+    }
+    default:
+      return 0;
+  }
+}
+
 }  // namespace tessary::luahost

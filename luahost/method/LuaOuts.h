@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "platform/com/BstrHolder.h"
+#include "tessary/Variant.h"
 
 extern "C" {
 #include <lua5.1/lua.h>
@@ -44,5 +45,8 @@ struct LuaOuts {
 void PushResultCode(lua_State* L, HRESULT hr);
 // Pushes one slot; the count of values pushed (0 or 1).
 int PushOut(lua_State* L, const OutSlot& slot, Out kind);
+// Pushes a number for VT_R8 and VT_I8 (signed), the UTF-8 text for VT_BSTR
+// (empty for a null BSTR); nothing for any other kind. The count pushed.
+int PushVariant(lua_State* L, const VARIANT& value);
 
 }  // namespace tessary::luahost

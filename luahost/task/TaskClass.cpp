@@ -2,17 +2,16 @@
 // plain task pointer and asks it for the typed interface at each call, so
 // every task class's object is one holder of one ITask.
 
-#include "foundation/util/CHash20.h"
 #include "luahost/frame/LuaClassNames.h"
 #include "luahost/method/LuaCallRows.h"
 #include "luahost/task/DerivedObjects.h"
 #include "luahost/task/TaskClasses.h"
+#include "luahost/typed/TypedRows.h"
 #include "task/ITask.h"
 #include "task/ITaskBasic.h"
 #include "task/ITaskExtra.h"
 #include "tessary/IP2spTask.h"
 #include "task/detail/ITaskStatusDetail.h"
-#include "utf8/Utf8Codec.h"
 
 namespace tessary::luahost {
 namespace {
@@ -119,8 +118,7 @@ int HashOut(lua_State* L, void*, ITask* task) {
     HRESULT hr = E_NOINTERFACE;
     if (SUCCEEDED(task->QueryInterface(IID_IP2spTask, typed.OutVoid())) && typed) hr = (typed.Get()->*Get)(hash);
     PushResultCode(L, hr);
-    const std::string hex = SUCCEEDED(hr) ? utf8::Utf16ToUtf8(CHash20(hash, sizeof hash).ToHexString()) : "";
-    lua_pushlstring(L, hex.data(), hex.size());
+    PushHashText(L, hash, sizeof hash, SUCCEEDED(hr));
     return 2;
   });
 }

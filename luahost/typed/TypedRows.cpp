@@ -1,5 +1,6 @@
 #include "luahost/typed/TypedRows.h"
 
+#include "luahost/method/LuaHex.h"
 #include "luahost/method/LuaMethodFamilies.h"
 
 extern "C" {
@@ -9,14 +10,8 @@ extern "C" {
 namespace tessary::luahost {
 
 void PushHashText(lua_State* L, const BYTE* bytes, size_t size, bool ok) {
-  static constexpr char kDigits[] = "0123456789ABCDEF";
-  char text[64];
-  size_t length = 0;
-  for (size_t i = 0; ok && i < size && length + 2 <= sizeof text; ++i) {
-    text[length++] = kDigits[bytes[i] >> 4];
-    text[length++] = kDigits[bytes[i] & 0x0F];
-  }
-  lua_pushlstring(L, text, length);
+  const std::string text = ok ? LuaBytesToHex(bytes, size) : std::string();
+  lua_pushlstring(L, text.data(), text.size());
 }
 
 size_t CheckArrayArg(lua_State* L, int index, Arg kind, bool scalarAllowed) {

@@ -236,7 +236,7 @@ HRESULT CTaskFileOperator::RemovePeerResource(IVipPeerInfo** peers, ULONG count)
   if (peers == nullptr) {
     ForgetPeers();
   } else {
-    DiscardPeers(RemoveListed(activePeers_, pendingPeers_, peers, count, &CVipPeerInfoSetting::IsSamePeer));
+    DiscardPeers(RemoveListed(activePeers_, pendingPeers_, peers, count, &CVipPeerInfoSetting::IsNamedByRemoval));
   }
   return S_OK;
 }

@@ -74,6 +74,18 @@ bool CVipPeerInfoSetting::IsSamePeer(IVipPeerInfo* other) {
   return HasPeerId(otherId.data()) && resourceType_ == otherType && ip_ == otherIp && tcpPort_ == otherPort;
 }
 
+bool CVipPeerInfoSetting::IsNamedByRemoval(IVipPeerInfo* removal) {
+  if (removal == nullptr) return false;
+  std::array<BYTE, kPeerIdLength> removalId{};
+  ULONG type = 0;
+  USHORT port = 0;
+  const bool hasId = SUCCEEDED(removal->GetPeerId(removalId.data()));
+  removal->GetResourceType(&type);
+  removal->GetTcpPort(&port);
+  const bool idOnly = hasId && type == 0 && port == 0 && ReadText(&IVipPeerInfo::GetIp, removal).empty();
+  return idOnly ? HasPeerId(removalId.data()) : IsSamePeer(removal);
+}
+
 bool CVipPeerInfoSetting::HasPeerId(const BYTE* peerId) const {
   return peerId_.size() == kPeerIdLength && std::equal(peerId_.begin(), peerId_.end(), peerId);
 }

@@ -30,6 +30,10 @@ class CVipPeerInfoSetting : public tessary::platform::ObjectRoot, public IVipPee
   // Same peer id (a missing one reads as zeros on the other side), resource
   // type, IP text and TCP port.
   bool IsSamePeer(IVipPeerInfo* other);
+  // Whether a removal names this peer: a description that carries nothing
+  // but a peer id (scripts remove peers by id) names every peer of that id;
+  // any other is compared as by IsSamePeer.
+  bool IsNamedByRemoval(IVipPeerInfo* removal);
   bool HasPeerId(const BYTE* peerId) const;
 
   USHORT TcpPort() const { return tcpPort_; }

@@ -29,14 +29,6 @@ class CBtFileOwner;
 class CBtTaskFileOperator;
 class CTask;
 
-enum BtFileStatus : uint32_t {
-  kBtFileUnreported = 0,
-  kBtFileIdle = 1,
-  kBtFileDownloading = 2,
-  kBtFileComplete = 3,
-  kBtFileEnded = 4,  // finished, but not complete
-};
-
 class CBtFile : public tessary::platform::ObjectRoot, public IBtFile {
  public:
   using Object = tessary::platform::ComObject<CBtFile>;

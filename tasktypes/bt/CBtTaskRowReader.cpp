@@ -3,6 +3,7 @@
 #include "foundation/storage/StorageValue.h"
 #include "foundation/util/FileUtil.h"
 #include "platform/log/DiagnosticLog.h"
+#include "task/flow/StoredFlowBlob.h"
 #include "tasktypes/bt/BtTorrentPaths.h"
 #include "tasktypes/bt/CBtTask.h"
 #include "tasktypes/bt/CBtTaskExtra.h"
@@ -69,8 +70,8 @@ HRESULT CBtTaskRowReader::ReadFullColumns(CTaskExtra* full, const QzGlobal::CSto
 }
 
 // Columns: BtTaskId, FileIndex, then Download (main level), then FileSize,
-// FileOffset, ReceivedSize, Status, FilePath, FileName, Cid, Gcid (full
-// level).
+// FileOffset, ReceivedSize, Status, FilePath, FileName, Cid, Gcid,
+// OptionalChannelDataSize (full level).
 void CBtTaskRowReader::ReadOwnedRow(CTask* main, LoadStep step, const QzGlobal::CStorageValueVector& row) {
   auto* task = static_cast<CBtTask*>(main);
   const auto torrentIndex = static_cast<uint32_t>(row.GetInt32(1));
@@ -100,6 +101,9 @@ void CBtTaskRowReader::ReadOwnedRow(CTask* main, LoadStep step, const QzGlobal::
   }
   file->SetCidField(HashAt(row, c + 6));
   file->SetGcidField(HashAt(row, c + 7));
+  const std::span<const uint8_t> flow = StoredFlowBlob(row, c + 8);
+  if (flow.empty()) return;
+  if (CBtTaskFileOperator* fileOperator = file->EnsureFileOperator()) fileOperator->LoadFlowStatistics(flow);
 }
 
 void CBtTaskRowReader::FinishOwnedRows(CTask* main, LoadStep step) {

@@ -1,28 +1,4 @@
 #pragma once
 
-// The status view of a BitTorrent task: the common status detail and the
-// task's resource and peer figures. Declaration order is slot order; null
-// out pointers give E_INVALIDARG.
-//
-// Threads: owning thread only.
-
-#include "task/detail/ITaskStatusDetail.h"
-
-inline constexpr IID IID_IBtTaskStatusDetail = tessary::platform::MakeGuid("{60C9E6D1-074A-4D4D-B507-52BC8F0821F0}");
-
-struct IBtTaskStatusDetail : ITaskStatusDetail {
-  virtual HRESULT GetUsingResourceCount(ULONG* count) = 0;
-  virtual HRESULT GetTotalResourceCount(ULONG* count) = 0;
-  virtual HRESULT GetConnectedSeedPeerCount(ULONG* count) = 0;
-  virtual HRESULT GetConnectedBtPeerCount(ULONG* count) = 0;
-  virtual HRESULT GetTotalBtPeerCount(ULONG* count) = 0;
-  virtual HRESULT GetHealthyGrade(ULONG* grade) = 0;
-  // Positions of the files transferred through P2sp now.
-  virtual HRESULT GetP2spTransferingFile(ULONG** positions, ULONG* count) = 0;
-  virtual HRESULT FreeP2spTransferingFileArray(ULONG* positions) = 0;
-
- protected:
-  ~IBtTaskStatusDetail() = default;
-};
-
-constexpr IID InterfaceIdOf(std::type_identity<IBtTaskStatusDetail>) { return IID_IBtTaskStatusDetail; }
+// Declared in the public folder, where a host includes it too.
+#include "tessary/IBtTaskStatusDetail.h"

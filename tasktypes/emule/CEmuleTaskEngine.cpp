@@ -83,11 +83,7 @@ void CEmuleTask::ApplyEngineTaskInfo(int result, const QZTaskInfo* info, const Q
   tessary::platform::ComPtr<CEmuleTask> self(this);
   bool persistAfter = false;
   if (!BeginEngineAnswer(result, info, persistAfter)) return;
-  // An Emule task's full object is always the Emule one.
-  if (flow != nullptr && extra_ != nullptr) {
-    if (CEmuleTaskFileOperator* fileOperator = static_cast<CEmuleTaskExtra*>(extra_)->EnsureFileOperator())
-      fileOperator->UpdateFlowStatistics(flow);
-  }
+  if (flow != nullptr && extra_ != nullptr) extra_->UpdateFlowStatistics(flow);
   const uint32_t current = basic_->GetStatusValue();
   uint32_t detailMask = 0;
   uint32_t emuleMask = 0;

@@ -112,6 +112,15 @@ void CEmuleTaskExtra::RebaseFlowStatistics() {
   if (fileOperator_) fileOperator_->RebaseFlowStatistics();
 }
 
+void CEmuleTaskExtra::UpdateFlowStatistics(const QZTaskFlow* flow) {
+  if (CEmuleTaskFileOperator* fileOperator = EnsureFileOperator()) fileOperator->UpdateFlowStatistics(flow);
+}
+
+void CEmuleTaskExtra::LoadFlowStatistics(std::span<const uint8_t> blob) {
+  if (blob.empty()) return;
+  if (CEmuleTaskFileOperator* fileOperator = EnsureFileOperator()) fileOperator->LoadFlowStatistics(blob);
+}
+
 void CEmuleTaskExtra::ResetStatistics() {
   CTaskExtra::ResetStatistics();
   if (fileOperator_) fileOperator_->ResetData();

@@ -52,6 +52,8 @@ class CEmuleTaskExtra final : public CTaskExtraT<IEmuleTaskExtra> {
   // the next start.
   void ClearEngineData() override;
   void RebaseFlowStatistics() override;
+  void UpdateFlowStatistics(const QZTaskFlow* flow) override;
+  void LoadFlowStatistics(std::span<const uint8_t> blob) override;
   // The shared reset, and the file operator forgets its resources and flows.
   void ResetStatistics() override;
   TaskFullData& GetFullData() override { return data_; }

@@ -1,6 +1,7 @@
 #include "tasktypes/emule/CEmuleTaskRowReader.h"
 
 #include "foundation/storage/StorageValue.h"
+#include "task/flow/StoredFlowBlob.h"
 #include "tasktypes/emule/CEmuleTask.h"
 #include "tasktypes/emule/CEmuleTaskExtra.h"
 
@@ -53,12 +54,14 @@ void CEmuleTaskRowReader::ReadMainColumns(CTask* main, const QzGlobal::CStorageV
   column += kMainColumnCount;
 }
 
-// StatisticsReferenceUrl, then three columns no Emule object keeps.
+// StatisticsReferenceUrl, OptionalChannelDataSize, then two columns no
+// Emule object keeps.
 HRESULT CEmuleTaskRowReader::ReadFullColumns(CTaskExtra* full, const QzGlobal::CStorageValueVector& row,
                                              size_t& column) {
   auto* extra = dynamic_cast<CEmuleTaskExtra*>(full);
   if (extra == nullptr) return E_INVALIDARG;
   extra->GetEmuleData().StatisticsReferenceUrl = TextAt(row, column);
+  extra->LoadFlowStatistics(StoredFlowBlob(row, column + 1));
   column += kFullColumnCount;
   return S_OK;
 }

@@ -114,11 +114,13 @@ void CP2spTask::RemoveDownloadedFiles() {
 
 // ---- The engine answer.
 
-void CP2spTask::ApplyEngineTaskInfo(int result, const QZTaskInfo* info, const QZTaskFlow*, const QZTaskIndex* index) {
+void CP2spTask::ApplyEngineTaskInfo(int result, const QZTaskInfo* info, const QZTaskFlow* flow,
+                                    const QZTaskIndex* index) {
   // Deleting the engine task below may drop every other reference.
   tessary::platform::ComPtr<CP2spTask> self(this);
   bool persistAfter = false;
   if (!BeginEngineAnswer(result, info, persistAfter)) return;
+  if (flow != nullptr && extra_ != nullptr) extra_->UpdateFlowStatistics(flow);
   const uint32_t current = basic_->GetStatusValue();
   P2spStatusMasks masks;
   // Of the whole task (file index -1).

@@ -338,6 +338,14 @@ void CP2spTaskExtra::RebaseFlowStatistics() {
   if (fileOperator_) fileOperator_->RebaseFlowStatistics();
 }
 
+void CP2spTaskExtra::UpdateFlowStatistics(const QZTaskFlow* flow) {
+  if (SUCCEEDED(EnsureFileOperator())) fileOperator_->UpdateFlowStatistics(flow);
+}
+
+void CP2spTaskExtra::LoadFlowStatistics(std::span<const uint8_t> blob) {
+  if (!blob.empty() && SUCCEEDED(EnsureFileOperator())) fileOperator_->LoadFlowStatistics(blob);
+}
+
 void CP2spTaskExtra::ResetStatistics() {
   CTaskExtra::ResetStatistics();
   if (fileOperator_) fileOperator_->ResetData();

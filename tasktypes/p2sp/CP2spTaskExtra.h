@@ -91,6 +91,8 @@ class CP2spTaskExtra final : public CTaskExtraT<IP2spTaskExtra>, public IP2spTas
   // the next start.
   void ClearEngineData() override;
   void RebaseFlowStatistics() override;
+  void UpdateFlowStatistics(const QZTaskFlow* flow) override;
+  void LoadFlowStatistics(std::span<const uint8_t> blob) override;
   // The shared reset, and the file operator forgets its resources and flows.
   void ResetStatistics() override;
   // A socket-connect record with data, a main object, and a Name whose

@@ -11,6 +11,7 @@
 #include "platform/text/Utf8.h"
 #include "task/CTaskBasic.h"
 #include "task/commands/SetTaskValues.h"
+#include "task/flow/StoredFlowBlob.h"
 #include "taskmgr/CCreateTaskBaseParameter.h"
 #include "taskmgr/CTaskMgr.h"
 #include "tasktypes/p2sp/CP2spTask.h"
@@ -34,6 +35,7 @@ enum P2spFullColumn : size_t {
   kUserAgent = 7,
   kThreadCount = 8,
   kSpeedLimit = 9,
+  kFlowStatistics = 10,
   kRequestHeader = 11,
   kResourceQuerySize = 14,
   kStatisticsUrlCodePage = 15,
@@ -145,6 +147,7 @@ HRESULT ReadFullColumns(CTaskExtra& full, const QzGlobal::CStorageValueVector& r
   data.DownloadSpeedLimit = static_cast<uint32_t>(row.GetInt32(column + kSpeedLimit));
   data.ResourceQuerySize = static_cast<uint64_t>(row.GetInt64(column + kResourceQuerySize));
   data.StatisticsReferenceUrlCodePage = row.GetInt32(column + kStatisticsUrlCodePage);
+  extra->LoadFlowStatistics(StoredFlowBlob(row, column + kFlowStatistics));
 
   const P2spStoredSecret cookie = ReadP2spStoredSecret(TextAt(row, column + kCookie));
   const P2spStoredSecret header = ReadP2spStoredSecret(Utf8BlobAt(row, column + kRequestHeader));

@@ -1,4 +1,4 @@
-// Hash texts from scripts into bytes.
+// Hash texts from scripts into bytes, and bytes into texts for scripts.
 
 #include <cstring>
 
@@ -31,6 +31,24 @@ TEST(LuaHexToBytesTest, DecodesPairsAndRefusesWhatIsNotAWholeHexText) {
     EXPECT_EQ(std::memcmp(out, c.bytes, std::strlen(c.bytes)), 0) << c.label;
   }
   EXPECT_EQ(luahost::LuaHexToBytes("aa", 2, nullptr, 4), -1);
+}
+
+// Guards against lower-case digits, a byte's halves swapped, and a text
+// for bytes that are not there.
+TEST(LuaBytesToHexTest, TwoUpperCaseDigitsPerByteHighHalfFirst) {
+  const BYTE bytes[] = {0x0A, 0xF1, 0x00, 0xFF};
+  EXPECT_EQ(luahost::LuaBytesToHex(bytes, sizeof bytes), "0AF100FF");
+  EXPECT_EQ(luahost::LuaBytesToHex(bytes, 0), "");
+  EXPECT_EQ(luahost::LuaBytesToHex(nullptr, 4), "");
+}
+
+TEST(IsHexTextTest, AcceptsOnlyWholePairsOfDigits) {
+  struct Case {
+    const char* text;
+    bool hex;
+  };
+  const Case cases[] = {{"0aFf", true}, {"", false}, {"0a1", false}, {"0g", false}, {" 0", false}};
+  for (const Case& c : cases) EXPECT_EQ(luahost::IsHexText(c.text, std::strlen(c.text)), c.hex) << c.text;
 }
 
 }  // namespace

@@ -50,6 +50,7 @@ constexpr auto kRows = std::to_array<MethodRow<FakeTarget>>({
     Take<Arg::I64>("I64"),
     Take<Arg::Bool>("Bool"),
     Take<Arg::LenientInt>("Lenient"),
+    Take<Arg::OptSize>("OptSize"),
     {"Text", {Arg::Text}, 1,
      [](FakeTarget* t, const LuaArgs& a, LuaOuts&) {
        ++t->calls;
@@ -118,7 +119,7 @@ TEST_F(LuaMethodTableTest, OutOfRangeAndWrongTypeArgumentsAreRefusedNamingTheArg
   for (const char* call : {"t:Int32(2^31)", "t:Int32(-2^31 - 1)", "t:Int32(0/0)", "t:Int32(1/0)", "t:Int32(2^63)",
                            "t:Int32('x')", "t:Int32()", "t:UInt32(2^32)", "t:UInt32(-2^31 - 1)", "t:U16(65536)",
                            "t:U16(-32769)", "t:I64(2^63)", "t:I64(-1/0)", "t:I64(0/0)", "t:Lenient(2^40)",
-                           "t:Text(42 == 1)", "t:Text()"}) {
+                           "t:OptSize('x')", "t:OptSize(2^64)", "t:Text(42 == 1)", "t:Text()"}) {
     SCOPED_TRACE(call);
     reports_.clear();
     EXPECT_NE(Run(call), 0);
@@ -141,6 +142,7 @@ TEST_F(LuaMethodTableTest, AcceptedIntegersReachTheCallAsTheirKindSays) {
       {"t:I64(-2^63)", INT64_MIN},        {"t:I64(-5.9)", -5},              {"t:Lenient('x')", 0},
       {"t:Lenient({})", 0},               {"t:Lenient(-7)", -7},            {"t:Bool(0)", 1},
       {"t:Bool(nil)", 0},                 {"t:Bool(false)", 0},             {"t:Bool('')", 1},
+      {"t:OptSize()", -1},                {"t:OptSize(nil)", -1},           {"t:OptSize(2^40 + 0.5)", 1LL << 40},
   };
   for (const Case& row : cases) {
     SCOPED_TRACE(row.call);

@@ -58,7 +58,8 @@ local _, infoHash = bt:GetInfoId()
 assert(#infoHash == 40, "info hash " .. tostring(infoHash))
 
 -- Started in the engine and followed to seeding through the status listener:
--- it runs, never waits or stops on the way, and only the selected file is fetched.
+-- it runs, never waits or stops on the way, and only the selected file is
+-- fetched, into the task's folder (the save path and the task's name).
 local statuses = {}
 local _, statusCookie = manager:AttachTaskBasicEvent("StatusChanged", function(task)
   if select(2, task:GetId()) == btId then statuses[#statuses + 1] = select(2, task:GetStatus()) end
@@ -82,6 +83,11 @@ local _, firstFile = btExtra:GetFile(0)
 local _, secondFile = btExtra:GetFile(1)
 assert(select(2, secondFile:GetStatus()) == BT_FILE_COMPLETE, "the selected file's status")
 assert(firstFile:IsDownloadFile() == S_FALSE and select(2, firstFile:GetStatus()) ~= BT_FILE_COMPLETE)
+local secondPath = folder .. "/bt/pair/two.bin"
+local written = assert(io.open(secondPath, "rb"), "the selected file is not where the task says")
+assert(written:seek("end") == SECOND_SIZE, "the selected file's size on disk")
+written:close()
+assert(not io.open(folder .. "/bt/pair/one.bin", "rb"), "a file left out was written")
 
 -- Found by its info hash, in either case of the digits, and by its id.
 local found, findDone = {}, nil
@@ -144,7 +150,7 @@ assert(btBasic:StopAsync(function(_, result) stopped = result end, 4) >= 0)
 assert(lunaris.wait(function() return stopped ~= nil end, 30000) and stopped == S_OK, "never stopped")
 assert(select(2, btBasic:GetStatus()) == TS_SUCCEEDED, "status after the stop")
 
--- Destroy with the files: the batch reports each task and completes.
+-- Destroy with the files: the batch reports each task, completes, and the file is gone.
 local items, destroyed = {}, nil
 local destroyHr = manager:DestroyTaskAsync({ btBasic }, 1, {
   ItemDestroyed = function(_, task, code, cookie)
@@ -158,6 +164,7 @@ assert(lunaris.wait(function() return destroyed ~= nil end, 30000) and destroyed
 assert(#items == 1 and items[1][1] == btId, "destroyed " .. #items)
 for _, item in ipairs(items) do assert(item[2] == 0 or item[2] == 1, "destroy code " .. tostring(item[2])) end
 assert(select("#", manager:GetTaskFromId(btId)) == 1, "a destroyed task is still found by id")
+assert(not io.open(secondPath, "rb"), "the destroy kept the file it was told to delete")
 
 helper, parser, seed, bt, btBasic, byId, group, member, memberBasic, emule, magnet, found = nil
 detail, extra, btExtra, firstFile, secondFile = nil

@@ -8,6 +8,7 @@
 #include "foundation/util/HexText.h"
 #include "task/fileop/ITaskFileOperator.h"
 #include "tasktypes/bt/CBtTaskRowReader.h"
+#include "tests/support/FlowTotals.h"
 #include "tests/tasktypes/bt/BtTaskFixture.h"
 
 namespace tessary::test {
@@ -139,6 +140,30 @@ TEST_F(BtTaskCreateTest, AStoredTaskLoadsBackWithItsFilesSelectionAndOrder) {
   EXPECT_EQ(b->GetFileSizeField(), 50u);
   EXPECT_EQ(b->GetFileOffsetField(), 112u) << "after a.txt and the padding entry";
   EXPECT_EQ(loaded->IsSeedFileCopied(), S_OK);
+}
+
+// Guards against a file's stored flow totals being left unread by the load,
+// so that its next engine task counts from zero and overwrites them.
+TEST_F(BtTaskCreateTest, AFileLoadsBackWithItsStoredFlowTotals) {
+  CBtTask* task = NewTask(AlbumTorrent(), {1, 2});
+  ASSERT_NE(task, nullptr);
+  CommitAndStore(task);
+  const uint64_t id = IdOf(task);
+  // Type 5, origin 7: 10 bytes, as the file operator stores it.
+  db_.Exec("UPDATE " + btFileTable_ +
+           " SET OptionalChannelDataSize=x'0200000001000000050000000100000007000000" "0A00000000000000'"
+           " WHERE BtTaskId=" + std::to_string(id) + " AND FileIndex=" + std::to_string(task->GetFilePrimitiveIndex(1)));
+  CBtTask* loaded = LoadBtTask(id);
+  ASSERT_NE(loaded, nullptr);
+  const auto flowsOf = [&](uint32_t position) {
+    platform::ComPtr<IBtFile> file;
+    EXPECT_EQ(ExtraOf(loaded).GetFile(position, file.Out()), S_OK);
+    platform::ComPtr<ITaskFileOperator> fileOperator;
+    EXPECT_EQ(file->GetFileOperator(fileOperator.Out()), S_OK);
+    return FlowTotals(fileOperator.Get());
+  };
+  EXPECT_EQ(flowsOf(1), (FlowTotalMap{{{5u, 7u}, 10u}}));
+  EXPECT_TRUE(flowsOf(2).empty());
 }
 
 // Guards against a file whose task went away handing out an operator that

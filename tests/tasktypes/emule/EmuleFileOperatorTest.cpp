@@ -10,6 +10,7 @@
 #include "taskmgr/info/ITaskVerifyInfo.h"
 #include "taskmgr/info/IVipServerInfo.h"
 #include "tessary/ResultCodes.h"
+#include "tests/support/FlowTotals.h"
 #include "tests/tasktypes/emule/EmuleTaskFixture.h"
 
 namespace tessary::test {
@@ -100,9 +101,10 @@ TEST_F(EmuleFileOperatorTest, VerifyInfoGoesToTheEngineAsTheEmuleRecord) {
 }
 
 // Guards against: the engine's flow records of a poll never reaching the
-// task, flows that survive a re-download, and a stored task's totals left
-// unsaved.
-TEST_F(EmuleFileOperatorTest, PollsFeedTheFlowTotalsAndAResetForgetsThem) {
+// task, stored totals that a later load does not read back (the next
+// engine task would count from zero and overwrite them), and flows that
+// survive a re-download.
+TEST_F(EmuleFileOperatorTest, PollsFeedTheStoredFlowTotalsAndAResetForgetsThem) {
   CEmuleTask* task = NewTask();
   ASSERT_NE(task, nullptr);
   const uint64_t id = task->CTask::GetBasic()->GetTaskId();
@@ -112,25 +114,18 @@ TEST_F(EmuleFileOperatorTest, PollsFeedTheFlowTotalsAndAResetForgetsThem) {
   ReceiveInTwoSteps(task, handle);
 
   platform::ComPtr<ITaskFileOperator> fileOperator = OperatorOf(task);
-  IResTypeFlow** flows = nullptr;
-  ULONG types = 0;
-  ASSERT_EQ(fileOperator->GetFlowInfo(&flows, &types), S_OK);
-  ASSERT_EQ(types, 1u);
-  ULONG origins = 0;
-  ASSERT_EQ(flows[0]->GetOriginCount(&origins), S_OK);
-  ASSERT_EQ(origins, 1u);
-  platform::ComPtr<IResOriginFlow> origin;
-  ASSERT_EQ(flows[0]->GetOriginItem(0, origin.Out()), S_OK);
-  ULONGLONG bytes = 0;
-  EXPECT_EQ(origin->GetFlowSize(&bytes), S_OK);
-  EXPECT_EQ(bytes, 301000u);
-  flows[0]->Release();
-  EXPECT_EQ(fileOperator->FreeFlowInfo(flows), S_OK);
+  const FlowTotalMap received{{{0u, 0u}, 301000u}};
+  EXPECT_EQ(FlowTotals(fileOperator.Get()), received);
   ASSERT_TRUE(platform::RunUntil(
       [&] { return !TextColumn("TaskBase", "hex(OptionalChannelDataSize)", id).empty(); }, kLoadPumpTimeoutMs));
+  Drain();
+  CEmuleTask* loaded = LoadBack(id, TT_Emule, 2);
+  ASSERT_NE(loaded, nullptr);
+  EXPECT_EQ(FlowTotals(OperatorOf(loaded).Get()), received);
 
   FullOf(task).ResetStatistics();
-  flows = nullptr;
+  IResTypeFlow** flows = nullptr;
+  ULONG types = 0;
   EXPECT_EQ(fileOperator->GetFlowInfo(&flows, &types), S_OK);
   EXPECT_EQ(types, 0u);
   EXPECT_EQ(flows, nullptr);

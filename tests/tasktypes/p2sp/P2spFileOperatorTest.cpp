@@ -16,49 +16,10 @@
 #include "taskmgr/info/ITaskVerifyInfo.h"
 #include "tessary/ResultCodes.h"
 #include "tests/tasktypes/p2sp/P2spExtraWorld.h"
+#include "tests/tasktypes/p2sp/RecordingFileOperatorEngine.h"
 
 namespace tessary::test {
 namespace {
-
-using QzTessary::CTaskFileOperatorEngine;
-
-// Every engine call as text; the queries wait until the test answers them.
-class RecordingFileOperatorEngine final : public CTaskFileOperatorEngine {
- public:
-  void SetP2spTaskIndex(int32_t id, const QZP2spTaskIndexInfo& info) override {
-    lastIndex = info;
-    Add(id, "index size=" + std::to_string(info.head.fileSize) + " ext=" + info.extensionName +
-                " hashes=" + std::to_string(info.head.blockHashLength));
-  }
-  void AddServer(int32_t id, int subFile, const QZServerInfo& server) override {
-    Add(id, "addserver " + std::to_string(subFile) + " " + platform::Utf16ToUtf8(server.url) + " max=" +
-                std::to_string(server.maxConnections));
-  }
-  void DiscardServer(int32_t id, int, const std::u16string& url) override {
-    Add(id, "discardserver " + platform::Utf16ToUtf8(url));
-  }
-  void BatchAddPeer(int32_t id, int, std::span<const QZPeerInfo> peers) override {
-    std::string text = "addpeers";
-    for (const QZPeerInfo& peer : peers) text += std::string(" ") + peer.peerId + "@" + peer.ip + ":" + std::to_string(peer.tcpPort);
-    Add(id, text);
-  }
-  void BatchDiscardPeer(int32_t id, int, std::span<const char* const> peerIds) override {
-    std::string text = "discardpeers";
-    for (const char* peerId : peerIds) text += std::string(" ") + peerId;
-    Add(id, text);
-  }
-  void QueryPlayInfo(int32_t, int, PlayInfoDone done) override { playInfo.push_back(std::move(done)); }
-  void QueryTaskIndex(int32_t, int, IndexDone done) override { index.push_back(std::move(done)); }
-  void GetUnRecvdRangeArray(int32_t, int, RangesDone done) override { ranges.push_back(std::move(done)); }
-
-  void Add(int32_t id, const std::string& text) { calls.push_back(std::to_string(id) + " " + text); }
-
-  std::vector<std::string> calls;
-  QZP2spTaskIndexInfo lastIndex{};
-  std::vector<PlayInfoDone> playInfo;
-  std::vector<IndexDone> index;
-  std::vector<RangesDone> ranges;
-};
 
 template <class Callback>
 class Recorder : public platform::ObjectRoot, public Callback {
@@ -215,9 +176,20 @@ TEST_F(P2spFileOperatorTest, PeersGoToTheEngineInBatches) {
   fileEngine_.calls.clear();
   IVipPeerInfo* gone[] = {q.Get()};
   vip_->RemovePeerResource(gone, 1);
-  vip_->RemovePeerResource(nullptr, 0);
+  // A description of nothing but an id names that peer; one that differs
+  // in its address names another.
+  auto byIdOnly = Peer("PEER000000000001", u"", 0);
+  auto elsewhere = Peer("PEER000000000001", u"10.0.0.9", 3076);
+  IVipPeerInfo* named[] = {elsewhere.Get(), byIdOnly.Get()};
+  vip_->RemovePeerResource(named, 2);
   EXPECT_EQ(fileEngine_.calls, (std::vector<std::string>{"77 discardpeers PEER000000000002",
                                                          "77 discardpeers PEER000000000001"}));
+  fileEngine_.calls.clear();
+  vip_->AddPeerResource(peers, 3, FALSE);
+  vip_->RemovePeerResource(nullptr, 0);
+  EXPECT_EQ(fileEngine_.calls, (std::vector<std::string>{
+                                   "77 addpeers PEER000000000001@10.0.0.1:3076 PEER000000000002@10.0.0.2:3077",
+                                   "77 discardpeers PEER000000000001 PEER000000000002"}));
 }
 
 // Guards against: VIP servers and peers lost at a stop (the stopped engine

@@ -14,6 +14,7 @@
 #include "tasktypes/p2sp/CP2spTaskRowReader.h"
 #include "tasktypes/p2sp/CP2spTaskTypeCreator.h"
 #include "tasktypes/p2sp/P2spFullObjectHooks.h"
+#include "tests/support/FlowTotals.h"
 #include "tests/tasktypes/p2sp/P2spTaskFixture.h"
 
 namespace tessary::test {
@@ -35,6 +36,11 @@ class P2spFullObjectTest : public P2spTaskFixture {
     P2spTaskFixture::TearDown();
   }
   static CP2spTaskExtra* FullOf(CP2spTask* task) { return dynamic_cast<CP2spTaskExtra*>(task->CTask::GetExtra()); }
+  static platform::ComPtr<ITaskFileOperator> OperatorOf(CP2spTask* task) {
+    platform::ComPtr<ITaskFileOperator> fileOperator;
+    EXPECT_EQ(FullOf(task)->GetFileOperator(fileOperator.Out()), S_OK);
+    return fileOperator;
+  }
   std::string Text(const std::string& sql) { return db_.QueryText(sql); }
   // The stored task `id` loaded again to its full level from a fresh record.
   CP2spTask* LoadFull(uint64_t id) { return LoadBack(id, TT_P2sp, 1); }
@@ -80,6 +86,26 @@ TEST_F(P2spFullObjectTest, OptionsAreStoredWithTheTaskAndLoadBack) {
   EXPECT_EQ(data.OriginResourceThreadCount, 8u);
   EXPECT_EQ(data.OriginResourceRetryTimes, 2);
   EXPECT_EQ(data.OriginResourceRetryInterval, 30);
+}
+
+// Guards against: the engine's flow records of a P2sp task's polls being
+// dropped, and stored totals that a later load does not read back.
+TEST_F(P2spFullObjectTest, PollsFeedTheStoredFlowTotalsThatLoadBack) {
+  CP2spTask* task = NewTask();
+  ASSERT_NE(task, nullptr);
+  const uint64_t id = task->CTask::GetBasic()->GetTaskId();
+  ASSERT_EQ(task->Commit(), S_OK);
+  ASSERT_TRUE(platform::RunUntil([&] { return RowCount("TaskBase", id) == 1; }, kLoadPumpTimeoutMs));
+  ReceiveInTwoSteps(task, StartInEngine(task));
+
+  const FlowTotalMap received{{{0u, 0u}, 301000u}};
+  EXPECT_EQ(FlowTotals(OperatorOf(task).Get()), received);
+  ASSERT_TRUE(platform::RunUntil(
+      [&] { return !TextColumn("TaskBase", "hex(OptionalChannelDataSize)", id).empty(); }, kLoadPumpTimeoutMs));
+  Drain();
+  CP2spTask* loaded = LoadFull(id);
+  ASSERT_NE(loaded, nullptr);
+  EXPECT_EQ(FlowTotals(OperatorOf(loaded).Get()), received);
 }
 
 // A row an older version wrote with the cookie in the clear is read as

@@ -1,0 +1,21 @@
+#pragma once
+
+// A multi-file torrent of files the demo holds in memory: the files follow
+// each other in the order given and are cut into pieces of `pieceLength`
+// bytes, each hashed with SHA-1, as a peer checks them.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace tessary::example {
+
+struct TorrentSourceFile {
+  std::vector<std::string> path;  // folders, then the file's name
+  std::string bytes;
+};
+
+std::string MakeMultiFileTorrent(const std::string& name, const std::vector<TorrentSourceFile>& files,
+                                 uint32_t pieceLength);
+
+}  // namespace tessary::example

@@ -1,0 +1,19 @@
+#pragma once
+
+// A task's file as scripts handle it: the file operator (verification data,
+// VIP servers and peers, flows, unreceived ranges, the engine's play and
+// index queries), the verification data it takes (a read class and its
+// setting child) and the state of one resource.
+//
+// Threads: the owning thread.
+
+#include "host/runtime/Lunaris.h"
+
+namespace tessary::luahost {
+
+const QZLRT_METHOD* TaskFileOperatorMethods();
+const QZLRT_METHOD* TaskVerifyInfoMethods();
+const QZLRT_METHOD* TaskVerifyInfoSettingMethods();
+const QZLRT_METHOD* ResourceStatusDetailMethods();
+
+}  // namespace tessary::luahost
