@@ -5,6 +5,7 @@
 #include "luahost/extra/TaskExtraClasses.h"
 
 #include "kernel/proxy/IProxyInfo.h"
+#include "luahost/extra/TaskExtraSocketConnect.h"
 #include "luahost/extra/TaskExtraUserData.h"
 #include "luahost/frame/LuaClassNames.h"
 #include "luahost/method/LuaCallRows.h"
@@ -96,6 +97,10 @@ int SetOwnerProductId(lua_State*, void*, Extra*) { return 0; }
 
 int SetUserData(lua_State* L, void*, Extra* extra) { return SetTaskExtraUserData(L, extra); }
 int GetUserData(lua_State* L, void*, Extra* extra) { return GetTaskExtraUserData(L, extra); }
+int SetSocketConnectInfo(lua_State* L, void*, Extra* extra) { return SetTaskExtraSocketConnectInfo(L, extra); }
+int GetSocketConnectInfo(lua_State* L, void*, Extra* extra) { return GetTaskExtraSocketConnectInfo(L, extra); }
+// The record goes back to the extra that handed it out, whichever receives the call.
+int ReleaseSocketConnectInfo(lua_State* L, void*, Extra*) { return ReleaseTaskExtraSocketConnectInfo(L); }
 
 // Play dispatch has no off switch: the flag argument is not read.
 constexpr MethodRow<Extra> kSetPlayDispatch = ResultOnly<&Extra::SetPlayDispatch>("SetPlayDispatch");
@@ -137,6 +142,9 @@ constexpr auto kRows = std::to_array<MethodRow<Extra>>({
     HookRow<Extra>("GetChannelInfo", &ObjectOut<ITaskChannelInfo, &Extra::GetChannelInfo, names::kTaskChannelInfo>),
     ValueIn<&Extra::TrackChannelInfo, Arg::Bool>("TrackChannelInfo"),
     ResultOnly<&Extra::IsChannelInfoTracked>("IsChannelInfoTracked"),
+    HookRow<Extra>("SetSocketConnectInfo", &SetSocketConnectInfo),
+    HookRow<Extra>("GetSocketConnectInfo", &GetSocketConnectInfo),
+    HookRow<Extra>("ReleaseSocketConnectInfo", &ReleaseSocketConnectInfo),
     ValueIn<&Extra::SetCreationRequestType, Arg::UInt32>("SetCreationRequestType"),
     ValueOut<&Extra::GetCreationRequestType>("GetCreationRequestType"),
     In<&Extra::SetAdditionalFlag, Arg::UInt32, Arg::OptBoolTrue>("SetAdditionalFlag"),

@@ -3,7 +3,8 @@
 // The full-level object of a task as scripts see it: the plain extra class
 // (proxy, flags, user data, engine hints of every task type) and the P2sp
 // extra class (origin strategies, cookie, request header, resource query,
-// user agent); and the proxy description an extra hands out.
+// user agent); the proxy description and the socket-connect record an
+// extra hands out.
 //
 // Threads: the owning thread.
 
@@ -14,5 +15,6 @@ namespace tessary::luahost {
 const QZLRT_METHOD* TaskExtraMethods();
 const QZLRT_METHOD* P2spTaskExtraMethods();
 const QZLRT_METHOD* ProxyInfoMethods();
+const QZLRT_METHOD* SocketConnectInfoMethods();
 
 }  // namespace tessary::luahost

@@ -52,6 +52,7 @@ constexpr ClassRow kClasses[] = {
     {kTaskExtra, nullptr, TaskExtraMethods},
     {kTaskPropertyList, nullptr, TaskPropertyListMethods},
     {kProxyInfo, nullptr, ProxyInfoMethods},
+    {kSocketConnectInfo, nullptr, SocketConnectInfoMethods},
     {kP2spTask, kTask, P2spTaskMethods},
     {kP2spTaskExtra, kTaskExtra, P2spTaskExtraMethods},
     {kEnumTask, nullptr, EnumTaskMethods},

@@ -27,7 +27,7 @@ TEST_F(LuaClassRegistryTest, RegistersEveryClassAndBothGlobalObjects) {
       names::kTessary, names::kP2spDownloadHelper, names::kBtDownloadHelper, names::kEmuleDownloadHelper,
       names::kUrlInfo, names::kP2spTaskImporter, names::kP2spTaskImporterResult, names::kUrlInfoSetting,
       names::kTaskMgr, names::kTaskBasic, names::kTask, names::kTaskExtra, names::kTaskPropertyList,
-      names::kProxyInfo, names::kP2spTask, names::kP2spTaskExtra, names::kEnumTask, names::kTaskFileOperator,
+      names::kProxyInfo, names::kSocketConnectInfo, names::kP2spTask, names::kP2spTaskExtra, names::kEnumTask, names::kTaskFileOperator,
       names::kTaskStatusDetail, names::kP2spTaskStatusDetail, names::kCategoryMgr, names::kCategory,
       names::kCategoryView, names::kEnumCategory, names::kEnumCategoryView, names::kBtTask, names::kBtTaskExtra,
       names::kBtTaskImporter, names::kBtTaskImporterResult, names::kBtFile, names::kEmuleTask,
@@ -40,7 +40,7 @@ TEST_F(LuaClassRegistryTest, RegistersEveryClassAndBothGlobalObjects) {
       names::kTaskVerifyInfo, names::kTaskVerifyInfoSetting, names::kMagnetTask, names::kBatchFileAsyncOperator,
       names::kVipTaskMgrCreator, names::kVipTaskMgr, names::kAccelerateTaskMap,
   };
-  EXPECT_EQ(std::size(classes), 61u);
+  EXPECT_EQ(std::size(classes), 62u);
   for (const char* name : classes) {
     luaL_getmetatable(L_, name);
     EXPECT_TRUE(lua_istable(L_, -1)) << name;

@@ -74,6 +74,10 @@ assert(type(extra:GetFreeDcdnStatus(0)) == "number" and select("#", extra:GetFre
 assert(select("#", extra:SetOwnerProductId(1)) == 0)
 assert(select("#", extra:GetCdnSaveModeInfo()) == 3)
 
+-- A task without a socket-connect record answers S_FALSE alone; nil clears.
+assert(select("#", extra:GetSocketConnectInfo()) == 1 and extra:GetSocketConnectInfo() == S_FALSE)
+assert(extra:SetSocketConnectInfo(nil) == S_OK and extra:GetSocketConnectInfo() == S_FALSE)
+
 -- A task's proxy: given as a setting object, read back as a proxy description.
 local hrSetting, setting = T:CreateProxyInfoSetting()
 assert(hrSetting == S_OK and setting)
@@ -97,6 +101,10 @@ for _, call in ipairs({
   { extra.SetSpecialType, extra, "x" },
   { p2sp.SetResourceQueryInfo, p2sp, cid },
   { extra.SetProxy, extra, 0, basic },
+  { extra.SetSocketConnectInfo, extra, 628 },
+  { extra.SetSocketConnectInfo, extra, extra },
+  { extra.ReleaseSocketConnectInfo, extra, basic },
+  { extra.ReleaseSocketConnectInfo, extra },
 }) do
   assert(not pcall(call[1], select(2, (table.unpack or unpack)(call))), "a wrong call was accepted")
 end
