@@ -23,11 +23,10 @@ namespace fs = std::filesystem;
 constexpr int kRunning = 10;
 constexpr double kTickingSeconds = 4;
 
-class StartStopAnswers final
-    : public example::StackComObject<ITaskBasicStartCallback, ITaskBasicStopCallback> {
+class StartAnswers final : public example::StackComObject<ITaskBasicStartCallback> {
  public:
   HRESULT Complete(ITaskBasic*, HRESULT result, ULONG) override {
-    if (FAILED(result)) Fail("starting or stopping a task", result);
+    if (FAILED(result)) Fail("starting a task", result);
     ++answered;
     return S_OK;
   }
@@ -58,7 +57,7 @@ double TickAmong(uint64_t stored) {
   kernel.PumpUntil([&] { return load.done; });
   for (ITaskBasic* basic : load.items) basic->Release();
 
-  StartStopAnswers started;
+  StartAnswers started;
   std::vector<ITaskBasic*> running;
   for (int index = 0; index < kRunning; ++index) {
     ITaskBasic* basic = nullptr;
@@ -73,14 +72,6 @@ double TickAmong(uint64_t stored) {
   kernel.PumpFor(kTickingSeconds);
   const BenchKernel::TimerFigures timers = kernel.Timers();
   if (timers.count == 0) Fail("waiting for the kernel's tick");
-  // Stopped before the kernel is: uninitialised with running tasks, the
-  // kernel does not free their objects (LeakSanitizer shows them).
-  StartStopAnswers stopped;
-  for (ITaskBasic* basic : running) {
-    hr = basic->Stop(&stopped, 0);
-    if (FAILED(hr)) Fail("Stop", hr);
-  }
-  kernel.PumpUntil([&] { return stopped.answered == kRunning; });
   for (ITaskBasic* basic : running) basic->Release();
   kernel.Stop();
   return timers.totalMs / timers.count;

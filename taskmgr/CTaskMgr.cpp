@@ -113,6 +113,13 @@ void CTaskMgr::OnEngineRestarted() {
   for (const tessary::platform::ComPtr<CTaskBasic>& basic : CopyMainPinnedTasks()) basic->RestartAfterEngineCrash();
 }
 
+void CTaskMgr::DeleteEngineTasks() {
+  owner_.DCheckCalledOnOwningThread();
+  for (const tessary::platform::ComPtr<CTaskBasic>& basic : CopyMainPinnedTasks()) {
+    if (tessary::platform::ComPtr<CTask> main{basic->GetMain()}) main->DeleteInEngine();
+  }
+}
+
 std::vector<tessary::platform::ComPtr<CTaskBasic>> CTaskMgr::CollectTasksByOwner(const CCategory* category) const {
   owner_.DCheckCalledOnOwningThread();
   std::vector<tessary::platform::ComPtr<CTaskBasic>> tasks;

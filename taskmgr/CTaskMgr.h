@@ -101,6 +101,9 @@ class CTaskMgr : public tessary::platform::ObjectRoot,
   // After an engine restart: every main-pinned task, sub-tasks included,
   // restarts what it ran before the crash, in pin order.
   void OnEngineRestarted();
+  // Before the engine shuts down: every main-pinned task lets go of its
+  // engine task, whose references would otherwise keep it alive for good.
+  void DeleteEngineTasks();
   // Raises the id counter past `value`: an id, a stored counter value, or
   // all ones (the end of the start-up load).
   void UpdateTaskIdCounter(uint64_t value);

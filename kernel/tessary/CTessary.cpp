@@ -274,6 +274,9 @@ void CTessary::Stop() {
     categoryMgr_.Uninitialize();
     categoryMgrInitialized_ = false;
   }
+  // The engine's tasks go down with it; a task would otherwise keep the
+  // references of an engine task that is gone, and never be freed.
+  taskMgr_.DeleteEngineTasks();
   if (engineLoaded_) {
     crashHandshake_->Close();
     ForgetEngineInit();

@@ -135,10 +135,10 @@ class P2spDownloadByPathTest : public testing::Test {
 
   BSTR Text(const std::string& text) { return library_.allocString(Wide(text).c_str()); }
 
-  IP2spTask* CreateAndCommit() {
+  IP2spTask* CreateAndCommit(const std::string& fileName = "copy.bin") {
     BSTR url = Text("file://" + (folder_ / "source.bin").string());
     BSTR folder = Text((folder_ / "downloads").string());
-    BSTR name = Text("copy.bin");
+    BSTR name = Text(fileName);
     BSTR none = Text("");
     IP2spTask* task = nullptr;
     EXPECT_EQ(taskMgr_->CreateP2spTask(url, nullptr, folder, name, none, 0, 0, &task), S_OK);
@@ -256,6 +256,57 @@ TEST_F(P2spDownloadByPathTest, StoppedInTheMiddleResumesCompletesAndLoadsAgain) 
   stored->Release();
   ASSERT_NO_FATAL_FAILURE(StopKernel());
   EXPECT_EQ(library_.canUnloadNow(), S_OK) << "nothing of the library is left alive";
+}
+
+// A host may uninitialise while downloads run: the engine goes down with its
+// tasks, and nothing of them may outlive the kernel (the library unloads and
+// LeakSanitizer finds nothing). A restart finds them stopped, where they left.
+TEST_F(P2spDownloadByPathTest, UninitialisedWhileDownloadingLetsTheTasksGoAndLoadsThemStopped) {
+  constexpr int kTasks = 3;
+  ASSERT_NO_FATAL_FAILURE(StartKernel());
+  StartStopCallback started;
+  std::vector<ULONGLONG> ids;
+  for (int index = 0; index < kTasks; ++index) {
+    IP2spTask* task = CreateAndCommit("running-" + std::to_string(index) + ".bin");
+    ASSERT_NE(task, nullptr);
+    ITaskBasic* basic = nullptr;
+    ASSERT_EQ(task->GetBasic(&basic), S_OK);
+    ULONGLONG id = 0;
+    ASSERT_EQ(basic->GetId(&id), S_OK);
+    ids.push_back(id);
+    ASSERT_TRUE(SUCCEEDED(basic->Start(FALSE, &started, static_cast<ULONG>(index))));
+    basic->Release();
+    task->Release();
+  }
+  ASSERT_TRUE(library_.PumpUntil([&] { return started.results.size() == kTasks; }));
+  EXPECT_EQ(started.results, std::vector<HRESULT>(kTasks, S_OK));
+  ASSERT_EQ(engine_.OnDownloading(kBrevixAdvance, kSourceSize / 4), kTasks) << "all of them still downloading";
+  ASSERT_NO_FATAL_FAILURE(StopKernel());
+  EXPECT_EQ(started.references, 0u);
+  EXPECT_EQ(library_.canUnloadNow(), S_OK) << "the running tasks went with the kernel";
+  for (int index = 0; index < kTasks; ++index) {
+    const fs::path partial = folder_ / "downloads" / ("running-" + std::to_string(index) + ".bin.qznq");
+    EXPECT_EQ(ReadFileBytes(partial), source_.substr(0, kSourceSize / 4)) << "what was received is kept";
+  }
+
+  ASSERT_NO_FATAL_FAILURE(StartKernel());
+  InitialLoad load;
+  ASSERT_EQ(taskMgr_->LoadInitiallyAsync(&load, 1), S_OK);
+  ASSERT_TRUE(library_.PumpUntil([&] { return load.done; }));
+  EXPECT_EQ(load.result, S_OK);
+  std::vector<ULONGLONG> loaded;
+  for (ITaskBasic* basic : load.items) {
+    ULONGLONG id = 0;
+    EXPECT_EQ(basic->GetId(&id), S_OK);
+    loaded.push_back(id);
+    EXPECT_EQ(StatusOf(basic), static_cast<ULONG>(TS_Stopped)) << "task " << id;
+    basic->Release();
+  }
+  std::sort(loaded.begin(), loaded.end());
+  std::sort(ids.begin(), ids.end());
+  EXPECT_EQ(loaded, ids);
+  ASSERT_NO_FATAL_FAILURE(StopKernel());
+  EXPECT_EQ(library_.canUnloadNow(), S_OK);
 }
 
 }  // namespace
