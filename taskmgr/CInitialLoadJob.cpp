@@ -44,7 +44,9 @@ void RestoreStoredBasicFields(CTaskBasic& task, uint32_t type, uint32_t status, 
 CInitialLoadJob::CInitialLoadJob(CTaskMgr* taskMgr, Rows rows,
                                  tessary::platform::ComPtr<ITaskMgrLoadInitiallyCallback> callback, ULONG cookie,
                                  HRESULT result)
-    : taskMgr_(taskMgr), rows_(std::move(rows)), callback_(std::move(callback)), cookie_(cookie), result_(result) {}
+    : taskMgr_(taskMgr), rows_(std::move(rows)), callback_(std::move(callback)), cookie_(cookie), result_(result) {
+  taskMgr_->GetTaskCache().ReserveFor(rows_.size());
+}
 
 bool CInitialLoadJob::Step() {
   if (next_ == rows_.size()) return false;
