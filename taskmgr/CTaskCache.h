@@ -101,6 +101,12 @@ class CTaskCache {
   void ForEachTask(Visit visit) const {
     for (const auto& entry : tasks_) visit(*entry.second);
   }
+  // Visits the tasks of a pinned list (kMainPinned, else kExtraPinned) in
+  // pin order, without copying it; `visit` must not pin, unpin or remove.
+  template <class Visit>
+  void ForEachPinned(Kind kind, Visit visit) const {
+    for (CTaskCacheItem* task : PinList(kind).Items()) visit(*task);
+  }
   // Puts `tasks` in ascending id order.
   template <class Task>
   static void SortById(std::vector<Task*>& tasks) {
