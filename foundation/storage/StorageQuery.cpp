@@ -49,9 +49,9 @@ std::unique_ptr<CStorageValueVector> ReadRow(sqlite3_stmt* statement, int column
   return row;
 }
 
-// Holds the connection's mutex (none when SQLite runs without one) while a
-// row is read and the next one stepped to: every column read takes it
-// otherwise, and taking it again while held costs no atomic operation.
+// Holds the connection's mutex (none when SQLite runs without one) while
+// rows are read and stepped through: every column read takes it otherwise,
+// and taking it again while held costs no atomic operation.
 class ConnectionLock {
  public:
   explicit ConnectionLock(sqlite3* db) : mutex_(sqlite3_db_mutex(db)) { sqlite3_mutex_enter(mutex_); }
@@ -80,8 +80,10 @@ BOOL CStorageQuery::ReadRows(CStorageStatementParameter* parameter) {
     return FALSE;
   }
   CStorageRowSink* sink = parameter->GetRowSink();
+  // Only this worker uses the connection, so holding its mutex for the
+  // whole read keeps nobody waiting.
+  const ConnectionLock lock(query_.Connection());
   while (!query_.IsEndOfRows()) {
-    const ConnectionLock lock(query_.Connection());
     if (sink != nullptr)
       sink->Append(CStorageResultColumns(query_.Handle()));
     else
