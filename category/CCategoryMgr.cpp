@@ -223,6 +223,8 @@ void CCategoryMgr::ReleaseTaskOwners(bool remember) {
     if (remember) residentTasks_.emplace_back(task->GetTaskId(), category != nullptr ? category->Id() : kNoId);
     if (category != nullptr) task->SetOwnerSilently(nullptr);
   });
+  // The cache walks in no order; the tasks come back in id order.
+  std::sort(residentTasks_.begin(), residentTasks_.end());
 }
 
 void CCategoryMgr::AddResidentTasks(std::map<uint32_t, std::vector<ComPtr<CTaskBasic>>>& pending) {

@@ -10,9 +10,6 @@ namespace QzTessary {
 
 namespace {
 
-// Columns of statement 21.
-enum Column : size_t { kTaskId, kCategoryId, kType, kStatus, kRecycleTime, kUserRead, kPlayable, kTagValue };
-
 // P2sp, Bt, Emule, Group and Magnet: the types that have task rows.
 bool IsRestorableType(int32_t type) { return type > 0 && TaskRowKind(static_cast<uint32_t>(type)) != kLoadKindNone; }
 
@@ -47,31 +44,29 @@ void RestoreStoredBasicFields(CTaskBasic& task, uint32_t type, uint32_t status, 
 CInitialLoadJob::CInitialLoadJob(CTaskMgr* taskMgr, Rows rows,
                                  tessary::platform::ComPtr<ITaskMgrLoadInitiallyCallback> callback, ULONG cookie,
                                  HRESULT result)
-    : taskMgr_(taskMgr), rows_(std::move(rows)), callback_(std::move(callback)), cookie_(cookie), result_(result) {}
+    : taskMgr_(taskMgr), rows_(std::move(rows)), callback_(std::move(callback)), cookie_(cookie), result_(result) {
+  taskMgr_->GetTaskCache().ReserveFor(rows_.size());
+}
 
 bool CInitialLoadJob::Step() {
   if (next_ == rows_.size()) return false;
-  if (const QzGlobal::CStorageValueVector* row = rows_[next_++].get()) RestoreTask(*row);
+  RestoreTask(rows_[next_++]);
   return next_ < rows_.size();
 }
 
-void CInitialLoadJob::RestoreTask(const QzGlobal::CStorageValueVector& row) {
-  const int32_t type = row.GetInt32(kType);
-  if (!IsRestorableType(type)) return;
-  const uint64_t id = static_cast<uint64_t>(row.GetInt64(kTaskId));
+void CInitialLoadJob::RestoreTask(const StoredTaskBasicRow& row) {
+  if (!IsRestorableType(row.type)) return;
   // A task made while the kernel ran keeps its place.
-  if (taskMgr_->GetTaskCache().FindTask(id) != nullptr) return;
+  if (taskMgr_->GetTaskCache().FindTask(row.taskId) != nullptr) return;
   tessary::platform::ComPtr<CTaskBasic> task;
   if (FAILED(CTaskBasic::Create(task))) return;
-  task->SetTaskId(id);
-  RestoreStoredBasicFields(*task, static_cast<uint32_t>(type), static_cast<uint32_t>(row.GetInt32(kStatus)),
-                           row.GetInt64(kRecycleTime), row.GetInt32(kUserRead) != 0, row.GetInt32(kPlayable) != 0);
-  task->SetTagValueField(task->GetTagValueField() | static_cast<uint32_t>(row.GetInt32(kTagValue)));
+  task->SetTaskId(row.taskId);
+  RestoreStoredBasicFields(*task, static_cast<uint32_t>(row.type), row.status, row.recycleTime, row.userRead,
+                           row.playable);
+  task->SetTagValueField(task->GetTagValueField() | row.tagValue);
   if (!taskMgr_->RegisterTask(task.Get())) return;
   // Registered first, so a row whose id is taken never reaches a category.
-  if (CCategoryMgr* categoryMgr = taskMgr_->GetCategoryMgr()) {
-    categoryMgr->OnTaskLoaded(static_cast<uint32_t>(row.GetInt32(kCategoryId)), task.Get());
-  }
+  if (CCategoryMgr* categoryMgr = taskMgr_->GetCategoryMgr()) categoryMgr->OnTaskLoaded(row.categoryId, task.Get());
   taskMgr_->GetTaskBasicEventFirer().FireInitialized(task.Get());
   if (callback_) callback_->ItemLoaded(taskMgr_, cookie_, task.Get());
 }

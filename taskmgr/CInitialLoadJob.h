@@ -1,9 +1,8 @@
 #pragma once
 
 // The owning-thread half of the start-up load: turns the rows of every
-// stored top-level task (statement 21: TaskId, CategoryId, Type, Status,
-// RemovingToRecycleTime, UserRead, Playable, TagValue) into basic tasks, one
-// row per step, so the sliced work runner keeps each message short however
+// stored top-level task (CStoredTaskBasicRows) into basic tasks, one row per
+// step, so the sliced work runner keeps each message short however
 // many tasks are stored. Each restored task is registered, handed to the
 // category manager with its stored category id, announced (OnInitialized)
 // and reported (ItemLoaded) in row order; Finish reports Complete and then
@@ -12,12 +11,11 @@
 // Threads: owning thread only.
 
 #include <cstddef>
-#include <memory>
 #include <vector>
 
-#include "foundation/storage/StorageValueVector.h"
 #include "platform/com/ComPtr.h"
 #include "taskmgr/CSlicedWorkRunner.h"
+#include "taskmgr/CStoredTaskBasicRows.h"
 #include "taskmgr/ITaskMgrLoadInitiallyCallback.h"
 
 namespace QzTessary {
@@ -28,7 +26,7 @@ class CTaskMgr;
 
 class CInitialLoadJob final : public CSlicedWorkRunner::Work {
  public:
-  using Rows = std::vector<std::unique_ptr<QzGlobal::CStorageValueVector>>;
+  using Rows = std::vector<StoredTaskBasicRow>;
 
   // `callback` may be null; `result` is what Complete reports.
   CInitialLoadJob(CTaskMgr* taskMgr, Rows rows, tessary::platform::ComPtr<ITaskMgrLoadInitiallyCallback> callback,
@@ -38,7 +36,7 @@ class CInitialLoadJob final : public CSlicedWorkRunner::Work {
   void Finish() override;
 
  private:
-  void RestoreTask(const QzGlobal::CStorageValueVector& row);
+  void RestoreTask(const StoredTaskBasicRow& row);
 
   CTaskMgr* const taskMgr_;
   const Rows rows_;

@@ -48,7 +48,8 @@ bool CLevelLoadJob::Step() {
   }
   if (segment_ == segments_.size()) return false;
   Segment& segment = segments_[segment_];
-  const QzGlobal::CStorageValueVector* row = segment.rows[row_++].get();
+  // Freed once read, so no message frees a large load's rows at once.
+  const std::unique_ptr<QzGlobal::CStorageValueVector> row = std::move(segment.rows[row_++]);
   if (row == nullptr) return true;
   if (segment.kind != TaskRowKind(segment.type)) {
     ReadOwnedRow(segment, *row);

@@ -82,7 +82,7 @@ ULONG CTaskCache::RemoveTask(CTaskCacheItem* task) {
 void CTaskCache::Clear() {
   // Emptied before the releases, so a task that goes away meanwhile finds
   // nothing of itself left here.
-  std::map<ULONGLONG, CTaskCacheItem*> tasks = std::exchange(tasks_, {});
+  std::unordered_map<ULONGLONG, CTaskCacheItem*> tasks = std::exchange(tasks_, {});
   mainPinned_.Clear();
   extraPinned_.Clear();
   released_.Clear();
@@ -103,7 +103,7 @@ void CTaskCache::LowerLoadLevels(uint32_t now) {
 
 void CTaskCache::EnumTasks(uint32_t kind, CEnumTask* enumerator) const {
   if (kind == kAllTasks) {
-    for (const auto& [id, task] : tasks_) enumerator->AddItem(task->GetCacheUnknown());
+    for (CTaskCacheItem* task : SortedTasks()) enumerator->AddItem(task->GetCacheUnknown());
   } else if (kind == kMainPinned || kind == kExtraPinned) {
     for (CTaskCacheItem* task : PinList(static_cast<Kind>(kind)).Items()) enumerator->AddItem(task->GetCacheUnknown());
   }
@@ -118,6 +118,15 @@ std::vector<CTaskCacheItem*> CTaskCache::CollectTopLevelTasksOfCategory(const CC
   for (const auto& [id, task] : tasks_) {
     if (!task->IsSubTask() && task->GetOwnerCategory() == category) tasks.push_back(task);
   }
+  SortById(tasks);
+  return tasks;
+}
+
+std::vector<CTaskCacheItem*> CTaskCache::SortedTasks() const {
+  std::vector<CTaskCacheItem*> tasks;
+  tasks.reserve(tasks_.size());
+  for (const auto& [id, task] : tasks_) tasks.push_back(task);
+  SortById(tasks);
   return tasks;
 }
 

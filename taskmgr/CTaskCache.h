@@ -31,8 +31,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <algorithm>
 #include <list>
-#include <map>
 #include <unordered_map>
 #include <vector>
 
@@ -90,10 +90,27 @@ class CTaskCache {
   std::vector<CTaskCacheItem*> CopyPinList(Kind kind) const;
 
   size_t GetTaskCount() const { return tasks_.size(); }
-  // Visits every mapped task in id order; `visit` must not map or remove.
+  // Room for `count` more tasks, with a quarter more for the tasks made
+  // after them: growing a map of a million tasks rehashes it all in one
+  // message.
+  void ReserveFor(size_t count) { tasks_.reserve(tasks_.size() + count + count / 4); }
+  // Visits every mapped task in no particular order; `visit` must not map
+  // or remove. A walker that hands its finds on in id order sorts them
+  // (SortById).
   template <class Visit>
   void ForEachTask(Visit visit) const {
     for (const auto& entry : tasks_) visit(*entry.second);
+  }
+  // Visits the tasks of a pinned list (kMainPinned, else kExtraPinned) in
+  // pin order, without copying it; `visit` must not pin, unpin or remove.
+  template <class Visit>
+  void ForEachPinned(Kind kind, Visit visit) const {
+    for (CTaskCacheItem* task : PinList(kind).Items()) visit(*task);
+  }
+  // Puts `tasks` in ascending id order.
+  template <class Task>
+  static void SortById(std::vector<Task*>& tasks) {
+    std::sort(tasks.begin(), tasks.end(), [](const Task* a, const Task* b) { return a->GetCacheId() < b->GetCacheId(); });
   }
   bool IsReleased(CTaskCacheItem* task) const { return releasedAt_.contains(task); }
 
@@ -117,8 +134,12 @@ class CTaskCache {
   void ForgetRelease(CTaskCacheItem* task);
   const PositionedList& PinList(Kind kind) const { return kind == kMainPinned ? mainPinned_ : extraPinned_; }
 
-  // Owning thread only.
-  std::map<ULONGLONG, CTaskCacheItem*> tasks_;
+  // Every mapped task, in id order.
+  std::vector<CTaskCacheItem*> SortedTasks() const;
+
+  // Owning thread only. Hashed, not ordered: a start-up maps a million tasks,
+  // and the few walks that need id order sort what they found.
+  std::unordered_map<ULONGLONG, CTaskCacheItem*> tasks_;
   PositionedList mainPinned_;
   PositionedList extraPinned_;
   PositionedList released_;

@@ -157,7 +157,14 @@ uint64_t CTaskMgr::AllocateTaskId() {
 std::vector<TaskFlowSample> CTaskMgr::GetMainPinnedTaskFlows() const {
   owner_.DCheckCalledOnOwningThread();
   std::vector<TaskFlowSample> flows;
-  for (const tessary::platform::ComPtr<CTaskBasic>& basic : CopyMainPinnedTasks()) {
+  // Read in place: nothing here can pin or unpin. Every task made in a
+  // session stays pinned, so only the few with engine figures are sampled.
+  cache_.ForEachPinned(CTaskCache::kMainPinned, [&flows](CTaskCacheItem& item) {
+    // Every cached task of a running kernel is a task record.
+    const auto* basic = dynamic_cast<const CTaskBasic*>(&item);
+    const CTask* main = basic != nullptr ? basic->GetMain() : nullptr;
+    const TaskEngineFigures* figures = main != nullptr ? main->GetEngineFigures() : nullptr;
+    if (figures == nullptr) return;
     TaskFlowSample& flow = flows.emplace_back();
     flow.status = basic->GetStatusValue();
     flow.type = basic->GetTypeField();
@@ -169,19 +176,15 @@ std::vector<TaskFlowSample> CTaskMgr::GetMainPinnedTaskFlows() const {
       flow.preDownload = extra->IsPreDownload();
       flow.temporary = extra->IsTemporary();
     }
-    const CTask* main = basic->GetMain();
-    if (main == nullptr) continue;
     flow.hasMainObject = true;
     flow.hasEngineTask = main->HasEngineTask();
     flow.additionalFlag0 = (main->GetAdditionalFlags() & 1) != 0;
-    if (const TaskEngineFigures* figures = main->GetEngineFigures()) {
-      flow.hasStatusDetail = true;
-      flow.receiveSize = figures->receiveSize;
-      flow.sendSize = figures->sendSize;
-      flow.downloadSpeed = figures->downloadSpeed;
-      flow.uploadSpeed = figures->uploadSpeed;
-    }
-  }
+    flow.hasStatusDetail = true;
+    flow.receiveSize = figures->receiveSize;
+    flow.sendSize = figures->sendSize;
+    flow.downloadSpeed = figures->downloadSpeed;
+    flow.uploadSpeed = figures->uploadSpeed;
+  });
   return flows;
 }
 

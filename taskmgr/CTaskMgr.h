@@ -125,8 +125,9 @@ class CTaskMgr : public tessary::platform::ObjectRoot,
   // The top-level tasks owned by `category` (null: those without a
   // category), in ascending id order. O(number of tasks).
   std::vector<tessary::platform::ComPtr<CTaskBasic>> CollectTasksByOwner(const CCategory* category) const;
-  // The flow figures of the tasks whose main object is pinned, in pin order.
-  // Grows with the number of pinned tasks.
+  // The flow figures of the tasks whose main object is pinned and has engine
+  // figures (a task without them adds nothing to a flow sum), in pin order.
+  // Walks the pinned tasks without copying them.
   std::vector<TaskFlowSample> GetMainPinnedTaskFlows() const;
   // A task's engine task is deleted: the kernel adds its received bytes to
   // the removed-task total, unless its engine figures are unknown or its

@@ -15,12 +15,14 @@ HRESULT CTaskMgrLoadInitiallyCommand::Init(CTaskMgr* taskMgr) {
     CInitialLoadJob(taskMgr, {}, callback_, cookie_, S_OK).Finish();
     return S_FALSE;
   }
-  AppendStatementParameter(std::make_unique<QzGlobal::CStorageStatementParameter>(kLoadAllTaskBasicStatement));
+  auto parameter = std::make_unique<QzGlobal::CStorageStatementParameter>(kLoadAllTaskBasicStatement);
+  parameter->SetRowSink(&storedRows_);
+  AppendStatementParameter(std::move(parameter));
   return S_OK;
 }
 
 BOOL CTaskMgrLoadInitiallyCommand::OnStatementResult(QzGlobal::CStorageStatementParameter* parameter) {
-  if (parameter->GetStatementId() == kLoadAllTaskBasicStatement) rows_ = parameter->TakeResultRows();
+  if (parameter->GetStatementId() == kLoadAllTaskBasicStatement) rows_ = storedRows_.Take();
   return TRUE;
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 
 // The start-up load: one storage statement (21) reads the short row of every
-// stored top-level task; at delivery the rows are handed, untouched, to an
+// stored top-level task into a record (CStoredTaskBasicRows, filled on the
+// storage worker); at delivery the records are handed, untouched, to a
 // CInitialLoadJob that the task manager's sliced work runner works through,
 // so the delivery itself stays short whatever the number of tasks. Never
 // merged with another command.
@@ -45,6 +46,8 @@ class CTaskMgrLoadInitiallyCommand final
   CTaskMgr* taskMgr_ = nullptr;
   tessary::platform::ComPtr<ITaskMgrLoadInitiallyCallback> callback_;
   const ULONG cookie_;
+  // Filled on the storage worker, taken at delivery.
+  CStoredTaskBasicRows storedRows_;
   CInitialLoadJob::Rows rows_;
 };
 

@@ -7,6 +7,8 @@
 
 namespace QzGlobal {
 
+int64_t CStorageResultColumns::Int64(int column) const { return sqlite3_column_int64(statement_, column); }
+
 std::vector<QzCommon::CSqliteStatement*> CStorageQuery::Prepared() {
   if (!query_.IsPrepared()) return {};
   return {&query_};
@@ -18,32 +20,48 @@ BOOL CStorageQuery::Prepare() {
 }
 
 namespace {
-CStorageValue ReadColumn(const QzCommon::CSqliteQuery& query, int column) {
-  switch (query.ColumnType(column)) {
-    case SQLITE_INTEGER: {
-      int64_t value = 0;
-      query.GetInt64(column, &value);
-      return CStorageValue(value);
-    }
-    case SQLITE_FLOAT: {
-      double value = 0;
-      query.GetDouble(column, &value);
-      return CStorageValue(value);
-    }
+// The row loop has checked the index and that a row is there, so the column
+// is read straight from the statement, with one call for its type.
+CStorageValue ReadColumn(sqlite3_stmt* statement, int column) {
+  switch (sqlite3_column_type(statement, column)) {
+    case SQLITE_INTEGER:
+      return CStorageValue(static_cast<int64_t>(sqlite3_column_int64(statement, column)));
+    case SQLITE_FLOAT:
+      return CStorageValue(sqlite3_column_double(statement, column));
     case SQLITE_TEXT: {
-      const char16_t* text = nullptr;
-      query.GetText(column, &text);
+      const auto* text = static_cast<const char16_t*>(sqlite3_column_text16(statement, column));
       return CStorageValue(std::u16string_view(text != nullptr ? text : u""));
     }
     case SQLITE_BLOB: {
-      int size = 0;
-      const void* data = query.GetBlob(column, &size);
-      return CStorageValue::FromBytes(data != nullptr ? data : "", static_cast<size_t>(size));
+      const void* data = sqlite3_column_blob(statement, column);
+      const int size = sqlite3_column_bytes(statement, column);
+      return CStorageValue::FromBytes(data != nullptr && size > 0 ? data : "", data != nullptr ? static_cast<size_t>(size) : 0);
     }
     default:
       return CStorageValue();
   }
 }
+
+std::unique_ptr<CStorageValueVector> ReadRow(sqlite3_stmt* statement, int columns) {
+  auto row = std::make_unique<CStorageValueVector>();
+  row->Reserve(static_cast<size_t>(columns));
+  for (int column = 0; column < columns; ++column) row->Append(ReadColumn(statement, column));
+  return row;
+}
+
+// Holds the connection's mutex (none when SQLite runs without one) while
+// rows are read and stepped through: every column read takes it otherwise,
+// and taking it again while held costs no atomic operation.
+class ConnectionLock {
+ public:
+  explicit ConnectionLock(sqlite3* db) : mutex_(sqlite3_db_mutex(db)) { sqlite3_mutex_enter(mutex_); }
+  ~ConnectionLock() { sqlite3_mutex_leave(mutex_); }
+  ConnectionLock(const ConnectionLock&) = delete;
+  ConnectionLock& operator=(const ConnectionLock&) = delete;
+
+ private:
+  sqlite3_mutex* const mutex_;
+};
 }  // namespace
 
 BOOL CStorageQuery::ReadRows(CStorageStatementParameter* parameter) {
@@ -61,10 +79,15 @@ BOOL CStorageQuery::ReadRows(CStorageStatementParameter* parameter) {
     query_.Reset();
     return FALSE;
   }
+  CStorageRowSink* sink = parameter->GetRowSink();
+  // Only this worker uses the connection, so holding its mutex for the
+  // whole read keeps nobody waiting.
+  const ConnectionLock lock(query_.Connection());
   while (!query_.IsEndOfRows()) {
-    auto row = std::make_unique<CStorageValueVector>();
-    for (int column = 0; column < columns; ++column) row->Append(ReadColumn(query_, column));
-    parameter->AppendResultRow(std::move(row));
+    if (sink != nullptr)
+      sink->Append(CStorageResultColumns(query_.Handle()));
+    else
+      parameter->AppendResultRow(ReadRow(query_.Handle(), columns));
     if (!query_.Next()) return FALSE;
   }
   parameter->SetResultColumnCount(columns);

@@ -41,7 +41,7 @@ BOOL CStorageStatementMgr::Execute(CStorageStatementParameter* parameter) {
   int32_t id = parameter != nullptr ? parameter->GetStatementId() : -1;
   if (id < 0 || static_cast<size_t>(id) >= statements_.size() || !statements_[id]) return FALSE;
   CStorageStatement& statement = *statements_[id];
-  size_t rowsBefore = parameter->GetResultRowCount();
+  size_t rowsBefore = parameter->GetReadRowCount();
   BOOL ok = statement.Execute(parameter);
   if (!ok && GetVerificationState() == kNotVerified) {
     VerifyTablesOnce();

@@ -23,6 +23,7 @@ const CStorageValueVector* CStorageStatementParameter::GetResultRow(int64_t inde
 }
 
 void CStorageStatementParameter::TruncateResultRows(size_t count) {
+  if (rowSink_ != nullptr) rowSink_->Truncate(count);
   if (resultRows_.size() > count) resultRows_.resize(count);
 }
 

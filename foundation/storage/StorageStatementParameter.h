@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "foundation/storage/StorageRowSink.h"
 #include "foundation/storage/StorageValueVector.h"
 
 namespace QzGlobal {
@@ -37,8 +38,16 @@ class CStorageStatementParameter {
   // Hands every result row over, leaving none (a reader that works through
   // them later, in slices).
   std::vector<std::unique_ptr<CStorageValueVector>> TakeResultRows() { return std::exchange(resultRows_, {}); }
-  // Drops rows past `count` (a retried read starts where the first began).
+  // Drops rows past `count` (a retried read starts where the first began),
+  // from the row sink when there is one.
   void TruncateResultRows(size_t count);
+  // The rows read so far, into the row list or the sink.
+  size_t GetReadRowCount() const { return rowSink_ != nullptr ? rowSink_->Count() : resultRows_.size(); }
+
+  // Where a query's rows go instead of the row list (null: the list); not
+  // owned, and must outlive the statement's run.
+  void SetRowSink(CStorageRowSink* sink) { rowSink_ = sink; }
+  CStorageRowSink* GetRowSink() const { return rowSink_; }
 
   int32_t GetStatementId() const { return statementId_; }
   void SetStatementId(int32_t id) { statementId_ = id; }
@@ -66,6 +75,7 @@ class CStorageStatementParameter {
   BOOL succeeded_ = FALSE;
   uint32_t changedRows_ = 0;
   std::vector<std::unique_ptr<CStorageValueVector>> resultRows_;
+  CStorageRowSink* rowSink_ = nullptr;
   int32_t resultColumnCount_ = 0;
   std::unique_ptr<CStorageStatementParameter> fallback_;
 };

@@ -11,6 +11,7 @@ std::vector<CTaskBasic*> CollectSubTasks(CTaskMgr& taskMgr, const CTaskBasic* gr
     auto* task = dynamic_cast<CTaskBasic*>(&item);
     if (task != nullptr && task->GetOwnerGroupTask() == group) subTasks.push_back(task);
   });
+  CTaskCache::SortById(subTasks);
   return subTasks;
 }
 

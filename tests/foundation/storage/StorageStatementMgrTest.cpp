@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <vector>
+
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/lsan_interface.h>
 #endif
@@ -145,13 +148,21 @@ TEST_F(StorageStatementMgrTest, ShortRowFailsInsteadOfReusingOldBindings) {
   EXPECT_EQ(file_.QueryInt("SELECT COUNT(*) FROM T"), 1);
 }
 
+// Keeps column 0 of every row it is given.
+class FirstColumnSink final : public QzGlobal::CStorageRowSink {
+ public:
+  void Append(const QzGlobal::CStorageResultColumns& row) override { values.push_back(row.Int64(0)); }
+  size_t Count() const override { return values.size(); }
+  void Truncate(size_t count) override { values.resize(std::min(count, values.size())); }
+  std::vector<int64_t> values;
+};
+
 // A read that fails halfway is retried after verification; the retry must
-// not append the first attempt's rows again.
+// not append the first attempt's rows again, to the row list or to a sink.
 TEST_F(StorageStatementMgrTest, RetryAfterVerificationDoesNotDuplicateRows) {
   ASSERT_TRUE(Insert({1, 0}));
   ASSERT_TRUE(Insert({2, 0}));
   static int calls = 0;
-  calls = 0;
   sqlite3_create_function(
       file_.Handle(), "flaky", 1, SQLITE_UTF8, nullptr,
       [](sqlite3_context* context, int, sqlite3_value**) {
@@ -161,13 +172,27 @@ TEST_F(StorageStatementMgrTest, RetryAfterVerificationDoesNotDuplicateRows) {
           sqlite3_result_int(context, 0);
       },
       nullptr, nullptr);
-  CStorageStatementParameter parameter(kSelectFlaky);
-  ASSERT_TRUE(mgr_.Execute(&parameter));
-  EXPECT_EQ(mgr_.runs, 1);
-  EXPECT_EQ(calls, 4);  // the first attempt read one row before it failed
-  ASSERT_EQ(parameter.GetResultRowCount(), 2u);
-  EXPECT_EQ(parameter.GetResultRow(0)->GetInt32(0), 1);
-  EXPECT_EQ(parameter.GetResultRow(1)->GetInt32(0), 2);
+  for (bool toSink : {false, true}) {
+    SCOPED_TRACE(toSink ? "row sink" : "row list");
+    calls = 0;
+    // A manager of its own each time: each must verify and retry once.
+    CountingMgr mgr;
+    mgr.Open(file_.Handle(), FALSE, kStatements, QzTessary::kStorageConstants);
+    FirstColumnSink sink;
+    CStorageStatementParameter parameter(kSelectFlaky);
+    if (toSink) parameter.SetRowSink(&sink);
+    ASSERT_TRUE(mgr.Execute(&parameter));
+    EXPECT_EQ(mgr.runs, 1);
+    EXPECT_EQ(calls, 4);  // the first attempt read one row before it failed
+    if (toSink) {
+      EXPECT_EQ(parameter.GetResultRowCount(), 0u);
+      EXPECT_EQ(sink.values, (std::vector<int64_t>{1, 2}));
+    } else {
+      ASSERT_EQ(parameter.GetResultRowCount(), 2u);
+      EXPECT_EQ(parameter.GetResultRow(0)->GetInt32(0), 1);
+      EXPECT_EQ(parameter.GetResultRow(1)->GetInt32(0), 2);
+    }
+  }
 }
 
 // Ids outside the table name no statement: they fail without running

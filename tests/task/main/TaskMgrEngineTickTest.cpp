@@ -105,22 +105,20 @@ TEST_F(TaskMgrEngineTickTest, EngineRestartRestartsEveryPinnedTask) {
   EXPECT_EQ(idle.basic->GetStatusValue(), TS_Stopped);
 }
 
-// The tick's flow records come from the pinned tasks: the figures of the
-// last engine poll, the engine task and the task's channel flags.
+// The tick's flow records come from the pinned tasks that have engine
+// figures: those of the last engine poll, the engine task and the task's
+// channel flags.
 TEST_F(TaskMgrEngineTickTest, FlowSamplesComeFromPinnedTasks) {
   main_->CTask::GetExtra()->SetTemporaryFlag(true);
   Pin(main_);
-  std::vector<TaskFlowSample> flows = taskMgr_.GetMainPinnedTaskFlows();
-  ASSERT_EQ(flows.size(), 1u);
-  EXPECT_TRUE(flows[0].hasMainObject);
-  EXPECT_FALSE(flows[0].hasStatusDetail);
-  EXPECT_FALSE(flows[0].hasEngineTask);
+  // Without engine figures the task has nothing to add to a flow sum.
+  EXPECT_TRUE(taskMgr_.GetMainPinnedTaskFlows().empty());
 
   StartEngineTask(main_);
   basic_->SetStatusField(TS_Started);
   main_->SetAdditionalFlagsField(1);
   main_->ApplyEngineFigures({.receiveSize = 500, .sendSize = 70, .downloadSpeed = 40, .uploadSpeed = 8});
-  flows = taskMgr_.GetMainPinnedTaskFlows();
+  std::vector<TaskFlowSample> flows = taskMgr_.GetMainPinnedTaskFlows();
   ASSERT_EQ(flows.size(), 1u);
   const TaskFlowSample& flow = flows[0];
   EXPECT_EQ(flow.status, uint32_t{TS_Started});
