@@ -120,7 +120,7 @@ bool BenchKernel::DispatchOne() {
   const auto start = std::chrono::steady_clock::now();
   dispatchMessage_(&msg);
   const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-  if (ms > longestMessageMs_) longestMessageMs_ = ms;
+  NoteStall(ms);
   if (msg.message == WM_TIMER) {
     ++timers_.count;
     timers_.totalMs += ms;

@@ -72,13 +72,26 @@ class BenchKernel {
   TimerFigures Timers() const { return timers_; }
   void ResetTimers() { timers_ = {}; }
 
-  // The longest single message dispatched since the last reset, in ms.
+  // Makes `call`, a host's own call into the kernel, and counts its time
+  // with the messages': the owning thread is as stuck in one as in the other.
+  template <class Call>
+  void OwningThreadCall(Call call) {
+    const auto start = std::chrono::steady_clock::now();
+    call();
+    NoteStall(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+  }
+
+  // The longest single message dispatched, or call made through
+  // OwningThreadCall, since the last reset, in ms.
   double LongestMessageMs() const { return longestMessageMs_; }
   void ResetLongestMessage() { longestMessageMs_ = 0; }
 
  private:
   // Dispatches one message; false when none was queued.
   bool DispatchOne();
+  void NoteStall(double ms) {
+    if (ms > longestMessageMs_) longestMessageMs_ = ms;
+  }
   template <class Function>
   Function Entry(const char* name) const;
 

@@ -1,11 +1,12 @@
-// The longest single message on the owning thread during a churn of N stored
-// tasks (argument, default 100000): in rounds of 100, as a user interface
-// works between its own events, each task is loaded at the full level,
-// started and stopped (status changes), renamed, and moved to the recycle
-// bin and back (moves between views), with the host's messages pumped after
-// every step; until every change is saved. The engine is scripted, so the
-// started tasks stay running until stopped. Afterwards every task must be
-// back in the view of all tasks, with its new name.
+// The longest single stall of the owning thread, a message or a change the
+// host makes, during a churn of N stored tasks (argument, default 100000):
+// in rounds of 100, as a user interface works between its own events, each
+// task is loaded at the full level, started and stopped (status changes),
+// renamed, and moved to the recycle bin and back (moves between views), with
+// the host's messages pumped after every step; until every change is saved.
+// The engine is scripted, so the started tasks stay running until stopped.
+// Afterwards every task must be back in the view of all tasks, with its new
+// name.
 
 #include <algorithm>
 #include <string>
@@ -51,7 +52,8 @@ void Rename(ITask* task, const std::u16string& name) {
 template <class Change>
 void ChangeEach(BenchKernel& kernel, const std::vector<ITaskBasic*>& round, const char* what, Change change) {
   for (ITaskBasic* basic : round) {
-    const HRESULT hr = change(basic);
+    HRESULT hr = E_PENDING;
+    kernel.OwningThreadCall([&] { hr = change(basic); });
     if (FAILED(hr)) Fail(what, hr);
   }
   kernel.PumpPending();
@@ -61,7 +63,9 @@ void ChurnRound(BenchKernel& kernel, std::vector<ITaskBasic*>& round, size_t fir
   std::vector<ITask*> tasks = LoadFull(kernel, round);
   StartTasks(kernel, round);
   StopTasks(kernel, round);
-  for (size_t index = 0; index < tasks.size(); ++index) Rename(tasks[index], RenamedName(first + index));
+  for (size_t index = 0; index < tasks.size(); ++index) {
+    kernel.OwningThreadCall([&] { Rename(tasks[index], RenamedName(first + index)); });
+  }
   kernel.PumpPending();
   ChangeEach(kernel, round, "RemoveToRecycle", [](ITaskBasic* basic) { return basic->RemoveToRecycle(); });
   ChangeEach(kernel, round, "RecoverFromRecycle", [](ITaskBasic* basic) { return basic->RecoverFromRecycle(); });
@@ -108,7 +112,7 @@ int Run(uint64_t tasks) {
   CheckChurned(kernel, all, recycled, basics);
   all->Release();
   recycled->Release();
-  PrintFigure("longest message in churn, " + std::to_string(tasks) + " tasks", longest, 16, "ms", "<= 16 ms");
+  PrintFigure("longest stall in churn, " + std::to_string(tasks) + " tasks", longest, 16, "ms", "<= 16 ms");
   for (ITaskBasic* basic : basics) basic->Release();
   kernel.Stop();
   return 0;

@@ -64,7 +64,7 @@ int Run(uint64_t crashes) {
   kernel.Start(folder);
   // As a user interface starts: views loaded, and a schedule that starts
   // the waiting tasks, which is how a task the restart left waiting runs.
-  LoadCategoriesAndTasks(kernel);
+  for (ITaskBasic* basic : LoadCategoriesAndTasks(kernel)) basic->Release();
   const HRESULT hr = kernel.CategoryMgr()->SetAggregateScheduleStrategy(kUnfinishedView, kNoLimit, kNoLimit);
   if (FAILED(hr)) Fail("SetAggregateScheduleStrategy", hr);
   const std::vector<ITaskBasic*> running = StartNewTasks(kernel, kRunning);

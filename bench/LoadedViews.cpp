@@ -81,7 +81,8 @@ std::vector<uint64_t> ViewOrder(ICategoryView* view) {
 
 void SortView(BenchKernel& kernel, ICategoryView* view, const std::vector<ULONG>& keys) {
   SortAnswers answers;
-  const HRESULT hr = view->SortTaskAsync(keys.data(), static_cast<ULONG>(keys.size()), &answers, 0);
+  HRESULT hr = E_PENDING;
+  kernel.OwningThreadCall([&] { hr = view->SortTaskAsync(keys.data(), static_cast<ULONG>(keys.size()), &answers, 0); });
   if (hr != S_OK) Fail("SortTaskAsync (new keys expected)", hr);
   kernel.PumpUntil([&] { return answers.calls == 2; });
   // A sort done in memory posts a command without statements: S_FALSE.

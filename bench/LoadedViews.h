@@ -28,7 +28,8 @@ std::vector<uint64_t> ViewOrder(ICategoryView* view);
 
 // Asks the view to sort by `keys` and pumps until the sort command's own
 // completion (the second Complete) has arrived; a failed sort ends the
-// program.
+// program. The request counts as an owning-thread call: a sort done in
+// memory runs inside it.
 void SortView(BenchKernel& kernel, ICategoryView* view, const std::vector<ULONG>& keys);
 
 }  // namespace tessary::bench

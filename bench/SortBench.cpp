@@ -6,8 +6,8 @@
 // sort query's rows; speed has no stored column and sorts in memory (every
 // stored task is stopped, so every speed is 0). Each sorted view is checked:
 // it holds every task, in the order of its key, and by name exactly in the
-// baseline's order (the names are unique). Also the longest owning-thread
-// message of each sort.
+// baseline's order (the names are unique). Also the longest stall of the
+// owning thread in each sort: its longest message, or the request itself.
 
 #include <algorithm>
 #include <cmath>
@@ -124,7 +124,7 @@ void MeasureSort(BenchKernel& kernel, ICategoryView* view, ULONG sortKey, Keyed 
   if (uniqueKeys && order != IdsOf(keyed)) Fail("the view sorted by " + key + " differs from std::sort");
   const std::string size = std::to_string(keyed.items.size());
   PrintFigure("sort by " + key + ", " + size + " tasks", sorted, baseline, "s", "ratio <= 2 (baseline: std::sort)");
-  PrintFigure("longest message in sort by " + key, longest, 16, "ms", "<= 16 ms");
+  PrintFigure("longest stall, sort by " + key, longest, 16, "ms", "<= 16 ms");
 }
 
 int Run(uint64_t tasks) {
