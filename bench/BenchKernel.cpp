@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <fstream>
 
+#include "category/ICategoryMgr.h"
 #include "examples/native_client/StackComObject.h"
 #include "tessary/TessaryEvents.h"
 
@@ -86,11 +87,15 @@ void BenchKernel::Start(const fs::path& folder) {
   PumpUntil([&] { return events_->initialized; });
   hr = kernel_->GetTaskMgr(&taskMgr_);
   if (FAILED(hr)) Fail("GetTaskMgr", hr);
+  hr = kernel_->GetCategoryMgr(&categoryMgr_);
+  if (FAILED(hr)) Fail("GetCategoryMgr", hr);
 }
 
 void BenchKernel::Stop() {
   taskMgr_->Release();
   taskMgr_ = nullptr;
+  categoryMgr_->Release();
+  categoryMgr_ = nullptr;
   kernel_->Uninitialize();
   PumpUntil([&] { return events_->uninitialized; });
   events_->drained = false;
@@ -115,7 +120,7 @@ bool BenchKernel::DispatchOne() {
   const auto start = std::chrono::steady_clock::now();
   dispatchMessage_(&msg);
   const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-  if (ms > longestMessageMs_) longestMessageMs_ = ms;
+  NoteStall(ms);
   if (msg.message == WM_TIMER) {
     ++timers_.count;
     timers_.totalMs += ms;
@@ -173,6 +178,11 @@ void PrintFigure(const std::string& figure, double value, double baseline, const
                  const std::string& target) {
   std::printf("%-44s %12.3f %-4s baseline %12.3f %-4s ratio %7.2f  (target: %s)\n", figure.c_str(), value,
               unit.c_str(), baseline, unit.c_str(), baseline > 0 ? value / baseline : 0.0, target.c_str());
+  std::fflush(stdout);
+}
+
+void PrintFigure(const std::string& figure, double value, const std::string& unit, const std::string& target) {
+  std::printf("%-44s %12.3f %-4s %36s  (target: %s)\n", figure.c_str(), value, unit.c_str(), "", target.c_str());
   std::fflush(stdout);
 }
 

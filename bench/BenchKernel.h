@@ -16,6 +16,8 @@
 #include "tessary/ITaskMgr.h"
 #include "tessary/ITessary.h"
 
+struct ICategoryMgr;
+
 namespace tessary::bench {
 
 // Ends the program: `what` failed (with its result code).
@@ -34,18 +36,26 @@ class BenchKernel {
   void Stop();
 
   ITaskMgr* TaskMgr() const { return taskMgr_; }
+  ICategoryMgr* CategoryMgr() const { return categoryMgr_; }
   BSTR AllocString(const std::u16string& text) const;
   void FreeString(BSTR text) const;
 
-  // Dispatches messages until `done()`; fails after a minute without it.
+  // Dispatches messages until `done()`; fails after ten minutes without it.
   template <class Done>
   void PumpUntil(Done done) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::minutes(10);
+    if (!PumpUntilOrTimeout(done, 600)) Fail("waiting for the kernel");
+  }
+
+  // Dispatches messages until `done()`; false after `seconds` without it.
+  template <class Done>
+  bool PumpUntilOrTimeout(Done done, double seconds) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
     while (!done()) {
-      if (std::chrono::steady_clock::now() >= end) Fail("waiting for the kernel");
+      if (std::chrono::steady_clock::now() >= end) return false;
       // Nothing queued: the workers are busy; look again shortly.
       if (!DispatchOne()) std::this_thread::sleep_for(std::chrono::microseconds(200));
     }
+    return true;
   }
 
   // Dispatches what is queued now, without waiting.
@@ -62,13 +72,26 @@ class BenchKernel {
   TimerFigures Timers() const { return timers_; }
   void ResetTimers() { timers_ = {}; }
 
-  // The longest single message dispatched since the last reset, in ms.
+  // Makes `call`, a host's own call into the kernel, and counts its time
+  // with the messages': the owning thread is as stuck in one as in the other.
+  template <class Call>
+  void OwningThreadCall(Call call) {
+    const auto start = std::chrono::steady_clock::now();
+    call();
+    NoteStall(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+  }
+
+  // The longest single message dispatched, or call made through
+  // OwningThreadCall, since the last reset, in ms.
   double LongestMessageMs() const { return longestMessageMs_; }
   void ResetLongestMessage() { longestMessageMs_ = 0; }
 
  private:
   // Dispatches one message; false when none was queued.
   bool DispatchOne();
+  void NoteStall(double ms) {
+    if (ms > longestMessageMs_) longestMessageMs_ = ms;
+  }
   template <class Function>
   Function Entry(const char* name) const;
 
@@ -79,6 +102,7 @@ class BenchKernel {
   void (*freeString_)(BSTR) = nullptr;
   ITessary* kernel_ = nullptr;
   ITaskMgr* taskMgr_ = nullptr;
+  ICategoryMgr* categoryMgr_ = nullptr;
   struct Events;
   Events* events_ = nullptr;
   double longestMessageMs_ = 0;
@@ -107,5 +131,7 @@ int RunWithTaskCount(int argc, char** argv, uint64_t fallback, int (*run)(uint64
 // target it is held to.
 void PrintFigure(const std::string& figure, double value, double baseline, const std::string& unit,
                  const std::string& target);
+// A figure that has no baseline to set beside it, only its target.
+void PrintFigure(const std::string& figure, double value, const std::string& unit, const std::string& target);
 
 }  // namespace tessary::bench

@@ -131,6 +131,37 @@ void AddStoredCopies(const fs::path& folder, uint64_t count) {
   sqlite3_close(db);
 }
 
+std::vector<uint64_t> StoredTaskIds(const fs::path& folder) {
+  sqlite3* db = Open(folder / "TaskDb.dat");
+  sqlite3_stmt* statement = Prepare(db, "SELECT TaskId FROM TaskBase ORDER BY TaskId");
+  std::vector<uint64_t> ids;
+  while (sqlite3_step(statement) == SQLITE_ROW) ids.push_back(static_cast<uint64_t>(sqlite3_column_int64(statement, 0)));
+  sqlite3_finalize(statement);
+  sqlite3_close(db);
+  return ids;
+}
+
+void WriteSortColumns(const fs::path& folder, const std::vector<SortColumns>& tasks) {
+  sqlite3* db = Open(folder / "TaskDb.dat");
+  Execute(db, "BEGIN");
+  sqlite3_stmt* update =
+      Prepare(db, "UPDATE TaskBase SET Name=?2,TotalReceiveValidSize=?3,ResourceSize=?4 WHERE TaskId=?1");
+  for (const SortColumns& task : tasks) {
+    sqlite3_bind_int64(update, 1, static_cast<int64_t>(task.id));
+    sqlite3_bind_text16(update, 2, task.name.data(), static_cast<int>(task.name.size() * sizeof(char16_t)),
+                        SQLITE_STATIC);
+    sqlite3_bind_int64(update, 3, task.validSize);
+    sqlite3_bind_int64(update, 4, task.resourceSize);
+    if (sqlite3_step(update) != SQLITE_DONE || sqlite3_changes(db) != 1) {
+      Fail("writing the sort columns of task " + std::to_string(task.id));
+    }
+    sqlite3_reset(update);
+  }
+  sqlite3_finalize(update);
+  Execute(db, "COMMIT");
+  sqlite3_close(db);
+}
+
 struct RawTaskInserter::State {
   sqlite3* db = nullptr;
   int64_t nextId = 0;

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "bench/BenchKernel.h"
 
@@ -28,6 +29,21 @@ void MakeTemplateFolder(const std::filesystem::path& folder);
 // Adds `count` copies of the template task to `folder`'s TaskDb.dat in one
 // transaction, with ids after the template's and names "task<id>".
 void AddStoredCopies(const std::filesystem::path& folder, uint64_t count);
+
+// The ids of the stored tasks, ascending.
+std::vector<uint64_t> StoredTaskIds(const std::filesystem::path& folder);
+
+// The columns the name and progress sort keys read from storage.
+struct SortColumns {
+  uint64_t id = 0;
+  std::u16string name;
+  int64_t validSize = 0;
+  int64_t resourceSize = 0;
+};
+
+// Writes the name and the two size columns of each listed stored task in
+// one transaction.
+void WriteSortColumns(const std::filesystem::path& folder, const std::vector<SortColumns>& tasks);
 
 // The rows of the template as values to bind, and an insert of one task in
 // the kernel's tables: the raw-insert baseline of a commit.

@@ -3,44 +3,20 @@
 // spends in a timer message over a few seconds of ticks. The engine runs in
 // scripted mode, so the tasks stay downloading without moving.
 
-#include <dlfcn.h>
-
-#include <filesystem>
 #include <string>
 
 #include "bench/BenchKernel.h"
+#include "bench/ScriptedEngine.h"
 #include "bench/StoredTasks.h"
-#include "examples/native_client/StackComObject.h"
-#include "sdk/include/DownloadEngineControl.h"
+#include "bench/TaskRuns.h"
 #include "tessary/ITaskBasic.h"
 #include "tests/host/TaskMgrCallbacks.h"
 
 namespace tessary::bench {
 namespace {
 
-namespace fs = std::filesystem;
-
 constexpr int kRunning = 10;
 constexpr double kTickingSeconds = 4;
-
-class StartAnswers final : public example::StackComObject<ITaskBasicStartCallback> {
- public:
-  HRESULT Complete(ITaskBasic*, HRESULT result, ULONG) override {
-    if (FAILED(result)) Fail("starting a task", result);
-    ++answered;
-    return S_OK;
-  }
-  int answered = 0;
-};
-
-// Progress moves only when asked, so the started tasks stay running.
-void ScriptTheEngine() {
-  const fs::path path = fs::read_symlink("/proc/self/exe").parent_path() / "SDK" / "Brevix.dll";
-  void* engine = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-  auto control = engine == nullptr ? nullptr
-                                   : reinterpret_cast<BrevixControlFunction>(dlsym(engine, kBrevixControlEntry));
-  if (control == nullptr || control(kBrevixScripted, 0, 0, nullptr, nullptr, 0) != 0) Fail("scripting the engine");
-}
 
 // Mean ms of one tick with kRunning running tasks among `stored`.
 double TickAmong(uint64_t stored) {
@@ -52,22 +28,12 @@ double TickAmong(uint64_t stored) {
   BenchKernel kernel;
   kernel.Start(folder);
   test::CollectingLoad<ITaskMgrLoadInitiallyCallback, ITaskBasic> load;
-  HRESULT hr = kernel.TaskMgr()->LoadInitiallyAsync(&load, 1);
+  const HRESULT hr = kernel.TaskMgr()->LoadInitiallyAsync(&load, 1);
   if (FAILED(hr)) Fail("LoadInitiallyAsync", hr);
   kernel.PumpUntil([&] { return load.done; });
   for (ITaskBasic* basic : load.items) basic->Release();
 
-  StartAnswers started;
-  std::vector<ITaskBasic*> running;
-  for (int index = 0; index < kRunning; ++index) {
-    ITaskBasic* basic = nullptr;
-    hr = kernel.TaskMgr()->GetTaskFromId(CreateCommittedTask(kernel, u"running"), &basic);
-    if (FAILED(hr)) Fail("GetTaskFromId", hr);
-    hr = basic->Start(FALSE, &started, static_cast<ULONG>(index));
-    if (FAILED(hr)) Fail("Start", hr);
-    running.push_back(basic);
-  }
-  kernel.PumpUntil([&] { return started.answered == kRunning; });
+  const std::vector<ITaskBasic*> running = StartNewTasks(kernel, kRunning);
   kernel.ResetTimers();
   kernel.PumpFor(kTickingSeconds);
   const BenchKernel::TimerFigures timers = kernel.Timers();
@@ -78,7 +44,7 @@ double TickAmong(uint64_t stored) {
 }
 
 int Run(uint64_t stored) {
-  ScriptTheEngine();
+  const ScriptedEngine engine;  // the started tasks stay running
   const double few = TickAmong(kRunning);
   const double many = TickAmong(stored);
   PrintFigure("tick, 10 running among " + std::to_string(stored), many, few, "ms",
