@@ -73,7 +73,10 @@ void CEngineCrashHandshake::Answer(int32_t answer) {
 
 void CEngineCrashHandshake::Close() {
   closing_.store(true);
-  answer_.store(kGoOn);
+  // Only a wait still unanswered goes on: a veto the worker has not read yet
+  // must still end it.
+  int32_t pending = kPending;
+  answer_.compare_exchange_strong(pending, kGoOn);
 }
 
 void CEngineCrashHandshake::Reopen() { closing_.store(false); }

@@ -38,8 +38,9 @@ class CEngineCrashHandshake {
   // The owning thread's decision.
   void Answer(int32_t answer);
   int32_t GetAnswer() const { return answer_.load(); }
-  // The kernel stops: a waiting worker goes on, and a later crash ends the
-  // worker at once instead of waiting for an answer nobody gives.
+  // The kernel stops: a worker waiting for an answer not yet given goes on,
+  // and a later crash ends the worker at once instead of waiting for an
+  // answer nobody gives.
   void Close();
   // Back in use after a new engine load.
   void Reopen();

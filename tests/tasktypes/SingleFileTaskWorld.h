@@ -42,6 +42,7 @@ class SingleFileTaskWorld : public LoadDbFixture {
     LoadDbFixture::SetUp();
     QzTessary::AQDLCommandProcessor::Instance();
     ASSERT_EQ(engine_.Control(kBrevixScripted), 0);
+    GoOnAfterEngineGone();
     QzTessary::AQDL_StartWorker();
     ASSERT_EQ(InitEngine(), 0);
     folder_ = MakeTempDir("task");

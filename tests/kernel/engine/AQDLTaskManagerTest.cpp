@@ -52,8 +52,8 @@ TEST(AQDLTaskManagerTest, ConcurrentFirstUseAndNewIdGiveDistinctIds) {
     all.insert(ids[t].begin(), ids[t].end());
   }
   EXPECT_EQ(all.size(), static_cast<size_t>(kThreads * kIds));
-  EXPECT_EQ(*all.begin(), 1u);
-  EXPECT_EQ(*all.rbegin(), static_cast<uint32_t>(kThreads * kIds));
+  // One unbroken run: no id skipped or given twice.
+  EXPECT_EQ(*all.rbegin() - *all.begin() + 1, static_cast<uint32_t>(kThreads * kIds));
 }
 
 }  // namespace

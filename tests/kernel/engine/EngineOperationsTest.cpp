@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "kernel/engine/AQDLTaskManager.h"
 #include "tests/kernel/engine/EngineTestSupport.h"
 #include "tests/sdk/engine/EngineFiles.h"
 #include "tests/support/TestEnvironment.h"
@@ -269,7 +270,7 @@ TEST_F(EngineOperationsTest, ArgumentsReachTheEngineAsCopies) {
   }
   ASSERT_EQ(engine_.Control(kBrevixReleaseCalls), 0);
   Drain();
-  std::string handle = "1";  // the engine's first handle in this process
+  const std::string handle = std::to_string(adapter::AQDLTaskManager::Instance().GetHandle(id));
   struct Case {
     const char* entry;
     std::string arguments;
@@ -300,15 +301,17 @@ TEST_F(EngineOperationsTest, ArgumentsReachTheEngineAsCopies) {
 TEST_F(EngineOperationsTest, EmptyPeerListsNeverReachTheEngine) {
   uint32_t id = 0;
   adapter::AQDL_CreateP2spTask(u"http://example.test/a", u"", u"", save_.c_str(), u"a", &id);
+  const int64_t adds = Calls("QZ_BatchAddPeer");
+  const int64_t discards = Calls("QZ_BatchDiscardPeer");
   adapter::AQDL_BatchAddPeer(id, kEngineWholeTask, nullptr, 0);
   adapter::AQDL_BatchDiscardPeer(id, kEngineWholeTask, nullptr, 0);
   Drain();
-  EXPECT_EQ(Calls("QZ_BatchAddPeer"), 0);
-  EXPECT_EQ(Calls("QZ_BatchDiscardPeer"), 0);
+  EXPECT_EQ(Calls("QZ_BatchAddPeer"), adds);
+  EXPECT_EQ(Calls("QZ_BatchDiscardPeer"), discards);
   const char* peerIds[] = {"ABCDEFGHIJKLMNOP"};
   adapter::AQDL_BatchDiscardPeer(id, kEngineWholeTask, peerIds, 1);
   Drain();
-  EXPECT_EQ(Calls("QZ_BatchDiscardPeer"), 1) << "the task exists, so only the empty lists stayed out";
+  EXPECT_EQ(Calls("QZ_BatchDiscardPeer"), discards + 1) << "the task exists, so only the empty lists stayed out";
 }
 
 struct ReimportAnswer {

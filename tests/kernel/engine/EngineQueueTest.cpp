@@ -65,8 +65,22 @@ std::vector<std::string> Labels() {
   return labels;
 }
 
+// What the test hook below saw and is to answer.
+std::atomic<int> g_hookCalls{0};
+std::atomic<DWORD> g_hookThread{0};
+std::atomic<int> g_hookAnswer{-1};
+
 class EngineQueueTest : public EngineTest {
  protected:
+  // Each test reads the deliveries of its own posts only, and installs the
+  // hook it means to test.
+  void SetUp() override {
+    Log().clear();
+    g_hookCalls = 0;
+    g_hookAnswer = -1;
+    adapter::AQDL_SetIdleHook(nullptr);
+    EngineTest::SetUp();
+  }
   // Holds the worker inside an engine call, so later posts wait in the queue.
   void HoldWorker() {
     ASSERT_EQ(engine_.Control(kBrevixHoldCalls, 0, 0, "QZ_SetCacheSize"), 0);
@@ -151,9 +165,6 @@ TEST_F(EngineQueueTest, InitDropsWhatWaitsAndRunsBeforeLaterPosts) {
 
 // The hook as the kernel plugs it in: it hands the decision to the owning
 // thread and waits for the answer.
-std::atomic<int> g_hookCalls{0};
-std::atomic<DWORD> g_hookThread{0};
-std::atomic<int> g_hookAnswer{-1};
 
 int TestHook(int a, int b) {
   EXPECT_EQ(a, 0);
@@ -192,28 +203,32 @@ TEST_F(EngineQueueTest, DestroyingTheResultWindowEndsItsThreadsLoop) {
   EXPECT_EQ(msg.wParam, 0u);
 }
 
+// What befell a traced command; shared, since a command the waiter gave up
+// on may still be delivered or freed later.
+struct Trace {
+  std::atomic<int> delivered{0};
+  std::atomic<int> freed{0};
+};
+
 // Counts its delivery and its free, which may happen on the worker.
 class TracedCommand final : public adapter::Command {
  public:
-  TracedCommand(std::atomic<int>* delivered, std::atomic<int>* freed)
-      : delivered_(delivered), freed_(freed) {}
-  ~TracedCommand() override { ++*freed_; }
+  explicit TracedCommand(std::shared_ptr<Trace> trace) : trace_(std::move(trace)) {}
+  ~TracedCommand() override { ++trace_->freed; }
   bool Execute() override { return true; }
-  void DeliverResult(uint32_t) override { ++*delivered_; }
+  void DeliverResult(uint32_t) override { ++trace_->delivered; }
 
  private:
-  std::atomic<int>* const delivered_;
-  std::atomic<int>* const freed_;
+  const std::shared_ptr<Trace> trace_;
 };
 
 // Posts one traced command and pumps until it is freed; its deliveries, or
 // -1 when it never is.
 int DeliveriesBeforeTheFree() {
-  std::atomic<int> delivered{0};
-  std::atomic<int> freed{0};
-  adapter::AQDL_PostCommand(std::make_unique<TracedCommand>(&delivered, &freed));
-  if (!PumpUntil([&] { return freed.load() == 1; })) return -1;
-  return delivered.load();
+  auto trace = std::make_shared<Trace>();
+  adapter::AQDL_PostCommand(std::make_unique<TracedCommand>(trace));
+  if (!PumpUntil([&] { return trace->freed.load() == 1; })) return -1;
+  return trace->delivered.load();
 }
 
 // The result message holds a command from the worker to its delivery, which

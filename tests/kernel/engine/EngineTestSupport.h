@@ -51,6 +51,14 @@ inline int UninitEngine() {
   return uninit.result;
 }
 
+// Stands in for the kernel's crash hand-shake in a world without a kernel:
+// after the engine has gone the worker goes on, and the next InitEngine brings
+// the engine back. Without a hook the worker ends for the rest of the process
+// and every later engine call of the program comes back skipped.
+inline void GoOnAfterEngineGone() {
+  QzTessary::AQDL_SetIdleHook([](int, int) { return 1; });
+}
+
 // Waits until everything posted before has been delivered.
 inline void Drain() {
   bool done = false;

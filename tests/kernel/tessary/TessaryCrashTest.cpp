@@ -122,8 +122,10 @@ TEST_F(CrashTest, AnyVetoEndsTheWorkerAndLaterRequestsFailAtOnce) {
   EXPECT_EQ(callback.results, std::vector<HRESULT>{E_FAIL});
   kernel_->Uninitialize();
   kernel_->DetachEvent(static_cast<ITessaryEvent*>(&second));
-  // The shut-down comes back skipped once the ended worker hands it over.
+  // The shut-down comes back skipped once the ended worker hands it over: a
+  // stop right after the veto must not turn it into a go-on.
   Drain();
+  EXPECT_EQ(engine_.Control(kBrevixCallCount, 0, 0, "QZ_UnInit"), 0);
 }
 
 TEST_F(CrashTest, UninitializeDuringTheWaitLetsTheWorkerGo) {

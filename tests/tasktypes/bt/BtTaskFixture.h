@@ -49,6 +49,7 @@ class BtTaskFixture : public LoadDbFixture {
     SetMorvaleLibraryPath(GetModuleDirectory() + u"SDK/Morvale.dll");
     QzTessary::AQDLCommandProcessor::Instance();
     ASSERT_EQ(engine_.Control(kBrevixScripted), 0);
+    GoOnAfterEngineGone();
     QzTessary::AQDL_StartWorker();
     ASSERT_EQ(InitEngine(), 0);
     folder_ = MakeTempDir("bt");
