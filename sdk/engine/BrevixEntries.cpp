@@ -41,8 +41,21 @@ std::string Arguments(const Values&... values) {
 int OnTask(uint32_t handle, const std::function<int(EngineTask&)>& body) {
   Engine& engine = Engine::Get();
   engine.AssertInBody();
-  EngineTask* task = engine.Find(handle);
+  EngineTask* task = engine.FindSynced(handle);
   return task == nullptr ? kBrevixErrorUnknownTask : body(*task);
+}
+
+// Per-task peers: a real transfer connects to them, the rest only records.
+int PeerSetting(const char* entry, uint32_t handle, std::string arguments, const QZPeerInfo* peers,
+                uint32_t count) {
+  return Engine::Get().Call(entry, std::move(arguments), [=] {
+    return OnTask(handle, [=](EngineTask& task) {
+      for (uint32_t i = 0; i < count; ++i) {
+        if (peers[i].ip != nullptr) task.AddPeer(peers[i].ip, peers[i].tcpPort);
+      }
+      return 0;
+    });
+  });
 }
 
 // Per-task settings the stand-in only records.
@@ -174,8 +187,9 @@ BREVIX_EXPORT int QZ_CreateBTTask(const char16_t* seedPath, const char16_t* fold
   return Engine::Get().Call("QZ_CreateBTTask", Arguments(seedPath, folder, selection), [=] {
     Engine& engine = Engine::Get();
     engine.AssertInBody();
+    brevix::bt::BtSession* session = engine.bt();
     return engine.Create(handle, [&](int& error) {
-      return brevix::MakeBtTask(Text(seedPath), Text(folder), Text(selection), error);
+      return brevix::MakeBtTask(Text(seedPath), Text(folder), Text(selection), session, error);
     });
   });
 }
@@ -185,8 +199,9 @@ BREVIX_EXPORT int QZ_CreateMagnetTask(const char16_t* link, const char16_t* torr
   return Engine::Get().Call("QZ_CreateMagnetTask", Arguments(link, torrentPath), [=] {
     Engine& engine = Engine::Get();
     engine.AssertInBody();
+    brevix::bt::BtSession* session = engine.bt();
     return engine.Create(handle, [&](int& error) {
-      return brevix::MakeMagnetTask(Text(link), Text(torrentPath), error);
+      return brevix::MakeMagnetTask(Text(link), Text(torrentPath), session, error);
     });
   });
 }
@@ -232,6 +247,15 @@ BREVIX_EXPORT int QZ_BTStartUpload(const char16_t* seedPath, const char16_t* sav
     if (!torrent || Text(savePath).empty()) return kBrevixErrorBadArgument;
     Engine& engine = Engine::Get();
     engine.AssertInBody();
+    if (brevix::bt::BtSession* session = engine.bt()) {
+      // The files lie where this instance downloaded them, else below the
+      // save path; every one is seeded that is there.
+      const std::string folder = session->DownloadFolder(torrent->infoHash).value_or(Text(savePath));
+      const auto files = brevix::BtTaskFiles(*torrent, folder, std::string(torrent->files.size(), '1'));
+      brevix::bt::BtRequest request = brevix::BtRequestOf(Text(seedPath), folder, files);
+      for (auto& file : request.files) file.dataName = file.targetName;
+      if (!session->StartUpload(torrent->infoHash, request)) return kBrevixErrorBadArgument;
+    }
     engine.uploads().insert(torrent->infoHash);
     return 0;
   });
@@ -248,6 +272,7 @@ BREVIX_EXPORT int QZ_BTStopUpload(const uint8_t* infoHash, uint32_t length) {
     if (hex.empty()) return kBrevixErrorBadArgument;
     Engine& engine = Engine::Get();
     engine.AssertInBody();
+    if (engine.bt() != nullptr) engine.bt()->StopUpload(hash);
     return engine.uploads().erase(hash) == 1 ? 0 : kBrevixErrorUnknownTask;
   });
 }
@@ -339,7 +364,7 @@ BREVIX_EXPORT int QZ_AddPeer(uint32_t handle, int index, const QZPeerInfo* peer)
     return Engine::Get().Call("QZ_AddPeer", Arguments(handle, index),
                               [] { return kBrevixErrorBadArgument; });
   }
-  return Setting("QZ_AddPeer", handle, Arguments(handle, index, peer->ip, peer->tcpPort));
+  return brevix::PeerSetting("QZ_AddPeer", handle, Arguments(handle, index, peer->ip, peer->tcpPort), peer, 1);
 }
 
 BREVIX_EXPORT int QZ_DiscardPeer(uint32_t handle, int index, const char* peerId) {
@@ -515,7 +540,8 @@ BREVIX_EXPORT int QZ_BatchAddPeer(uint32_t handle, int index, const QZPeerInfo* 
                                    peers[i].authentication, peers[i].p2pId);
     }
   }
-  return brevix::IndexSetting("QZ_BatchAddPeer", handle, valid, std::move(arguments));
+  if (!valid) return brevix::IndexSetting("QZ_BatchAddPeer", handle, valid, std::move(arguments));
+  return brevix::PeerSetting("QZ_BatchAddPeer", handle, std::move(arguments), peers, count);
 }
 
 BREVIX_EXPORT int QZ_BatchDiscardPeer(uint32_t handle, int index, const char* const* peerIds,

@@ -12,7 +12,16 @@ Engine& Engine::Get() {
   return engine;
 }
 
-Engine::~Engine() { StopPace(); }
+Engine::~Engine() {
+  StopPace();
+  tessary::platform::MutexLock guard(lock_);
+  EndTransfers();
+}
+
+void Engine::EndTransfers() {
+  for (auto& [handle, task] : tasks_) task->DropTransfer();
+  bt_.reset();
+}
 
 int Engine::Call(const char* entry, std::string arguments, const std::function<int()>& body) {
   log_.Record(entry, std::move(arguments));
@@ -50,6 +59,9 @@ int Engine::Init(const char* initString, const QZInitParam* block) {
     gone_ = false;
     initialised_ = true;
     pace = !scripted_;
+    bt_.reset();
+    // Without libtorrent, Bt and magnet tasks are simulated as in scripted mode.
+    if (pace) bt_ = bt::BtSession::Start(block->listenPort);
   }
   if (pace) StartPace();
   return 0;
@@ -62,6 +74,7 @@ int Engine::UnInit() {
   tessary::platform::MutexLock guard(lock_);
   tasks_.clear();
   uploads_.clear();
+  bt_.reset();
   initialised_ = false;
   gone_ = false;
   return 0;
@@ -75,6 +88,17 @@ int Engine::FreeRecord(const char* entry, const void* record) {
 EngineTask* Engine::Find(uint32_t handle) {
   auto found = tasks_.find(handle);
   return found == tasks_.end() ? nullptr : found->second.get();
+}
+
+EngineTask* Engine::FindSynced(uint32_t handle) {
+  EngineTask* task = Find(handle);
+  if (task != nullptr) {
+    Move(*task, [](EngineTask& t) {
+      t.Sync();
+      return 0;
+    });
+  }
+  return task;
 }
 
 int Engine::Create(uint32_t* handle, const std::function<std::unique_ptr<EngineTask>(int&)>& make) {
@@ -99,13 +123,14 @@ int Engine::Delete(uint32_t handle) {
 
 void Engine::FillGlobalStat(QZGlobalStat& stat) const {
   stat.totalDownloaded = totalDownloaded_;
-  stat.totalUploaded = 0;
+  stat.totalUploaded = bt_ ? bt_->TotalUploaded() : 0;
 }
 
 int Engine::Move(EngineTask& task, const std::function<int(EngineTask&)>& step) {
   uint64_t before = task.Received();
   int result = step(task);
-  totalDownloaded_ += task.Received() - before;
+  // A real transfer's count can fall back (a file found damaged on a check).
+  if (task.Received() > before) totalDownloaded_ += task.Received() - before;
   return result;
 }
 
@@ -116,6 +141,8 @@ int64_t Engine::Control(uint32_t operation, uint32_t handle, int64_t value, cons
     tessary::platform::MutexLock guard(lock_);
     stopPace = !scripted_;
     scripted_ = true;
+    // Scripted tasks move only by script: nothing goes on the network.
+    if (stopPace) EndTransfers();
   }
   if (stopPace) StopPace();
   std::optional<std::string> entry;
@@ -215,7 +242,7 @@ void Engine::PaceLoop() {
                        [this]() TESSARY_REQUIRES(lock_) { return paceStop_; });
     if (paceStop_ || scripted_ || gone_ || !initialised_) continue;
     for (auto& [handle, task] : tasks_) {
-      if (task->state() != kEngineStateDownloading) continue;
+      if (task->state() != kEngineStateDownloading || task->HasTransfer()) continue;
       Move(*task, [](EngineTask& t) { return t.Advance(kBrevixAutonomousBytesPerTick); });
     }
   }

@@ -23,6 +23,7 @@
 #include "sdk/engine/CallLog.h"
 #include "sdk/engine/EngineTask.h"
 #include "sdk/engine/RecordRegistry.h"
+#include "sdk/engine/bt/BtSession.h"
 #include "sdk/include/DownloadEngine.h"
 #include "platform/thread/Mutex.h"
 
@@ -48,6 +49,10 @@ class Engine {
 
   // Under the lock, from a body:
   EngineTask* Find(uint32_t handle) TESSARY_REQUIRES(lock_);
+  // The task with its transfer's latest progress taken in (and counted).
+  EngineTask* FindSynced(uint32_t handle) TESSARY_REQUIRES(lock_);
+  // The BitTorrent session of this instance; none in scripted mode.
+  bt::BtSession* bt() TESSARY_REQUIRES(lock_) { return bt_.get(); }
   // Adds the task built by `make` under a new handle, unless a refusal was
   // scripted; writes the handle.
   int Create(uint32_t* handle, const std::function<std::unique_ptr<EngineTask>(int&)>& make)
@@ -65,6 +70,8 @@ class Engine {
   void StartPace();
   void StopPace();
   void PaceLoop();
+  // Ends the instance's real transfers and its session.
+  void EndTransfers() TESSARY_REQUIRES(lock_);
   // Moves a task forward and counts its bytes into the engine's totals.
   int Move(EngineTask& task, const std::function<int(EngineTask&)>& step) TESSARY_REQUIRES(lock_);
 
@@ -81,6 +88,8 @@ class Engine {
   std::optional<int> refuseCreate_ TESSARY_GUARDED_BY(lock_);
   bool scripted_ TESSARY_GUARDED_BY(lock_) = false;
   uint32_t lastHandle_ TESSARY_GUARDED_BY(lock_) = 0;
+  // Declared before the tasks, whose transfers it outlives.
+  std::unique_ptr<bt::BtSession> bt_ TESSARY_GUARDED_BY(lock_);
   std::map<uint32_t, std::unique_ptr<EngineTask>> tasks_ TESSARY_GUARDED_BY(lock_);
   std::set<std::array<uint8_t, 20>> uploads_ TESSARY_GUARDED_BY(lock_);
   uint64_t totalDownloaded_ TESSARY_GUARDED_BY(lock_) = 0;

@@ -54,7 +54,8 @@ int EngineTask::Start() {
   if (state_ == kEngineStateFinished || Running()) return 0;
   bool written = true;
   for (TaskFile& file : files_) {
-    if (!file.selected || file.data.empty() || file.placed) continue;
+    // A transfer makes its own files.
+    if (transfer_ || !file.selected || file.data.empty() || file.placed) continue;
     written = written && EnsureParent(file.data) && ResumeFromData(file);
   }
   if (!configPath_.empty()) written = written && WriteConfigFile(configPath_, config_);
@@ -66,13 +67,45 @@ int EngineTask::Start() {
   filesCreated_ = true;
   state_ = kEngineStateDownloading;
   errorCode_ = 0;
+  if (transfer_) {
+    transfer_->Start();
+    return 0;
+  }
   if (PlaceCompleteFiles() && Received() == Size()) Finish();
   return 0;
 }
 
 int EngineTask::Stop() {
-  if (state_ != kEngineStateFinished) state_ = kEngineStateStopped;
+  if (state_ == kEngineStateFinished) return 0;
+  if (transfer_) transfer_->Stop();
+  state_ = kEngineStateStopped;
   return 0;
+}
+
+void EngineTask::Sync() {
+  if (!transfer_ || !Running()) return;
+  const TransferProgress progress = transfer_->Progress();
+  peers_ = progress.peers;
+  connectedPeers_ = progress.connected;
+  if (progress.files.size() != files_.size()) return;
+  bool done = true;
+  for (size_t i = 0; i < files_.size(); ++i) {
+    TaskFile& file = files_[i];
+    file.size = progress.files[i].size;
+    file.received = std::min(progress.files[i].received, file.size);
+    file.placed = progress.files[i].placed;
+    done = done && (!file.selected || file.placed);
+  }
+  if (progress.failure != 0) {
+    transfer_->Stop();
+    Fail(progress.failure);
+  } else if (done) {
+    Finish();
+  }
+}
+
+void EngineTask::AddPeer(const std::string& ip, uint16_t port) {
+  if (transfer_) transfer_->AddPeer(ip, port);
 }
 
 int EngineTask::Advance(uint64_t bytes) {
@@ -203,8 +236,13 @@ void EngineTask::FillInfo(QZTaskInfo& info) const {
   info.fileSize = Size();
   info.received = Received();
   info.verifiedReceived = info.received;
-  info.commonP2sServerCount = Running() ? 1 : 0;
-  info.commonP2sServerFirst = info.commonP2sServerCount;
+  if (transfer_) {
+    info.commonP2sServerCount = Running() ? peers_ : 0;
+    info.commonP2sServerFirst = Running() ? std::min(connectedPeers_, peers_) : 0;
+  } else {
+    info.commonP2sServerCount = Running() ? 1 : 0;
+    info.commonP2sServerFirst = info.commonP2sServerCount;
+  }
   if (channel_ == Channel::Origin) {
     info.originReceived = info.received;
   } else {

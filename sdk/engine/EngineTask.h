@@ -6,10 +6,12 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "sdk/engine/TempFiles.h"
+#include "sdk/engine/Transfer.h"
 #include "sdk/include/DownloadEngine.h"
 
 namespace brevix {
@@ -51,6 +53,15 @@ class EngineTask {
   void SetConfigFile(std::string path, ConfigValues values);
   void SetResumeFile(std::string path, ConfigValues values);
   void SetHashes(const std::array<uint8_t, 20>& cid, const std::array<uint8_t, 20>& gcid);
+  // From now on the content moves for real, by `transfer`, and the files
+  // follow its progress; without one they move by Advance.
+  void SetTransfer(std::unique_ptr<Transfer> transfer) { transfer_ = std::move(transfer); }
+  void DropTransfer() { transfer_.reset(); }
+  bool HasTransfer() const { return transfer_ != nullptr; }
+  // Takes the transfer's latest progress: sizes, bytes, complete files, a
+  // failure, the end.
+  void Sync();
+  void AddPeer(const std::string& ip, uint16_t port);
 
   // Engine answers: 0 or an error of DownloadEngineControl.h.
   int Start();
@@ -87,6 +98,9 @@ class EngineTask {
   ConfigValues resume_;
   std::array<uint8_t, 20> cid_{};
   std::array<uint8_t, 20> gcid_{};
+  std::unique_ptr<Transfer> transfer_;
+  uint32_t peers_ = 0;
+  uint32_t connectedPeers_ = 0;
   uint32_t state_ = kEngineStateCreated;
   uint32_t errorCode_ = 0;
   bool filesCreated_ = false;

@@ -135,31 +135,58 @@ std::unique_ptr<EngineTask> MakeEmuleTask(const std::string& link, const std::st
   return task;
 }
 
-std::unique_ptr<EngineTask> MakeBtTask(const std::string& seedPath, const std::string& folder,
-                                       const std::string& selection, int& error) {
-  auto torrent = ReadTorrentFile(seedPath);
-  if (!torrent || folder.empty()) {
-    error = kBrevixErrorBadArgument;
-    return nullptr;
-  }
+std::vector<TaskFile> BtTaskFiles(const TorrentInfo& torrent, const std::string& folder,
+                                  const std::string& selection) {
   std::vector<TaskFile> files;
-  ConfigValues config{{std::string(kKeySeed), seedPath}, {std::string(kKeyFolder), folder}};
   uint64_t offset = 0;
-  for (size_t i = 0; i < torrent->files.size(); ++i) {
-    const TorrentFile& entry = torrent->files[i];
+  for (size_t i = 0; i < torrent.files.size(); ++i) {
+    const TorrentFile& entry = torrent.files[i];
     TaskFile file;
     file.index = static_cast<uint32_t>(i);
     file.relativePath = entry.relativePath;
     file.name = entry.name;
-    std::string root = torrent->multiFile ? Join(folder, torrent->name) : folder;
+    std::string root = torrent.multiFile ? Join(folder, torrent.name) : folder;
     file.target = Join(root, entry.relativePath + entry.name);
     file.data = file.target + std::string(kBtDataSuffix);
     file.contentOffset = offset;
     file.size = entry.size;
     file.selected = i < selection.size() && selection[i] == '1';
-    if (file.selected) config[std::string(kKeyDataPrefix) + std::to_string(i)] = file.data;
     offset += entry.size;
     files.push_back(std::move(file));
+  }
+  return files;
+}
+
+bt::BtRequest BtRequestOf(const std::string& seedPath, const std::string& folder,
+                          const std::vector<TaskFile>& files) {
+  // Every path was made by joining below the folder.
+  const std::string prefix = Join(folder, "");
+  auto below = [&prefix](const std::string& path) {
+    return path.compare(0, prefix.size(), prefix) == 0 ? path.substr(prefix.size()) : std::string();
+  };
+  bt::BtRequest request{seedPath, folder, {}};
+  for (const TaskFile& file : files) {
+    request.files.push_back({below(file.data), below(file.target), file.selected, file.size});
+  }
+  return request;
+}
+
+std::unique_ptr<EngineTask> MakeBtTask(const std::string& seedPath, const std::string& folder,
+                                       const std::string& selection, bt::BtSession* session, int& error) {
+  auto torrent = ReadTorrentFile(seedPath);
+  if (!torrent || folder.empty()) {
+    error = kBrevixErrorBadArgument;
+    return nullptr;
+  }
+  std::vector<TaskFile> files = BtTaskFiles(*torrent, folder, selection);
+  ConfigValues config{{std::string(kKeySeed), seedPath}, {std::string(kKeyFolder), folder}};
+  for (const TaskFile& file : files) {
+    if (file.selected) config[std::string(kKeyDataPrefix) + std::to_string(file.index)] = file.data;
+  }
+  std::unique_ptr<Transfer> transfer;
+  if (session != nullptr) {
+    transfer = session->Download(BtRequestOf(seedPath, folder, files), error);
+    if (!transfer) return nullptr;
   }
   std::string hex = HexUpper(torrent->infoHash.data(), torrent->infoHash.size());
   std::string configFolder = std::filesystem::path(seedPath).parent_path().string();
@@ -168,11 +195,12 @@ std::unique_ptr<EngineTask> MakeBtTask(const std::string& seedPath, const std::s
   task->SetConfigFile(Join(configFolder, hex + std::string(kBtConfigSuffix)), std::move(config));
   task->SetResumeFile(Join(configFolder, hex + std::string(kBtResumeSuffix)),
                       {{std::string(kKeySelection), selection}});
+  task->SetTransfer(std::move(transfer));
   return task;
 }
 
 std::unique_ptr<EngineTask> MakeMagnetTask(const std::string& link, const std::string& torrentPath,
-                                           int& error) {
+                                           bt::BtSession* session, int& error) {
   static constexpr std::string_view kPrefix = "magnet:?";
   static constexpr std::string_view kTopic = "urn:btih:";
   std::string query = link.compare(0, kPrefix.size(), kPrefix) == 0 ? link.substr(kPrefix.size()) : "";
@@ -191,8 +219,15 @@ std::unique_ptr<EngineTask> MakeMagnetTask(const std::string& link, const std::s
   file.name = name;
   file.target = torrentPath;
   file.size = torrent.size();
-  return std::make_unique<EngineTask>(EngineTask::Channel::CommonP2p, name,
-                                      std::vector<TaskFile>{file}, FromBytes(std::move(torrent)));
+  std::unique_ptr<Transfer> transfer;
+  if (session != nullptr) {
+    transfer = session->FetchMetadata(link, torrentPath, error);
+    if (!transfer) return nullptr;
+  }
+  auto task = std::make_unique<EngineTask>(EngineTask::Channel::CommonP2p, name,
+                                           std::vector<TaskFile>{file}, FromBytes(std::move(torrent)));
+  task->SetTransfer(std::move(transfer));
+  return task;
 }
 
 }  // namespace brevix
