@@ -74,7 +74,13 @@ int Engine::FreeRecord(const char* entry, const void* record) {
 
 EngineTask* Engine::Find(uint32_t handle) {
   auto found = tasks_.find(handle);
-  return found == tasks_.end() ? nullptr : found->second.get();
+  if (found == tasks_.end()) return nullptr;
+  // Whatever asks about a task sees what its source did up to now.
+  Move(*found->second, [](EngineTask& t) {
+    t.Sync();
+    return 0;
+  });
+  return found->second.get();
 }
 
 int Engine::Create(uint32_t* handle, const std::function<std::unique_ptr<EngineTask>(int&)>& make) {
@@ -105,7 +111,8 @@ void Engine::FillGlobalStat(QZGlobalStat& stat) const {
 int Engine::Move(EngineTask& task, const std::function<int(EngineTask&)>& step) {
   uint64_t before = task.Received();
   int result = step(task);
-  totalDownloaded_ += task.Received() - before;
+  // A download that starts over has fewer bytes, none of them new.
+  if (task.Received() > before) totalDownloaded_ += task.Received() - before;
   return result;
 }
 
@@ -216,7 +223,12 @@ void Engine::PaceLoop() {
     if (paceStop_ || scripted_ || gone_ || !initialised_) continue;
     for (auto& [handle, task] : tasks_) {
       if (task->state() != kEngineStateDownloading) continue;
-      Move(*task, [](EngineTask& t) { return t.Advance(kBrevixAutonomousBytesPerTick); });
+      // A task whose source moves on its own is only taken up, so that its
+      // files are placed without a query.
+      Move(*task, [](EngineTask& t) {
+        t.Sync();
+        return t.Advance(kBrevixAutonomousBytesPerTick);
+      });
     }
   }
 }

@@ -1,10 +1,10 @@
 #include "sdk/engine/TaskFactory.h"
 
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <vector>
 
+#include "sdk/engine/SteppedSources.h"
 #include "sdk/engine/TempFiles.h"
 #include "sdk/engine/TextCodec.h"
 #include "sdk/engine/Torrent.h"
@@ -28,30 +28,6 @@ TaskFile SingleFile(const std::string& savePath, const std::string& name,
   file.data = file.target + std::string(dataSuffix);
   file.size = size;
   return file;
-}
-
-EngineTask::ContentSource Simulated() {
-  return [](uint64_t offset, char* bytes, size_t length) {
-    for (size_t i = 0; i < length; ++i) bytes[i] = static_cast<char>(ContentByte(offset + i));
-    return true;
-  };
-}
-
-EngineTask::ContentSource FromFile(std::string path) {
-  auto stream = std::make_shared<std::ifstream>(path, std::ios::binary);
-  return [stream](uint64_t offset, char* bytes, size_t length) {
-    if (!*stream) return false;
-    stream->seekg(static_cast<std::streamoff>(offset));
-    return static_cast<bool>(stream->read(bytes, static_cast<std::streamsize>(length)));
-  };
-}
-
-EngineTask::ContentSource FromBytes(std::string content) {
-  return [content = std::move(content)](uint64_t offset, char* bytes, size_t length) {
-    if (offset > content.size() || length > content.size() - offset) return false;
-    content.copy(bytes, length, static_cast<size_t>(offset));
-    return true;
-  };
 }
 
 // The value of `key` in a query text "a=1&b=2", or "".
@@ -103,7 +79,7 @@ std::unique_ptr<EngineTask> MakeP2spTask(const std::string& url, const std::stri
   ConfigValues values{{std::string(kKeyUrl), url}, {std::string(kKeySize), std::to_string(file.size)}};
   auto task = std::make_unique<EngineTask>(EngineTask::Channel::Origin, fileName,
                                            std::vector<TaskFile>{file},
-                                           source.empty() ? Simulated() : FromFile(source));
+                                           source.empty() ? MakeSimulatedSource() : MakeFileCopySource(source));
   task->SetConfigFile(config, std::move(values));
   return task;
 }
@@ -129,7 +105,7 @@ std::unique_ptr<EngineTask> MakeEmuleTask(const std::string& link, const std::st
   }
   TaskFile file = SingleFile(savePath, fileName, kEmuleDataSuffix, *size);
   auto task = std::make_unique<EngineTask>(EngineTask::Channel::CommonP2p, fileName,
-                                           std::vector<TaskFile>{file}, Simulated());
+                                           std::vector<TaskFile>{file}, MakeSimulatedSource());
   task->SetConfigFile(file.target + std::string(kEmuleConfigSuffix),
                       {{std::string(kKeyEd2k), link}});
   return task;
@@ -164,7 +140,7 @@ std::unique_ptr<EngineTask> MakeBtTask(const std::string& seedPath, const std::s
   std::string hex = HexUpper(torrent->infoHash.data(), torrent->infoHash.size());
   std::string configFolder = std::filesystem::path(seedPath).parent_path().string();
   auto task = std::make_unique<EngineTask>(EngineTask::Channel::CommonP2p, torrent->name,
-                                           std::move(files), Simulated());
+                                           std::move(files), MakeSimulatedSource());
   task->SetConfigFile(Join(configFolder, hex + std::string(kBtConfigSuffix)), std::move(config));
   task->SetResumeFile(Join(configFolder, hex + std::string(kBtResumeSuffix)),
                       {{std::string(kKeySelection), selection}});
@@ -192,7 +168,7 @@ std::unique_ptr<EngineTask> MakeMagnetTask(const std::string& link, const std::s
   file.target = torrentPath;
   file.size = torrent.size();
   return std::make_unique<EngineTask>(EngineTask::Channel::CommonP2p, name,
-                                      std::vector<TaskFile>{file}, FromBytes(std::move(torrent)));
+                                      std::vector<TaskFile>{file}, MakeBytesSource(std::move(torrent)));
 }
 
 }  // namespace brevix
