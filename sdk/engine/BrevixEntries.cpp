@@ -56,6 +56,17 @@ int GlobalSetting(const char* entry, std::string arguments) {
   return Engine::Get().Call(entry, std::move(arguments), [] { return 0; });
 }
 
+// Engine-wide settings that real downloads take; only recorded in scripted mode.
+int NetworkSetting(const char* entry, std::string arguments,
+                   const std::function<void(http::HttpWorker&)>& apply) {
+  return Engine::Get().Call(entry, std::move(arguments), [&] {
+    Engine& engine = Engine::Get();
+    engine.AssertInBody();
+    if (auto network = engine.Network()) apply(*network);
+    return 0;
+  });
+}
+
 struct FlowHolder : HandedOutRecord {
   QZTaskFlow flow{};
   QZResourceFlow resource{};
@@ -111,7 +122,8 @@ BREVIX_EXPORT int QZ_Init(const char* initString, const QZInitParam* block) {
 BREVIX_EXPORT int QZ_UnInit(void) { return Engine::Get().UnInit(); }
 
 BREVIX_EXPORT int QZ_SetDownloadSpeedLimit(uint32_t limit) {
-  return brevix::GlobalSetting("QZ_SetDownloadSpeedLimit", Arguments(limit));
+  return brevix::NetworkSetting("QZ_SetDownloadSpeedLimit", Arguments(limit),
+                                [limit](brevix::http::HttpWorker& network) { network.SetDownloadLimit(limit); });
 }
 
 BREVIX_EXPORT int QZ_SetUploadSpeedLimit(uint32_t limit) {
@@ -120,11 +132,15 @@ BREVIX_EXPORT int QZ_SetUploadSpeedLimit(uint32_t limit) {
 
 BREVIX_EXPORT int QZ_SetProxy(uint32_t type, const char16_t* server, uint32_t port,
                               const char16_t* user, const char16_t* password) {
-  return brevix::GlobalSetting("QZ_SetProxy", Arguments(type, server, port, user, password));
+  return brevix::NetworkSetting("QZ_SetProxy", Arguments(type, server, port, user, password),
+                                [&](brevix::http::HttpWorker& network) {
+                                  network.SetProxy({type, Text(server), port, Text(user), Text(password)});
+                                });
 }
 
 BREVIX_EXPORT int QZ_SetUserAgent(const char16_t* userAgent) {
-  return brevix::GlobalSetting("QZ_SetUserAgent", Arguments(userAgent));
+  return brevix::NetworkSetting("QZ_SetUserAgent", Arguments(userAgent),
+                                [&](brevix::http::HttpWorker& network) { network.SetUserAgent(Text(userAgent)); });
 }
 
 BREVIX_EXPORT int QZ_SetUserInfo(const char* userId, const char* jumpKey) {
@@ -148,8 +164,10 @@ BREVIX_EXPORT int QZ_CreateP2spTask(const char16_t* url, const char16_t* referen
       "QZ_CreateP2spTask", Arguments(url, referenceUrl, cookie, savePath, fileName), [=] {
         Engine& engine = Engine::Get();
         engine.AssertInBody();
+        auto network = engine.Network();
         return engine.Create(handle, [&](int& error) {
-          return brevix::MakeP2spTask(Text(url), Text(savePath), Text(fileName), error);
+          return brevix::MakeP2spTask(Text(url), Text(referenceUrl), Text(cookie), Text(savePath),
+                                      Text(fileName), network, error);
         });
       });
 }

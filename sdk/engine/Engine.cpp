@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstring>
+#include <utility>
 
 #include "sdk/include/DownloadEngineControl.h"
 #include "sdk/linkparser/LinkText.h"
@@ -12,7 +13,21 @@ Engine& Engine::Get() {
   return engine;
 }
 
-Engine::~Engine() { StopPace(); }
+Engine::~Engine() {
+  StopPace();
+  ReplaceInstance(nullptr);
+}
+
+void Engine::ReplaceInstance(std::shared_ptr<http::HttpWorker> fresh) {
+  std::shared_ptr<http::HttpWorker> old;
+  {
+    tessary::platform::MutexLock guard(lock_);
+    tasks_.clear();
+    uploads_.clear();
+    old = std::exchange(network_, std::move(fresh));
+  }
+  if (old) old->Close();
+}
 
 int Engine::Call(const char* entry, std::string arguments, const std::function<int()>& body) {
   log_.Record(entry, std::move(arguments));
@@ -41,11 +56,15 @@ int Engine::Init(const char* initString, const QZInitParam* block) {
     return kBrevixErrorBadArgument;
   }
   bool pace = false;
+  bool scripted = false;
   {
-    // A new instance: the tasks of the one before are gone with it.
     tessary::platform::MutexLock guard(lock_);
-    tasks_.clear();
-    uploads_.clear();
+    scripted = scripted_;
+  }
+  // A new instance: the tasks of the one before are gone with it.
+  ReplaceInstance(scripted ? nullptr : std::make_shared<http::HttpWorker>());
+  {
+    tessary::platform::MutexLock guard(lock_);
     totalDownloaded_ = 0;
     gone_ = false;
     initialised_ = true;
@@ -59,9 +78,8 @@ int Engine::UnInit() {
   log_.Record("QZ_UnInit", "");
   gate_.Pass("QZ_UnInit");
   StopPace();
+  ReplaceInstance(nullptr);
   tessary::platform::MutexLock guard(lock_);
-  tasks_.clear();
-  uploads_.clear();
   initialised_ = false;
   gone_ = false;
   return 0;
@@ -119,12 +137,16 @@ int Engine::Move(EngineTask& task, const std::function<int(EngineTask&)>& step) 
 int64_t Engine::Control(uint32_t operation, uint32_t handle, int64_t value, const char* text,
                         char* out, uint32_t outSize) {
   bool stopPace = false;
+  std::shared_ptr<http::HttpWorker> network;
   {
     tessary::platform::MutexLock guard(lock_);
     stopPace = !scripted_;
     scripted_ = true;
+    network = std::move(network_);
   }
   if (stopPace) StopPace();
+  // From now on nothing touches the network, also for tasks made before.
+  if (network) network->Close();
   std::optional<std::string> entry;
   if (text != nullptr) entry = text;
   switch (operation) {

@@ -8,6 +8,7 @@
 #include "sdk/engine/TempFiles.h"
 #include "sdk/engine/TextCodec.h"
 #include "sdk/engine/Torrent.h"
+#include "sdk/engine/http/HttpSource.h"
 #include "sdk/include/DownloadEngineControl.h"
 #include "sdk/linkparser/LinkText.h"
 
@@ -47,13 +48,19 @@ std::string QueryValue(const std::string& query, const std::string& key) {
 
 }  // namespace
 
-std::unique_ptr<EngineTask> MakeP2spTask(const std::string& url, const std::string& savePath,
-                                         std::string fileName, int& error) {
+std::unique_ptr<EngineTask> MakeP2spTask(const std::string& url, const std::string& referer,
+                                         const std::string& cookie, const std::string& savePath,
+                                         std::string fileName,
+                                         const std::shared_ptr<http::HttpWorker>& network, int& error) {
   static constexpr std::string_view kFileScheme = "file://";
   if (url.empty() || savePath.empty()) {
     error = kBrevixErrorBadArgument;
     return nullptr;
   }
+  const bool fetched = network != nullptr && http::IsFetchedUrl(url);
+  // A name the caller fixed stays; one taken from the URL gives way to the
+  // server's.
+  const bool nameFromServer = fileName.empty();
   std::string source;
   if (url.compare(0, kFileScheme.size(), kFileScheme) == 0) {
     source = morvale::PercentDecode(url.substr(kFileScheme.size()), false);
@@ -68,7 +75,7 @@ std::unique_ptr<EngineTask> MakeP2spTask(const std::string& url, const std::stri
     error = kBrevixErrorBadArgument;
     return nullptr;
   }
-  TaskFile file = SingleFile(savePath, fileName, kP2spDataSuffix, kBrevixSimulatedSize);
+  TaskFile file = SingleFile(savePath, fileName, kP2spDataSuffix, fetched ? 0 : kBrevixSimulatedSize);
   std::error_code ignored;
   if (!source.empty()) {
     // A missing source keeps the simulated size and fails at its first read.
@@ -77,9 +84,25 @@ std::unique_ptr<EngineTask> MakeP2spTask(const std::string& url, const std::stri
   }
   std::string config = file.target + std::string(kP2spConfigSuffix);
   ConfigValues values{{std::string(kKeyUrl), url}, {std::string(kKeySize), std::to_string(file.size)}};
+  std::unique_ptr<TransferSource> content;
+  if (fetched) {
+    http::HttpRequest request;
+    request.url = url;
+    request.referer = referer;
+    request.cookie = cookie;
+    // The bytes an earlier download of this URL left continue only the
+    // entity they came from.
+    auto earlier = ReadConfigFile(config);
+    if (earlier && (*earlier)[std::string(kKeyUrl)] == url) {
+      request.validator = (*earlier)[std::string(kKeyValidator)];
+      if (!request.validator.empty()) values[std::string(kKeyValidator)] = request.validator;
+    }
+    content = std::make_unique<http::HttpSource>(network, std::move(request), nameFromServer);
+  } else {
+    content = source.empty() ? MakeSimulatedSource() : MakeFileCopySource(source);
+  }
   auto task = std::make_unique<EngineTask>(EngineTask::Channel::Origin, fileName,
-                                           std::vector<TaskFile>{file},
-                                           source.empty() ? MakeSimulatedSource() : MakeFileCopySource(source));
+                                           std::vector<TaskFile>{file}, std::move(content));
   task->SetConfigFile(config, std::move(values));
   return task;
 }

@@ -8,12 +8,16 @@
 #include <string>
 
 #include "sdk/engine/EngineTask.h"
+#include "sdk/engine/http/HttpWorker.h"
 
 namespace brevix {
 
-// A file:// URL is copied from that file; other URLs are simulated.
-std::unique_ptr<EngineTask> MakeP2spTask(const std::string& url, const std::string& savePath,
-                                         std::string fileName, int& error);
+// An http://, https:// or ftp:// URL is downloaded on `network` (when not
+// null), a file:// URL is copied from that file; other URLs are simulated.
+std::unique_ptr<EngineTask> MakeP2spTask(const std::string& url, const std::string& referer,
+                                         const std::string& cookie, const std::string& savePath,
+                                         std::string fileName,
+                                         const std::shared_ptr<http::HttpWorker>& network, int& error);
 // "ed2k://|file|NAME|SIZE|HASH|/": simulated with the link's size.
 std::unique_ptr<EngineTask> MakeEmuleTask(const std::string& link, const std::string& savePath,
                                           std::string fileName, int& error);
