@@ -41,7 +41,7 @@ std::string Arguments(const Values&... values) {
 int OnTask(uint32_t handle, const std::function<int(EngineTask&)>& body) {
   Engine& engine = Engine::Get();
   engine.AssertInBody();
-  EngineTask* task = engine.FindSynced(handle);
+  EngineTask* task = engine.Find(handle);
   return task == nullptr ? kBrevixErrorUnknownTask : body(*task);
 }
 
@@ -67,6 +67,17 @@ int Setting(const char* entry, uint32_t handle, std::string arguments) {
 // Engine-wide settings the stand-in only records.
 int GlobalSetting(const char* entry, std::string arguments) {
   return Engine::Get().Call(entry, std::move(arguments), [] { return 0; });
+}
+
+// Engine-wide settings that real downloads take; only recorded in scripted mode.
+int NetworkSetting(const char* entry, std::string arguments,
+                   const std::function<void(http::HttpWorker&)>& apply) {
+  return Engine::Get().Call(entry, std::move(arguments), [&] {
+    Engine& engine = Engine::Get();
+    engine.AssertInBody();
+    if (auto network = engine.Network()) apply(*network);
+    return 0;
+  });
 }
 
 struct FlowHolder : HandedOutRecord {
@@ -124,7 +135,8 @@ BREVIX_EXPORT int QZ_Init(const char* initString, const QZInitParam* block) {
 BREVIX_EXPORT int QZ_UnInit(void) { return Engine::Get().UnInit(); }
 
 BREVIX_EXPORT int QZ_SetDownloadSpeedLimit(uint32_t limit) {
-  return brevix::GlobalSetting("QZ_SetDownloadSpeedLimit", Arguments(limit));
+  return brevix::NetworkSetting("QZ_SetDownloadSpeedLimit", Arguments(limit),
+                                [limit](brevix::http::HttpWorker& network) { network.SetDownloadLimit(limit); });
 }
 
 BREVIX_EXPORT int QZ_SetUploadSpeedLimit(uint32_t limit) {
@@ -133,11 +145,15 @@ BREVIX_EXPORT int QZ_SetUploadSpeedLimit(uint32_t limit) {
 
 BREVIX_EXPORT int QZ_SetProxy(uint32_t type, const char16_t* server, uint32_t port,
                               const char16_t* user, const char16_t* password) {
-  return brevix::GlobalSetting("QZ_SetProxy", Arguments(type, server, port, user, password));
+  return brevix::NetworkSetting("QZ_SetProxy", Arguments(type, server, port, user, password),
+                                [&](brevix::http::HttpWorker& network) {
+                                  network.SetProxy({type, Text(server), port, Text(user), Text(password)});
+                                });
 }
 
 BREVIX_EXPORT int QZ_SetUserAgent(const char16_t* userAgent) {
-  return brevix::GlobalSetting("QZ_SetUserAgent", Arguments(userAgent));
+  return brevix::NetworkSetting("QZ_SetUserAgent", Arguments(userAgent),
+                                [&](brevix::http::HttpWorker& network) { network.SetUserAgent(Text(userAgent)); });
 }
 
 BREVIX_EXPORT int QZ_SetUserInfo(const char* userId, const char* jumpKey) {
@@ -161,8 +177,10 @@ BREVIX_EXPORT int QZ_CreateP2spTask(const char16_t* url, const char16_t* referen
       "QZ_CreateP2spTask", Arguments(url, referenceUrl, cookie, savePath, fileName), [=] {
         Engine& engine = Engine::Get();
         engine.AssertInBody();
+        auto network = engine.Network();
         return engine.Create(handle, [&](int& error) {
-          return brevix::MakeP2spTask(Text(url), Text(savePath), Text(fileName), error);
+          return brevix::MakeP2spTask(Text(url), Text(referenceUrl), Text(cookie), Text(savePath),
+                                      Text(fileName), network, error);
         });
       });
 }
@@ -187,7 +205,7 @@ BREVIX_EXPORT int QZ_CreateBTTask(const char16_t* seedPath, const char16_t* fold
   return Engine::Get().Call("QZ_CreateBTTask", Arguments(seedPath, folder, selection), [=] {
     Engine& engine = Engine::Get();
     engine.AssertInBody();
-    brevix::bt::BtSession* session = engine.bt();
+    brevix::bt::BtSession* session = engine.Torrents();
     return engine.Create(handle, [&](int& error) {
       return brevix::MakeBtTask(Text(seedPath), Text(folder), Text(selection), session, error);
     });
@@ -199,7 +217,7 @@ BREVIX_EXPORT int QZ_CreateMagnetTask(const char16_t* link, const char16_t* torr
   return Engine::Get().Call("QZ_CreateMagnetTask", Arguments(link, torrentPath), [=] {
     Engine& engine = Engine::Get();
     engine.AssertInBody();
-    brevix::bt::BtSession* session = engine.bt();
+    brevix::bt::BtSession* session = engine.Torrents();
     return engine.Create(handle, [&](int& error) {
       return brevix::MakeMagnetTask(Text(link), Text(torrentPath), session, error);
     });
@@ -247,7 +265,7 @@ BREVIX_EXPORT int QZ_BTStartUpload(const char16_t* seedPath, const char16_t* sav
     if (!torrent || Text(savePath).empty()) return kBrevixErrorBadArgument;
     Engine& engine = Engine::Get();
     engine.AssertInBody();
-    if (brevix::bt::BtSession* session = engine.bt()) {
+    if (brevix::bt::BtSession* session = engine.Torrents()) {
       // The files lie where this instance downloaded them, else below the
       // save path; every one is seeded that is there.
       const std::string folder = session->DownloadFolder(torrent->infoHash).value_or(Text(savePath));
@@ -272,7 +290,7 @@ BREVIX_EXPORT int QZ_BTStopUpload(const uint8_t* infoHash, uint32_t length) {
     if (hex.empty()) return kBrevixErrorBadArgument;
     Engine& engine = Engine::Get();
     engine.AssertInBody();
-    if (engine.bt() != nullptr) engine.bt()->StopUpload(hash);
+    if (engine.Torrents() != nullptr) engine.Torrents()->StopUpload(hash);
     return engine.uploads().erase(hash) == 1 ? 0 : kBrevixErrorUnknownTask;
   });
 }

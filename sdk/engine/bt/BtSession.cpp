@@ -39,15 +39,6 @@ bool IsSafeName(const std::string& relative) {
   return tessary::platform::IsSafeRelativePath(morvale::Utf8ToUtf16(relative));
 }
 
-bool Exists(const std::string& path) {
-  std::error_code ignored;
-  return std::filesystem::exists(path, ignored);
-}
-
-std::string Join(const std::string& folder, const std::string& name) {
-  return folder.empty() || folder.back() == '/' ? folder + name : folder + "/" + name;
-}
-
 std::shared_ptr<lt::torrent_info> ReadTorrent(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   if (!in) return nullptr;
@@ -82,7 +73,9 @@ struct Torrent {
   std::vector<bool> atTarget;  // each file under its finished name
   std::vector<bool> renaming;
   std::string torrentPath;     // where a magnet's torrent goes
-  TransferProgress progress;
+  std::vector<TransferReport::File> files;
+  uint32_t failure = 0;        // the engine's error once it failed
+  bool finished = false;       // every selected file placed, or the torrent written
   int64_t uploaded = 0;        // libtorrent's all-time upload counted so far
   bool Claimed() const { return download || metadata || upload; }
 };
@@ -90,7 +83,7 @@ struct Torrent {
 }  // namespace
 
 struct BtSession::Impl {
-  explicit Impl(lt::settings_pack settings) : session(std::move(settings)) {}
+  explicit Impl(lt::settings_pack settings) : session(std::in_place, std::move(settings)) {}
 
   void Run();
   void Dispatch(lt::alert* alert);
@@ -103,10 +96,13 @@ struct BtSession::Impl {
   void Release(std::map<InfoHash, Torrent>::iterator found) TESSARY_REQUIRES(lock);
   void SetRunning(const InfoHash& hash, bool running);
   void AddPeer(const InfoHash& hash, const std::string& ip, uint16_t port);
-  TransferProgress ProgressOf(const InfoHash& hash) const;
+  TransferReport ReportOf(const InfoHash& hash) const;
 
-  lt::session session;
+  // Made at once, ended by Close once the thread is gone; the thread and the
+  // calls below touch it only while `closed` is false.
+  std::optional<lt::session> session;
   mutable tessary::platform::Mutex lock;
+  bool closed TESSARY_GUARDED_BY(lock) = false;
   std::map<InfoHash, Torrent> torrents TESSARY_GUARDED_BY(lock);
   std::map<InfoHash, std::string> folders TESSARY_GUARDED_BY(lock);
   uint64_t uploaded TESSARY_GUARDED_BY(lock) = 0;
@@ -116,17 +112,21 @@ struct BtSession::Impl {
 
 namespace {
 
-class BtTransfer final : public Transfer {
+// A torrent of the session as a task's live source.
+class BtTransfer final : public TransferSource {
  public:
-  BtTransfer(BtSession::Impl& impl, const InfoHash& hash, Claim claim) : impl_(impl), hash_(hash), claim_(claim) {}
-  ~BtTransfer() override { impl_.Drop(hash_, claim_); }
-  void Start() override { impl_.SetRunning(hash_, true); }
-  void Stop() override { impl_.SetRunning(hash_, false); }
-  TransferProgress Progress() const override { return impl_.ProgressOf(hash_); }
-  void AddPeer(const std::string& ip, uint16_t port) override { impl_.AddPeer(hash_, ip, port); }
+  BtTransfer(std::shared_ptr<BtSession::Impl> impl, const InfoHash& hash, Claim claim)
+      : impl_(std::move(impl)), hash_(hash), claim_(claim) {}
+  ~BtTransfer() override { impl_->Drop(hash_, claim_); }
+  bool MovesOnItsOwn() const override { return true; }
+  bool Read(uint64_t, char*, size_t) override { return false; }
+  void Start(const std::vector<TaskFile>&) override { impl_->SetRunning(hash_, true); }
+  void Stop() override { impl_->SetRunning(hash_, false); }
+  TransferReport Report() override { return impl_->ReportOf(hash_); }
+  void AddPeer(const std::string& ip, uint16_t port) override { impl_->AddPeer(hash_, ip, port); }
 
  private:
-  BtSession::Impl& impl_;
+  const std::shared_ptr<BtSession::Impl> impl_;
   const InfoHash hash_;
   const Claim claim_;
 };
@@ -138,9 +138,9 @@ class BtTransfer final : public Transfer {
 void BtSession::Impl::Run() {
   auto lastPoll = std::chrono::steady_clock::now();
   while (!stop) {
-    session.wait_for_alert(kPollInterval);
+    session->wait_for_alert(kPollInterval);
     std::vector<lt::alert*> alerts;
-    session.pop_alerts(&alerts);
+    session->pop_alerts(&alerts);
     for (lt::alert* alert : alerts) Dispatch(alert);
     if (std::chrono::steady_clock::now() - lastPoll >= kPollInterval) {
       Poll();
@@ -172,7 +172,7 @@ void BtSession::Impl::Dispatch(lt::alert* alert) {
     auto found = torrents.find(HashOf(v1));
     if (found == torrents.end()) return;
     if (added->error) {
-      found->second.progress.failure = kBrevixErrorBadArgument;
+      found->second.failure = kBrevixErrorBadArgument;
       if (!found->second.Claimed()) torrents.erase(found);
       return;
     }
@@ -202,7 +202,7 @@ void BtSession::Impl::Dispatch(lt::alert* alert) {
       torrent->atTarget[index] = true;
       torrent->renaming[index] = false;
     } else {
-      torrent->progress.failure = kBrevixErrorFile;
+      torrent->failure = kBrevixErrorFile;
     }
     return;
   }
@@ -211,7 +211,7 @@ void BtSession::Impl::Dispatch(lt::alert* alert) {
       lt::alert_cast<lt::torrent_error_alert>(alert) != nullptr) {
     auto* failed = static_cast<lt::torrent_alert*>(alert);
     tessary::platform::MutexLock guard(lock);
-    if (Torrent* torrent = FindByHandle(failed->handle)) torrent->progress.failure = kBrevixErrorFile;
+    if (Torrent* torrent = FindByHandle(failed->handle)) torrent->failure = kBrevixErrorFile;
   }
 }
 
@@ -242,10 +242,11 @@ void BtSession::Impl::OnMetadata(const lt::torrent_handle& handle) {
   Torrent* torrent = FindByHandle(handle);
   if (torrent == nullptr) return;
   if (!written) {
-    torrent->progress.failure = kBrevixErrorFile;
+    torrent->failure = kBrevixErrorFile;
     return;
   }
-  torrent->progress.files.assign(1, FileProgress{size, size, true});
+  torrent->files.assign(1, TransferReport::File{size, size, true});
+  torrent->finished = true;
 }
 
 void BtSession::Impl::Poll() {
@@ -273,26 +274,27 @@ void BtSession::Impl::Poll() {
     auto found = torrents.find(reading.hash);
     if (found == torrents.end() || found->second.handle != reading.handle) continue;
     Torrent& torrent = found->second;
-    torrent.progress.peers = static_cast<uint32_t>(std::max(reading.status.list_peers, 0));
-    torrent.progress.connected = static_cast<uint32_t>(std::max(reading.status.num_peers, 0));
     if (reading.status.all_time_upload > torrent.uploaded) {
       uploaded += static_cast<uint64_t>(reading.status.all_time_upload - torrent.uploaded);
       torrent.uploaded = reading.status.all_time_upload;
     }
-    if (reading.status.errc && torrent.download) torrent.progress.failure = kBrevixErrorFile;
+    if (reading.status.errc && torrent.download) torrent.failure = kBrevixErrorFile;
     if (reading.progress.size() != torrent.request.files.size()) continue;
+    bool finished = true;
     for (size_t i = 0; i < reading.progress.size(); ++i) {
       const BtFileRequest& file = torrent.request.files[i];
-      FileProgress& progress = torrent.progress.files[i];
+      TransferReport::File& progress = torrent.files[i];
       progress.received = static_cast<uint64_t>(std::max<int64_t>(reading.progress[i], 0));
       const bool complete = file.selected && progress.received == file.size;
       progress.placed = complete && torrent.atTarget[i];
+      finished = finished && (!file.selected || progress.placed);
       if (complete && !torrent.atTarget[i] && !torrent.renaming[i]) {
         // A finished file takes its own name, as the kernel looks for it.
         torrent.renaming[i] = true;
         torrent.handle.rename_file(lt::file_index_t(static_cast<int>(i)), file.targetName);
       }
     }
+    torrent.finished = finished;
   }
 }
 
@@ -303,12 +305,13 @@ void BtSession::Impl::Release(std::map<InfoHash, Torrent>::iterator found) {
   if (torrent.Claimed()) return;
   // Still being added: the add's alert takes it out again.
   if (!torrent.handle.is_valid()) return;
-  session.remove_torrent(torrent.handle);
+  session->remove_torrent(torrent.handle);
   torrents.erase(found);
 }
 
 void BtSession::Impl::Drop(const InfoHash& hash, Claim claim) {
   tessary::platform::MutexLock guard(lock);
+  if (closed) return;
   auto found = torrents.find(hash);
   if (found == torrents.end()) return;
   Torrent& torrent = found->second;
@@ -323,13 +326,14 @@ void BtSession::Impl::Drop(const InfoHash& hash, Claim claim) {
 
 void BtSession::Impl::SetRunning(const InfoHash& hash, bool running) {
   tessary::platform::MutexLock guard(lock);
+  if (closed) return;
   auto found = torrents.find(hash);
   if (found == torrents.end()) return;
   Torrent& torrent = found->second;
   torrent.running = running;
-  if (running && torrent.progress.failure != 0) {
+  if (running && torrent.failure != 0) {
     // A restart tries again what failed.
-    torrent.progress.failure = 0;
+    torrent.failure = 0;
     if (torrent.handle.is_valid()) torrent.handle.clear_error();
   }
   Apply(torrent);
@@ -341,7 +345,7 @@ void BtSession::Impl::AddPeer(const InfoHash& hash, const std::string& ip, uint1
   if (error || port == 0) return;
   tessary::platform::MutexLock guard(lock);
   auto found = torrents.find(hash);
-  if (found == torrents.end()) return;
+  if (closed || found == torrents.end()) return;
   const lt::tcp::endpoint peer(address, port);
   if (found->second.handle.is_valid()) {
     found->second.handle.connect_peer(peer);
@@ -350,35 +354,60 @@ void BtSession::Impl::AddPeer(const InfoHash& hash, const std::string& ip, uint1
   }
 }
 
-TransferProgress BtSession::Impl::ProgressOf(const InfoHash& hash) const {
+TransferReport BtSession::Impl::ReportOf(const InfoHash& hash) const {
+  TransferReport report;
   tessary::platform::MutexLock guard(lock);
   auto found = torrents.find(hash);
-  return found == torrents.end() ? TransferProgress{} : found->second.progress;
+  if (found == torrents.end()) {
+    // Gone with a closed session: nothing moves any more.
+    report.phase = TransferReport::Phase::Failed;
+    report.errorCode = kBrevixErrorFile;
+    return report;
+  }
+  const Torrent& torrent = found->second;
+  report.files = torrent.files;
+  report.errorCode = torrent.failure;
+  report.phase = torrent.failure != 0 ? TransferReport::Phase::Failed
+                 : torrent.finished   ? TransferReport::Phase::Finished
+                                      : TransferReport::Phase::Running;
+  return report;
 }
 
 // ---- BtSession.
 
-std::unique_ptr<BtSession> BtSession::Start(uint16_t listenPort) {
-  std::unique_ptr<Impl> impl;
+std::shared_ptr<BtSession> BtSession::Start(uint16_t listenPort) {
+  std::shared_ptr<Impl> impl;
   try {
-    impl = std::make_unique<Impl>(SessionSettings(listenPort));
+    impl = std::make_shared<Impl>(SessionSettings(listenPort));
   } catch (const std::exception&) {
     return nullptr;
   }
   Impl* running = impl.get();
   impl->thread = std::thread([running] { running->Run(); });
-  return std::unique_ptr<BtSession>(new BtSession(std::move(impl)));
+  return std::shared_ptr<BtSession>(new BtSession(std::move(impl)));
 }
 
-BtSession::BtSession(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+BtSession::BtSession(std::shared_ptr<Impl> impl) : impl_(std::move(impl)) {}
 
-BtSession::~BtSession() {
+BtSession::~BtSession() { Close(); }
+
+void BtSession::Close() {
   impl_->stop = true;
   if (impl_->thread.joinable()) impl_->thread.join();
-  // The session's destructor ends libtorrent's threads; files stay.
+  std::optional<lt::session> ended;
+  {
+    tessary::platform::MutexLock guard(impl_->lock);
+    if (impl_->closed) return;
+    impl_->closed = true;
+    impl_->torrents.clear();
+    ended = std::move(impl_->session);
+    impl_->session.reset();
+  }
+  // Ending the session waits for libtorrent's threads: outside the lock.
+  ended.reset();
 }
 
-std::unique_ptr<Transfer> BtSession::Download(const BtRequest& request, int& error) {
+std::unique_ptr<TransferSource> BtSession::Download(const BtRequest& request, int& error) {
   std::shared_ptr<lt::torrent_info> info = ReadTorrent(request.seedPath);
   error = kBrevixErrorBadArgument;
   if (!info || static_cast<size_t>(info->num_files()) != request.files.size()) return nullptr;
@@ -391,15 +420,14 @@ std::unique_ptr<Transfer> BtSession::Download(const BtRequest& request, int& err
         !IsSafeName(file.targetName)) {
           return nullptr;
     }
-    // A file already under its finished name (complete in an earlier run)
-    // is checked there; the rest grow under their temporary names.
-    const bool atTarget = !file.selected || (Exists(Join(request.folder, file.targetName)) &&
-                                             !Exists(Join(request.folder, file.dataName)));
+    // An unselected file is named as it would end; libtorrent keeps the
+    // pieces it shares with others in a part file, not in it.
+    const bool atTarget = !file.selected || file.dataName == file.targetName;
     params.renamed_files[index] = atTarget ? file.targetName : file.dataName;
     params.file_priorities.push_back(file.selected ? lt::default_priority : lt::dont_download);
     torrent.atTarget.push_back(atTarget);
     torrent.renaming.push_back(false);
-    torrent.progress.files.push_back(FileProgress{file.size, 0, false});
+    torrent.files.push_back(TransferReport::File{file.size, 0, false});
   }
   const InfoHash hash = HashOf(info->info_hashes().v1);
   params.ti = std::move(info);
@@ -407,17 +435,17 @@ std::unique_ptr<Transfer> BtSession::Download(const BtRequest& request, int& err
   torrent.request = request;
   {
     tessary::platform::MutexLock guard(impl_->lock);
-    if (impl_->torrents.count(hash) != 0) return nullptr;
+    if (impl_->closed || impl_->torrents.count(hash) != 0) return nullptr;
     impl_->folders[hash] = request.folder;
     impl_->torrents.emplace(hash, std::move(torrent));
-    impl_->session.async_add_torrent(std::move(params));
+    impl_->session->async_add_torrent(std::move(params));
   }
   error = 0;
-  return std::make_unique<BtTransfer>(*impl_, hash, Claim::kDownload);
+  return std::make_unique<BtTransfer>(impl_, hash, Claim::kDownload);
 }
 
-std::unique_ptr<Transfer> BtSession::FetchMetadata(const std::string& link, const std::string& torrentPath,
-                                                   int& error) {
+std::unique_ptr<TransferSource> BtSession::FetchMetadata(const std::string& link, const std::string& torrentPath,
+                                                         int& error) {
   error = kBrevixErrorBadArgument;
   lt::error_code parseError;
   lt::add_torrent_params parsed = lt::parse_magnet_uri(link, parseError);
@@ -434,18 +462,19 @@ std::unique_ptr<Transfer> BtSession::FetchMetadata(const std::string& link, cons
   Torrent torrent;
   torrent.metadata = true;
   torrent.torrentPath = torrentPath;
-  torrent.progress.files.assign(1, FileProgress{});
+  torrent.files.assign(1, TransferReport::File{});
   tessary::platform::MutexLock guard(impl_->lock);
-  if (impl_->torrents.count(hash) != 0) return nullptr;
+  if (impl_->closed || impl_->torrents.count(hash) != 0) return nullptr;
   impl_->torrents.emplace(hash, std::move(torrent));
-  impl_->session.async_add_torrent(std::move(params));
+  impl_->session->async_add_torrent(std::move(params));
   error = 0;
-  return std::make_unique<BtTransfer>(*impl_, hash, Claim::kMetadata);
+  return std::make_unique<BtTransfer>(impl_, hash, Claim::kMetadata);
 }
 
 bool BtSession::StartUpload(const InfoHash& hash, const BtRequest& request) {
   {
     tessary::platform::MutexLock guard(impl_->lock);
+    if (impl_->closed) return false;
     auto found = impl_->torrents.find(hash);
     if (found != impl_->torrents.end()) {
       found->second.upload = true;
@@ -469,16 +498,17 @@ bool BtSession::StartUpload(const InfoHash& hash, const BtRequest& request) {
   torrent.upload = true;
   torrent.request = request;
   tessary::platform::MutexLock guard(impl_->lock);
+  if (impl_->closed) return false;
   if (impl_->torrents.count(hash) != 0) return true;  // another call was first
   impl_->torrents.emplace(hash, std::move(torrent));
-  impl_->session.async_add_torrent(std::move(params));
+  impl_->session->async_add_torrent(std::move(params));
   return true;
 }
 
 bool BtSession::StopUpload(const InfoHash& hash) {
   tessary::platform::MutexLock guard(impl_->lock);
   auto found = impl_->torrents.find(hash);
-  if (found == impl_->torrents.end() || !found->second.upload) return false;
+  if (impl_->closed || found == impl_->torrents.end() || !found->second.upload) return false;
   found->second.upload = false;
   impl_->Apply(found->second);
   impl_->Release(found);

@@ -11,8 +11,8 @@
 // TESSARY_BT_PEER_DISCOVERY ("off" turns DHT, local discovery, UPnP and
 // NAT-PMP off; on by default).
 //
-// Threads: any thread; one lock guards the torrents. The session outlives
-// every transfer it made.
+// Threads: any thread; one lock guards the torrents. Transfers hold the
+// session's state, so a closed session only stops answering them.
 
 #include <array>
 #include <cstdint>
@@ -21,14 +21,15 @@
 #include <string>
 #include <vector>
 
-#include "sdk/engine/Transfer.h"
+#include "sdk/engine/TransferSource.h"
 
 namespace brevix::bt {
 
 using InfoHash = std::array<uint8_t, 20>;
 
 struct BtFileRequest {
-  std::string dataName;    // below the folder: where the file grows
+  std::string dataName;    // below the folder: where the file grows (the
+                           // target's name for a file complete there already)
   std::string targetName;  // below the folder: the finished file
   bool selected = true;
   uint64_t size = 0;
@@ -43,7 +44,8 @@ struct BtRequest {
 class BtSession {
  public:
   // Nothing when libtorrent cannot start.
-  static std::unique_ptr<BtSession> Start(uint16_t listenPort);
+  static std::shared_ptr<BtSession> Start(uint16_t listenPort);
+  // Closes the session.
   ~BtSession();
   BtSession(const BtSession&) = delete;
   BtSession& operator=(const BtSession&) = delete;
@@ -51,11 +53,11 @@ class BtSession {
   // A stopped download of the request's selected files; nothing, with the
   // engine's error, for a torrent libtorrent cannot take or one it already
   // has.
-  std::unique_ptr<Transfer> Download(const BtRequest& request, int& error);
+  std::unique_ptr<TransferSource> Download(const BtRequest& request, int& error);
   // A stopped fetch of a magnet link's metadata, written as a torrent file
   // at `torrentPath` (UTF-8).
-  std::unique_ptr<Transfer> FetchMetadata(const std::string& link, const std::string& torrentPath,
-                                          int& error);
+  std::unique_ptr<TransferSource> FetchMetadata(const std::string& link, const std::string& torrentPath,
+                                                int& error);
   // Seeds the files of the request, downloading nothing; false when the
   // torrent cannot be read. A download of the same torrent goes on seeding
   // once it ends.
@@ -65,12 +67,15 @@ class BtSession {
   // The folder of the last download of the torrent in this session.
   std::optional<std::string> DownloadFolder(const InfoHash& hash) const;
   uint64_t TotalUploaded() const;
+  // Ends every torrent and libtorrent's threads, waiting for them (trackers
+  // are told within a second); the files stay. Later calls do nothing.
+  void Close();
 
   struct Impl;
 
  private:
-  explicit BtSession(std::unique_ptr<Impl> impl);
-  std::unique_ptr<Impl> impl_;
+  explicit BtSession(std::shared_ptr<Impl> impl);
+  std::shared_ptr<Impl> impl_;
 };
 
 }  // namespace brevix::bt

@@ -1,0 +1,82 @@
+// How closely a real download keeps the engine-wide speed limit: the engine
+// library downloads from a server on 127.0.0.1 under QZ_SetDownloadSpeedLimit
+// and the received bytes are measured over a few seconds (argument: seconds,
+// default 6). The first second is left out, while curl settles on the pace.
+// Prints the figure against the limit; no assertion.
+
+#include <dlfcn.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <thread>
+
+#include "bench/BenchKernel.h"
+#include "sdk/include/DownloadEngine.h"
+#include "tests/sdk/engine/LoopbackHttpServer.h"
+
+namespace tessary::bench {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr uint32_t kLimitKilobytes = 512;
+
+template <typename Function>
+Function Entry(void* engine, const char* name) {
+  void* symbol = dlsym(engine, name);
+  if (symbol == nullptr) Fail(std::string("the engine lacks ") + name);
+  return reinterpret_cast<Function>(symbol);
+}
+
+uint64_t Received(QZ_QueryTaskInfoFunction query, uint32_t task) {
+  QZTaskInfo info{};
+  info.cbSize = sizeof(info);
+  if (query(task, &info) != 0 || info.state == kEngineStateFailed) Fail("querying the download");
+  return info.received;
+}
+
+int Run(double seconds) {
+  const fs::path path = fs::read_symlink("/proc/self/exe").parent_path() / "SDK" / "Brevix.dll";
+  void* engine = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (engine == nullptr) Fail("loading the engine");
+  test::LoopbackHttpServer server;
+  // More than the limit lets through in the time measured.
+  const size_t size = static_cast<size_t>((seconds + 2) * kLimitKilobytes * 1024 * 2);
+  server.Put("/big", test::Resource{.body = test::PatternBytes(size)});
+  const fs::path folder = MakeBenchFolder("speedlimit");
+
+  QZInitParam block{};
+  block.cbSize = sizeof(block);
+  if (Entry<QZ_InitFunction>(engine, "QZ_Init")("bench", &block) != 0) Fail("QZ_Init");
+  Entry<QZ_SetDownloadSpeedLimitFunction>(engine, "QZ_SetDownloadSpeedLimit")(kLimitKilobytes);
+  const std::string url = server.Url("/big");
+  const std::u16string wideUrl(url.begin(), url.end());
+  const std::string where = folder.string();
+  const std::u16string wideFolder(where.begin(), where.end());
+  uint32_t task = 0;
+  if (Entry<QZ_CreateP2spTaskFunction>(engine, "QZ_CreateP2spTask")(wideUrl.c_str(), u"", u"", wideFolder.c_str(),
+                                                                   u"big.bin", &task) != 0 ||
+      Entry<QZ_StartTaskFunction>(engine, "QZ_StartTask")(task) != 0) {
+    Fail("starting the download");
+  }
+  auto query = Entry<QZ_QueryTaskInfoFunction>(engine, "QZ_QueryTaskInfo");
+  std::this_thread::sleep_for(std::chrono::seconds(1));
+  const auto start = std::chrono::steady_clock::now();
+  const uint64_t first = Received(query, task);
+  std::this_thread::sleep_for(std::chrono::duration<double>(seconds - 1));
+  const uint64_t last = Received(query, task);
+  const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  Entry<QZ_UnInitFunction>(engine, "QZ_UnInit")();
+  const double measured = static_cast<double>(last - first) / 1024 / elapsed;
+  std::printf("download under a %u KiB/s limit: %.0f KiB/s over %.1f s (%.0f%% of the limit)\n", kLimitKilobytes,
+              measured, elapsed, 100 * measured / kLimitKilobytes);
+  fs::remove_all(folder);
+  return 0;
+}
+
+}  // namespace
+}  // namespace tessary::bench
+
+int main(int argc, char** argv) { return tessary::bench::Run(argc > 1 ? std::stod(argv[1]) : 6); }
