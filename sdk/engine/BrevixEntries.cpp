@@ -266,9 +266,9 @@ BREVIX_EXPORT int QZ_BTStartUpload(const char16_t* seedPath, const char16_t* sav
     Engine& engine = Engine::Get();
     engine.AssertInBody();
     if (brevix::bt::BtSession* session = engine.Torrents()) {
-      // The files lie where this instance downloaded them, else below the
-      // save path; every one is seeded that is there.
-      const std::string folder = session->DownloadFolder(torrent->infoHash).value_or(Text(savePath));
+      // The files lie below the folder the kernel names, as it downloaded
+      // them there; every one is seeded that is there.
+      const std::string folder = Text(savePath);
       const auto files = brevix::BtTaskFiles(*torrent, folder, std::string(torrent->files.size(), '1'));
       brevix::bt::BtRequest request = brevix::BtRequestOf(Text(seedPath), folder, files);
       for (auto& file : request.files) file.dataName = file.targetName;

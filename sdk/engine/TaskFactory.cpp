@@ -144,8 +144,9 @@ std::vector<TaskFile> BtTaskFiles(const TorrentInfo& torrent, const std::string&
     file.index = static_cast<uint32_t>(i);
     file.relativePath = entry.relativePath;
     file.name = entry.name;
-    std::string root = torrent.multiFile ? Join(folder, torrent.name) : folder;
-    file.target = Join(root, entry.relativePath + entry.name);
+    // The kernel names the task's folder (its save path, or the save path
+    // and the task's name): the torrent's files lie directly below it.
+    file.target = Join(folder, entry.relativePath + entry.name);
     file.data = file.target + std::string(kBtDataSuffix);
     file.contentOffset = offset;
     file.size = entry.size;

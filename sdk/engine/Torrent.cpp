@@ -26,9 +26,6 @@ std::optional<TorrentInfo> ReadTorrentFile(const std::string& path) {
   for (size_t i = 0; i < holder.files.size(); ++i) {
     torrent.files.push_back({ToUtf8(holder.paths[i]), ToUtf8(holder.names[i]), holder.files[i].size});
   }
-  // A single-file torrent is its one file, named as the torrent.
-  torrent.multiFile = !(torrent.files.size() == 1 && torrent.files[0].relativePath.empty() &&
-                        torrent.files[0].name == torrent.name);
   return torrent;
 }
 

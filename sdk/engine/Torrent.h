@@ -23,7 +23,6 @@ struct TorrentFile {
 struct TorrentInfo {
   std::string name;  // one component
   std::array<uint8_t, 20> infoHash{};  // SHA-1 of the info dictionary's bytes
-  bool multiFile = false;
   std::vector<TorrentFile> files;
 };
 

@@ -376,7 +376,9 @@ HRESULT CBtTask::StartSeeding() {
   return S_OK;
 }
 
-void CBtTask::StartUpload() { AQDL_BTStartUpload(data_.SeedFile.c_str(), data_.SavePath.c_str()); }
+// Seeding reads the files where the download wrote them: the engine task's
+// folder, which holds the task's name below the save path.
+void CBtTask::StartUpload() { AQDL_BTStartUpload(data_.SeedFile.c_str(), GetTargetDirectory().c_str()); }
 
 HRESULT CBtTask::StopUpload() {
   if (data_.InfoId.size() != 20) return E_FAIL;

@@ -104,7 +104,6 @@ struct BtSession::Impl {
   mutable tessary::platform::Mutex lock;
   bool closed TESSARY_GUARDED_BY(lock) = false;
   std::map<InfoHash, Torrent> torrents TESSARY_GUARDED_BY(lock);
-  std::map<InfoHash, std::string> folders TESSARY_GUARDED_BY(lock);
   uint64_t uploaded TESSARY_GUARDED_BY(lock) = 0;
   std::atomic<bool> stop{false};
   std::thread thread;  // started and joined by BtSession
@@ -436,7 +435,6 @@ std::unique_ptr<TransferSource> BtSession::Download(const BtRequest& request, in
   {
     tessary::platform::MutexLock guard(impl_->lock);
     if (impl_->closed || impl_->torrents.count(hash) != 0) return nullptr;
-    impl_->folders[hash] = request.folder;
     impl_->torrents.emplace(hash, std::move(torrent));
     impl_->session->async_add_torrent(std::move(params));
   }
@@ -513,12 +511,6 @@ bool BtSession::StopUpload(const InfoHash& hash) {
   impl_->Apply(found->second);
   impl_->Release(found);
   return true;
-}
-
-std::optional<std::string> BtSession::DownloadFolder(const InfoHash& hash) const {
-  tessary::platform::MutexLock guard(impl_->lock);
-  auto found = impl_->folders.find(hash);
-  return found == impl_->folders.end() ? std::nullopt : std::optional<std::string>(found->second);
 }
 
 uint64_t BtSession::TotalUploaded() const {

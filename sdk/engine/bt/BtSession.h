@@ -17,7 +17,6 @@
 #include <array>
 #include <cstdint>
 #include <memory>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -64,8 +63,6 @@ class BtSession {
   bool StartUpload(const InfoHash& hash, const BtRequest& request);
   // False when the torrent was not being seeded.
   bool StopUpload(const InfoHash& hash);
-  // The folder of the last download of the torrent in this session.
-  std::optional<std::string> DownloadFolder(const InfoHash& hash) const;
   uint64_t TotalUploaded() const;
   // Ends every torrent and libtorrent's threads, waiting for them (trackers
   // are told within a second); the files stay. Later calls do nothing.

@@ -247,8 +247,9 @@ TEST_F(BrevixTest, BtTaskWritesTheSelectedFilesAndReportsEach) {
   ASSERT_EQ(BREVIX_ENTRY(engine_, QZ_StartTask)(task), 0);
   EXPECT_EQ(uint64_t{Info(task).fileSize}, 100u) << "only a.txt is selected; a short text means 0";
   ASSERT_EQ(engine_.Control(kBrevixComplete, task), 0);
-  EXPECT_EQ(fs::file_size(folder_ / "data" / "album" / "a.txt"), 100u);
-  EXPECT_FALSE(fs::exists(folder_ / "data" / "album" / "sub" / "b.txt"));
+  // The folder named is the task's own: the files lie directly below it.
+  EXPECT_EQ(fs::file_size(folder_ / "data" / "a.txt"), 100u);
+  EXPECT_FALSE(fs::exists(folder_ / "data" / "sub" / "b.txt"));
 
   QZBTSubFileInfoList* list = nullptr;
   ASSERT_EQ(BREVIX_ENTRY(engine_, QZ_QueryBTSubFileInfo)(task, &list), 0);
@@ -279,8 +280,9 @@ TEST_F(BrevixTest, BtFileTakesItsOwnNameOnceComplete) {
   fs::path seed = folder_ / "config" / "seed.torrent";
   WriteFileBytes(seed, MultiFileTorrent());
   uint32_t task = 0;
+  fs::path album = folder_ / "album";
   ASSERT_EQ(BREVIX_ENTRY(engine_, QZ_CreateBTTask)(Wide(seed.string()).c_str(),
-                                                   Wide(folder_.string()).c_str(), "101", &task),
+                                                   Wide(album.string()).c_str(), "101", &task),
             0);
   ASSERT_EQ(BREVIX_ENTRY(engine_, QZ_StartTask)(task), 0);
   ASSERT_EQ(engine_.Control(kBrevixAdvance, task, 100), 0);  // all of a.txt, none of c.txt
@@ -292,7 +294,6 @@ TEST_F(BrevixTest, BtFileTakesItsOwnNameOnceComplete) {
   EXPECT_EQ(Info(task).state, kEngineStateDownloading);
   // The kernel looks for a complete file under its own name, for the rest
   // under the temporary one.
-  fs::path album = folder_ / "album";
   EXPECT_EQ(ReadFileBytes(album / "a.txt").size(), 100u);
   EXPECT_FALSE(fs::exists(album / "a.txt.bt.qznq"));
   EXPECT_TRUE(fs::exists(album / "c.txt.bt.qznq"));

@@ -314,6 +314,38 @@ TEST_F(BtEngineSyncTest, AFileIsFoundUnderItsTemporaryNameUntilComplete) {
   static_cast<IBtTaskExtra&>(ExtraOf(task)).FreeDownloadFileList(names, count);
 }
 
+// Guards against files written somewhere else than where the task looks for
+// them: the engine's folder is the task's target directory, SavePath or
+// SavePath + Name, and each file lies below it at its torrent path.
+TEST_F(BtEngineSyncTest, AMultiFileTorrentsFilesLieWhereTheTaskReportsThem) {
+  for (const char16_t* name : {u"", u"album", u"my copy"}) {
+    SCOPED_TRACE(platform::Utf16ToUtf8(name));
+    dataFolder_ = "data" + std::to_string(tasks_.size());
+    CBtTask* task = NewTask(AlbumTorrent(), {0, 1}, name);
+    ASSERT_NE(task, nullptr);
+    CommitAndStore(task);
+    const uint32_t handle = StartInEngine(task);
+    task->CTask::GetBasic()->SetStatusField(TS_Started);
+    ASSERT_EQ(engine_.Control(kBrevixComplete, handle), 0);
+    Poll(task);
+    BSTR* names = nullptr;
+    ULONG count = 0;
+    ASSERT_EQ(static_cast<IBtTaskExtra&>(ExtraOf(task)).GetDownloadFileList(&names, &count), S_OK);
+    std::vector<std::u16string> listed(names, names + count);
+    static_cast<IBtTaskExtra&>(ExtraOf(task)).FreeDownloadFileList(names, count);
+    const std::u16string folder = std::u16string(name).empty() ? u"" : std::u16string(name) + u"/";
+    EXPECT_EQ(listed, (std::vector<std::u16string>{folder + u"a.txt", folder + u"sub/b.txt"}));
+    const std::filesystem::path target = folder_ / dataFolder_ / platform::Utf16ToUtf8(folder);
+    std::error_code missing;
+    EXPECT_EQ(std::filesystem::file_size(target / "a.txt", missing), 100u);
+    EXPECT_EQ(std::filesystem::file_size(target / "sub" / "b.txt", missing), 50u);
+    EXPECT_FALSE(std::filesystem::exists(target / "c.txt")) << "not selected";
+    EXPECT_EQ(StatusOf(task), TS_Seeding);
+    const std::string seeded = engine_.LastCall("QZ_BTStartUpload");
+    EXPECT_EQ(seeded.substr(seeded.find('|') + 1), platform::Utf16ToUtf8(Folder() + folder)) << "seeds from the files";
+  }
+}
+
 // Guards against a sub-file list read past what the adapter handed over.
 TEST_F(BtEngineSyncTest, ASubFileListOfAnotherStrideIsNotRead) {
   uint32_t handle = 0;
