@@ -71,11 +71,13 @@ int GlobalSetting(const char* entry, std::string arguments) {
 
 // Engine-wide settings that real downloads take; only recorded in scripted mode.
 int NetworkSetting(const char* entry, std::string arguments,
-                   const std::function<void(http::HttpWorker&)>& apply) {
+                   const std::function<void(http::HttpWorker&)>& apply,
+                   const std::function<void(bt::BtSession&)>& applyTorrents = {}) {
   return Engine::Get().Call(entry, std::move(arguments), [&] {
     Engine& engine = Engine::Get();
     engine.AssertInBody();
     if (auto network = engine.Network()) apply(*network);
+    if (bt::BtSession* torrents = engine.Torrents(); torrents != nullptr && applyTorrents) applyTorrents(*torrents);
     return 0;
   });
 }
@@ -135,12 +137,17 @@ BREVIX_EXPORT int QZ_Init(const char* initString, const QZInitParam* block) {
 BREVIX_EXPORT int QZ_UnInit(void) { return Engine::Get().UnInit(); }
 
 BREVIX_EXPORT int QZ_SetDownloadSpeedLimit(uint32_t limit) {
-  return brevix::NetworkSetting("QZ_SetDownloadSpeedLimit", Arguments(limit),
-                                [limit](brevix::http::HttpWorker& network) { network.SetDownloadLimit(limit); });
+  return brevix::NetworkSetting(
+      "QZ_SetDownloadSpeedLimit", Arguments(limit),
+      [limit](brevix::http::HttpWorker& network) { network.SetDownloadLimit(limit); },
+      [limit](brevix::bt::BtSession& torrents) { torrents.SetRateLimits(limit, std::nullopt); });
 }
 
 BREVIX_EXPORT int QZ_SetUploadSpeedLimit(uint32_t limit) {
-  return brevix::GlobalSetting("QZ_SetUploadSpeedLimit", Arguments(limit));
+  // Only BitTorrent uploads.
+  return brevix::NetworkSetting(
+      "QZ_SetUploadSpeedLimit", Arguments(limit), [](brevix::http::HttpWorker&) {},
+      [limit](brevix::bt::BtSession& torrents) { torrents.SetRateLimits(std::nullopt, limit); });
 }
 
 BREVIX_EXPORT int QZ_SetProxy(uint32_t type, const char16_t* server, uint32_t port,

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -511,6 +512,19 @@ bool BtSession::StopUpload(const InfoHash& hash) {
   impl_->Apply(found->second);
   impl_->Release(found);
   return true;
+}
+
+void BtSession::SetRateLimits(std::optional<uint32_t> download, std::optional<uint32_t> upload) {
+  // libtorrent counts bytes per second, 0 for no limit.
+  auto bytes = [](uint32_t kilobytesPerSecond) {
+    if (kilobytesPerSecond == UINT32_MAX) return 0;
+    return static_cast<int>(std::min<uint64_t>(uint64_t{kilobytesPerSecond} * 1024, INT32_MAX));
+  };
+  lt::settings_pack settings;
+  if (download) settings.set_int(lt::settings_pack::download_rate_limit, bytes(*download));
+  if (upload) settings.set_int(lt::settings_pack::upload_rate_limit, bytes(*upload));
+  tessary::platform::MutexLock guard(impl_->lock);
+  if (!impl_->closed) impl_->session->apply_settings(std::move(settings));
 }
 
 uint64_t BtSession::TotalUploaded() const {

@@ -17,6 +17,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -64,6 +65,9 @@ class BtSession {
   // False when the torrent was not being seeded.
   bool StopUpload(const InfoHash& hash);
   uint64_t TotalUploaded() const;
+  // The engine-wide limits in KiB/s, 0 and 0xFFFFFFFF for none; a limit
+  // not given stays as it is.
+  void SetRateLimits(std::optional<uint32_t> download, std::optional<uint32_t> upload);
   // Ends every torrent and libtorrent's threads, waiting for them (trackers
   // are told within a second); the files stay. Later calls do nothing.
   void Close();
