@@ -186,7 +186,7 @@ std::unique_ptr<EngineTask> MakeBtTask(const std::string& seedPath, const std::s
     config[std::string(kKeyDataPrefix) + std::to_string(file.index)] = file.data;
     // libtorrent checks a file an earlier run completed where it lies.
     std::error_code ignored;
-    file.placed = session != nullptr && std::filesystem::exists(file.target, ignored) &&
+    file.placed = session != nullptr && std::filesystem::is_regular_file(file.target, ignored) &&
                   !std::filesystem::exists(file.data, ignored);
   }
   std::unique_ptr<TransferSource> source = MakeSimulatedSource();

@@ -358,12 +358,8 @@ TransferReport BtSession::Impl::ReportOf(const InfoHash& hash) const {
   TransferReport report;
   tessary::platform::MutexLock guard(lock);
   auto found = torrents.find(hash);
-  if (found == torrents.end()) {
-    // Gone with a closed session: nothing moves any more.
-    report.phase = TransferReport::Phase::Failed;
-    report.errorCode = kBrevixErrorFile;
-    return report;
-  }
+  // Gone with a closed session: the task stays as it was, and nothing moves.
+  if (found == torrents.end()) return report;
   const Torrent& torrent = found->second;
   report.files = torrent.files;
   report.errorCode = torrent.failure;

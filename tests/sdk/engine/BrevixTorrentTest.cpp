@@ -236,6 +236,36 @@ TEST_F(BrevixTorrentTest, ResumesFromWhatAStoppedDownloadLeftOnDisk) {
   }
 }
 
+TEST_F(BrevixTorrentTest, AFileThatCannotTakeItsNameFailsTheTask) {
+  LocalTorrentPeer seed;
+  seed.Seed(torrent_, folder_ / "src");
+  // A folder that is not empty holds c.bin's name: the finished file cannot go there.
+  const fs::path download = folder_ / "download";
+  WriteFileBytes(download / "c.bin" / "keep", "in the way");
+  const uint32_t task = CreateBt(download, SelectionWithoutB());
+  ASSERT_EQ(BREVIX_ENTRY(engine_, QZ_StartTask)(task), 0);
+  AddPeer(task, seed.Port());
+  ASSERT_TRUE(WaitFor([&] { return Info(task).state == kEngineStateFailed; }));
+  EXPECT_EQ(uint32_t{Info(task).errorCode}, static_cast<uint32_t>(kBrevixErrorFile));
+}
+
+TEST_F(BrevixTorrentTest, ScriptingStopsTheRealTransfersAndLeavesTheirTasksAsTheyWere) {
+  LocalTorrentPeer seed(64 * 1024);
+  seed.Seed(torrent_, folder_ / "src");
+  const uint32_t task = CreateBt(folder_ / "download", SelectionWithoutB());
+  ASSERT_EQ(BREVIX_ENTRY(engine_, QZ_StartTask)(task), 0);
+  AddPeer(task, seed.Port());
+  ASSERT_TRUE(WaitFor([&] { return uint64_t{Info(task).received} > 0; }));
+  ASSERT_EQ(engine_.Control(kBrevixScripted), 0);
+  const uint64_t received = uint64_t{Info(task).received};
+  EXPECT_EQ(Info(task).state, kEngineStateDownloading);
+  // Still answered after the session is gone, and still the same.
+  EXPECT_EQ(uint64_t{Info(task).received}, received);
+  EXPECT_EQ(SubFiles(task).size(), static_cast<size_t>(torrent_->num_files()));
+  EXPECT_EQ(BREVIX_ENTRY(engine_, QZ_StopTask)(task), 0);
+  EXPECT_EQ(BREVIX_ENTRY(engine_, QZ_DeleteTask)(task), 0);
+}
+
 TEST_F(BrevixTorrentTest, MagnetFetchesTheTorrentFromALocalSeed) {
   LocalTorrentPeer seed;
   seed.Seed(torrent_, folder_ / "src");
