@@ -69,6 +69,6 @@ inline constexpr int kBrevixErrorNotRunning = 6;
 // reply (400-599).
 inline constexpr uint32_t kBrevixFailureConnect = 1001;    // no connection: name, refusal, proxy
 inline constexpr uint32_t kBrevixFailureStalled = 1002;    // no connection in time, or no bytes for too long
-inline constexpr uint32_t kBrevixFailureTls = 1003;        // the TLS peer could not be verified
+inline constexpr uint32_t kBrevixFailureTls = 1003;        // no TLS connection, or its peer not verified
 inline constexpr uint32_t kBrevixFailureRedirects = 1004;  // more redirects than allowed, or to a scheme not fetched
 inline constexpr uint32_t kBrevixFailureTransfer = 1005;   // the connection broke, or the answer made no sense

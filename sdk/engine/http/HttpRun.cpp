@@ -45,8 +45,10 @@ HttpRun::HttpRun(HttpRequest request, std::string dataPath, bool nameFromServer)
 
 HttpRun::~HttpRun() { Close(); }
 
-CURL* HttpRun::Begin() {
+CURL* HttpRun::Begin(DownloadBudget& budget) {
   Close();
+  budget_ = &budget;
+  paused_ = false;
   bodyStarted_ = false;
   ownFailure_ = 0;
   // The data file is the task's own: never a link put in its place.
@@ -105,6 +107,12 @@ bool HttpRun::End(CURLcode result) {
   return false;
 }
 
+void HttpRun::Resume() {
+  // The callback may pause it again from inside the call.
+  paused_ = false;
+  curl_easy_pause(easy_, CURLPAUSE_CONT);
+}
+
 void HttpRun::Close() {
   if (easy_ != nullptr) curl_easy_cleanup(easy_);
   easy_ = nullptr;
@@ -147,6 +155,11 @@ size_t HttpRun::OnWrite(char* data, size_t size, size_t count, void* self) {
   auto* run = static_cast<HttpRun*>(self);
   const size_t length = size * count;
   if (run->cancelled_) return 0;
+  if (!run->budget_->Take(length)) {
+    // curl hands the same bytes again once resumed.
+    run->paused_ = true;
+    return CURL_WRITEFUNC_PAUSE;
+  }
   if (!run->bodyStarted_ && !run->StartBody()) return 0;
   if (!run->WriteAll(data, length)) {
     run->ownFailure_ = kBrevixErrorFile;

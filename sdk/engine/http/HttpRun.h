@@ -15,6 +15,7 @@
 
 #include "platform/thread/Mutex.h"
 #include "sdk/engine/TransferSource.h"
+#include "sdk/engine/http/DownloadBudget.h"
 #include "sdk/engine/http/HttpRequest.h"
 
 namespace brevix::http {
@@ -28,13 +29,17 @@ class HttpRun {
   HttpRun& operator=(const HttpRun&) = delete;
 
   // Worker: opens the data file, takes up the bytes it holds and sets the
-  // handle up. Nothing, with the run failed, when either cannot be done.
-  CURL* Begin();
+  // handle up; its bytes draw on `budget`. Nothing, with the run failed,
+  // when either cannot be done.
+  CURL* Begin(DownloadBudget& budget);
   // Worker: the handle finished with `result` and is out of the multi
   // handle. True when the run must begin again, from the first byte.
   bool End(CURLcode result);
   // Worker: lets go of the handle and the data file.
   void Close();
+  // Worker: whether the transfer waits for the budget; Resume lets it go on.
+  bool Paused() const { return paused_; }
+  void Resume();
 
   // No byte more is written; the worker drops the handle.
   void Cancel() { cancelled_ = true; }
@@ -56,6 +61,8 @@ class HttpRun {
   std::atomic<bool> cancelled_{false};
 
   // Worker only.
+  DownloadBudget* budget_ = nullptr;
+  bool paused_ = false;
   CURL* easy_ = nullptr;
   curl_slist* headers_ = nullptr;
   int fd_ = -1;

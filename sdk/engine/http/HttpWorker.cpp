@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <utility>
 
-#include "sdk/engine/http/SpeedShare.h"
 
 namespace brevix::http {
 
@@ -11,6 +10,8 @@ using tessary::platform::MutexLock;
 
 namespace {
 constexpr int kPollMs = 500;
+// While a download waits for the budget: how often it refills.
+constexpr int kPausedPollMs = 10;
 }  // namespace
 
 EngineWideSettings HttpWorker::Settings() const {
@@ -91,7 +92,7 @@ void HttpWorker::Loop() {
     while (CURLMsg* message = curl_multi_info_read(multi, &left)) {
       if (message->msg == CURLMSG_DONE) Finish(message->easy_handle, message->data.result);
     }
-    curl_multi_poll(multi, nullptr, 0, kPollMs, nullptr);
+    curl_multi_poll(multi, nullptr, 0, ResumePaused() ? kPausedPollMs : kPollMs, nullptr);
   }
   for (auto& [easy, run] : running_) {
     curl_multi_remove_handle(multi, easy);
@@ -103,15 +104,13 @@ void HttpWorker::Loop() {
 void HttpWorker::TakeCommands(bool& stop) {
   std::vector<std::shared_ptr<HttpRun>> added;
   std::vector<std::shared_ptr<HttpRun>> removed;
-  bool limitChanged = false;
   CURLM* multi = nullptr;
   {
     MutexLock guard(lock_);
     stop = closed_;
     added.swap(added_);
     removed.swap(removed_);
-    limitChanged = std::exchange(limitChanged_, false);
-    appliedLimit_ = limit_;
+    if (std::exchange(limitChanged_, false)) budget_.SetLimit(limit_, DownloadBudget::Clock::now());
     multi = multi_;
   }
   // Removals first: a run stopped and started again must let go of its data
@@ -124,16 +123,13 @@ void HttpWorker::TakeCommands(bool& stop) {
     }
     run->Close();
   }
-  bool changed = limitChanged || !removed.empty();
   for (auto& run : added) {
     // Stopped before it began: nothing is asked of the server.
     if (run->Cancelled()) continue;
-    CURL* easy = run->Begin();
+    CURL* easy = run->Begin(budget_);
     if (easy == nullptr || curl_multi_add_handle(multi, easy) != CURLM_OK) continue;
     running_[easy] = std::move(run);
-    changed = true;
   }
-  if (changed) ApplyLimit();
 }
 
 void HttpWorker::Finish(CURL* easy, CURLcode result) {
@@ -149,15 +145,20 @@ void HttpWorker::Finish(CURL* easy, CURLcode result) {
   running_.erase(found);
   if (run->End(result)) {
     // Once more from the first byte: the server cannot serve the rest.
-    CURL* again = run->Begin();
+    CURL* again = run->Begin(budget_);
     if (again != nullptr && curl_multi_add_handle(multi, again) == CURLM_OK) running_[again] = run;
   }
-  ApplyLimit();
 }
 
-void HttpWorker::ApplyLimit() {
-  const curl_off_t share = ShareOfDownloadLimit(appliedLimit_, running_.size());
-  for (const auto& entry : running_) curl_easy_setopt(entry.first, CURLOPT_MAX_RECV_SPEED_LARGE, share);
+bool HttpWorker::ResumePaused() {
+  budget_.Refill(DownloadBudget::Clock::now());
+  bool waiting = false;
+  for (const auto& entry : running_) {
+    if (!entry.second->Paused()) continue;
+    if (budget_.HasBytes()) entry.second->Resume();
+    waiting = waiting || entry.second->Paused();
+  }
+  return waiting;
 }
 
 }  // namespace brevix::http

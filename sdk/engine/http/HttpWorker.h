@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "platform/thread/Mutex.h"
+#include "sdk/engine/http/DownloadBudget.h"
 #include "sdk/engine/http/HttpRequest.h"
 #include "sdk/engine/http/HttpRun.h"
 
@@ -33,7 +34,8 @@ class HttpWorker {
   EngineWideSettings Settings() const;
   void SetUserAgent(std::string userAgent);
   void SetProxy(ProxySetting proxy);
-  // Applies at once, to the running downloads too (QZ_SetDownloadSpeedLimit's unit).
+  // Holds at once, for the running downloads too, for all of them together
+  // (QZ_SetDownloadSpeedLimit's unit).
   void SetDownloadLimit(uint32_t kilobytesPerSecond);
 
   // Begins `run` on the thread; ignored once closed.
@@ -47,7 +49,8 @@ class HttpWorker {
   void Loop();
   void TakeCommands(bool& stop);
   void Finish(CURL* easy, CURLcode result);
-  void ApplyLimit();
+  // Lets paused downloads go on once the budget allows; true while one waits.
+  bool ResumePaused();
 
   mutable tessary::platform::Mutex lock_;
   EngineWideSettings settings_ TESSARY_GUARDED_BY(lock_);
@@ -63,7 +66,7 @@ class HttpWorker {
 
   // The thread only.
   std::map<CURL*, std::shared_ptr<HttpRun>> running_;
-  uint32_t appliedLimit_ = 0;
+  DownloadBudget budget_;
 };
 
 }  // namespace brevix::http

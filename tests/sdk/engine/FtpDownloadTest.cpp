@@ -2,20 +2,14 @@
 // 127.0.0.1 (Debian's python3-pyftpdlib, started by the test). No control
 // call is made, so the library stays autonomous.
 
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <cstdio>
 #include <filesystem>
+#include <memory>
 
 #include <gtest/gtest.h>
 
 #include "tests/sdk/engine/LoopbackHttpServer.h"
+#include "tests/sdk/engine/PythonServer.h"
 #include "tests/sdk/engine/RealDownloadTest.h"
-
-extern char** environ;
 
 namespace tessary::test {
 namespace {
@@ -45,38 +39,15 @@ class FtpDownloadTest : public RealDownloadTest {
   void SetUp() override {
     RealDownloadTest::SetUp();
     fs::create_directories(folder_ / "served");
-    int out[2];
-    ASSERT_EQ(pipe(out), 0);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-    posix_spawn_file_actions_addclose(&actions, out[0]);
-    const std::string served = (folder_ / "served").string();
-    char* argv[] = {const_cast<char*>("python3"), const_cast<char*>("-c"), const_cast<char*>(kServer),
-                    const_cast<char*>(served.c_str()), nullptr};
-    // Debian's interpreter, which has the package, whatever python3 is first on PATH.
-    ASSERT_EQ(posix_spawn(&server_, "/usr/bin/python3", &actions, nullptr, argv, environ), 0);
-    posix_spawn_file_actions_destroy(&actions);
-    close(out[1]);
-    FILE* lines = fdopen(out[0], "r");
-    ASSERT_NE(lines, nullptr);
-    ASSERT_EQ(std::fscanf(lines, "%hu", &port_), 1) << "the FTP server did not start";
-    std::fclose(lines);
-  }
-  void TearDown() override {
-    RealDownloadTest::TearDown();
-    if (server_ > 0) {
-      kill(server_, SIGTERM);
-      waitpid(server_, nullptr, 0);
-    }
+    server_ = std::make_unique<PythonServer>(kServer, (folder_ / "served").string());
+    ASSERT_NE(server_->port(), 0) << "the FTP server did not start";
   }
 
   std::string Url(const std::string& name) const {
-    return "ftp://127.0.0.1:" + std::to_string(port_) + "/" + name;
+    return "ftp://127.0.0.1:" + std::to_string(server_->port()) + "/" + name;
   }
 
-  pid_t server_ = 0;
-  unsigned short port_ = 0;
+  std::unique_ptr<PythonServer> server_;
 };
 
 TEST_F(FtpDownloadTest, ResumesWithRestAfterAStop) {

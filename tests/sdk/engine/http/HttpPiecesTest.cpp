@@ -1,5 +1,5 @@
 // The pieces of the engine's real downloads on their own: the answers that
-// decide a resume, the server-given names, the speed share, and a run on the
+// decide a resume, the server-given names, the speed budget, and a run on the
 // worker against a server that stalls, with a short stall limit.
 
 #include <chrono>
@@ -13,7 +13,7 @@
 #include "sdk/engine/http/HttpResume.h"
 #include "sdk/engine/http/HttpRun.h"
 #include "sdk/engine/http/HttpWorker.h"
-#include "sdk/engine/http/SpeedShare.h"
+#include "sdk/engine/http/DownloadBudget.h"
 #include "sdk/include/DownloadEngineControl.h"
 #include "tests/sdk/engine/LoopbackHttpServer.h"
 #include "tests/support/TestEnvironment.h"
@@ -69,12 +69,32 @@ TEST(ContentDispositionTest, NamesAreTakenOnlyWhenSafe) {
   for (const Case& row : cases) EXPECT_EQ(ContentDispositionFileName(row.header), row.name) << row.header;
 }
 
-TEST(SpeedShareTest, TheLimitIsSharedAndNeverLifted) {
-  EXPECT_EQ(ShareOfDownloadLimit(100, 1), 102400);
-  EXPECT_EQ(ShareOfDownloadLimit(100, 4), 25600);
-  EXPECT_EQ(ShareOfDownloadLimit(0, 3), 0) << "0 is no limit";
-  EXPECT_EQ(ShareOfDownloadLimit(UINT32_MAX, 3), 0) << "all ones is no limit";
-  EXPECT_EQ(ShareOfDownloadLimit(1, 5000), 1) << "a tiny share is still a cap";
+// The budget is the engine-wide limit: every download draws on it, a spent
+// budget holds them all back until time refills it, and a new limit holds
+// at once instead of paying back what was earned under the old one.
+TEST(DownloadBudgetTest, RefillsAtTheLimitsRate) {
+  using Clock = DownloadBudget::Clock;
+  const Clock::time_point start{};
+  auto at = [&](int ms) { return start + std::chrono::milliseconds(ms); };
+  DownloadBudget budget;
+  EXPECT_TRUE(budget.Take(1 << 30)) << "no limit";
+  budget.SetLimit(100, at(0));  // 102400 bytes a second
+  budget.Refill(at(1000));
+  EXPECT_TRUE(budget.Take(16384)) << "a burst of a tenth of a second";
+  EXPECT_FALSE(budget.HasBytes()) << "and no more: 10240 bytes were there";
+  EXPECT_FALSE(budget.Take(1));
+  budget.Refill(at(1050));  // 5120 bytes earned, 6144 owed
+  EXPECT_FALSE(budget.HasBytes());
+  budget.Refill(at(1150));  // 10240 more
+  EXPECT_TRUE(budget.Take(4000));
+  budget.SetLimit(50, at(1150));
+  budget.Refill(at(5000));
+  EXPECT_TRUE(budget.Take(5120));
+  EXPECT_FALSE(budget.Take(1)) << "the lower limit's burst";
+  budget.SetLimit(UINT32_MAX, at(5000));
+  EXPECT_TRUE(budget.HasBytes()) << "all ones lifts the limit";
+  budget.SetLimit(0, at(5000));
+  EXPECT_TRUE(budget.Take(1 << 30)) << "so does 0";
 }
 
 TEST(HttpWorkerTest, StalledServerFailsTheRunWithinTheStallLimit) {
