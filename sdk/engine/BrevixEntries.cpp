@@ -240,7 +240,9 @@ BREVIX_EXPORT int QZ_QueryBTSubFileInfo(uint32_t handle, QZBTSubFileInfoList** l
         QZBTSubFileInfo entry{};
         entry.cbSize = sizeof(entry);
         entry.fileIndex = file.index;
-        bool done = file.received == file.size;
+        // Complete once under its own name, where the kernel looks for it
+        // (a real transfer renames a file shortly after its last byte).
+        bool done = file.placed || file.size == 0;
         // Only a running task downloads: a stopped one's files wait.
         entry.status = !file.selected ? kBtSubFileSkipped
                        : done         ? kBtSubFileComplete
