@@ -21,7 +21,7 @@ TSAN_PROGRAMS := platform_thread_tests platform_message_tests foundation_command
 RELEASE_DIR := build/release
 DEMO_DIR := build/demo
 BENCH_DIR := build/bench
-BENCH_PROGRAMS := tessary_bench_startup tessary_bench_commit tessary_bench_tick
+BENCH_PROGRAMS := tessary_bench_startup tessary_bench_commit tessary_bench_tick tessary_bench_speedlimit
 
 .PHONY: test build deps demo bench lock-contracts tsan
 
@@ -59,6 +59,7 @@ bench: deps
 	for tasks in 10000 100000 1000000; do $(BENCH_DIR)/bin/tessary_bench_startup $$tasks || exit 1; done
 	$(BENCH_DIR)/bin/tessary_bench_commit 100000
 	$(BENCH_DIR)/bin/tessary_bench_tick 1000000
+	$(BENCH_DIR)/bin/tessary_bench_speedlimit 6
 
 # The in-tree client target pulls in the kernel and its SDK/ libraries; the
 # client that runs is the one built on its own against the install.
