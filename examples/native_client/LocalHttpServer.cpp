@@ -42,11 +42,30 @@ std::string LocalHttpServer::Url() const {
   return "http://127.0.0.1:" + std::to_string(port_) + "/" + file_.filename().string();
 }
 
+// libtorrent announces to a tracker on loopback only at this path.
+std::string LocalHttpServer::AnnounceUrl() const {
+  if (port_ == 0) return "";
+  return "http://127.0.0.1:" + std::to_string(port_) + "/announce";
+}
+
+// An announce (while a seed is tracked) gets the seed as its one compact
+// peer; whatever else is asked, the answer is the file.
+std::string LocalHttpServer::Body(const std::string& head) const {
+  const uint16_t seedPort = seedPort_;
+  if (seedPort != 0 && head.starts_with("GET /announce")) {
+    // Bencoded, the keys in order; the peer is its IPv4 address and port in network order.
+    const char peer[] = {127, 0, 0, 1, static_cast<char>(seedPort >> 8), static_cast<char>(seedPort & 0xff)};
+    return "d8:intervali60e5:peers6:" + std::string(peer, sizeof(peer)) + "e";
+  }
+  std::ifstream in(file_, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
 void LocalHttpServer::Serve() {
   for (;;) {
     const int client = accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
     if (client < 0) return;  // shut down
-    // Reads the request head; whatever it asks, the answer is the file.
+    // Reads the request head.
     std::string head;
     char buffer[4096];
     while (head.find("\r\n\r\n") == std::string::npos) {
@@ -54,8 +73,7 @@ void LocalHttpServer::Serve() {
       if (got <= 0) break;
       head.append(buffer, static_cast<size_t>(got));
     }
-    std::ifstream in(file_, std::ios::binary);
-    const std::string body((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string body = Body(head);
     const std::string answer = "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(body.size()) +
                                "\r\nContent-Type: application/octet-stream\r\nConnection: close\r\n\r\n" + body;
     for (size_t sent = 0; sent < answer.size();) {

@@ -23,6 +23,8 @@
 
 #include <gtest/gtest.h>
 
+#include "examples/native_client/LoopbackSettings.h"
+
 namespace tessary::test {
 
 // A version-1 torrent of every file below `root` (the torrent is named after
@@ -54,7 +56,7 @@ inline bool WaitFor(const std::function<bool()>& done, int seconds = 60) {
 class LocalTorrentPeer {
  public:
   // `uploadLimit` bytes per second, 0 for none, also towards loopback peers.
-  explicit LocalTorrentPeer(int uploadLimit = 0) : session_(Settings()), uploadLimit_(uploadLimit) {}
+  explicit LocalTorrentPeer(int uploadLimit = 0) : session_(example::LoopbackSettings()), uploadLimit_(uploadLimit) {}
 
   // Seeds the torrent's files, which lie below `savePath`; answers once
   // they are checked and complete.
@@ -74,16 +76,6 @@ class LocalTorrentPeer {
   lt::torrent_handle& handle() { return handle_; }
 
  private:
-  static lt::settings_pack Settings() {
-    lt::settings_pack settings;
-    settings.set_str(lt::settings_pack::listen_interfaces, "127.0.0.1:0");
-    settings.set_bool(lt::settings_pack::enable_dht, false);
-    settings.set_bool(lt::settings_pack::enable_lsd, false);
-    settings.set_bool(lt::settings_pack::enable_upnp, false);
-    settings.set_bool(lt::settings_pack::enable_natpmp, false);
-    return settings;
-  }
-
   void Add(const std::shared_ptr<lt::torrent_info>& torrent, const std::filesystem::path& savePath,
            std::vector<lt::download_priority_t> priorities) {
     lt::add_torrent_params params;
