@@ -214,8 +214,8 @@ int CheckFiles(IBtTask* task, IBtTaskExtra* extra, const std::deque<ChosenFile>&
 }  // namespace
 
 int DownloadTorrent(ITessary* kernel, ITaskMgr* taskMgr, const fs::path& folder, const fs::path& downloads) {
-  // The demo's own files, and a torrent of them whose tracker is the demo's
-  // web server, which serves the torrent too.
+  // The demo's own files, and a torrent of them whose tracker is a web
+  // server of the demo's own.
   std::mt19937_64 random{std::random_device{}()};
   const fs::path library = folder / "Library" / kTorrentName;
   std::vector<TorrentSourceFile> sources;
