@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "ClientSupport.h"
+#include "LocalHttpServer.h"
+#include "LocalSeed.h"
 #include "ProgressLine.h"
 #include "TorrentMaker.h"
 #include "tessary/IBtDownloadHelper.h"
@@ -26,11 +28,8 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr uint32_t kPieceLength = 64 * 1024;
-constexpr auto kWait = std::chrono::seconds(30);
+constexpr auto kWait = std::chrono::seconds(60);
 constexpr char kTorrentName[] = "album";
-// Where the stand-in engine keeps a Bt file while it downloads it, beside
-// the file's own place; it goes on from the bytes it finds there.
-constexpr char kEngineDataSuffix[] = ".bt.qznq";
 
 struct DemoFile {
   std::vector<std::string> path;  // folders, then the name
@@ -215,7 +214,8 @@ int CheckFiles(IBtTask* task, IBtTaskExtra* extra, const std::deque<ChosenFile>&
 }  // namespace
 
 int DownloadTorrent(ITessary* kernel, ITaskMgr* taskMgr, const fs::path& folder, const fs::path& downloads) {
-  // The demo's own files, and a torrent of them.
+  // The demo's own files, and a torrent of them whose tracker is a web
+  // server of the demo's own.
   std::mt19937_64 random{std::random_device{}()};
   const fs::path library = folder / "Library" / kTorrentName;
   std::vector<TorrentSourceFile> sources;
@@ -224,10 +224,21 @@ int DownloadTorrent(ITessary* kernel, ITaskMgr* taskMgr, const fs::path& folder,
     if (!WriteBytes(library / Joined(file.path), sources.back().bytes)) return Fail("a demo file could not be written");
   }
   const fs::path seedFile = folder / (std::string(kTorrentName) + ".torrent");
-  if (!WriteBytes(seedFile, MakeMultiFileTorrent(kTorrentName, sources, kPieceLength))) {
+  LocalHttpServer tracker(seedFile);
+  if (tracker.AnnounceUrl().empty()) return Fail("the local tracker could not listen");
+  if (!WriteBytes(seedFile, MakeMultiFileTorrent(kTorrentName, sources, kPieceLength, tracker.AnnounceUrl()))) {
     return Fail("the torrent could not be written");
   }
-  std::printf("torrent: %s (%zu files from %s)\n", seedFile.c_str(), sources.size(), library.c_str());
+  std::printf("torrent: %s (%zu files from %s), tracker %s\n", seedFile.c_str(), sources.size(), library.c_str(),
+              tracker.AnnounceUrl().c_str());
+  // The peer the kernel's engine downloads from: the demo's own session
+  // seeding the files, which the tracker names.
+  LocalSeed seed;
+  if (!seed.Seed(seedFile, library.parent_path(), static_cast<int>(kWait.count())) || seed.Port() == 0) {
+    return Fail("the demo's own seed did not start");
+  }
+  tracker.Track(seed.Port());
+  std::printf("seeding them at 127.0.0.1:%u\n", static_cast<unsigned>(seed.Port()));
 
   Held<IBtDownloadHelper> helper;
   HRESULT hr = kernel->GetBtDownloadHelper(helper.Out());
@@ -266,10 +277,6 @@ int DownloadTorrent(ITessary* kernel, ITaskMgr* taskMgr, const fs::path& folder,
   std::printf("task 0x%016llx: %s, %zu of %zu files chosen\n", static_cast<unsigned long long>(id),
               title.Utf8().c_str(), positions.size(), sources.size());
 
-  // The stand-in engine simulates the bytes of a torrent it has no data of,
-  // so it is given the demo's files where it reads a download's data from:
-  // it goes on from the bytes it finds there.
-  std::printf("the demo's chosen files become the engine's download data\n");
   std::deque<ChosenFile> chosen;
   for (ULONG position : positions) {
     ChosenFile& file = chosen.emplace_back();
@@ -280,10 +287,6 @@ int DownloadTorrent(ITessary* kernel, ITaskMgr* taskMgr, const fs::path& folder,
     }
     file.path = folderText.Utf8() + fileName.Utf8();
     file.source = library / file.path;
-    const fs::path data = TaskFolder(task.Get()) / (file.path + kEngineDataSuffix);
-    std::error_code error;
-    fs::create_directories(data.parent_path(), error);
-    if (error || !fs::copy_file(file.source, data, error)) return Fail("the engine's data could not be placed");
   }
 
   TorrentWatch watch(basic.Get(), chosen);

@@ -1,8 +1,10 @@
 #pragma once
 
 // The native client's BitTorrent part: it writes a few files of its own, makes
-// a multi-file torrent of them, parses it through the kernel, downloads some
-// of its files as a Bt task while it prints each file's progress, checks
+// a multi-file torrent of them, seeds it from a libtorrent session of its own
+// on loopback that its local tracker names, parses it through the kernel,
+// downloads some of its files from that seed as a Bt task while it prints
+// each file's progress, checks
 // them where the kernel says they are once the task seeds, and stops the
 // seeding.
 

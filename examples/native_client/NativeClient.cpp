@@ -1,7 +1,8 @@
 // A native client of the kernel that does what a user of a download manager
 // sees, with the public headers and libtessary.so alone. It writes a 16 MiB
-// file of random bytes, downloads its file:// URL as a P2sp task (created,
-// committed and started through the task manager) while it prints the task's
+// file of random bytes, serves it from a web server of its own on 127.0.0.1,
+// downloads its http:// URL as a P2sp task (created, committed and started
+// through the task manager) while it prints the task's
 // progress in place, checks the copy byte for byte and prints its content
 // id. Then it downloads some of the files of a torrent it makes of files of
 // its own as a Bt task, following each file until the task seeds (see
@@ -22,12 +23,16 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <iterator>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "BtDownload.h"
 #include "ClientSupport.h"
+#include "LocalHttpServer.h"
 #include "ProgressLine.h"
 #include "StackComObject.h"
 #include "tessary/IP2spTask.h"
@@ -300,11 +305,18 @@ int Run(const fs::path& folder, const char* url) {
   const fs::path downloads = folder / "Downloads";
   fs::create_directories(downloads);
 
+  // The random file travels over HTTP, as a download from the web does.
+  std::optional<tessary::example::LocalHttpServer> server;
+  if (url == nullptr) {
+    server.emplace(source);
+    if (server->Url().empty()) return Fail("the local web server could not listen");
+    std::printf("serving it at %s\n", server->Url().c_str());
+  }
   Kernel first;
   HRESULT hr = first.Start(folder);
   if (FAILED(hr)) return Fail("the kernel did not start", hr);
-  int downloaded = Download(first.TaskMgr(), url != nullptr ? url : "file://" + source.string(), downloads,
-                            url == nullptr ? &source : nullptr);
+  int downloaded =
+      Download(first.TaskMgr(), url != nullptr ? url : server->Url(), downloads, url == nullptr ? &source : nullptr);
   if (downloaded == 0) downloaded = DownloadTorrent(first.Tessary(), first.TaskMgr(), folder, downloads);
   if (!first.Stop()) return Fail("the kernel did not stop");
   if (downloaded != 0) return downloaded;

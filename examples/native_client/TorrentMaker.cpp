@@ -8,7 +8,7 @@
 namespace tessary::example {
 
 std::string MakeMultiFileTorrent(const std::string& name, const std::vector<TorrentSourceFile>& files,
-                                 uint32_t pieceLength) {
+                                 uint32_t pieceLength, const std::string& announce) {
   std::vector<std::string> entries;
   std::string pieces;
   Sha1 piece;
@@ -41,7 +41,8 @@ std::string MakeMultiFileTorrent(const std::string& name, const std::vector<Torr
                                                 {"name", bencode::Text(name)},
                                                 {"piece length", bencode::Integer(pieceLength)},
                                                 {"pieces", bencode::Text(pieces)}});
-  return bencode::Dictionary({{"created by", bencode::Text("tessary demo")}, {"info", info}});
+  return bencode::Dictionary(
+      {{"announce", bencode::Text(announce)}, {"created by", bencode::Text("tessary demo")}, {"info", info}});
 }
 
 }  // namespace tessary::example

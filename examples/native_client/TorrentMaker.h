@@ -2,7 +2,8 @@
 
 // A multi-file torrent of files the demo holds in memory: the files follow
 // each other in the order given and are cut into pieces of `pieceLength`
-// bytes, each hashed with SHA-1, as a peer checks them.
+// bytes, each hashed with SHA-1, as a peer checks them. Peers find each
+// other through the tracker at `announce`.
 
 #include <cstdint>
 #include <string>
@@ -16,6 +17,6 @@ struct TorrentSourceFile {
 };
 
 std::string MakeMultiFileTorrent(const std::string& name, const std::vector<TorrentSourceFile>& files,
-                                 uint32_t pieceLength);
+                                 uint32_t pieceLength, const std::string& announce);
 
 }  // namespace tessary::example

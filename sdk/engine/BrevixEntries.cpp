@@ -45,6 +45,19 @@ int OnTask(uint32_t handle, const std::function<int(EngineTask&)>& body) {
   return task == nullptr ? kBrevixErrorUnknownTask : body(*task);
 }
 
+// Per-task peers: a real transfer connects to them, the rest only records.
+int PeerSetting(const char* entry, uint32_t handle, std::string arguments, const QZPeerInfo* peers,
+                uint32_t count) {
+  return Engine::Get().Call(entry, std::move(arguments), [=] {
+    return OnTask(handle, [=](EngineTask& task) {
+      for (uint32_t i = 0; i < count; ++i) {
+        if (peers[i].ip != nullptr) task.AddPeer(peers[i].ip, peers[i].tcpPort);
+      }
+      return 0;
+    });
+  });
+}
+
 // Per-task settings the stand-in only records.
 int Setting(const char* entry, uint32_t handle, std::string arguments) {
   return Engine::Get().Call(entry, std::move(arguments),
@@ -54,6 +67,19 @@ int Setting(const char* entry, uint32_t handle, std::string arguments) {
 // Engine-wide settings the stand-in only records.
 int GlobalSetting(const char* entry, std::string arguments) {
   return Engine::Get().Call(entry, std::move(arguments), [] { return 0; });
+}
+
+// Engine-wide settings that real downloads take; only recorded in scripted mode.
+int NetworkSetting(const char* entry, std::string arguments,
+                   const std::function<void(http::HttpWorker&)>& apply,
+                   const std::function<void(bt::BtSession&)>& applyTorrents = {}) {
+  return Engine::Get().Call(entry, std::move(arguments), [&] {
+    Engine& engine = Engine::Get();
+    engine.AssertInBody();
+    if (auto network = engine.Network()) apply(*network);
+    if (bt::BtSession* torrents = engine.Torrents(); torrents != nullptr && applyTorrents) applyTorrents(*torrents);
+    return 0;
+  });
 }
 
 struct FlowHolder : HandedOutRecord {
@@ -111,20 +137,30 @@ BREVIX_EXPORT int QZ_Init(const char* initString, const QZInitParam* block) {
 BREVIX_EXPORT int QZ_UnInit(void) { return Engine::Get().UnInit(); }
 
 BREVIX_EXPORT int QZ_SetDownloadSpeedLimit(uint32_t limit) {
-  return brevix::GlobalSetting("QZ_SetDownloadSpeedLimit", Arguments(limit));
+  return brevix::NetworkSetting(
+      "QZ_SetDownloadSpeedLimit", Arguments(limit),
+      [limit](brevix::http::HttpWorker& network) { network.SetDownloadLimit(limit); },
+      [limit](brevix::bt::BtSession& torrents) { torrents.SetRateLimits(limit, std::nullopt); });
 }
 
 BREVIX_EXPORT int QZ_SetUploadSpeedLimit(uint32_t limit) {
-  return brevix::GlobalSetting("QZ_SetUploadSpeedLimit", Arguments(limit));
+  // Only BitTorrent uploads.
+  return brevix::NetworkSetting(
+      "QZ_SetUploadSpeedLimit", Arguments(limit), [](brevix::http::HttpWorker&) {},
+      [limit](brevix::bt::BtSession& torrents) { torrents.SetRateLimits(std::nullopt, limit); });
 }
 
 BREVIX_EXPORT int QZ_SetProxy(uint32_t type, const char16_t* server, uint32_t port,
                               const char16_t* user, const char16_t* password) {
-  return brevix::GlobalSetting("QZ_SetProxy", Arguments(type, server, port, user, password));
+  return brevix::NetworkSetting("QZ_SetProxy", Arguments(type, server, port, user, password),
+                                [&](brevix::http::HttpWorker& network) {
+                                  network.SetProxy({type, Text(server), port, Text(user), Text(password)});
+                                });
 }
 
 BREVIX_EXPORT int QZ_SetUserAgent(const char16_t* userAgent) {
-  return brevix::GlobalSetting("QZ_SetUserAgent", Arguments(userAgent));
+  return brevix::NetworkSetting("QZ_SetUserAgent", Arguments(userAgent),
+                                [&](brevix::http::HttpWorker& network) { network.SetUserAgent(Text(userAgent)); });
 }
 
 BREVIX_EXPORT int QZ_SetUserInfo(const char* userId, const char* jumpKey) {
@@ -148,8 +184,10 @@ BREVIX_EXPORT int QZ_CreateP2spTask(const char16_t* url, const char16_t* referen
       "QZ_CreateP2spTask", Arguments(url, referenceUrl, cookie, savePath, fileName), [=] {
         Engine& engine = Engine::Get();
         engine.AssertInBody();
+        auto network = engine.Network();
         return engine.Create(handle, [&](int& error) {
-          return brevix::MakeP2spTask(Text(url), Text(savePath), Text(fileName), error);
+          return brevix::MakeP2spTask(Text(url), Text(referenceUrl), Text(cookie), Text(savePath),
+                                      Text(fileName), network, error);
         });
       });
 }
@@ -174,8 +212,9 @@ BREVIX_EXPORT int QZ_CreateBTTask(const char16_t* seedPath, const char16_t* fold
   return Engine::Get().Call("QZ_CreateBTTask", Arguments(seedPath, folder, selection), [=] {
     Engine& engine = Engine::Get();
     engine.AssertInBody();
+    brevix::bt::BtSession* session = engine.Torrents();
     return engine.Create(handle, [&](int& error) {
-      return brevix::MakeBtTask(Text(seedPath), Text(folder), Text(selection), error);
+      return brevix::MakeBtTask(Text(seedPath), Text(folder), Text(selection), session, error);
     });
   });
 }
@@ -185,8 +224,9 @@ BREVIX_EXPORT int QZ_CreateMagnetTask(const char16_t* link, const char16_t* torr
   return Engine::Get().Call("QZ_CreateMagnetTask", Arguments(link, torrentPath), [=] {
     Engine& engine = Engine::Get();
     engine.AssertInBody();
+    brevix::bt::BtSession* session = engine.Torrents();
     return engine.Create(handle, [&](int& error) {
-      return brevix::MakeMagnetTask(Text(link), Text(torrentPath), error);
+      return brevix::MakeMagnetTask(Text(link), Text(torrentPath), session, error);
     });
   });
 }
@@ -200,7 +240,9 @@ BREVIX_EXPORT int QZ_QueryBTSubFileInfo(uint32_t handle, QZBTSubFileInfoList** l
         QZBTSubFileInfo entry{};
         entry.cbSize = sizeof(entry);
         entry.fileIndex = file.index;
-        bool done = file.received == file.size;
+        // Complete once under its own name, where the kernel looks for it
+        // (a real transfer renames a file shortly after its last byte).
+        bool done = file.placed || file.size == 0;
         // Only a running task downloads: a stopped one's files wait.
         entry.status = !file.selected ? kBtSubFileSkipped
                        : done         ? kBtSubFileComplete
@@ -232,6 +274,15 @@ BREVIX_EXPORT int QZ_BTStartUpload(const char16_t* seedPath, const char16_t* sav
     if (!torrent || Text(savePath).empty()) return kBrevixErrorBadArgument;
     Engine& engine = Engine::Get();
     engine.AssertInBody();
+    if (brevix::bt::BtSession* session = engine.Torrents()) {
+      // The files lie below the folder the kernel names, as it downloaded
+      // them there; every one is seeded that is there.
+      const std::string folder = Text(savePath);
+      const auto files = brevix::BtTaskFiles(*torrent, folder, std::string(torrent->files.size(), '1'));
+      brevix::bt::BtRequest request = brevix::BtRequestOf(Text(seedPath), folder, files);
+      for (auto& file : request.files) file.dataName = file.targetName;
+      if (!session->StartUpload(torrent->infoHash, request)) return kBrevixErrorBadArgument;
+    }
     engine.uploads().insert(torrent->infoHash);
     return 0;
   });
@@ -248,6 +299,7 @@ BREVIX_EXPORT int QZ_BTStopUpload(const uint8_t* infoHash, uint32_t length) {
     if (hex.empty()) return kBrevixErrorBadArgument;
     Engine& engine = Engine::Get();
     engine.AssertInBody();
+    if (engine.Torrents() != nullptr) engine.Torrents()->StopUpload(hash);
     return engine.uploads().erase(hash) == 1 ? 0 : kBrevixErrorUnknownTask;
   });
 }
@@ -339,7 +391,7 @@ BREVIX_EXPORT int QZ_AddPeer(uint32_t handle, int index, const QZPeerInfo* peer)
     return Engine::Get().Call("QZ_AddPeer", Arguments(handle, index),
                               [] { return kBrevixErrorBadArgument; });
   }
-  return Setting("QZ_AddPeer", handle, Arguments(handle, index, peer->ip, peer->tcpPort));
+  return brevix::PeerSetting("QZ_AddPeer", handle, Arguments(handle, index, peer->ip, peer->tcpPort), peer, 1);
 }
 
 BREVIX_EXPORT int QZ_DiscardPeer(uint32_t handle, int index, const char* peerId) {
@@ -515,7 +567,8 @@ BREVIX_EXPORT int QZ_BatchAddPeer(uint32_t handle, int index, const QZPeerInfo* 
                                    peers[i].authentication, peers[i].p2pId);
     }
   }
-  return brevix::IndexSetting("QZ_BatchAddPeer", handle, valid, std::move(arguments));
+  if (!valid) return brevix::IndexSetting("QZ_BatchAddPeer", handle, valid, std::move(arguments));
+  return brevix::PeerSetting("QZ_BatchAddPeer", handle, std::move(arguments), peers, count);
 }
 
 BREVIX_EXPORT int QZ_BatchDiscardPeer(uint32_t handle, int index, const char* const* peerIds,

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstring>
+#include <utility>
 
 #include "sdk/include/DownloadEngineControl.h"
 #include "sdk/linkparser/LinkText.h"
@@ -12,7 +13,24 @@ Engine& Engine::Get() {
   return engine;
 }
 
-Engine::~Engine() { StopPace(); }
+Engine::~Engine() {
+  StopPace();
+  ReplaceInstance(nullptr, nullptr);
+}
+
+void Engine::ReplaceInstance(std::shared_ptr<http::HttpWorker> fresh, std::shared_ptr<bt::BtSession> freshTorrents) {
+  std::shared_ptr<http::HttpWorker> old;
+  std::shared_ptr<bt::BtSession> oldTorrents;
+  {
+    tessary::platform::MutexLock guard(lock_);
+    tasks_.clear();
+    uploads_.clear();
+    old = std::exchange(network_, std::move(fresh));
+    oldTorrents = std::exchange(torrents_, std::move(freshTorrents));
+  }
+  if (old) old->Close();
+  if (oldTorrents) oldTorrents->Close();
+}
 
 int Engine::Call(const char* entry, std::string arguments, const std::function<int()>& body) {
   log_.Record(entry, std::move(arguments));
@@ -41,11 +59,17 @@ int Engine::Init(const char* initString, const QZInitParam* block) {
     return kBrevixErrorBadArgument;
   }
   bool pace = false;
+  bool scripted = false;
   {
-    // A new instance: the tasks of the one before are gone with it.
     tessary::platform::MutexLock guard(lock_);
-    tasks_.clear();
-    uploads_.clear();
+    scripted = scripted_;
+  }
+  // A new instance: the tasks of the one before are gone with it.
+  // Without libtorrent, Bt and magnet tasks are simulated as in scripted mode.
+  ReplaceInstance(scripted ? nullptr : std::make_shared<http::HttpWorker>(),
+                  scripted ? nullptr : bt::BtSession::Start(block->listenPort));
+  {
+    tessary::platform::MutexLock guard(lock_);
     totalDownloaded_ = 0;
     gone_ = false;
     initialised_ = true;
@@ -59,9 +83,8 @@ int Engine::UnInit() {
   log_.Record("QZ_UnInit", "");
   gate_.Pass("QZ_UnInit");
   StopPace();
+  ReplaceInstance(nullptr, nullptr);
   tessary::platform::MutexLock guard(lock_);
-  tasks_.clear();
-  uploads_.clear();
   initialised_ = false;
   gone_ = false;
   return 0;
@@ -74,7 +97,13 @@ int Engine::FreeRecord(const char* entry, const void* record) {
 
 EngineTask* Engine::Find(uint32_t handle) {
   auto found = tasks_.find(handle);
-  return found == tasks_.end() ? nullptr : found->second.get();
+  if (found == tasks_.end()) return nullptr;
+  // Whatever asks about a task sees what its source did up to now.
+  Move(*found->second, [](EngineTask& t) {
+    t.Sync();
+    return 0;
+  });
+  return found->second.get();
 }
 
 int Engine::Create(uint32_t* handle, const std::function<std::unique_ptr<EngineTask>(int&)>& make) {
@@ -99,25 +128,33 @@ int Engine::Delete(uint32_t handle) {
 
 void Engine::FillGlobalStat(QZGlobalStat& stat) const {
   stat.totalDownloaded = totalDownloaded_;
-  stat.totalUploaded = 0;
+  stat.totalUploaded = torrents_ ? torrents_->TotalUploaded() : 0;
 }
 
 int Engine::Move(EngineTask& task, const std::function<int(EngineTask&)>& step) {
   uint64_t before = task.Received();
   int result = step(task);
-  totalDownloaded_ += task.Received() - before;
+  // A download that starts over has fewer bytes, none of them new.
+  if (task.Received() > before) totalDownloaded_ += task.Received() - before;
   return result;
 }
 
 int64_t Engine::Control(uint32_t operation, uint32_t handle, int64_t value, const char* text,
                         char* out, uint32_t outSize) {
   bool stopPace = false;
+  std::shared_ptr<http::HttpWorker> network;
+  std::shared_ptr<bt::BtSession> torrents;
   {
     tessary::platform::MutexLock guard(lock_);
     stopPace = !scripted_;
     scripted_ = true;
+    network = std::move(network_);
+    torrents = std::move(torrents_);
   }
   if (stopPace) StopPace();
+  // From now on nothing touches the network, also for tasks made before.
+  if (network) network->Close();
+  if (torrents) torrents->Close();
   std::optional<std::string> entry;
   if (text != nullptr) entry = text;
   switch (operation) {
@@ -216,7 +253,12 @@ void Engine::PaceLoop() {
     if (paceStop_ || scripted_ || gone_ || !initialised_) continue;
     for (auto& [handle, task] : tasks_) {
       if (task->state() != kEngineStateDownloading) continue;
-      Move(*task, [](EngineTask& t) { return t.Advance(kBrevixAutonomousBytesPerTick); });
+      // A task whose source moves on its own is only taken up, so that its
+      // files are placed without a query.
+      Move(*task, [](EngineTask& t) {
+        t.Sync();
+        return t.Advance(kBrevixAutonomousBytesPerTick);
+      });
     }
   }
 }

@@ -23,6 +23,8 @@
 #include "sdk/engine/CallLog.h"
 #include "sdk/engine/EngineTask.h"
 #include "sdk/engine/RecordRegistry.h"
+#include "sdk/engine/bt/BtSession.h"
+#include "sdk/engine/http/HttpWorker.h"
 #include "sdk/include/DownloadEngine.h"
 #include "platform/thread/Mutex.h"
 
@@ -56,6 +58,11 @@ class Engine {
   void FillGlobalStat(QZGlobalStat& stat) const TESSARY_REQUIRES(lock_);
   std::set<std::array<uint8_t, 20>>& uploads() TESSARY_REQUIRES(lock_) { return uploads_; }
   RecordRegistry& records() { return records_; }
+  // Where real downloads run; null in scripted mode, where nothing touches
+  // the network.
+  std::shared_ptr<http::HttpWorker> Network() TESSARY_REQUIRES(lock_) { return network_; }
+  // The BitTorrent session of this instance; null in scripted mode.
+  bt::BtSession* Torrents() TESSARY_REQUIRES(lock_) { return torrents_.get(); }
 
   int64_t Control(uint32_t operation, uint32_t handle, int64_t value, const char* text, char* out,
                   uint32_t outSize);
@@ -65,6 +72,10 @@ class Engine {
   void StartPace();
   void StopPace();
   void PaceLoop();
+  // Drops the instance's tasks and closes its downloads (outside the lock:
+  // closing waits for the HTTP worker and libtorrent); `fresh` and
+  // `freshTorrents` are the next instance's.
+  void ReplaceInstance(std::shared_ptr<http::HttpWorker> fresh, std::shared_ptr<bt::BtSession> freshTorrents);
   // Moves a task forward and counts its bytes into the engine's totals.
   int Move(EngineTask& task, const std::function<int(EngineTask&)>& step) TESSARY_REQUIRES(lock_);
 
@@ -81,6 +92,10 @@ class Engine {
   std::optional<int> refuseCreate_ TESSARY_GUARDED_BY(lock_);
   bool scripted_ TESSARY_GUARDED_BY(lock_) = false;
   uint32_t lastHandle_ TESSARY_GUARDED_BY(lock_) = 0;
+  // One per instance: a new instance starts with the engine-wide settings
+  // cleared. Tasks hold it too, so it is closed, never freed, under them.
+  std::shared_ptr<http::HttpWorker> network_ TESSARY_GUARDED_BY(lock_);
+  std::shared_ptr<bt::BtSession> torrents_ TESSARY_GUARDED_BY(lock_);
   std::map<uint32_t, std::unique_ptr<EngineTask>> tasks_ TESSARY_GUARDED_BY(lock_);
   std::set<std::array<uint8_t, 20>> uploads_ TESSARY_GUARDED_BY(lock_);
   uint64_t totalDownloaded_ TESSARY_GUARDED_BY(lock_) = 0;

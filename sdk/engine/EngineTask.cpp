@@ -6,8 +6,10 @@
 #include <fstream>
 #include <system_error>
 
+#include "platform/file/PathGuard.h"
 #include "sdk/engine/TextCodec.h"
 #include "sdk/include/DownloadEngineControl.h"
+#include "sdk/linkparser/LinkText.h"
 
 namespace brevix {
 namespace {
@@ -23,15 +25,15 @@ bool EnsureParent(const std::string& path) {
 }  // namespace
 
 bool IsPlainFileName(const std::string& name) {
-  return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos;
+  return tessary::platform::IsSafeEntryName(morvale::Utf8ToUtf16(name));
 }
 
 EngineTask::EngineTask(Channel channel, std::string displayName,
-                       std::vector<TaskFile> files, ContentSource content)
+                       std::vector<TaskFile> files, std::unique_ptr<TransferSource> source)
     : channel_(channel),
       displayName_(std::move(displayName)),
       files_(std::move(files)),
-      content_(std::move(content)) {}
+      source_(std::move(source)) {}
 
 void EngineTask::SetConfigFile(std::string path, ConfigValues values) {
   configPath_ = std::move(path);
@@ -55,7 +57,7 @@ int EngineTask::Start() {
   bool written = true;
   for (TaskFile& file : files_) {
     if (!file.selected || file.data.empty() || file.placed) continue;
-    written = written && EnsureParent(file.data) && ResumeFromData(file);
+    written = written && EnsureParent(file.data) && (Live() ? KeepData(file) : ResumeFromData(file));
   }
   if (!configPath_.empty()) written = written && WriteConfigFile(configPath_, config_);
   if (!resumePath_.empty()) written = written && WriteConfigFile(resumePath_, resume_);
@@ -66,17 +68,23 @@ int EngineTask::Start() {
   filesCreated_ = true;
   state_ = kEngineStateDownloading;
   errorCode_ = 0;
-  if (PlaceCompleteFiles() && Received() == Size()) Finish();
+  if (Live()) {
+    source_->Start(files_);
+  } else if (PlaceCompleteFiles() && Received() == Size()) {
+    Finish();
+  }
   return 0;
 }
 
 int EngineTask::Stop() {
+  Sync();
+  if (Running() && Live()) source_->Stop();
   if (state_ != kEngineStateFinished) state_ = kEngineStateStopped;
   return 0;
 }
 
 int EngineTask::Advance(uint64_t bytes) {
-  if (!Running()) return kBrevixErrorNotRunning;
+  if (!Running() || Live()) return kBrevixErrorNotRunning;
   for (TaskFile& file : files_) {
     if (bytes == 0) break;
     if (!file.selected || file.received == file.size) continue;
@@ -92,7 +100,7 @@ int EngineTask::Advance(uint64_t bytes) {
 }
 
 int EngineTask::Complete() {
-  if (!Running()) return kBrevixErrorNotRunning;
+  if (!Running() || Live()) return kBrevixErrorNotRunning;
   return Advance(Size() - Received());
 }
 
@@ -133,6 +141,46 @@ int EngineTask::Rename(const std::string& name) {
   return 0;
 }
 
+void EngineTask::Sync() {
+  if (!Running() || !Live()) return;
+  TransferReport report = source_->Report();
+  for (size_t i = 0; i < report.files.size() && i < files_.size(); ++i) {
+    files_[i].size = report.files[i].size;
+    files_[i].received = report.files[i].received;
+    files_[i].placed = files_[i].placed || report.files[i].placed;
+  }
+  KeepResumeKeys(report.resumeKeys);
+  if (!report.fileName.empty() && report.fileName != serverName_) {
+    // A name the server gives replaces the one from the URL; one that cannot
+    // be taken leaves the task under its name.
+    serverName_ = report.fileName;
+    Rename(report.fileName);
+  }
+  if (report.phase == TransferReport::Phase::Failed) {
+    Fail(report.errorCode);
+  } else if (report.phase == TransferReport::Phase::Finished && PlaceCompleteFiles()) {
+    Finish();
+  }
+}
+
+void EngineTask::KeepResumeKeys(const ConfigValues& keys) {
+  bool changed = false;
+  for (const auto& [key, value] : keys) {
+    auto [entry, added] = config_.try_emplace(key, value);
+    if (!added && entry->second == value) continue;
+    entry->second = value;
+    changed = true;
+  }
+  if (changed && !configPath_.empty()) WriteConfigFile(configPath_, config_);
+}
+
+bool EngineTask::KeepData(TaskFile& file) {
+  std::error_code error;
+  const uint64_t onDisk = std::filesystem::file_size(file.data, error);
+  file.received = error ? 0 : onDisk;
+  return static_cast<bool>(std::ofstream(file.data, std::ios::binary | std::ios::app));
+}
+
 bool EngineTask::ResumeFromData(TaskFile& file) {
   std::error_code error;
   const uint64_t onDisk = std::filesystem::file_size(file.data, error);
@@ -154,7 +202,7 @@ int EngineTask::WriteFile(TaskFile& file, uint64_t bytes) {
   char buffer[kChunk];
   while (bytes > 0) {
     size_t length = static_cast<size_t>(std::min<uint64_t>(bytes, kChunk));
-    if (!content_(file.contentOffset + file.received, buffer, length)) return kBrevixErrorFile;
+    if (!source_->Read(file.contentOffset + file.received, buffer, length)) return kBrevixErrorFile;
     if (out.is_open() && !out.write(buffer, static_cast<std::streamsize>(length))) {
       return kBrevixErrorFile;
     }
@@ -174,7 +222,7 @@ bool EngineTask::PlaceCompleteFiles() {
       // Written whole: the content is small and only exists complete.
       std::string bytes(static_cast<size_t>(file.size), '\0');
       std::ofstream out(file.target, std::ios::binary | std::ios::trunc);
-      if (!content_(file.contentOffset, bytes.data(), bytes.size()) ||
+      if (!source_->Read(file.contentOffset, bytes.data(), bytes.size()) ||
           !out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()))) {
         error = std::make_error_code(std::errc::io_error);
       }

@@ -1,21 +1,23 @@
 #pragma once
 
-// One task of the engine stand-in: its files on disk and its progress.
-// Not thread-safe: the Engine that owns it guards it with its lock.
+// One task of the engine stand-in: its files on disk and its progress, its
+// bytes from a TransferSource. Not thread-safe: the Engine that owns it
+// guards it with its lock.
 
 #include <array>
 #include <cstdint>
-#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "sdk/engine/TempFiles.h"
+#include "sdk/engine/TransferSource.h"
 #include "sdk/include/DownloadEngine.h"
 
 namespace brevix {
 
-// A name that stays inside its folder: one path component, neither empty nor
-// "." or "..".
+// A name that stays inside its folder: one safe entry name by the path
+// guard's rule (platform/file/PathGuard.h).
 bool IsPlainFileName(const std::string& name);
 
 // One file of a task. A file with an empty data path (a magnet's torrent) is
@@ -35,14 +37,11 @@ struct TaskFile {
 
 class EngineTask {
  public:
-  // The bytes of the task's content at [offset, offset + length).
-  using ContentSource = std::function<bool(uint64_t offset, char* bytes, size_t length)>;
-
   // Which channel of QZTaskInfo the received bytes are reported on.
   enum class Channel { Origin, CommonP2p };
 
   EngineTask(Channel channel, std::string displayName,
-             std::vector<TaskFile> files, ContentSource content);
+             std::vector<TaskFile> files, std::unique_ptr<TransferSource> source);
 
   uint32_t state() const { return state_; }
   const std::vector<TaskFile>& files() const { return files_; }
@@ -55,10 +54,16 @@ class EngineTask {
   // Engine answers: 0 or an error of DownloadEngineControl.h.
   int Start();
   int Stop();
+  // A task whose source moves on its own is not stepped: kBrevixErrorNotRunning.
   int Advance(uint64_t bytes);
   int Complete();
   void Fail(uint32_t errorCode);
   int Rename(const std::string& name);
+  // Takes up what a source moving on its own did; places the files and ends
+  // the task once it is done. Nothing for a stepped source.
+  void Sync();
+  // A peer the kernel knows of, for a source that has peers.
+  void AddPeer(const std::string& ip, uint16_t port) { source_->AddPeer(ip, port); }
 
   void FillInfo(QZTaskInfo& info) const;
   // Whole task for kEngineWholeTask, else the file of that torrent index;
@@ -69,8 +74,13 @@ class EngineTask {
 
  private:
   bool Running() const;
+  bool Live() const { return source_->MovesOnItsOwn(); }
   // Creates the file's data file, or takes up the bytes already in it.
   bool ResumeFromData(TaskFile& file);
+  // The same for a live source, which decides itself whether the bytes
+  // continue the download.
+  bool KeepData(TaskFile& file);
+  void KeepResumeKeys(const ConfigValues& keys);
   int WriteFile(TaskFile& file, uint64_t bytes);
   // Puts every selected file that is complete under its target name; fails
   // the task when one cannot be put there.
@@ -80,7 +90,7 @@ class EngineTask {
   const Channel channel_;
   std::string displayName_;
   std::vector<TaskFile> files_;
-  ContentSource content_;
+  std::unique_ptr<TransferSource> source_;
   std::string configPath_;
   ConfigValues config_;
   std::string resumePath_;
@@ -90,6 +100,7 @@ class EngineTask {
   uint32_t state_ = kEngineStateCreated;
   uint32_t errorCode_ = 0;
   bool filesCreated_ = false;
+  std::string serverName_;  // the last name a source gave, taken or refused
 };
 
 }  // namespace brevix

@@ -1,13 +1,14 @@
 #include "sdk/engine/TaskFactory.h"
 
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <vector>
 
+#include "sdk/engine/SteppedSources.h"
 #include "sdk/engine/TempFiles.h"
 #include "sdk/engine/TextCodec.h"
 #include "sdk/engine/Torrent.h"
+#include "sdk/engine/http/HttpSource.h"
 #include "sdk/include/DownloadEngineControl.h"
 #include "sdk/linkparser/LinkText.h"
 
@@ -30,30 +31,6 @@ TaskFile SingleFile(const std::string& savePath, const std::string& name,
   return file;
 }
 
-EngineTask::ContentSource Simulated() {
-  return [](uint64_t offset, char* bytes, size_t length) {
-    for (size_t i = 0; i < length; ++i) bytes[i] = static_cast<char>(ContentByte(offset + i));
-    return true;
-  };
-}
-
-EngineTask::ContentSource FromFile(std::string path) {
-  auto stream = std::make_shared<std::ifstream>(path, std::ios::binary);
-  return [stream](uint64_t offset, char* bytes, size_t length) {
-    if (!*stream) return false;
-    stream->seekg(static_cast<std::streamoff>(offset));
-    return static_cast<bool>(stream->read(bytes, static_cast<std::streamsize>(length)));
-  };
-}
-
-EngineTask::ContentSource FromBytes(std::string content) {
-  return [content = std::move(content)](uint64_t offset, char* bytes, size_t length) {
-    if (offset > content.size() || length > content.size() - offset) return false;
-    content.copy(bytes, length, static_cast<size_t>(offset));
-    return true;
-  };
-}
-
 // The value of `key` in a query text "a=1&b=2", or "".
 std::string QueryValue(const std::string& query, const std::string& key) {
   size_t start = 0;
@@ -71,13 +48,19 @@ std::string QueryValue(const std::string& query, const std::string& key) {
 
 }  // namespace
 
-std::unique_ptr<EngineTask> MakeP2spTask(const std::string& url, const std::string& savePath,
-                                         std::string fileName, int& error) {
+std::unique_ptr<EngineTask> MakeP2spTask(const std::string& url, const std::string& referer,
+                                         const std::string& cookie, const std::string& savePath,
+                                         std::string fileName,
+                                         const std::shared_ptr<http::HttpWorker>& network, int& error) {
   static constexpr std::string_view kFileScheme = "file://";
   if (url.empty() || savePath.empty()) {
     error = kBrevixErrorBadArgument;
     return nullptr;
   }
+  const bool fetched = network != nullptr && http::IsFetchedUrl(url);
+  // A name the caller fixed stays; one taken from the URL gives way to the
+  // server's.
+  const bool nameFromServer = fileName.empty();
   std::string source;
   if (url.compare(0, kFileScheme.size(), kFileScheme) == 0) {
     source = morvale::PercentDecode(url.substr(kFileScheme.size()), false);
@@ -92,7 +75,7 @@ std::unique_ptr<EngineTask> MakeP2spTask(const std::string& url, const std::stri
     error = kBrevixErrorBadArgument;
     return nullptr;
   }
-  TaskFile file = SingleFile(savePath, fileName, kP2spDataSuffix, kBrevixSimulatedSize);
+  TaskFile file = SingleFile(savePath, fileName, kP2spDataSuffix, fetched ? 0 : kBrevixSimulatedSize);
   std::error_code ignored;
   if (!source.empty()) {
     // A missing source keeps the simulated size and fails at its first read.
@@ -101,9 +84,25 @@ std::unique_ptr<EngineTask> MakeP2spTask(const std::string& url, const std::stri
   }
   std::string config = file.target + std::string(kP2spConfigSuffix);
   ConfigValues values{{std::string(kKeyUrl), url}, {std::string(kKeySize), std::to_string(file.size)}};
+  std::unique_ptr<TransferSource> content;
+  if (fetched) {
+    http::HttpRequest request;
+    request.url = url;
+    request.referer = referer;
+    request.cookie = cookie;
+    // The bytes an earlier download of this URL left continue only the
+    // entity they came from.
+    auto earlier = ReadConfigFile(config);
+    if (earlier && (*earlier)[std::string(kKeyUrl)] == url) {
+      request.validator = (*earlier)[std::string(kKeyValidator)];
+      if (!request.validator.empty()) values[std::string(kKeyValidator)] = request.validator;
+    }
+    content = std::make_unique<http::HttpSource>(network, std::move(request), nameFromServer);
+  } else {
+    content = source.empty() ? MakeSimulatedSource() : MakeFileCopySource(source);
+  }
   auto task = std::make_unique<EngineTask>(EngineTask::Channel::Origin, fileName,
-                                           std::vector<TaskFile>{file},
-                                           source.empty() ? Simulated() : FromFile(source));
+                                           std::vector<TaskFile>{file}, std::move(content));
   task->SetConfigFile(config, std::move(values));
   return task;
 }
@@ -129,24 +128,18 @@ std::unique_ptr<EngineTask> MakeEmuleTask(const std::string& link, const std::st
   }
   TaskFile file = SingleFile(savePath, fileName, kEmuleDataSuffix, *size);
   auto task = std::make_unique<EngineTask>(EngineTask::Channel::CommonP2p, fileName,
-                                           std::vector<TaskFile>{file}, Simulated());
+                                           std::vector<TaskFile>{file}, MakeSimulatedSource());
   task->SetConfigFile(file.target + std::string(kEmuleConfigSuffix),
                       {{std::string(kKeyEd2k), link}});
   return task;
 }
 
-std::unique_ptr<EngineTask> MakeBtTask(const std::string& seedPath, const std::string& folder,
-                                       const std::string& selection, int& error) {
-  auto torrent = ReadTorrentFile(seedPath);
-  if (!torrent || folder.empty()) {
-    error = kBrevixErrorBadArgument;
-    return nullptr;
-  }
+std::vector<TaskFile> BtTaskFiles(const TorrentInfo& torrent, const std::string& folder,
+                                  const std::string& selection) {
   std::vector<TaskFile> files;
-  ConfigValues config{{std::string(kKeySeed), seedPath}, {std::string(kKeyFolder), folder}};
   uint64_t offset = 0;
-  for (size_t i = 0; i < torrent->files.size(); ++i) {
-    const TorrentFile& entry = torrent->files[i];
+  for (size_t i = 0; i < torrent.files.size(); ++i) {
+    const TorrentFile& entry = torrent.files[i];
     TaskFile file;
     file.index = static_cast<uint32_t>(i);
     file.relativePath = entry.relativePath;
@@ -158,14 +151,53 @@ std::unique_ptr<EngineTask> MakeBtTask(const std::string& seedPath, const std::s
     file.contentOffset = offset;
     file.size = entry.size;
     file.selected = i < selection.size() && selection[i] == '1';
-    if (file.selected) config[std::string(kKeyDataPrefix) + std::to_string(i)] = file.data;
     offset += entry.size;
     files.push_back(std::move(file));
+  }
+  return files;
+}
+
+bt::BtRequest BtRequestOf(const std::string& seedPath, const std::string& folder,
+                          const std::vector<TaskFile>& files) {
+  // Every path was made by joining below the folder.
+  const std::string prefix = Join(folder, "");
+  auto below = [&prefix](const std::string& path) {
+    return path.compare(0, prefix.size(), prefix) == 0 ? path.substr(prefix.size()) : std::string();
+  };
+  bt::BtRequest request{seedPath, folder, {}};
+  for (const TaskFile& file : files) {
+    request.files.push_back({below(file.placed ? file.target : file.data), below(file.target), file.selected,
+                             file.size});
+  }
+  return request;
+}
+
+std::unique_ptr<EngineTask> MakeBtTask(const std::string& seedPath, const std::string& folder,
+                                       const std::string& selection, bt::BtSession* session, int& error) {
+  auto torrent = ReadTorrentFile(seedPath);
+  if (!torrent || folder.empty()) {
+    error = kBrevixErrorBadArgument;
+    return nullptr;
+  }
+  std::vector<TaskFile> files = BtTaskFiles(*torrent, folder, selection);
+  ConfigValues config{{std::string(kKeySeed), seedPath}, {std::string(kKeyFolder), folder}};
+  for (TaskFile& file : files) {
+    if (!file.selected) continue;
+    config[std::string(kKeyDataPrefix) + std::to_string(file.index)] = file.data;
+    // libtorrent checks a file an earlier run completed where it lies.
+    std::error_code ignored;
+    file.placed = session != nullptr && std::filesystem::is_regular_file(file.target, ignored) &&
+                  !std::filesystem::exists(file.data, ignored);
+  }
+  std::unique_ptr<TransferSource> source = MakeSimulatedSource();
+  if (session != nullptr) {
+    source = session->Download(BtRequestOf(seedPath, folder, files), error);
+    if (!source) return nullptr;
   }
   std::string hex = HexUpper(torrent->infoHash.data(), torrent->infoHash.size());
   std::string configFolder = std::filesystem::path(seedPath).parent_path().string();
   auto task = std::make_unique<EngineTask>(EngineTask::Channel::CommonP2p, torrent->name,
-                                           std::move(files), Simulated());
+                                           std::move(files), std::move(source));
   task->SetConfigFile(Join(configFolder, hex + std::string(kBtConfigSuffix)), std::move(config));
   task->SetResumeFile(Join(configFolder, hex + std::string(kBtResumeSuffix)),
                       {{std::string(kKeySelection), selection}});
@@ -173,7 +205,7 @@ std::unique_ptr<EngineTask> MakeBtTask(const std::string& seedPath, const std::s
 }
 
 std::unique_ptr<EngineTask> MakeMagnetTask(const std::string& link, const std::string& torrentPath,
-                                           int& error) {
+                                           bt::BtSession* session, int& error) {
   static constexpr std::string_view kPrefix = "magnet:?";
   static constexpr std::string_view kTopic = "urn:btih:";
   std::string query = link.compare(0, kPrefix.size(), kPrefix) == 0 ? link.substr(kPrefix.size()) : "";
@@ -192,8 +224,13 @@ std::unique_ptr<EngineTask> MakeMagnetTask(const std::string& link, const std::s
   file.name = name;
   file.target = torrentPath;
   file.size = torrent.size();
-  return std::make_unique<EngineTask>(EngineTask::Channel::CommonP2p, name,
-                                      std::vector<TaskFile>{file}, FromBytes(std::move(torrent)));
+  std::unique_ptr<TransferSource> source = MakeBytesSource(std::move(torrent));
+  if (session != nullptr) {
+    source = session->FetchMetadata(link, torrentPath, error);
+    if (!source) return nullptr;
+  }
+  return std::make_unique<EngineTask>(EngineTask::Channel::CommonP2p, name, std::vector<TaskFile>{file},
+                                      std::move(source));
 }
 
 }  // namespace brevix

@@ -4,7 +4,8 @@
 // and the re-import library reads them back. Paths are UTF-8. A configuration
 // file is UTF-8 text of "key=value" lines; values hold no line break.
 //
-//   P2sp:  base + ".qznq" (data), base + ".qznq.cfg" (keys url, size)
+//   P2sp:  base + ".qznq" (data), base + ".qznq.cfg" (keys url, size, and
+//          validator once a server named its entity: ETag or Last-Modified)
 //   eMule: base + ".emule.qznq" (data), base + ".qzemule.cfg" (key ed2k)
 //   Older installations named the data files base + ".nq" and
 //   base + ".emule.nq", and the P2sp configuration base + ".nq.cfg".
@@ -35,6 +36,7 @@ inline constexpr std::string_view kBtResumeSuffix = ".qzbt.dat";
 
 inline constexpr std::string_view kKeyUrl = "url";
 inline constexpr std::string_view kKeySize = "size";
+inline constexpr std::string_view kKeyValidator = "validator";
 inline constexpr std::string_view kKeyEd2k = "ed2k";
 inline constexpr std::string_view kKeySeed = "seed";
 inline constexpr std::string_view kKeyFolder = "folder";

@@ -3,11 +3,14 @@
 // The control entry of the stand-in download engine SDK/Brevix.dll, used by
 // tests and never by the kernel. It is not one of the engine's 56 entries.
 //
-// Without a control call the engine moves its running tasks forward on its
-// own at a steady pace, so a host program sees downloads progress and end.
-// The first control call switches the library to scripted mode for the rest
-// of the process: from then on only kBrevixAdvance, kBrevixComplete and
-// kBrevixFail move tasks. Any thread may call it.
+// Without a control call the engine runs its tasks on its own: http://,
+// https:// and ftp:// URLs download for real, file:// URLs are copied and
+// every other task moves at a steady made-up pace, so a host program sees
+// downloads progress and end. The first control call switches the library
+// to scripted mode for the rest of the process: from then on nothing touches
+// the network, every task's content is made up or copied, and only
+// kBrevixAdvance, kBrevixComplete and kBrevixFail move tasks. Any thread may
+// call it.
 
 #include <cstdint>
 
@@ -49,8 +52,9 @@ enum BrevixControlOperation : uint32_t {
 inline constexpr uint64_t kBrevixAutonomousBytesPerTick = 256 * 1024;
 inline constexpr uint32_t kBrevixAutonomousTickMs = 100;
 
-// The size of a download that the engine cannot read for real (a URL other
-// than file://, a torrent file it cannot parse, a magnet link without "xl").
+// The size of a download that the engine does not make for real (a URL in
+// scripted mode or of a scheme it does not fetch, a torrent file it cannot
+// parse, a magnet link without "xl").
 inline constexpr uint64_t kBrevixSimulatedSize = 1024 * 1024;
 
 // Answers of the engine's own, besides 0 and 26001.
@@ -59,3 +63,12 @@ inline constexpr int kBrevixErrorUnknownTask = 3;
 inline constexpr int kBrevixErrorBadArgument = 4;
 inline constexpr int kBrevixErrorFile = 5;
 inline constexpr int kBrevixErrorNotRunning = 6;
+
+// Failure codes (QZTaskInfo::errorCode) of a download that runs for real. A
+// server's own refusal is its status: the HTTP status (400-599) or the FTP
+// reply (400-599).
+inline constexpr uint32_t kBrevixFailureConnect = 1001;    // no connection: name, refusal, proxy
+inline constexpr uint32_t kBrevixFailureStalled = 1002;    // no connection in time, or no bytes for too long
+inline constexpr uint32_t kBrevixFailureTls = 1003;        // no TLS connection, or its peer not verified
+inline constexpr uint32_t kBrevixFailureRedirects = 1004;  // more redirects than allowed, or to a scheme not fetched
+inline constexpr uint32_t kBrevixFailureTransfer = 1005;   // the connection broke, or the answer made no sense

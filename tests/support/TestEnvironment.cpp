@@ -32,6 +32,9 @@ void SetUpProcessEnvironment() {
   setenv("TESSARY_COMMON_DATA", (g_process_dir / "common").c_str(), 1);
   setenv("TESSARY_USER_DATA", (g_process_dir / "user").c_str(), 1);
   setenv("TESSARY_NAMESPACE", ("tessary-test-" + std::to_string(getpid()) + "-").c_str(), 1);
+  // An engine that runs on its own reaches no peer outside and takes no fixed port.
+  setenv("TESSARY_BT_PEER_DISCOVERY", "off", 1);
+  setenv("TESSARY_BT_LISTEN_INTERFACES", "127.0.0.1:0", 1);
 }
 
 void TearDownProcessEnvironment() {

@@ -1,7 +1,7 @@
 -- The task manager from a script for every task type: a Bt task made from a
--- torrent the script writes, with a selection of its files, started and
--- followed to seeding through the stand-in engine; a group filled with a
--- task; Emule and magnet tasks; finds by info hash and by id; a batch
+-- torrent of files the script writes, with a selection of its files, started
+-- and followed to seeding through the stand-in engine from a seed on
+-- loopback; a group filled with a task; Emule and magnet tasks; finds by info hash and by id; a batch
 -- destroy with its answers; and the refusals of wrong receivers, integers
 -- out of range and keys that are no hash.
 local folder = assert(arg[1], "usage: task_manager_types.lua FOLDER")
@@ -26,17 +26,30 @@ local created = 0
 local _, createdCookie = manager:AttachTaskMgrEvent("taskcreated", function() created = created + 1 end)
 assert(createdCookie and createdCookie ~= 0)
 
--- A torrent of two files; the script selects the second, large enough to
--- take the engine several ticks.
+-- A torrent of two files, seeded on loopback by the test seeder, which is
+-- the torrent's tracker too and writes the torrent once it seeds; the
+-- script selects the second, large enough to take the engine several ticks.
+-- The seeder ends when the script lets go of its input.
 local SECOND_SIZE = 16 * 1024 * 1024
-local function str(s) return #s .. ":" .. s end
-local function entry(name, length) return "d6:lengthi" .. length .. "e4:pathl" .. str(name) .. "ee" end
-local info = "d5:filesl" .. entry("one.bin", 3000) .. entry("two.bin", SECOND_SIZE) .. "e4:name" .. str("pair") ..
-             "12:piece lengthi33554432e6:pieces20:" .. string.rep("p", 20) .. "e"
+local source = folder .. "/source/pair"
+assert(os.execute("mkdir -p '" .. source .. "'") == 0)
+local function write(path, bytes)
+  local file = assert(io.open(path, "wb"))
+  file:write(bytes)
+  file:close()
+end
+write(source .. "/one.bin", string.rep("1", 3000))
+local secondBytes = string.rep("0123456789abcdef", SECOND_SIZE / 16)
+write(source .. "/two.bin", secondBytes)
 local torrentPath = folder .. "/pair.torrent"
-local out = assert(io.open(torrentPath, "wb"))
-out:write("d8:announce" .. str("http://tracker.invalid/announce") .. "4:info" .. info .. "e")
-out:close()
+local seeder = assert(io.popen("'" .. assert(os.getenv("TESSARY_TEST_SEEDER"), "no TESSARY_TEST_SEEDER") .. "' '" ..
+                               torrentPath .. "' '" .. source .. "'", "w"))
+local function exists(path)
+  local file = io.open(path, "rb")
+  if file then file:close() end
+  return file ~= nil
+end
+assert(lunaris.wait(function() return exists(torrentPath) end, 30000), "the seeder wrote no torrent")
 
 local _, helper = T:GetBtDownloadHelper()
 local _, parser = helper:CreateSeedFileParser(torrentPath)
@@ -85,7 +98,7 @@ assert(select(2, secondFile:GetStatus()) == BT_FILE_COMPLETE, "the selected file
 assert(firstFile:IsDownloadFile() == S_FALSE and select(2, firstFile:GetStatus()) ~= BT_FILE_COMPLETE)
 local secondPath = folder .. "/bt/pair/two.bin"
 local written = assert(io.open(secondPath, "rb"), "the selected file is not where the task says")
-assert(written:seek("end") == SECOND_SIZE, "the selected file's size on disk")
+assert(written:read("*a") == secondBytes, "the selected file differs from the seed's")
 written:close()
 assert(not io.open(folder .. "/bt/pair/one.bin", "rb"), "a file left out was written")
 
@@ -149,6 +162,7 @@ local stopped
 assert(btBasic:StopAsync(function(_, result) stopped = result end, 4) >= 0)
 assert(lunaris.wait(function() return stopped ~= nil end, 30000) and stopped == S_OK, "never stopped")
 assert(select(2, btBasic:GetStatus()) == TS_SUCCEEDED, "status after the stop")
+assert(seeder:close(), "the seeder failed")
 
 -- Destroy with the files: the batch reports each task, completes, and the file is gone.
 local items, destroyed = {}, nil

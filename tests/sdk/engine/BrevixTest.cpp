@@ -470,8 +470,11 @@ class BrevixAutonomousTest : public BrevixTest {
   BrevixAutonomousTest() { scripted_ = false; }
 };
 
+// A file:// copy moves at the steady pace; http:// URLs go over the network
+// in this mode (HttpDownloadTest).
 TEST_F(BrevixAutonomousTest, TasksFinishOnTheirOwnWithoutControls) {
-  uint32_t task = CreateP2sp("http://example.test/big", "big");
+  WriteFileBytes(folder_ / "source.bin", std::string(kBrevixSimulatedSize, 's'));
+  uint32_t task = CreateP2sp("file://" + (folder_ / "source.bin").string(), "big");
   ASSERT_EQ(BREVIX_ENTRY(engine_, QZ_StartTask)(task), 0);
   auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
   uint64_t seen = 0;

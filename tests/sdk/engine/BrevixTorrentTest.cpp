@@ -1,0 +1,296 @@
+// The engine stand-in moving BitTorrent for real, on loopback only: a
+// session of the test's own seeds a torrent it made of its own files, the
+// engine downloads a selection of them through its entries, seeds them on,
+// resumes from what it left on disk, and fetches a magnet link's metadata.
+// These tests never call the control entry: that would script the engine.
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <random>
+#include <sstream>
+
+#include <gtest/gtest.h>
+
+#include "tests/sdk/engine/BrevixLibrary.h"
+#include "tests/sdk/engine/EngineFiles.h"
+#include "tests/sdk/engine/LocalTorrentPeer.h"
+#include "tests/support/TestEnvironment.h"
+
+namespace tessary::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kPieceSize = 16 * 1024;
+
+// A port nobody listens on now, for the engine's session.
+uint16_t FreeLoopbackPort() {
+  int socket = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof(address);
+  EXPECT_EQ(::bind(socket, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
+  EXPECT_EQ(::getsockname(socket, reinterpret_cast<sockaddr*>(&address), &length), 0);
+  ::close(socket);
+  return ntohs(address.sin_port);
+}
+
+std::string RandomBytes(size_t size, unsigned seed) {
+  std::mt19937 generator(seed);
+  std::string bytes(size, '\0');
+  for (char& byte : bytes) byte = static_cast<char>(generator());
+  return bytes;
+}
+
+class BrevixTorrentTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    folder_ = MakeTempDir("brevix-bt");
+    enginePort_ = FreeLoopbackPort();
+    setenv("TESSARY_BT_LISTEN_INTERFACES", ("127.0.0.1:" + std::to_string(enginePort_)).c_str(), 1);
+    setenv("TESSARY_BT_PEER_DISCOVERY", "off", 1);
+    // Sizes that are no multiple of the piece: pieces span the files.
+    const fs::path album = folder_ / "src" / "album";
+    sources_ = {{"a.bin", RandomBytes(300000, 1)}, {"sub/b.bin", RandomBytes(200000, 2)},
+                {"c.bin", RandomBytes(150000, 3)}};
+    for (const auto& [name, bytes] : sources_) WriteFileBytes(album / name, bytes);
+    seedFile_ = folder_ / "config" / "album.torrent";
+    torrent_ = MakeTorrent(album, kPieceSize, seedFile_);
+    Init();
+  }
+  void TearDown() override { EXPECT_EQ(BREVIX_ENTRY(engine_, QZ_UnInit)(), 0); }
+
+  void Init() {
+    QZInitParam block{};
+    block.cbSize = sizeof(block);
+    block.flags = kEngineChannelAll;
+    ASSERT_EQ(BREVIX_ENTRY(engine_, QZ_Init)("partner", &block), 0);
+  }
+
+  // The torrent's index of a source file.
+  int IndexOf(const std::string& name) const {
+    for (int i = 0; i < torrent_->num_files(); ++i) {
+      if (torrent_->files().file_path(lt::file_index_t(i)) == "album/" + name) return i;
+    }
+    ADD_FAILURE() << name;
+    return -1;
+  }
+
+  // '1' for every file but b.bin.
+  std::string SelectionWithoutB() const {
+    std::string selection(static_cast<size_t>(torrent_->num_files()), '1');
+    selection[static_cast<size_t>(IndexOf("sub/b.bin"))] = '0';
+    return selection;
+  }
+
+  uint32_t CreateBt(const fs::path& folder, const std::string& selection) {
+    uint32_t handle = 0;
+    EXPECT_EQ(BREVIX_ENTRY(engine_, QZ_CreateBTTask)(Wide(seedFile_.string()).c_str(),
+                                                     Wide(folder.string()).c_str(), selection.c_str(), &handle),
+              0);
+    return handle;
+  }
+
+  void AddPeer(uint32_t handle, uint16_t port) {
+    QZPeerInfo peer{};
+    peer.cbSize = sizeof(peer);
+    peer.ip = "127.0.0.1";
+    peer.tcpPort = port;
+    ASSERT_EQ(BREVIX_ENTRY(engine_, QZ_AddPeer)(handle, kEngineWholeTask, &peer), 0);
+  }
+
+  QZTaskInfo Info(uint32_t handle) {
+    QZTaskInfo info{};
+    info.cbSize = sizeof(info);
+    EXPECT_EQ(BREVIX_ENTRY(engine_, QZ_QueryTaskInfo)(handle, &info), 0);
+    return info;
+  }
+
+  std::vector<QZBTSubFileInfo> SubFiles(uint32_t handle) {
+    QZBTSubFileInfoList* list = nullptr;
+    EXPECT_EQ(BREVIX_ENTRY(engine_, QZ_QueryBTSubFileInfo)(handle, &list), 0);
+    if (list == nullptr) return {};
+    std::vector<QZBTSubFileInfo> files(list->entries, list->entries + list->count);
+    EXPECT_EQ(BREVIX_ENTRY(engine_, QZ_FreeBTSubFileInfo)(list), 0);
+    return files;
+  }
+
+  // Where the engine says a file of the task is.
+  fs::path PlayPath(uint32_t handle, int index) {
+    QZPlayInfo* info = nullptr;
+    EXPECT_EQ(BREVIX_ENTRY(engine_, QZ_QueryPlayInfo)(handle, index, &info), 0);
+    if (info == nullptr) return {};
+    std::u16string text(info->text);
+    EXPECT_EQ(BREVIX_ENTRY(engine_, QZ_FreePlayInfo)(info), 0);
+    return fs::path(std::string(text.begin(), text.end()));
+  }
+
+  bool Finished(uint32_t handle) {
+    const uint32_t state = Info(handle).state;
+    EXPECT_NE(state, kEngineStateFailed) << "error " << uint32_t{Info(handle).errorCode};
+    return state == kEngineStateFinished || state == kEngineStateFailed;
+  }
+
+  uint64_t SelectedSize() const {
+    return sources_.at("a.bin").size() + sources_.at("c.bin").size();
+  }
+
+  BrevixLibrary engine_;
+  fs::path folder_;
+  uint16_t enginePort_ = 0;
+  std::map<std::string, std::string> sources_;
+  fs::path seedFile_;
+  std::shared_ptr<lt::torrent_info> torrent_;
+};
+
+TEST_F(BrevixTorrentTest, DownloadsTheSelectedFilesFromALocalSeedThenSeedsThem) {
+  auto seed = std::make_unique<LocalTorrentPeer>();
+  seed->Seed(torrent_, folder_ / "src");
+  const fs::path download = folder_ / "download";
+  const uint32_t task = CreateBt(download, SelectionWithoutB());
+  ASSERT_NE(task, 0u);
+  ASSERT_EQ(BREVIX_ENTRY(engine_, QZ_StartTask)(task), 0);
+  AddPeer(task, seed->Port());
+  ASSERT_TRUE(WaitFor([&] { return Finished(task); }));
+  ASSERT_EQ(Info(task).state, kEngineStateFinished);
+  EXPECT_EQ(uint64_t{Info(task).fileSize}, SelectedSize()) << "the size of the selected files alone";
+  EXPECT_EQ(uint64_t{Info(task).received}, SelectedSize());
+
+  for (const QZBTSubFileInfo& file : SubFiles(task)) {
+    const std::string name = file.relativePath + std::string(file.fileName);
+    const bool selected = name != "sub/b.bin";
+    EXPECT_EQ(uint32_t{file.status}, selected ? kBtSubFileComplete : kBtSubFileSkipped) << name;
+    EXPECT_EQ(uint64_t{file.fileSize}, sources_.at(name).size()) << name;
+    if (selected) {
+      const fs::path path = PlayPath(task, static_cast<int>(file.fileIndex));
+      EXPECT_EQ(ReadFileBytes(path), sources_.at(name)) << path;
+      EXPECT_FALSE(fs::exists(path.string() + ".bt.qznq")) << "a complete file keeps no temporary name";
+    } else {
+      EXPECT_FALSE(fs::exists(PlayPath(task, static_cast<int>(file.fileIndex)))) << "an unselected file is not made";
+    }
+  }
+
+  // As the kernel does at the end of a download: seeding first, then the
+  // download task goes. The engine then is the only source left.
+  ASSERT_EQ(BREVIX_ENTRY(engine_, QZ_BTStartUpload)(Wide(seedFile_.string()).c_str(), Wide(download.string()).c_str()),
+            0);
+  ASSERT_EQ(BREVIX_ENTRY(engine_, QZ_DeleteTask)(task), 0);
+  seed.reset();
+  LocalTorrentPeer leecher;
+  std::vector<lt::download_priority_t> priorities(static_cast<size_t>(torrent_->num_files()), lt::default_priority);
+  priorities[static_cast<size_t>(IndexOf("sub/b.bin"))] = lt::dont_download;
+  leecher.Download(torrent_, folder_ / "leech", priorities, enginePort_);
+  ASSERT_TRUE(WaitFor([&] {
+    std::vector<int64_t> progress = leecher.handle().file_progress();
+    return progress[static_cast<size_t>(IndexOf("a.bin"))] == 300000 &&
+           progress[static_cast<size_t>(IndexOf("c.bin"))] == 150000;
+  })) << "nothing came from the engine's seeding";
+  leecher.handle().flush_cache();
+  ASSERT_TRUE(WaitFor([&] { return ReadFileBytes(folder_ / "leech" / "album" / "c.bin") == sources_.at("c.bin"); }));
+  EXPECT_EQ(ReadFileBytes(folder_ / "leech" / "album" / "a.bin"), sources_.at("a.bin"));
+  QZGlobalStat stat{};
+  stat.cbSize = sizeof(stat);
+  ASSERT_TRUE(WaitFor([&] {
+    EXPECT_EQ(BREVIX_ENTRY(engine_, QZ_QueryGlobalStat)(&stat), 0);
+    return uint64_t{stat.totalUploaded} >= SelectedSize();
+  })) << uint64_t{stat.totalUploaded};
+  EXPECT_GE(uint64_t{stat.totalDownloaded}, SelectedSize());
+
+  const auto& hash = torrent_->info_hashes().v1;
+  EXPECT_EQ(BREVIX_ENTRY(engine_, QZ_BTStopUpload)(reinterpret_cast<const uint8_t*>(hash.data()), 20), 0);
+  EXPECT_NE(BREVIX_ENTRY(engine_, QZ_BTStopUpload)(reinterpret_cast<const uint8_t*>(hash.data()), 20), 0)
+      << "seeding already stopped";
+}
+
+TEST_F(BrevixTorrentTest, ResumesFromWhatAStoppedDownloadLeftOnDisk) {
+  // Slow enough to stop in the middle.
+  LocalTorrentPeer seed(128 * 1024);
+  seed.Seed(torrent_, folder_ / "src");
+  const fs::path download = folder_ / "download";
+  uint32_t task = CreateBt(download, SelectionWithoutB());
+  ASSERT_EQ(BREVIX_ENTRY(engine_, QZ_StartTask)(task), 0);
+  AddPeer(task, seed.Port());
+  ASSERT_TRUE(WaitFor([&] { return uint64_t{Info(task).received} >= 4 * kPieceSize; }));
+  ASSERT_EQ(BREVIX_ENTRY(engine_, QZ_StopTask)(task), 0);
+  EXPECT_EQ(Info(task).state, kEngineStateStopped);
+  const uint64_t before = uint64_t{Info(task).received};
+  ASSERT_LT(before, SelectedSize()) << "the download ended before it could be stopped";
+
+  // A new instance knows nothing of the old one but the files it left.
+  ASSERT_EQ(BREVIX_ENTRY(engine_, QZ_UnInit)(), 0);
+  Init();
+  task = CreateBt(download, SelectionWithoutB());
+  ASSERT_EQ(BREVIX_ENTRY(engine_, QZ_StartTask)(task), 0);
+  ASSERT_TRUE(WaitFor([&] { return uint64_t{Info(task).received} >= before - 2 * kPieceSize; }))
+      << "the bytes on disk were not taken up again: " << uint64_t{Info(task).received} << " of " << before;
+  AddPeer(task, seed.Port());
+  ASSERT_TRUE(WaitFor([&] { return Finished(task); }));
+  for (const char* name : {"a.bin", "c.bin"}) {
+    EXPECT_EQ(ReadFileBytes(PlayPath(task, IndexOf(name))), sources_.at(name)) << name;
+  }
+}
+
+TEST_F(BrevixTorrentTest, AFileThatCannotTakeItsNameFailsTheTask) {
+  LocalTorrentPeer seed;
+  seed.Seed(torrent_, folder_ / "src");
+  // A folder that is not empty holds c.bin's name: the finished file cannot go there.
+  const fs::path download = folder_ / "download";
+  WriteFileBytes(download / "c.bin" / "keep", "in the way");
+  const uint32_t task = CreateBt(download, SelectionWithoutB());
+  ASSERT_EQ(BREVIX_ENTRY(engine_, QZ_StartTask)(task), 0);
+  AddPeer(task, seed.Port());
+  ASSERT_TRUE(WaitFor([&] { return Info(task).state == kEngineStateFailed; }));
+  EXPECT_EQ(uint32_t{Info(task).errorCode}, static_cast<uint32_t>(kBrevixErrorFile));
+}
+
+TEST_F(BrevixTorrentTest, ScriptingStopsTheRealTransfersAndLeavesTheirTasksAsTheyWere) {
+  LocalTorrentPeer seed(64 * 1024);
+  seed.Seed(torrent_, folder_ / "src");
+  const uint32_t task = CreateBt(folder_ / "download", SelectionWithoutB());
+  ASSERT_EQ(BREVIX_ENTRY(engine_, QZ_StartTask)(task), 0);
+  AddPeer(task, seed.Port());
+  ASSERT_TRUE(WaitFor([&] { return uint64_t{Info(task).received} > 0; }));
+  ASSERT_EQ(engine_.Control(kBrevixScripted), 0);
+  const uint64_t received = uint64_t{Info(task).received};
+  EXPECT_EQ(Info(task).state, kEngineStateDownloading);
+  // Still answered after the session is gone, and still the same.
+  EXPECT_EQ(uint64_t{Info(task).received}, received);
+  EXPECT_EQ(SubFiles(task).size(), static_cast<size_t>(torrent_->num_files()));
+  EXPECT_EQ(BREVIX_ENTRY(engine_, QZ_StopTask)(task), 0);
+  EXPECT_EQ(BREVIX_ENTRY(engine_, QZ_DeleteTask)(task), 0);
+}
+
+TEST_F(BrevixTorrentTest, MagnetFetchesTheTorrentFromALocalSeed) {
+  LocalTorrentPeer seed;
+  seed.Seed(torrent_, folder_ / "src");
+  std::ostringstream hexText;
+  hexText << torrent_->info_hashes().v1;
+  const std::string hex = hexText.str();
+  const std::string link = "magnet:?xt=urn:btih:" + hex + "&dn=album&x.pe=127.0.0.1:" + std::to_string(seed.Port());
+  const fs::path target = folder_ / "magnet" / (hex + ".torrent");
+  fs::create_directories(target.parent_path());
+  uint32_t task = 0;
+  ASSERT_EQ(BREVIX_ENTRY(engine_, QZ_CreateMagnetTask)(Wide(link).c_str(), Wide(target.string()).c_str(), &task), 0);
+  ASSERT_EQ(BREVIX_ENTRY(engine_, QZ_StartTask)(task), 0);
+  ASSERT_TRUE(WaitFor([&] { return Finished(task); }));
+  EXPECT_EQ(uint64_t{Info(task).fileSize}, fs::file_size(target));
+
+  const std::string bytes = ReadFileBytes(target);
+  lt::error_code error;
+  lt::torrent_info fetched(lt::span<char const>(bytes.data(), static_cast<std::ptrdiff_t>(bytes.size())), error,
+                           lt::from_span);
+  ASSERT_FALSE(error) << error.message();
+  EXPECT_EQ(fetched.info_hashes().v1, torrent_->info_hashes().v1) << "the info dictionary is the seed's, unchanged";
+  EXPECT_EQ(fetched.num_files(), torrent_->num_files());
+  EXPECT_EQ(std::distance(fs::directory_iterator(target.parent_path()), fs::directory_iterator()), 1)
+      << "only the torrent: no data is fetched with it";
+}
+
+}  // namespace
+}  // namespace tessary::test

@@ -1,0 +1,175 @@
+// Real downloads of the engine stand-in over HTTP, against a server on
+// 127.0.0.1: no control call is made, so the library stays autonomous and
+// every http:// URL goes over the network.
+
+#include <filesystem>
+
+#include <gtest/gtest.h>
+
+#include "tests/sdk/engine/LoopbackHttpServer.h"
+#include "tests/sdk/engine/RealDownloadTest.h"
+
+namespace tessary::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+class HttpDownloadTest : public RealDownloadTest {
+ protected:
+  void SetUp() override {
+    ASSERT_NE(server_.port(), 0);
+    RealDownloadTest::SetUp();
+  }
+
+  LoopbackHttpServer server_;
+};
+
+// A download stopped in the middle, by a stop or by a new engine instance,
+// continues from its temporary file; a server without ranges sends it all
+// again, which replaces the file rather than joining its tail to the head.
+TEST_F(HttpDownloadTest, ResumesAfterAStopInTheMiddle) {
+  const std::string body = PatternBytes(2 * 1024 * 1024 + 333);
+  struct Case {
+    const char* label;
+    bool ranges;
+    bool newInstance;
+  };
+  for (const Case& row : {Case{"ranges, stop", true, false}, Case{"ranges, new instance", true, true},
+                          Case{"no ranges, stop", false, false}}) {
+    SCOPED_TRACE(row.label);
+    const std::string path = std::string("/") + (row.ranges ? "r" : "n") + (row.newInstance ? "i" : "s");
+    Resource slow{.body = body, .ranges = row.ranges, .etag = "\"v1\"", .chunk = 16 * 1024, .chunkDelayMs = 5};
+    server_.Put(path, slow);
+    const size_t before = server_.Requests().size();
+    uint32_t task = Create(server_.Url(path), "file.bin" + path.substr(1));
+    const fs::path target = folder_ / ("file.bin" + path.substr(1));
+    ASSERT_EQ(BREVIX_ENTRY(engine_, QZ_StartTask)(task), 0);
+    QZTaskInfo info = WaitFor(task, [&](const QZTaskInfo& i) { return i.received > body.size() / 4; });
+    ASSERT_EQ(info.state, kEngineStateDownloading);
+    EXPECT_EQ(uint64_t{info.fileSize}, body.size());
+    if (row.newInstance) {
+      ASSERT_EQ(Init(), 0);
+      task = Create(server_.Url(path), "file.bin" + path.substr(1));
+    } else {
+      ASSERT_EQ(BREVIX_ENTRY(engine_, QZ_StopTask)(task), 0);
+    }
+    const std::string part = ReadFileBytes(target.string() + ".qznq");
+    ASSERT_LT(part.size(), body.size());
+    EXPECT_EQ(part, body.substr(0, part.size())) << "the temporary file holds the head";
+    EXPECT_NE(ReadFileBytes(target.string() + ".qznq.cfg").find("validator=\"v1\""), std::string::npos);
+
+    // The slow pace is for the first run only.
+    server_.Put(path, Resource{.body = body, .ranges = row.ranges, .etag = "\"v1\""});
+    ASSERT_EQ(BREVIX_ENTRY(engine_, QZ_StartTask)(task), 0);
+    info = WaitForEnd(task);
+    EXPECT_EQ(info.state, kEngineStateFinished);
+    EXPECT_EQ(uint64_t{info.received}, body.size());
+    EXPECT_TRUE(ReadFileBytes(target) == body) << "byte for byte";
+    EXPECT_FALSE(fs::exists(target.string() + ".qznq"));
+
+    const auto requests = server_.Requests();
+    ASSERT_EQ(requests.size(), before + 2);
+    const ReceivedRequest& again = requests.back();
+    ASSERT_EQ(again.headers.count("range"), 1u);
+    const uint64_t from = std::stoull(again.headers.at("range").substr(6));
+    EXPECT_GE(from, part.size()) << "asks for what the file lacks";
+    EXPECT_LT(from, body.size());
+    EXPECT_EQ(again.headers.count("if-range") == 1 ? again.headers.at("if-range") : "", "\"v1\"");
+  }
+}
+
+// An entity that changed since the head was fetched comes whole: its tail
+// never joins the old head.
+TEST_F(HttpDownloadTest, ChangedEntityStartsOver) {
+  const std::string oldBody = PatternBytes(100000, 1);
+  const std::string newBody = PatternBytes(150000, 2);
+  WriteFileBytes(folder_ / "f.bin.qznq", oldBody.substr(0, 40000));
+  WriteFileBytes(folder_ / "f.bin.qznq.cfg", "url=" + server_.Url("/f") + "\nvalidator=\"old\"\n");
+  server_.Put("/f", Resource{.body = newBody, .etag = "\"new\""});
+  QZTaskInfo info = Download(server_.Url("/f"), "f.bin");
+  EXPECT_EQ(info.state, kEngineStateFinished);
+  EXPECT_TRUE(ReadFileBytes(folder_ / "f.bin") == newBody);
+  EXPECT_EQ(server_.Requests().back().headers.at("if-range"), "\"old\"");
+}
+
+TEST_F(HttpDownloadTest, FollowsARedirectWithoutTakingTheCookieToAnotherHost) {
+  const std::string body = PatternBytes(5000);
+  server_.Put("/moved", Resource{.status = 302, .location = "http://localhost:" + std::to_string(server_.port()) + "/here"});
+  server_.Put("/here", Resource{.body = body});
+  uint32_t task = Create(server_.Url("/moved"), "page.bin", u"session=42", u"http://referer.test/");
+  ASSERT_EQ(BREVIX_ENTRY(engine_, QZ_StartTask)(task), 0);
+  EXPECT_EQ(WaitForEnd(task).state, kEngineStateFinished);
+  EXPECT_TRUE(ReadFileBytes(folder_ / "page.bin") == body);
+  const auto requests = server_.Requests();
+  ASSERT_EQ(requests.size(), 2u);
+  EXPECT_EQ(requests[0].headers.at("cookie"), "session=42");
+  EXPECT_EQ(requests[0].headers.at("referer"), "http://referer.test/");
+  EXPECT_EQ(requests[1].target, "/here");
+  EXPECT_EQ(requests[1].headers.count("cookie"), 0u) << "another host gets no cookie";
+}
+
+// Each row is a download that cannot succeed; its failure code says why.
+TEST_F(HttpDownloadTest, FailuresMapToTheEngineCodes) {
+  server_.Put("/gone", Resource{.status = 410});
+  server_.Put("/loop", Resource{.status = 302, .location = "/loop"});
+  server_.Put("/local", Resource{.status = 302, .location = "file:///etc/passwd"});
+  struct Case {
+    const char* label;
+    std::string url;
+    uint32_t code;
+  } cases[] = {
+      {"missing", server_.Url("/missing"), 404},
+      {"gone", server_.Url("/gone"), 410},
+      {"redirect loop", server_.Url("/loop"), kBrevixFailureRedirects},
+      {"redirect to a local file", server_.Url("/local"), kBrevixFailureRedirects},
+      {"no server", "http://127.0.0.1:1/x", kBrevixFailureConnect},
+  };
+  for (const Case& row : cases) {
+    SCOPED_TRACE(row.label);
+    QZTaskInfo info = Download(row.url, std::string("f-") + std::to_string(&row - cases));
+    EXPECT_EQ(info.state, kEngineStateFailed);
+    EXPECT_EQ(info.errorCode, row.code);
+  }
+  EXPECT_FALSE(fs::exists("/etc/passwd.qznq"));
+}
+
+TEST_F(HttpDownloadTest, ServerNameReplacesTheOneFromTheUrlOnlyWhenSafe) {
+  const std::string body = PatternBytes(3000);
+  server_.Put("/get?id=1", Resource{.body = body, .headers = "Content-Disposition: attachment; filename=\"report 2026.pdf\"\r\n"});
+  server_.Put("/get?id=2", Resource{.body = body, .headers = "Content-Disposition: attachment; filename=\"../escape.pdf\"\r\n"});
+  server_.Put("/named", Resource{.body = body, .headers = "Content-Disposition: attachment; filename*=UTF-8''other.pdf\r\n"});
+  QZTaskInfo info = Download(server_.Url("/get?id=1"), "");
+  EXPECT_EQ(info.state, kEngineStateFinished);
+  EXPECT_STREQ(info.fileName, "report 2026.pdf");
+  EXPECT_TRUE(ReadFileBytes(folder_ / "report 2026.pdf") == body);
+
+  info = Download(server_.Url("/get?id=2"), "");
+  EXPECT_EQ(info.state, kEngineStateFinished);
+  EXPECT_STREQ(info.fileName, "get") << "a name that climbs out is ignored";
+  EXPECT_FALSE(fs::exists(folder_.parent_path() / "escape.pdf"));
+
+  info = Download(server_.Url("/named"), "mine.pdf");
+  EXPECT_STREQ(info.fileName, "mine.pdf") << "a name the caller gave stays";
+  EXPECT_TRUE(fs::exists(folder_ / "mine.pdf"));
+}
+
+// The engine-wide proxy and user agent reach the request; "no proxy" is a
+// direct connection.
+TEST_F(HttpDownloadTest, TakesTheProxyAndUserAgentTheKernelSets) {
+  const std::string body = PatternBytes(2000);
+  server_.Put("/via", Resource{.body = body});
+  ASSERT_EQ(BREVIX_ENTRY(engine_, QZ_SetUserAgent)(u"TestAgent/2"), 0);
+  ASSERT_EQ(BREVIX_ENTRY(engine_, QZ_SetProxy)(2, u"127.0.0.1", server_.port(), u"", u""), 0);
+  EXPECT_EQ(Download("http://unresolvable.invalid/via", "via.bin").state, kEngineStateFinished);
+  EXPECT_TRUE(ReadFileBytes(folder_ / "via.bin") == body);
+  ASSERT_EQ(server_.Requests().size(), 1u);
+  EXPECT_EQ(server_.Requests()[0].target, "http://unresolvable.invalid/via") << "asked of the proxy";
+  EXPECT_EQ(server_.Requests()[0].headers.at("user-agent"), "TestAgent/2");
+
+  ASSERT_EQ(BREVIX_ENTRY(engine_, QZ_SetProxy)(0, u"", 0, u"", u""), 0);
+  EXPECT_EQ(Download(server_.Url("/via"), "direct.bin").state, kEngineStateFinished);
+  EXPECT_EQ(server_.Requests().back().target, "/via");
+}
+
+}  // namespace
+}  // namespace tessary::test

@@ -1,0 +1,124 @@
+// The pieces of the engine's real downloads on their own: the answers that
+// decide a resume, the server-given names, the speed budget, and a run on the
+// worker against a server that stalls, with a short stall limit.
+
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "sdk/engine/http/ContentDisposition.h"
+#include "sdk/engine/http/HttpResume.h"
+#include "sdk/engine/http/HttpRun.h"
+#include "sdk/engine/http/HttpWorker.h"
+#include "sdk/engine/http/DownloadBudget.h"
+#include "sdk/include/DownloadEngineControl.h"
+#include "tests/sdk/engine/LoopbackHttpServer.h"
+#include "tests/support/TestEnvironment.h"
+
+namespace tessary::test {
+namespace {
+
+using brevix::TransferReport;
+using namespace brevix::http;
+
+// Joining a part at the wrong place corrupts the file; starting over never does.
+TEST(HttpResumeTest, OnlyAPartStartingAtTheFileEndIsAppended) {
+  struct Case {
+    const char* label;
+    long status;
+    const char* range;
+    uint64_t offset;
+    ResumeAnswer answer;
+  } cases[] = {
+      {"part where asked", 206, "bytes 100-199/200", 100, ResumeAnswer::Append},
+      {"part elsewhere", 206, "bytes 0-199/200", 100, ResumeAnswer::Unusable},
+      {"part without a range", 206, "", 100, ResumeAnswer::Unusable},
+      {"part of an unknown total", 206, "bytes 100-199/*", 100, ResumeAnswer::Append},
+      {"whole entity", 200, "", 100, ResumeAnswer::StartOver},
+      {"fresh download", 200, "", 0, ResumeAnswer::Append},
+      {"ftp, where curl asks with REST", 0, "", 100, ResumeAnswer::Append},
+  };
+  for (const Case& row : cases) {
+    EXPECT_EQ(AnswerToResume(row.status, row.range, row.offset), row.answer) << row.label;
+  }
+  EXPECT_EQ(ContentRangeStart("bytes 5-9/10"), 5u);
+  EXPECT_FALSE(ContentRangeStart("bytes */10").has_value());
+  EXPECT_FALSE(ContentRangeStart("items 5-9/10").has_value());
+  EXPECT_EQ(ResumeValidator("\"a\"", "Tue"), "\"a\"");
+  EXPECT_EQ(ResumeValidator("W/\"a\"", "Tue"), "Tue") << "a weak tag cannot validate a range";
+}
+
+TEST(ContentDispositionTest, NamesAreTakenOnlyWhenSafe) {
+  struct Case {
+    const char* header;
+    const char* name;
+  } cases[] = {
+      {"attachment; filename=\"a b.zip\"", "a b.zip"},
+      {"attachment; filename=plain.txt", "plain.txt"},
+      {"attachment; filename=\"x.bin\"; filename*=UTF-8''%E6%96%87.bin", "\xE6\x96\x87.bin"},
+      {"attachment; filename=\"q\\\"uote.txt\"", "q\"uote.txt"},
+      {"attachment; filename=\"../up.txt\"", ""},
+      {"attachment; filename=\"dir/in.txt\"", ""},
+      {"attachment; filename=\"..\"", ""},
+      {"attachment; filename*=UTF-8''a%0Ab.txt", ""},
+      {"inline", ""},
+  };
+  for (const Case& row : cases) EXPECT_EQ(ContentDispositionFileName(row.header), row.name) << row.header;
+}
+
+// The budget is the engine-wide limit: every download draws on it, a spent
+// budget holds them all back until time refills it, and a new limit holds
+// at once instead of paying back what was earned under the old one.
+TEST(DownloadBudgetTest, RefillsAtTheLimitsRate) {
+  using Clock = DownloadBudget::Clock;
+  const Clock::time_point start{};
+  auto at = [&](int ms) { return start + std::chrono::milliseconds(ms); };
+  DownloadBudget budget;
+  EXPECT_TRUE(budget.Take(1 << 30)) << "no limit";
+  budget.SetLimit(100, at(0));  // 102400 bytes a second
+  budget.Refill(at(1000));
+  EXPECT_TRUE(budget.Take(16384)) << "a burst of a tenth of a second";
+  EXPECT_FALSE(budget.HasBytes()) << "and no more: 10240 bytes were there";
+  EXPECT_FALSE(budget.Take(1));
+  budget.Refill(at(1050));  // 5120 bytes earned, 6144 owed
+  EXPECT_FALSE(budget.HasBytes());
+  budget.Refill(at(1150));  // 10240 more
+  EXPECT_TRUE(budget.Take(4000));
+  budget.SetLimit(50, at(1150));
+  budget.Refill(at(5000));
+  EXPECT_TRUE(budget.Take(5120));
+  EXPECT_FALSE(budget.Take(1)) << "the lower limit's burst";
+  budget.SetLimit(UINT32_MAX, at(5000));
+  EXPECT_TRUE(budget.HasBytes()) << "all ones lifts the limit";
+  budget.SetLimit(0, at(5000));
+  EXPECT_TRUE(budget.Take(1 << 30)) << "so does 0";
+}
+
+TEST(HttpWorkerTest, StalledServerFailsTheRunWithinTheStallLimit) {
+  LoopbackHttpServer server;
+  server.Put("/stall", Resource{.body = PatternBytes(100000), .stallAfter = 1000});
+  const auto folder = MakeTempDir("http-stall");
+  HttpRequest request;
+  request.url = server.Url("/stall");
+  request.stall.quietSeconds = 1;
+  auto run = std::make_shared<HttpRun>(request, (folder / "data").string(), false);
+  HttpWorker worker;
+  worker.Add(run);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (run->Report().phase == TransferReport::Phase::Running && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  TransferReport report = run->Report();
+  EXPECT_EQ(report.phase, TransferReport::Phase::Failed);
+  EXPECT_EQ(report.errorCode, kBrevixFailureStalled);
+  ASSERT_EQ(report.files.size(), 1u);
+  EXPECT_EQ(report.files[0].received, 1000u);
+  EXPECT_EQ(report.files[0].size, 100000u);
+  EXPECT_EQ(std::filesystem::file_size(folder / "data"), 1000u) << "what came is kept for a resume";
+}
+
+}  // namespace
+}  // namespace tessary::test
