@@ -2,7 +2,10 @@
 // 100000) until every commit is saved, against a raw SQLite insert of the
 // same rows in transactions of 100 on one connection; and the longest
 // message the owning thread handled meanwhile. The host pumps its messages
-// after every 100 tasks, as a user interface between its own events would.
+// after every 100 tasks, as a user interface between its own events would,
+// and lets the saving catch up after every 10,000: the storage queue holds
+// at most 65,536 commands and refuses more (a commit then answers E_FAIL),
+// which a slower machine reaches in one burst.
 
 #include <filesystem>
 #include <string>
@@ -12,6 +15,8 @@
 
 namespace tessary::bench {
 namespace {
+
+constexpr uint64_t kSavedEvery = 10000;
 
 int Run(uint64_t tasks) {
   const auto rawFolder = MakeBenchFolder("commit-raw");
@@ -26,6 +31,7 @@ int Run(uint64_t tasks) {
     for (uint64_t index = 0; index < tasks; ++index) {
       CreateCommittedTask(kernel, u"task");
       if (index % 100 == 99) kernel.PumpPending();
+      if (index % kSavedEvery == kSavedEvery - 1) WaitUntilSaved(kernel);
     }
     WaitUntilSaved(kernel);
   });
