@@ -1,6 +1,6 @@
-// A task's live figures, and the P2sp figures of a P2sp task's status
-// detail, which keeps the plain pointer and asks for the typed interfaces
-// at each call.
+// A task's live figures, and the typed figures of a P2sp, Bt or Emule
+// task's status detail, which keeps the plain pointer and asks for the
+// typed interfaces at each call.
 
 #include "luahost/frame/LuaClassNames.h"
 #include "luahost/method/LuaCallRows.h"
@@ -8,6 +8,7 @@
 #include "luahost/task/TaskClasses.h"
 #include "task/ITask.h"
 #include "tasktypes/bt/IBtTaskStatusDetail.h"
+#include "tasktypes/emule/IEmuleTask.h"
 #include "tasktypes/p2sp/IP2spTaskStatusDetail.h"
 
 namespace tessary::luahost {
@@ -18,6 +19,7 @@ using Detail = ITaskStatusDetail;
 constexpr Derivation kDerivations[] = {
     {&IID_IP2spTaskStatusDetail, names::kP2spTaskStatusDetail},
     {&IID_IBtTaskStatusDetail, names::kBtTaskStatusDetail},
+    {&IID_IEmuleTaskStatusDetail, names::kEmuleTaskStatusDetail},
 };
 
 // The query result alone, -1 when the detail leaves it unset.

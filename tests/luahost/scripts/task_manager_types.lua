@@ -131,6 +131,10 @@ assert(select(2, group:GetSubTaskIndex(memberBasic)) == 0, "the member is the gr
 local ehr, emule = manager:CreateEmuleTask("ed2k://|file|e.bin|4096|" .. string.rep("AB", 16) .. "|/", "",
                                            folder .. "/e", "e.bin", "")
 assert(ehr == S_OK and emule, "CreateEmuleTask " .. tostring(ehr))
+local _, emuleDetail = emule:GetStatusDetail()
+local emuleFigures = assert(emuleDetail:GetDerivedObject(), "an Emule task's status detail derives")
+assert(emuleFigures:GetTotalPeerCount() == S_OK and not pcall(emuleFigures.IsCidReceived, emuleDetail))
+emuleDetail, emuleFigures = nil, nil
 local mhr, magnet = manager:CreateMagnetTask("magnet:?xt=urn:btih:" .. string.rep("CD", 20), folder .. "/m")
 assert(mhr == S_OK and magnet, "CreateMagnetTask " .. tostring(mhr))
 assert(created == 5, "created " .. created)
