@@ -16,7 +16,11 @@ namespace {
 using Item = CSortTaskFunctor::CSortTaskVectorItem;
 
 void ApplyOrder(std::vector<Item>& items, CCategoryView& view, const CCategoryViewSortProperty& property) {
-  std::sort(items.begin(), items.end(), CSortTaskFunctor(property));
+  const CSortTaskFunctor less(property);
+  std::vector<CSortTaskFunctor::CSortTaskKeyValue> values;
+  std::vector<uint64_t> textKeys;
+  less.PrepareKeyValues(items, values, textKeys);
+  std::sort(items.begin(), items.end(), less);
   std::vector<ULONGLONG> ids;
   ids.reserve(items.size());
   for (const Item& item : items) ids.push_back(item.task->GetTaskId());

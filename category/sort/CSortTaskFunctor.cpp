@@ -73,13 +73,10 @@ Value Read(ITaskStatusDetail* detail, HRESULT (ITaskStatusDetail::*get)(Value*))
 // Keys 3 and 4 read the detail handed out, 7, 8 and 14 the one the main
 // object holds; a task without either counts as 0.
 template <class Value>
-int CompareDetails(const Item& a, const Item& b, HRESULT (ITaskStatusDetail::*get)(Value*), bool publicDetail) {
-  auto value = [&](const Item& item) {
-    if (publicDetail) return Read(PublicStatusDetail(item).Get(), get);
-    CTask* main = item.task->GetMain();
-    return Read(main != nullptr ? main->GetStatusDetailObject() : nullptr, get);
-  };
-  return Order(value(a), value(b));
+Value DetailValue(const Item& item, HRESULT (ITaskStatusDetail::*get)(Value*), bool publicDetail) {
+  if (publicDetail) return Read(PublicStatusDetail(item).Get(), get);
+  CTask* main = item.task->GetMain();
+  return Read(main != nullptr ? main->GetStatusDetailObject() : nullptr, get);
 }
 
 // Keys 11 (in use) and 12 (total): the resource figures of the task's type;
@@ -192,60 +189,144 @@ std::u16string TaskMainData::*TextField(uint32_t key) {
   }
 }
 
+using KeyValue = CSortTaskFunctor::CSortTaskKeyValue;
+
+KeyValue Number(uint64_t value) {
+  KeyValue result;
+  result.kind = KeyValue::kNumber;
+  result.number = value;
+  return result;
+}
+// Flipping the sign bit orders signed values as unsigned ones.
+KeyValue Number(int64_t value) { return Number(static_cast<uint64_t>(value) ^ (uint64_t{1} << 63)); }
+KeyValue Text(std::u16string_view text) {
+  KeyValue result;
+  result.kind = KeyValue::kText;
+  result.text = text;
+  return result;
+}
+
+int CompareValues(const KeyValue& a, const KeyValue& b) {
+  if (a.kind == KeyValue::kNumber) return Order(a.number, b.number);
+  if (a.textKey.size() == a.text.size() && b.textKey.size() == b.text.size()) {
+    return CompareTaskNameKeys(a.textKey, b.textKey);
+  }
+  return Sign(CompareTaskNames(a.text, b.text));
+}
+
 }  // namespace
+
+uint32_t CSortTaskFunctor::KeyCount() const {
+  uint32_t count = 0;
+  while (count < CCategoryViewSortProperty::kMaxKeys && property_.GetKey(count) < kSortKeyCount) ++count;
+  return count;
+}
+
+void CSortTaskFunctor::PrepareKeyValues(std::span<CSortTaskVectorItem> items, std::vector<CSortTaskKeyValue>& values,
+                                        std::vector<uint64_t>& textKeys) const {
+  const uint32_t keyCount = KeyCount();
+  values.assign(items.size() * keyCount, {});
+  textKeys.clear();
+  std::vector<size_t> textStarts(values.size());
+  for (size_t index = 0; index < items.size(); ++index) {
+    size_t column = 1;
+    for (uint32_t i = 0; i < keyCount; ++i) {
+      const uint32_t key = property_.GetKey(i);
+      const uint32_t columns = GetSortKeyInfo(key).columnCount;
+      const bool fromRows = items[index].row != nullptr && columns != 0;
+      KeyValue& value = values[index * keyCount + i];
+      value = KeyValueOf(key, items[index], fromRows, column);
+      if (fromRows) column += columns;
+      textStarts[index * keyCount + i] = textKeys.size();
+      if (value.kind == KeyValue::kText) AppendTaskNameKey(value.text, textKeys);
+    }
+  }
+  // The spans are taken once the text keys stopped growing.
+  for (size_t at = 0; at < values.size(); ++at) {
+    if (values[at].kind != KeyValue::kText) continue;
+    values[at].textKey = {textKeys.data() + textStarts[at], values[at].text.size()};
+  }
+  for (size_t index = 0; index < items.size(); ++index) items[index].keys = values.data() + index * keyCount;
+}
 
 int CSortTaskFunctor::Compare(const CSortTaskVectorItem& a, const CSortTaskVectorItem& b) const {
   size_t column = 1;
   for (uint32_t i = 0; i < CCategoryViewSortProperty::kMaxKeys; ++i) {
     const uint32_t key = property_.GetKey(i);
     if (key >= kSortKeyCount) return 0;
-    const int result = CompareOnKey(key, a, b, column);
+    const uint32_t columns = GetSortKeyInfo(key).columnCount;
+    const bool fromRows = a.row != nullptr && b.row != nullptr && columns != 0;
+    const size_t at = column;
+    if (fromRows) column += columns;
+    const bool prepared = a.keys != nullptr && b.keys != nullptr;
+    const KeyValue left = prepared ? a.keys[i] : KeyValueOf(key, a, fromRows, at);
+    const KeyValue right = prepared ? b.keys[i] : KeyValueOf(key, b, fromRows, at);
+    const bool plain = left.kind != KeyValue::kNone && right.kind != KeyValue::kNone;
+    const int result = plain ? CompareValues(left, right) : CompareOnKey(key, a, b, fromRows, at);
     if (result == kFirst || result == kLast) return result;
     if (result != 0) return property_.IsDescending(i) ? -result : result;
   }
   return 0;
 }
 
-int CSortTaskFunctor::CompareOnKey(uint32_t key, const CSortTaskVectorItem& a, const CSortTaskVectorItem& b,
-                                   size_t& column) {
-  const uint32_t columns = GetSortKeyInfo(key).columnCount;
-  const bool fromRows = a.row != nullptr && b.row != nullptr && columns != 0;
-  const size_t at = column;
-  if (fromRows) column += columns;
+CSortTaskFunctor::CSortTaskKeyValue CSortTaskFunctor::KeyValueOf(uint32_t key, const CSortTaskVectorItem& item,
+                                                                 bool fromRows, size_t at) {
+  CTask* main = item.task->GetMain();
   switch (key) {
     case SK_SavePath:
     case SK_Name:
     case SK_Description:
-      if (fromRows) return Sign(CompareTaskNames(TextAt(*a.row, at), TextAt(*b.row, at)));
-      return CompareMainTexts(a, b, TextField(key));
+      if (fromRows) return Text(TextAt(*item.row, at));
+      if (main != nullptr) return Text(main->GetMainData().*TextField(key));
+      return {};
     case SK_ValidReceiveSize:
     case SK_TotalSendSize:
     case SK_ResourceSize:
     case SK_Completion:
     case SK_RemovingToRecycle:
-      if (fromRows) return Order(a.row->GetInt64(at), b.row->GetInt64(at));
-      return CompareMainNumbers(a, b, NumberField(key));
+      if (fromRows) return Number(item.row->GetInt64(at));
+      if (main != nullptr) return Number(main->GetMainData().*NumberField(key));
+      return {};
     case SK_DownloadingPeriod:
-      if (fromRows) return Order(a.row->GetInt64(at), b.row->GetInt64(at));
+      if (fromRows) return Number(item.row->GetInt64(at));
+      if (main != nullptr) return Number(TaskElapsedSeconds(*main));
+      return {};
+    case SK_ReceiveSize: return Number(uint64_t{DetailValue(item, &ITaskStatusDetail::GetReceiveSize, true)});
+    case SK_SendSize: return Number(uint64_t{DetailValue(item, &ITaskStatusDetail::GetSendSize, true)});
+    case SK_DownloadSpeed: return Number(uint64_t{DetailValue(item, &ITaskStatusDetail::GetDownloadSpeed, false)});
+    case SK_UploadSpeed: return Number(uint64_t{DetailValue(item, &ITaskStatusDetail::GetUploadSpeed, false)});
+    case SK_RemainderPeriod:
+      return Number(uint64_t{DetailValue(item, &ITaskStatusDetail::GetRemainderPeriod, false)});
+    case SK_Status: return Number(uint64_t{TaskStatusRank(item.task->GetStatusValue())});
+    case SK_UsingResources: return Number(uint64_t{ResourceCount(item, false)});
+    case SK_TotalResources: return Number(uint64_t{ResourceCount(item, true)});
+    case SK_TaskType: return Number(uint64_t{item.task->GetTypeField()});
+    case SK_Creation:
+      if (fromRows) return Number(item.row->GetInt64(at));
+      return Number(uint64_t{item.task->GetTaskId()});
+    case SK_Progress: return Number(ProgressStep(item, fromRows, at));
+    default: return {};
+  }
+}
+
+int CSortTaskFunctor::CompareOnKey(uint32_t key, const CSortTaskVectorItem& a, const CSortTaskVectorItem& b,
+                                   bool fromRows, size_t at) {
+  // The keys left are those whose plain value one of the tasks lacks.
+  switch (key) {
+    case SK_SavePath:
+    case SK_Name:
+    case SK_Description: return CompareMainTexts(a, b, TextField(key));
+    case SK_ValidReceiveSize:
+    case SK_TotalSendSize:
+    case SK_ResourceSize:
+    case SK_Completion:
+    case SK_RemovingToRecycle: return CompareMainNumbers(a, b, NumberField(key));
+    case SK_DownloadingPeriod:
       return CompareMainObjects(
           a, b, [](CTask& left, CTask& right) { return Order(TaskElapsedSeconds(left), TaskElapsedSeconds(right)); });
-    case SK_ReceiveSize: return CompareDetails(a, b, &ITaskStatusDetail::GetReceiveSize, true);
-    case SK_SendSize: return CompareDetails(a, b, &ITaskStatusDetail::GetSendSize, true);
-    case SK_DownloadSpeed: return CompareDetails(a, b, &ITaskStatusDetail::GetDownloadSpeed, false);
-    case SK_UploadSpeed: return CompareDetails(a, b, &ITaskStatusDetail::GetUploadSpeed, false);
-    case SK_RemainderPeriod: return CompareDetails(a, b, &ITaskStatusDetail::GetRemainderPeriod, false);
-    case SK_Status:
-      return Order(TaskStatusRank(a.task->GetStatusValue()), TaskStatusRank(b.task->GetStatusValue()));
-    case SK_UsingResources: return Order(ResourceCount(a, false), ResourceCount(b, false));
-    case SK_TotalResources: return Order(ResourceCount(a, true), ResourceCount(b, true));
-    case SK_TaskType: return Order(a.task->GetTypeField(), b.task->GetTypeField());
     case SK_FileType:
       return CompareFileTypes(a.task->GetTypeField(), fromRows ? TextAt(*a.row, at) : LoadedName(a),
                               b.task->GetTypeField(), fromRows ? TextAt(*b.row, at) : LoadedName(b));
-    case SK_Creation:
-      if (fromRows) return Order(a.row->GetInt64(at), b.row->GetInt64(at));
-      return Order(a.task->GetTaskId(), b.task->GetTaskId());
-    case SK_Progress: return Order(ProgressStep(a, fromRows, at), ProgressStep(b, fromRows, at));
     case SK_BytesToDownload: return CompareBytesToDownload(a, b, fromRows, at);
     default: return 0;
   }

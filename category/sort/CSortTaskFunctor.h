@@ -11,6 +11,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
+#include <string_view>
+#include <vector>
 
 #include "category/sort/CCategoryViewSortProperty.h"
 
@@ -24,12 +27,35 @@ class CTaskBasic;
 
 class CSortTaskFunctor {
  public:
+  // A task's value under one key when it is a plain value of the task
+  // alone: a number compared unsigned (signed values with the sign bit
+  // flipped) or a text in name order. None where the comparison needs both
+  // tasks (a missing main object, an undetermined size, the file type).
+  struct CSortTaskKeyValue {
+    enum Kind : uint8_t { kNone, kNumber, kText };
+    Kind kind = kNone;
+    uint64_t number = 0;
+    std::u16string_view text;
+    // The text's name key, when made before a large sort.
+    std::span<const uint64_t> textKey;
+  };
+
   struct CSortTaskVectorItem {
     CTaskBasic* task;
     // The task's row of the sort query, borrowed from its result; null for
     // an item built from memory.
     const QzGlobal::CStorageValueVector* row = nullptr;
+    // One value per key of the property, made by PrepareKeyValues; null
+    // when the values are read on each comparison.
+    const CSortTaskKeyValue* keys = nullptr;
   };
+
+  // Works out every item's key values once before a sort, so comparisons
+  // read plain values instead of tasks, rows and name initials. `values`
+  // and `textKeys` hold them and must outlive the sort. The items either
+  // all carry rows or none does.
+  void PrepareKeyValues(std::span<CSortTaskVectorItem> items, std::vector<CSortTaskKeyValue>& values,
+                        std::vector<uint64_t>& textKeys) const;
 
   explicit CSortTaskFunctor(const CCategoryViewSortProperty& property) : property_(property) {}
 
@@ -39,9 +65,13 @@ class CSortTaskFunctor {
   int Compare(const CSortTaskVectorItem& a, const CSortTaskVectorItem& b) const;
 
  private:
-  // −1, 0, +1 for ascending order, or ±2 whatever the direction. Advances
-  // `column` past the key's columns when both items carry rows.
-  static int CompareOnKey(uint32_t key, const CSortTaskVectorItem& a, const CSortTaskVectorItem& b, size_t& column);
+  // The number of keys before the end of the property.
+  uint32_t KeyCount() const;
+  static CSortTaskKeyValue KeyValueOf(uint32_t key, const CSortTaskVectorItem& item, bool fromRows, size_t column);
+  // −1, 0, +1 for ascending order, or ±2 whatever the direction; `column`
+  // is the key's first column when `fromRows`.
+  static int CompareOnKey(uint32_t key, const CSortTaskVectorItem& a, const CSortTaskVectorItem& b, bool fromRows,
+                          size_t column);
 
   const CCategoryViewSortProperty property_;
 };

@@ -28,7 +28,8 @@ char Level1Initial(uint32_t zonePosition) {
 }
 
 // Appends the initials of the pair (c1, c2), both at least 0xA1.
-void AppendPairInitial(uint8_t c1, uint8_t c2, std::string& out) {
+template <class Out>
+void AppendPairInitial(uint8_t c1, uint8_t c2, Out& out) {
   const uint32_t zonePosition = (c1 - 160u) * 100u + (c2 - 160u);
   if (zonePosition >= kLevel1First && zonePosition <= kLevel1Last) {
     out.push_back(Level1Initial(zonePosition));
@@ -43,67 +44,80 @@ void AppendPairInitial(uint8_t c1, uint8_t c2, std::string& out) {
   out.push_back(static_cast<char>(c2));
 }
 
-// The initials of one code unit of 128 or above: at most two bytes.
-struct UnitInitials {
-  char bytes[2];
-  uint8_t length;
-  std::string_view View() const { return {bytes, length}; }
-};
-
-UnitInitials InitialsOfUnit(char16_t unit) {
-  const uint16_t code = pinyin::Cp936CodeOfUnit(unit);
-  UnitInitials result{};
-  if (code < 0x100) {
-    result.bytes[0] = static_cast<char>(code);
-    result.length = 1;
-    return result;
-  }
-  const char gbk[2] = {static_cast<char>(code >> 8), static_cast<char>(code & 0xFF)};
-  std::string initials;
-  GbkToPinyinInitials({gbk, 2}, initials);
-  result.length = static_cast<uint8_t>(initials.size());
-  std::copy(initials.begin(), initials.end(), result.bytes);
-  return result;
-}
-
-int Sign(int value) { return (value > 0) - (value < 0); }
-
-}  // namespace
-
-void GbkToPinyinInitials(std::string_view gbk, std::string& initials) {
-  initials.clear();
+template <class Out>
+void AppendGbkInitials(std::string_view gbk, Out& out) {
   for (size_t i = 0; i < gbk.size();) {
     const auto c1 = static_cast<uint8_t>(gbk[i]);
     const auto c2 = i + 1 < gbk.size() ? static_cast<uint8_t>(gbk[i + 1]) : 0;
     if (c1 >= kZoneByte && c2 >= kZoneByte) {
-      AppendPairInitial(c1, c2, initials);
+      AppendPairInitial(c1, c2, out);
       i += 2;
     } else {
-      initials.push_back(static_cast<char>(c1));
+      out.push_back(static_cast<char>(c1));
       ++i;
     }
   }
 }
 
-int CompareTaskNames(std::u16string_view left, std::u16string_view right) {
-  if (left.empty()) return right.empty() ? 0 : -Sign(right[0]);
-  for (size_t i = 0;; ++i) {
-    if (i == right.size()) return 1;
-    const char16_t a = left[i];
-    const char16_t b = right[i];
-    if (a < 0x80) {
-      if (b >= 0x80) return -1;
-      const unsigned lowerA = AsciiLower(a);
-      const unsigned lowerB = AsciiLower(b);
-      if (lowerA != lowerB) return lowerA < lowerB ? -1 : 1;
-    } else {
-      if (b < 0x80) return 1;
-      const int byInitial = CompareAsciiNoCase(InitialsOfUnit(a).View(), InitialsOfUnit(b).View());
-      if (byInitial != 0) return byInitial;
-      if (a != b) return a < b ? -1 : 1;
-    }
-    if (i + 1 == left.size()) return right.size() > left.size() ? -1 : 0;
+// The initials of one code unit of 128 or above: at most two bytes, kept
+// without allocating since every unit of every name passes here.
+struct UnitInitials {
+  uint8_t bytes[2];
+  uint8_t length = 0;
+  void push_back(char byte) { bytes[length++] = static_cast<uint8_t>(byte); }
+};
+
+UnitInitials InitialsOfUnit(char16_t unit) {
+  const uint16_t code = pinyin::Cp936CodeOfUnit(unit);
+  UnitInitials result;
+  if (code < 0x100) {
+    result.push_back(static_cast<char>(code));
+    return result;
   }
+  const char gbk[2] = {static_cast<char>(code >> 8), static_cast<char>(code & 0xFF)};
+  AppendGbkInitials({gbk, 2}, result);
+  return result;
+}
+
+// Unit keys: ASCII below 0x80, the rest from bit 40 up, then by the
+// lower-cased first initial byte, the second (absent first) and the unit.
+constexpr uint64_t kNonAsciiKey = uint64_t{1} << 40;
+
+}  // namespace
+
+void GbkToPinyinInitials(std::string_view gbk, std::string& initials) {
+  initials.clear();
+  AppendGbkInitials(gbk, initials);
+}
+
+uint64_t TaskNameUnitKey(char16_t unit) {
+  if (unit < 0x80) return AsciiLower(unit);
+  const UnitInitials initials = InitialsOfUnit(unit);
+  const uint64_t second = initials.length == 2 ? AsciiLower(initials.bytes[1]) + 1u : 0u;
+  return kNonAsciiKey | uint64_t{AsciiLower(initials.bytes[0])} << 32 | second << 16 | unit;
+}
+
+void AppendTaskNameKey(std::u16string_view name, std::vector<uint64_t>& keys) {
+  for (char16_t unit : name) keys.push_back(TaskNameUnitKey(unit));
+}
+
+int CompareTaskNameKeys(std::span<const uint64_t> left, std::span<const uint64_t> right) {
+  const size_t common = std::min(left.size(), right.size());
+  for (size_t i = 0; i < common; ++i) {
+    if (left[i] != right[i]) return left[i] < right[i] ? -1 : 1;
+  }
+  return (left.size() > right.size()) - (left.size() < right.size());
+}
+
+int CompareTaskNames(std::u16string_view left, std::u16string_view right) {
+  const size_t common = std::min(left.size(), right.size());
+  for (size_t i = 0; i < common; ++i) {
+    if (left[i] == right[i]) continue;
+    const uint64_t a = TaskNameUnitKey(left[i]);
+    const uint64_t b = TaskNameUnitKey(right[i]);
+    if (a != b) return a < b ? -1 : 1;
+  }
+  return (left.size() > right.size()) - (left.size() < right.size());
 }
 
 }  // namespace QzTessary

@@ -8,13 +8,24 @@
 //
 // Threads: pure functions, any thread.
 
+#include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace QzTessary {
 
 // Negative, 0 or positive.
 int CompareTaskNames(std::u16string_view left, std::u16string_view right);
+
+// The same order over keys made once per name: a name's key is one value
+// per code unit (TaskNameUnitKey), and keys compare as plain arrays, so a
+// large sort works out each unit's initials once instead of on every
+// comparison.
+uint64_t TaskNameUnitKey(char16_t unit);
+void AppendTaskNameKey(std::u16string_view name, std::vector<uint64_t>& keys);
+int CompareTaskNameKeys(std::span<const uint64_t> left, std::span<const uint64_t> right);
 
 // The pinyin-initial string of a code page 936 byte string: a GB2312
 // level-1 character becomes its lower-case initial, a level-2 character its

@@ -264,5 +264,35 @@ TEST(CSortTaskFunctor, RowsPlaceUndeterminedRemaindersLastAndReadTheirOwnColumns
   EXPECT_GT(byTypeThenSize.Compare({large, largeRow.get()}, {small, smallRow.get()}), 0);
 }
 
+// Values worked out once before a sort order every pair as the comparison
+// reading the tasks does, for every key behind a name key (so a wrong
+// column walk shows), in memory (some tasks unloaded) and from rows.
+TEST(CSortTaskFunctor, PreparedValuesOrderAsDirectComparison) {
+  std::mt19937 random(99);
+  SortTasks tasks;
+  const std::vector<CTaskBasic*> set = RandomTasks(tasks, random, 16, false);
+  for (uint32_t key = 0; key < kSortKeyCount; ++key) {
+    const CCategoryViewSortProperty property = PropertyOf({QzTessary::SK_Name | 0x80u, key});
+    const CSortTaskFunctor functor(property);
+    std::vector<std::unique_ptr<QzGlobal::CStorageValueVector>> rows;
+    for (CTaskBasic* task : set) rows.push_back(tasks.RowOf(task, property));
+    for (bool fromRows : {false, true}) {
+      std::vector<Item> direct;
+      for (size_t i = 0; i < set.size(); ++i) direct.push_back({set[i], fromRows ? rows[i].get() : nullptr});
+      std::vector<Item> prepared = direct;
+      std::vector<CSortTaskFunctor::CSortTaskKeyValue> values;
+      std::vector<uint64_t> textKeys;
+      functor.PrepareKeyValues(prepared, values, textKeys);
+      for (size_t i = 0; i < set.size(); ++i) {
+        ASSERT_NE(prepared[i].keys, nullptr);
+        for (size_t j = 0; j < set.size(); ++j) {
+          EXPECT_EQ(Sign(functor.Compare(prepared[i], prepared[j])), Sign(functor.Compare(direct[i], direct[j])))
+              << "key " << key << (fromRows ? " rows" : "") << " tasks " << i << ", " << j;
+        }
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace tessary::test

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "category/sort/PinyinTables.h"
 
@@ -12,6 +13,12 @@ using QzTessary::CompareTaskNames;
 using QzTessary::GbkToPinyinInitials;
 
 int Sign(int value) { return (value > 0) - (value < 0); }
+
+std::vector<uint64_t> KeyOf(std::u16string_view name) {
+  std::vector<uint64_t> key;
+  QzTessary::AppendTaskNameKey(name, key);
+  return key;
+}
 
 // Each row once as given and once swapped: the order must be antisymmetric,
 // and a wrong fold, a wrong code-unit rule or a wrong table entry turns a sign.
@@ -44,6 +51,11 @@ TEST(TaskNameOrder, OrdersNamePairs) {
   for (const Row& row : rows) {
     EXPECT_EQ(Sign(CompareTaskNames(row.left, row.right)), row.expected) << row.label;
     EXPECT_EQ(Sign(CompareTaskNames(row.right, row.left)), -row.expected) << row.label << " (swapped)";
+    // Keys made once per name give the same order.
+    EXPECT_EQ(QzTessary::CompareTaskNameKeys(KeyOf(row.left), KeyOf(row.right)), row.expected)
+        << row.label << " (keys)";
+    EXPECT_EQ(QzTessary::CompareTaskNameKeys(KeyOf(row.right), KeyOf(row.left)), -row.expected)
+        << row.label << " (keys swapped)";
   }
 }
 
