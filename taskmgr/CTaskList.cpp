@@ -1,6 +1,7 @@
 #include "taskmgr/CTaskList.h"
 
 #include <algorithm>
+#include <cmath>
 #include <map>
 #include <unordered_set>
 #include <utility>
@@ -20,10 +21,16 @@ int32_t CTaskList::InsertTask(CTaskCacheItem* task) {
 
 int32_t CTaskList::FindIndex(CTaskCacheItem* task, uint32_t value) const {
   size_t count = entries_.size();
-  if (value >= count) return -1;
-  // PositionValue is its own inverse for both kinds of list.
-  size_t position = PositionValue(value);
-  return entries_[position].task == task ? static_cast<int32_t>(position) : -1;
+  if (count == 0) return -1;
+  // Each removal since the last refresh may have lowered the true value by one.
+  size_t highest = std::min<size_t>(value, count - 1);
+  size_t lowest = value > staleRemovals_ ? value - staleRemovals_ : 0;
+  for (size_t candidate = highest + 1; candidate-- > lowest;) {
+    // PositionValue is its own inverse for both kinds of list.
+    size_t position = PositionValue(candidate);
+    if (entries_[position].task == task) return static_cast<int32_t>(position);
+  }
+  return -1;
 }
 
 int32_t CTaskList::GetTaskIndex(CTaskCacheItem* task) const {
@@ -40,7 +47,7 @@ int32_t CTaskList::RemoveTask(CTaskCacheItem* task, Entry* removed) {
   *removed = entries_[position];
   if (removed->selectionOrder != 0) --selectedCount_;
   entries_.erase(entries_.begin() + position);
-  RebuildIndex();
+  NoteRemovals(1);
   return position;
 }
 
@@ -52,7 +59,8 @@ size_t CTaskList::RemoveTasks(std::span<CTaskCacheItem* const> tasks) {
     if (entry.selectionOrder != 0) --selectedCount_;
     return true;
   });
-  if (entries_.size() != before) RebuildIndex();
+  for (CTaskCacheItem* task : leaving) index_.erase(task);
+  NoteRemovals(before - entries_.size());
   return before - entries_.size();
 }
 
@@ -80,10 +88,12 @@ int32_t CTaskList::MoveTasks(const int32_t* indexes, uint32_t count, int32_t tar
   order.insert(order.end(), unlisted.begin() + placeAfter, unlisted.end());
   int32_t written = 0;
   for (size_t slot = 0; slot < order.size(); ++slot) {
-    if (entries_[slot].task != order[slot].task) ++written;
+    // An entry left in its slot keeps a value its lookup still finds.
+    if (entries_[slot].task == order[slot].task) continue;
+    ++written;
     entries_[slot] = order[slot];
+    index_[order[slot].task] = PositionValue(slot);
   }
-  RebuildIndex();
   return written;
 }
 
@@ -107,11 +117,12 @@ uint32_t CTaskList::ReorderByIds(std::span<const ULONGLONG> ids, uint32_t /*flag
   for (size_t index = 0; index < entries_.size(); ++index) {
     if (placed[index]) continue;
     leftOver.push_back(entries_[index]);
+    index_.erase(entries_[index].task);
     // Left-over entries come back unselected, or not at all.
     if (entries_[index].selectionOrder != 0) --selectedCount_;
   }
   entries_ = std::move(ordered);
-  RebuildIndex();
+  RefreshIndex();
   OfferAgain(leftOver);
   orderValid_ = true;
   return 1;
@@ -206,10 +217,18 @@ uint32_t CTaskList::RestoreIdSnapshot() {
   return 1;
 }
 
-void CTaskList::RebuildIndex() {
-  index_.clear();
-  index_.reserve(entries_.size());
+void CTaskList::NoteRemovals(size_t removed) {
+  staleRemovals_ += removed;
+  // A refresh costs n updates and saves up to k steps on every lookup, so
+  // k near sqrt(n) keeps both low.
+  size_t limit = std::max<size_t>(16, static_cast<size_t>(std::sqrt(static_cast<double>(entries_.size()))));
+  if (staleRemovals_ > limit) RefreshIndex();
+}
+
+void CTaskList::RefreshIndex() {
+  // In place: the keys stay, so no node is freed or allocated again.
   for (size_t index = 0; index < entries_.size(); ++index) index_[entries_[index].task] = PositionValue(index);
+  staleRemovals_ = 0;
 }
 
 }  // namespace QzTessary

@@ -8,9 +8,13 @@
 //
 // The index maps each task to a position value (see PositionValue); a value
 // is trusted only once the entry at its position holds the same task.
-// ReorderByIds and RemoveTasks run in O(n + m) for n entries and m ids or
-// tasks; RemoveTask, MoveTasks and InsertTask at the front are O(n) each, so
-// removing many tasks goes through RemoveTasks.
+// Removals do not rewrite the index: each one lowers the true value of some
+// entries by one, so after k removals a task's true value lies at most k
+// below its stored one, and a lookup tries those k + 1 values. Once k passes
+// about the square root of the count the values are refreshed in place, so
+// RemoveTask costs O(sqrt n) amortised and a lookup O(sqrt n) at worst.
+// ReorderByIds, RemoveTasks and MoveTasks run in O(n + m) for n entries and
+// m ids or tasks.
 //
 // Threads: owning thread only; the owner's, no lock.
 
@@ -105,13 +109,18 @@ class CTaskList {
 
  private:
   int32_t FindIndex(CTaskCacheItem* task, uint32_t value) const;
-  void RebuildIndex();
+  // Counts `removed` more removals; refreshes the index once they are many.
+  void NoteRemovals(size_t removed);
+  // Sets every listed task's exact value; keys of unlisted tasks must be gone.
+  void RefreshIndex();
   uint32_t NextSelectionOrder();
 
   // Owning thread only.
   CTaskListHelper* const owner_;
   std::deque<Entry> entries_;
   std::unordered_map<CTaskCacheItem*, uint32_t> index_;
+  // Removals since the index values were last exact.
+  size_t staleRemovals_ = 0;
   std::deque<ULONGLONG> idSnapshot_;
   uint32_t nextSelectionOrder_ = 0;
   bool orderValid_ = false;

@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
+#include <random>
 #include <set>
 #include <string>
 #include <vector>
@@ -212,6 +214,75 @@ TEST_F(CTaskListTest, UnreadTasksAreCounted) {
   auto list = Make(false, "ABC");
   tasks_[1]->userRead = true;
   EXPECT_EQ(list->GetUnreadCount(), 2u);
+}
+
+TEST_F(CTaskListTest, PositionsStayRightThroughMixedChurnInBothKinds) {
+  // Removals leave index values behind that lookups must correct; a model
+  // vector checked after every step shows any position found wrong.
+  constexpr size_t kTasks = 300;
+  std::vector<FakeCachedTask::Ptr> pool;
+  for (size_t k = 0; k < kTasks; ++k) pool.push_back(FakeCachedTask::Make(k + 1));
+  for (bool front : {false, true}) {
+    SCOPED_TRACE(front ? "front" : "back");
+    std::unique_ptr<CTaskList> list = Make(front, "");
+    std::vector<CTaskCacheItem*> model;     // the expected order
+    std::vector<CTaskCacheItem*> selected;  // in the order of selection
+    std::vector<CTaskCacheItem*> outside;   // not listed
+    for (const auto& task : pool) outside.push_back(task.Get());
+    std::mt19937 random(7);
+    auto pick = [&](size_t size) { return std::uniform_int_distribution<size_t>(0, size - 1)(random); };
+    for (int step = 0; step < 4000; ++step) {
+      SCOPED_TRACE(step);
+      uint32_t action = std::uniform_int_distribution<uint32_t>(0, 9)(random);
+      if (model.empty() || (action < 4 && !outside.empty())) {  // insert
+        size_t at = pick(outside.size());
+        CTaskCacheItem* task = outside[at];
+        outside.erase(outside.begin() + static_cast<ptrdiff_t>(at));
+        EXPECT_EQ(list->InsertTask(task), front ? 0 : static_cast<int32_t>(model.size()));
+        model.insert(front ? model.begin() : model.end(), task);
+      } else if (action < 7) {  // remove one, or a few at once
+        size_t at = pick(model.size());
+        CTaskCacheItem* task = model[at];
+        if (action == 6) {
+          CTaskCacheItem* both[] = {task, outside.empty() ? task : outside.front()};
+          EXPECT_EQ(list->RemoveTasks(both), 1u);
+        } else {
+          CTaskList::Entry removed;
+          EXPECT_EQ(list->RemoveTask(task, &removed), static_cast<int32_t>(at));
+          EXPECT_EQ(removed.task, task);
+        }
+        model.erase(model.begin() + static_cast<ptrdiff_t>(at));
+        std::erase(selected, task);
+        outside.push_back(task);
+      } else if (action == 7) {  // move one entry
+        int32_t from = static_cast<int32_t>(pick(model.size()));
+        int32_t target = static_cast<int32_t>(pick(model.size()));
+        list->MoveTasks(&from, 1, target);
+        CTaskCacheItem* task = model[from];
+        model.erase(model.begin() + from);
+        model.insert(model.begin() + target, task);
+      } else if (action == 8) {  // select one
+        uint32_t at = static_cast<uint32_t>(pick(model.size()));
+        list->SelectTasks(CTaskList::kSelect, &at, 1);
+        std::erase(selected, model[at]);
+        selected.push_back(model[at]);
+      } else if (step % 50 == 9) {  // reorder the whole list
+        std::shuffle(model.begin(), model.end(), random);
+        std::vector<ULONGLONG> ids;
+        for (CTaskCacheItem* task : model) ids.push_back(task->GetCacheId());
+        list->ReorderByIds(ids, 0);
+      }
+      ASSERT_EQ(list->GetCount(), model.size());
+      for (size_t at = 0; at < model.size(); ++at) {
+        ASSERT_EQ(list->GetTask(static_cast<uint32_t>(at)), model[at]);
+        ASSERT_EQ(list->GetTaskIndex(model[at]), static_cast<int32_t>(at));
+      }
+      for (CTaskCacheItem* task : outside) ASSERT_EQ(list->GetTaskIndex(task), -1);
+      std::vector<CTaskCacheItem*> selectedNow;
+      for (uint32_t at : Selected(*list)) selectedNow.push_back(list->GetTask(at));
+      ASSERT_EQ(selectedNow, selected);
+    }
+  }
 }
 
 TEST_F(CTaskListTest, LargeListsReorderAndLoseManyTasksInLinearTime) {
