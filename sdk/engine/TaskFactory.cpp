@@ -96,6 +96,7 @@ std::unique_ptr<EngineTask> MakeP2spTask(const std::string& url, const std::stri
     if (earlier && (*earlier)[std::string(kKeyUrl)] == url) {
       request.validator = (*earlier)[std::string(kKeyValidator)];
       if (!request.validator.empty()) values[std::string(kKeyValidator)] = request.validator;
+      request.knownSize = morvale::ParseDecimal((*earlier)[std::string(kKeySize)]).value_or(0);
     }
     content = std::make_unique<http::HttpSource>(network, std::move(request), nameFromServer);
   } else {

@@ -46,6 +46,7 @@ struct HttpRequest {
   StallLimits stall;
   uint64_t offset = 0;    // where the data file ends: the first byte asked for
   std::string validator;  // the entity's ETag or Last-Modified, "" when unknown
+  uint64_t knownSize = 0; // the entity's size an earlier run saw, 0 when unknown
 };
 
 // True for the URLs this module fetches: http://, https:// and ftp://.

@@ -4,10 +4,13 @@
 
 namespace brevix::http {
 
-ResumeAnswer AnswerToResume(long status, std::string_view contentRange, uint64_t offset) {
+ResumeAnswer AnswerToResume(long status, std::string_view contentRange, uint64_t offset, uint64_t knownSize) {
   if (offset == 0 || status == 0) return ResumeAnswer::Append;
   if (status == 206) {
-    return ContentRangeStart(contentRange) == offset ? ResumeAnswer::Append : ResumeAnswer::Unusable;
+    // Without a validator, a changed size is what shows a changed entity.
+    const auto total = ContentRangeTotal(contentRange);
+    const bool sameSize = knownSize == 0 || !total || *total == knownSize;
+    return ContentRangeStart(contentRange) == offset && sameSize ? ResumeAnswer::Append : ResumeAnswer::Unusable;
   }
   // A server that ignores ranges, or whose entity changed, sends it all.
   return ResumeAnswer::StartOver;
@@ -22,6 +25,11 @@ std::optional<uint64_t> ContentRangeStart(std::string_view value) {
     return std::nullopt;
   }
   return morvale::ParseDecimal(value.substr(0, dash));
+}
+
+std::optional<uint64_t> ContentRangeTotal(std::string_view value) {
+  if (!ContentRangeStart(value)) return std::nullopt;
+  return morvale::ParseDecimal(value.substr(value.find('/') + 1));
 }
 
 std::string ResumeValidator(std::string_view etag, std::string_view lastModified) {

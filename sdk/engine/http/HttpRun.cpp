@@ -50,6 +50,7 @@ CURL* HttpRun::Begin(DownloadBudget& budget) {
   budget_ = &budget;
   paused_ = false;
   bodyStarted_ = false;
+  askAgain_ = false;
   ownFailure_ = 0;
   // The data file is the task's own: never a link put in its place.
   fd_ = open(dataPath_.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
@@ -88,7 +89,7 @@ bool HttpRun::End(CURLcode result) {
   const uint64_t offset = request_.offset;
   Close();
   if (result != CURLE_OK && ownFailure_ == 0 && offset > 0 && !startedOver_ &&
-      CallsForStartOver(result, status)) {
+      (askAgain_ || CallsForStartOver(result, status))) {
     startedOver_ = true;
     return true;
   }
@@ -178,7 +179,7 @@ bool HttpRun::StartBody() {
   curl_easy_getinfo(easy_, CURLINFO_SCHEME, &scheme);
   const bool isHttp = scheme != nullptr && StartsWithNoCase(scheme, "http");
   uint64_t start = request_.offset;
-  switch (AnswerToResume(isHttp ? status : 0, contentRange_, request_.offset)) {
+  switch (AnswerToResume(isHttp ? status : 0, contentRange_, request_.offset, request_.knownSize)) {
     case ResumeAnswer::Append:
       break;
     case ResumeAnswer::StartOver:
@@ -189,7 +190,7 @@ bool HttpRun::StartBody() {
       start = 0;
       break;
     case ResumeAnswer::Unusable:
-      ownFailure_ = kBrevixFailureTransfer;
+      askAgain_ = true;
       return false;
   }
   curl_off_t length = -1;

@@ -68,6 +68,7 @@ class HttpRun {
   int fd_ = -1;
   bool bodyStarted_ = false;
   bool startedOver_ = false;
+  bool askAgain_ = false;  // the answer cannot continue the file: ask from 0
   uint32_t ownFailure_ = 0;  // why a callback stopped the transfer
   // Of the answer now arriving (a redirect's answer comes before it).
   std::string contentRange_;

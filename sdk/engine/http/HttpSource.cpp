@@ -21,6 +21,7 @@ void HttpSource::Stop() {
   const TransferReport report = run_->Report();
   auto validator = report.resumeKeys.find(kKeyValidator);
   if (validator != report.resumeKeys.end()) request_.validator = validator->second;
+  if (!report.files.empty() && report.files[0].size != 0) request_.knownSize = report.files[0].size;
   worker_->Remove(run_);
   run_.reset();
 }

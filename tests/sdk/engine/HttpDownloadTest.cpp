@@ -79,17 +79,35 @@ TEST_F(HttpDownloadTest, ResumesAfterAStopInTheMiddle) {
 }
 
 // An entity that changed since the head was fetched comes whole: its tail
-// never joins the old head.
+// never joins the old head. The validator shows the change, or without one
+// the size.
 TEST_F(HttpDownloadTest, ChangedEntityStartsOver) {
   const std::string oldBody = PatternBytes(100000, 1);
   const std::string newBody = PatternBytes(150000, 2);
-  WriteFileBytes(folder_ / "f.bin.qznq", oldBody.substr(0, 40000));
-  WriteFileBytes(folder_ / "f.bin.qznq.cfg", "url=" + server_.Url("/f") + "\nvalidator=\"old\"\n");
-  server_.Put("/f", Resource{.body = newBody, .etag = "\"new\""});
-  QZTaskInfo info = Download(server_.Url("/f"), "f.bin");
-  EXPECT_EQ(info.state, kEngineStateFinished);
-  EXPECT_TRUE(ReadFileBytes(folder_ / "f.bin") == newBody);
-  EXPECT_EQ(server_.Requests().back().headers.at("if-range"), "\"old\"");
+  struct Case {
+    const char* label;
+    const char* path;
+    const char* config;  // after the URL line
+    const char* etag;
+  } cases[] = {
+      {"validator", "/v", "validator=\"old\"\nsize=100000\n", "\"new\""},
+      {"size", "/s", "size=100000\n", ""},
+  };
+  for (const Case& row : cases) {
+    SCOPED_TRACE(row.label);
+    const std::string name = std::string("f") + (row.path + 1) + ".bin";
+    WriteFileBytes(folder_ / (name + ".qznq"), oldBody.substr(0, 40000));
+    WriteFileBytes(folder_ / (name + ".qznq.cfg"), "url=" + server_.Url(row.path) + "\n" + row.config);
+    server_.Put(row.path, Resource{.body = newBody, .etag = row.etag});
+    QZTaskInfo info = Download(server_.Url(row.path), name);
+    EXPECT_EQ(info.state, kEngineStateFinished);
+    EXPECT_TRUE(ReadFileBytes(folder_ / name) == newBody);
+  }
+  const auto requests = server_.Requests();
+  ASSERT_EQ(requests.size(), 3u) << "one answer for the validator, two without it";
+  EXPECT_EQ(requests[0].headers.at("if-range"), "\"old\"");
+  EXPECT_EQ(requests[1].headers.at("range"), "bytes=40000-");
+  EXPECT_EQ(requests[2].headers.count("range"), 0u) << "asked again from the first byte";
 }
 
 TEST_F(HttpDownloadTest, FollowsARedirectWithoutTakingTheCookieToAnotherHost) {

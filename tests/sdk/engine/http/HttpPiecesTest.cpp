@@ -31,22 +31,27 @@ TEST(HttpResumeTest, OnlyAPartStartingAtTheFileEndIsAppended) {
     long status;
     const char* range;
     uint64_t offset;
+    uint64_t knownSize;
     ResumeAnswer answer;
   } cases[] = {
-      {"part where asked", 206, "bytes 100-199/200", 100, ResumeAnswer::Append},
-      {"part elsewhere", 206, "bytes 0-199/200", 100, ResumeAnswer::Unusable},
-      {"part without a range", 206, "", 100, ResumeAnswer::Unusable},
-      {"part of an unknown total", 206, "bytes 100-199/*", 100, ResumeAnswer::Append},
-      {"whole entity", 200, "", 100, ResumeAnswer::StartOver},
-      {"fresh download", 200, "", 0, ResumeAnswer::Append},
-      {"ftp, where curl asks with REST", 0, "", 100, ResumeAnswer::Append},
+      {"part where asked", 206, "bytes 100-199/200", 100, 0, ResumeAnswer::Append},
+      {"part of the size seen before", 206, "bytes 100-199/200", 100, 200, ResumeAnswer::Append},
+      {"part of an entity of another size", 206, "bytes 100-299/300", 100, 200, ResumeAnswer::Unusable},
+      {"part elsewhere", 206, "bytes 0-199/200", 100, 0, ResumeAnswer::Unusable},
+      {"part without a range", 206, "", 100, 0, ResumeAnswer::Unusable},
+      {"part of an unknown total", 206, "bytes 100-199/*", 100, 200, ResumeAnswer::Append},
+      {"whole entity", 200, "", 100, 200, ResumeAnswer::StartOver},
+      {"fresh download", 200, "", 0, 0, ResumeAnswer::Append},
+      {"ftp, where curl asks with REST", 0, "", 100, 0, ResumeAnswer::Append},
   };
   for (const Case& row : cases) {
-    EXPECT_EQ(AnswerToResume(row.status, row.range, row.offset), row.answer) << row.label;
+    EXPECT_EQ(AnswerToResume(row.status, row.range, row.offset, row.knownSize), row.answer) << row.label;
   }
   EXPECT_EQ(ContentRangeStart("bytes 5-9/10"), 5u);
   EXPECT_FALSE(ContentRangeStart("bytes */10").has_value());
   EXPECT_FALSE(ContentRangeStart("items 5-9/10").has_value());
+  EXPECT_EQ(ContentRangeTotal("bytes 5-9/10"), 10u);
+  EXPECT_FALSE(ContentRangeTotal("bytes 5-9/*").has_value());
   EXPECT_EQ(ResumeValidator("\"a\"", "Tue"), "\"a\"");
   EXPECT_EQ(ResumeValidator("W/\"a\"", "Tue"), "Tue") << "a weak tag cannot validate a range";
 }
