@@ -6,6 +6,8 @@
 // `Importer` is the importer's interface, `ImportCallback` and
 // `RequestCallback` the two callbacks it answers through.
 
+#include <gtest/gtest.h>
+
 #include <string>
 #include <vector>
 
@@ -28,6 +30,18 @@ class ImportRecorder final : public ImportCallback, public RequestCallback {
     events.push_back("complete " + std::to_string(cookie));
     return S_OK;
   }
+  // One import with `cookie` ended with `expected`: progress only when it
+  // succeeded, one completion, and every reference given back.
+  void ExpectOneImportEndedAs(HRESULT expected, ULONG cookie) const {
+    const std::string progressed = "progressed " + std::to_string(cookie);
+    const std::string complete = "complete " + std::to_string(cookie);
+    const std::vector<std::string> expectedEvents =
+        expected == S_OK ? std::vector<std::string>{progressed, complete} : std::vector<std::string>{complete};
+    EXPECT_EQ(events, expectedEvents);
+    EXPECT_EQ(results, std::vector<HRESULT>{expected});
+    EXPECT_EQ(references, 0u);
+  }
+
   ULONG references = 0;
   std::vector<std::string> events;
   std::vector<HRESULT> results;

@@ -88,11 +88,7 @@ TEST_F(EmuleTaskImporterTest, ImportsWhatTheUnfinishedDownloadLeft) {
     ASSERT_EQ(importer->ImportAsync(&callback, 5), S_OK);
     ASSERT_TRUE(PumpUntil([&] { return !callback.results.empty(); }));
     Drain();
-    const std::vector<std::string> succeeded = {"progressed 5", "complete 5"};
-    const std::vector<std::string> failed = {"complete 5"};
-    EXPECT_EQ(callback.events, row.expected == S_OK ? succeeded : failed);
-    EXPECT_EQ(callback.results, std::vector<HRESULT>{row.expected});
-    EXPECT_EQ(callback.references, 0u);
+    callback.ExpectOneImportEndedAs(row.expected, 5);
     ULONG progress = 7;
     ASSERT_EQ(importer->GetProgress(&progress), S_OK);
     EXPECT_EQ(progress, row.expected == S_OK ? 100u : 0u);
