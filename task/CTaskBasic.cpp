@@ -330,7 +330,7 @@ uint32_t CTaskBasic::SetStatus(uint32_t status) {
   uint8_t byte = static_cast<uint8_t>((status_ & kTaskStatusInRecycle) | (status & kTaskStatusMask));
   uint32_t changed = 0;
   if (byte != status_) {
-    status_ = byte;
+    StoreStatusByte(byte);
     uint64_t stamp = g_taskMgr != nullptr ? g_taskMgr->NewTimeStamp() : 0;
     if (IsStored()) {
       PostPropertyCommand([&](CTaskPropertyCommandMaker& maker, CommandPtr& command) {
@@ -366,10 +366,20 @@ uint32_t CTaskBasic::Requeue(uint32_t stopReason) {
 }
 
 void CTaskBasic::MarkUnderDestruction() {
-  status_ = static_cast<uint8_t>((status_ & kTaskStatusInRecycle) | kTaskStatusUnderDestruction);
+  StoreStatusByte(static_cast<uint8_t>((status_ & kTaskStatusInRecycle) | kTaskStatusUnderDestruction));
 }
 
 // ---- Load level and objects.
+
+bool CTaskBasic::MayHoldRunningSlot() const {
+  const uint32_t status = GetStatusValue();
+  return status == TS_StartPending || status == TS_Started || status == TS_StopPending || status == TS_StartWaiting;
+}
+
+void CTaskBasic::StoreStatusByte(uint8_t byte) {
+  status_ = byte;
+  if (g_taskMgr != nullptr) g_taskMgr->GetTaskCache().NoteStatusChanged(this);
+}
 
 bool CTaskBasic::IsWaitingWithEngineTask() const {
   return GetStatusValue() == TS_StartWaiting && main_ != nullptr && main_->HasEngineTask();
@@ -456,7 +466,7 @@ uint32_t CTaskBasic::SetBackgroundFlag(BOOL on) { return SetFlag(kBackground, on
 uint32_t CTaskBasic::SetStatusField(uint32_t status) {
   uint8_t byte = static_cast<uint8_t>((status_ & kTaskStatusInRecycle) | (status & kTaskStatusMask));
   if (byte == status_) return 0;
-  status_ = byte;
+  StoreStatusByte(byte);
   return 1;
 }
 
@@ -464,7 +474,7 @@ uint32_t CTaskBasic::SetInRecycleFlag(BOOL on) {
   uint8_t byte = on ? static_cast<uint8_t>(status_ | kTaskStatusInRecycle)
                     : static_cast<uint8_t>(status_ & kTaskStatusMask);
   if (byte == status_) return 0;
-  status_ = byte;
+  StoreStatusByte(byte);
   return 1;
 }
 

@@ -200,6 +200,7 @@ class CTaskBasic : public tessary::platform::ObjectRoot,
   IUnknown* GetCacheUnknown() override { return static_cast<ITaskBasic*>(this); }
   bool IsSubTask() const override;
   bool IsUserRead() const override { return (flags_ & kUserRead) != 0; }
+  bool MayHoldRunningSlot() const override;
   CachedObjectState GetMainObjectState() const override;
   CachedObjectState GetFullObjectState() const override;
   void DropTopObject() override;
@@ -229,6 +230,9 @@ class CTaskBasic : public tessary::platform::ObjectRoot,
 
  private:
   bool SetFlag(uint16_t flag, bool on);
+  // Every write of the status byte: the task cache follows the tasks that
+  // may hold a running slot.
+  void StoreStatusByte(uint8_t byte);
   // The UserRead event and the category manager's unread count.
   void AnnounceUserReadChanged();
   // Posts a set-task-property command made by `make`; the cause of a failure

@@ -7,7 +7,7 @@ namespace QzTessary {
 
 uint32_t CRunningTaskLimit::CountScheduledTasks(const CTaskCache& cache) {
   uint32_t count = 0;
-  cache.ForEachTask([&count](CTaskCacheItem& item) {
+  cache.ForEachMayHoldRunningSlot([&count](CTaskCacheItem& item) {
     const auto* task = dynamic_cast<const CTaskBasic*>(&item);
     if (task == nullptr || task->IsSubTask() || (task->GetFlags() & CTaskBasic::kFreeFromSchedule) != 0) return;
     const uint32_t status = task->GetStatusValue();

@@ -24,7 +24,7 @@ class CRunningTaskLimit {
 
   uint32_t GetMaxRunningTaskCount() const { return maxRunning_; }
   void SetMaxRunningTaskCount(uint32_t count) { maxRunning_ = count; }
-  // Walks every task in memory: a start is rare beside the tick.
+  // Walks only the tasks whose status may hold a slot.
   static uint32_t CountScheduledTasks(const CTaskCache& cache);
 
  private:

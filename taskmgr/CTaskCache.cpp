@@ -9,7 +9,6 @@
 
 namespace QzTessary {
 
-
 void CTaskCache::PositionedList::Append(CTaskCacheItem* task) {
   if (Contains(task)) return;
   positions_.emplace(task, items_.insert(items_.end(), task));
@@ -47,6 +46,7 @@ bool CTaskCache::RegisterTask(CTaskCacheItem* task) {
     return false;
   }
   if (added) task->GetCacheUnknown()->AddRef();
+  NoteStatusChanged(task);
 
   switch (task->GetMainObjectState()) {
     case CachedObjectState::kAbsent:
@@ -69,7 +69,17 @@ void CTaskCache::Unpin(Kind kind, CTaskCacheItem* task) {
   if (erased && !IsPinned(task)) MarkReleased(task, ::GetTickCount());
 }
 
+void CTaskCache::NoteStatusChanged(CTaskCacheItem* task) {
+  if (FindTask(task->GetCacheId()) != task) return;
+  if (task->MayHoldRunningSlot()) {
+    mayHoldRunningSlot_.insert(task);
+  } else {
+    mayHoldRunningSlot_.erase(task);
+  }
+}
+
 ULONG CTaskCache::RemoveTask(CTaskCacheItem* task) {
+  mayHoldRunningSlot_.erase(task);
   mainPinned_.Erase(task);
   extraPinned_.Erase(task);
   ForgetRelease(task);
@@ -87,6 +97,7 @@ void CTaskCache::Clear() {
   extraPinned_.Clear();
   released_.Clear();
   releasedAt_.clear();
+  mayHoldRunningSlot_.clear();
   for (auto& [id, task] : tasks) task->GetCacheUnknown()->Release();
 }
 

@@ -3,7 +3,9 @@
 // The task manager's registry of every task in memory: a map from task id
 // to the task (one counted reference each), the main-pinned list (tasks
 // whose main object something besides its own task holds), the
-// extra-pinned list (the same for the full object) and the released list.
+// extra-pinned list (the same for the full object), the released list, and
+// the tasks whose status may hold a running slot (so counting the running
+// tasks does not walk every task in memory).
 //
 // Load levels fall again. A task that leaves the pinned lists, or that is
 // registered with nothing pinning it, enters the released list (once, at
@@ -34,6 +36,7 @@
 #include <algorithm>
 #include <list>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "taskmgr/CTaskCacheItem.h"
@@ -67,6 +70,9 @@ class CTaskCache {
   // Takes the task out of the main-pinned (kMainPinned) or extra-pinned
   // (kExtraPinned) list into the released list; nothing when not there.
   void Unpin(Kind kind, CTaskCacheItem* task);
+  // Notes a mapped task's new status: whether it may hold a running slot
+  // (CTaskCacheItem::MayHoldRunningSlot). Nothing for a task not mapped.
+  void NoteStatusChanged(CTaskCacheItem* task);
   // Forgets the task (its id, its pins, its release) and returns the result
   // of releasing the map's reference, or 0 when it was not mapped.
   ULONG RemoveTask(CTaskCacheItem* task);
@@ -100,6 +106,12 @@ class CTaskCache {
   template <class Visit>
   void ForEachTask(Visit visit) const {
     for (const auto& entry : tasks_) visit(*entry.second);
+  }
+  // Visits, in no particular order, every mapped task whose status may hold a
+  // running slot; `visit` must not change a status, map or remove.
+  template <class Visit>
+  void ForEachMayHoldRunningSlot(Visit visit) const {
+    for (CTaskCacheItem* task : mayHoldRunningSlot_) visit(*task);
   }
   // Visits the tasks of a pinned list (kMainPinned, else kExtraPinned) in
   // pin order, without copying it; `visit` must not pin, unpin or remove.
@@ -144,6 +156,7 @@ class CTaskCache {
   PositionedList extraPinned_;
   PositionedList released_;
   std::unordered_map<CTaskCacheItem*, uint32_t> releasedAt_;
+  std::unordered_set<CTaskCacheItem*> mayHoldRunningSlot_;
 };
 
 }  // namespace QzTessary

@@ -29,6 +29,10 @@ class CTaskCacheItem {
   virtual const CCategory* GetOwnerCategory() const = 0;
   // Whether the UserRead flag (0x08) is set.
   virtual bool IsUserRead() const = 0;
+  // Whether the task's status is one in which it may hold a running slot
+  // (StartPending, Started, StopPending, StartWaiting); the running-task
+  // count checks the rest.
+  virtual bool MayHoldRunningSlot() const = 0;
 
   virtual CachedObjectState GetMainObjectState() const = 0;
   virtual CachedObjectState GetFullObjectState() const = 0;

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "platform/time/ManualClock.h"
@@ -23,6 +24,13 @@ using State = FakeCachedTask::State;
 std::vector<ULONGLONG> IdsOf(const std::vector<CTaskCacheItem*>& tasks) {
   std::vector<ULONGLONG> ids;
   for (CTaskCacheItem* task : tasks) ids.push_back(task->GetCacheId());
+  return ids;
+}
+
+std::vector<ULONGLONG> MayHoldRunningSlot(const CTaskCache& cache) {
+  std::vector<ULONGLONG> ids;
+  cache.ForEachMayHoldRunningSlot([&ids](CTaskCacheItem& task) { ids.push_back(task.GetCacheId()); });
+  std::sort(ids.begin(), ids.end());
   return ids;
 }
 
@@ -135,6 +143,38 @@ TEST_F(CTaskCacheTest, ClearingReleasesEveryTask) {
   EXPECT_EQ(b->References(), 1u);
   EXPECT_TRUE(cache_.CopyPinList(CTaskCache::kMainPinned).empty());
   EXPECT_FALSE(cache_.IsReleased(b.Get()));
+}
+
+// The running-task count walks only these: a task missing here would let
+// a start pass the running limit, one left here after removal would dangle.
+TEST_F(CTaskCacheTest, FollowsTheMappedTasksThatMayHoldARunningSlot) {
+  auto running = FakeCachedTask::Make(1);
+  auto idle = FakeCachedTask::Make(2);
+  auto unmapped = FakeCachedTask::Make(3);
+  auto duplicate = FakeCachedTask::Make(1);
+  running->mayHoldSlot = true;
+  cache_.RegisterTask(running.Get());
+  cache_.RegisterTask(idle.Get());
+  EXPECT_EQ(MayHoldRunningSlot(cache_), (std::vector<ULONGLONG>{1}));
+
+  idle->mayHoldSlot = true;
+  cache_.NoteStatusChanged(idle.Get());
+  unmapped->mayHoldSlot = true;
+  cache_.NoteStatusChanged(unmapped.Get());
+  // An object that lost the registration to the mapped one changes nothing.
+  cache_.NoteStatusChanged(duplicate.Get());
+  EXPECT_EQ(MayHoldRunningSlot(cache_), (std::vector<ULONGLONG>{1, 2}));
+
+  running->mayHoldSlot = false;
+  cache_.NoteStatusChanged(running.Get());
+  EXPECT_EQ(MayHoldRunningSlot(cache_), (std::vector<ULONGLONG>{2}));
+  cache_.RemoveTask(idle.Get());
+  EXPECT_TRUE(MayHoldRunningSlot(cache_).empty());
+
+  running->mayHoldSlot = true;
+  cache_.NoteStatusChanged(running.Get());
+  cache_.Clear();
+  EXPECT_TRUE(MayHoldRunningSlot(cache_).empty());
 }
 
 TEST_F(CTaskCacheTest, EnumerationsFollowIdOrderPinOrderAndCategory) {

@@ -55,6 +55,7 @@ class FakeCachedTask : public platform::ObjectRoot, public IFakeTaskBasic, publi
   bool IsSubTask() const override { return subTask; }
   const QzTessary::CCategory* GetOwnerCategory() const override { return category; }
   bool IsUserRead() const override { return userRead; }
+  bool MayHoldRunningSlot() const override { return mayHoldSlot; }
   State GetMainObjectState() const override { return main; }
   State GetFullObjectState() const override { return full; }
   void DropTopObject() override {
@@ -71,6 +72,7 @@ class FakeCachedTask : public platform::ObjectRoot, public IFakeTaskBasic, publi
   bool subTask = false;
   const QzTessary::CCategory* category = nullptr;
   bool userRead = false;
+  bool mayHoldSlot = false;
   State main = State::kAbsent;
   State full = State::kAbsent;
   bool running = false;

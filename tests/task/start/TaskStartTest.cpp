@@ -218,6 +218,12 @@ TEST_F(TaskStartTest, RunningLimitQueuesOrdinaryStarts) {
 
   others_.front()->SetFreeFromSchedule(TRUE);
   EXPECT_EQ(CRunningTaskLimit::CountScheduledTasks(taskMgr_.GetTaskCache()), 1u);
+  // The count follows status changes made after the tasks were cached.
+  others_.back()->SetStatusField(TS_Stopped);
+  EXPECT_EQ(CRunningTaskLimit::CountScheduledTasks(taskMgr_.GetTaskCache()), 0u);
+  others_.front()->SetFreeFromSchedule(FALSE);
+  others_.front()->SetStatusField(TS_StopPending);
+  EXPECT_EQ(CRunningTaskLimit::CountScheduledTasks(taskMgr_.GetTaskCache()), 1u);
 }
 
 // The reset after a re-initialise: a task that a start made active
