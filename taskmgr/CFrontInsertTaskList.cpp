@@ -4,7 +4,7 @@ namespace QzTessary {
 
 int32_t CFrontInsertTaskList::InsertTask(CTaskCacheItem* task) {
   Entries().push_front({task, 0});
-  Index()[task] = PositionValue(0);
+  Index().Set(task, PositionValue(0));
   return 0;
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 
@@ -15,7 +16,7 @@ CTaskList::CTaskList(CTaskListHelper* owner) : owner_(owner) {}
 
 int32_t CTaskList::InsertTask(CTaskCacheItem* task) {
   entries_.push_back({task, 0});
-  index_[task] = PositionValue(entries_.size() - 1);
+  index_.Set(task, PositionValue(entries_.size() - 1));
   return static_cast<int32_t>(entries_.size() - 1);
 }
 
@@ -34,15 +35,15 @@ int32_t CTaskList::FindIndex(CTaskCacheItem* task, uint32_t value) const {
 }
 
 int32_t CTaskList::GetTaskIndex(CTaskCacheItem* task) const {
-  auto found = index_.find(task);
-  return found == index_.end() ? -1 : FindIndex(task, found->second);
+  const uint32_t* value = index_.Find(task);
+  return value == nullptr ? -1 : FindIndex(task, *value);
 }
 
 int32_t CTaskList::RemoveTask(CTaskCacheItem* task, Entry* removed) {
-  auto found = index_.find(task);
-  if (found == index_.end()) return -1;
-  int32_t position = FindIndex(task, found->second);
-  index_.erase(found);  // a stale key goes too
+  const uint32_t* value = index_.Find(task);
+  if (value == nullptr) return -1;
+  int32_t position = FindIndex(task, *value);
+  index_.Erase(task);  // a stale key goes too
   if (position < 0) return -1;
   *removed = entries_[position];
   if (removed->selectionOrder != 0) --selectedCount_;
@@ -59,7 +60,7 @@ size_t CTaskList::RemoveTasks(std::span<CTaskCacheItem* const> tasks) {
     if (entry.selectionOrder != 0) --selectedCount_;
     return true;
   });
-  for (CTaskCacheItem* task : leaving) index_.erase(task);
+  for (CTaskCacheItem* task : leaving) index_.Erase(task);
   NoteRemovals(before - entries_.size());
   return before - entries_.size();
 }
@@ -92,7 +93,7 @@ int32_t CTaskList::MoveTasks(const int32_t* indexes, uint32_t count, int32_t tar
     if (entries_[slot].task == order[slot].task) continue;
     ++written;
     entries_[slot] = order[slot];
-    index_[order[slot].task] = PositionValue(slot);
+    index_.Set(order[slot].task, PositionValue(slot));
   }
   return written;
 }
@@ -105,19 +106,40 @@ uint32_t CTaskList::ReorderByIds(std::span<const ULONGLONG> ids, uint32_t /*flag
   std::unordered_map<ULONGLONG, size_t> positionOfId;
   positionOfId.reserve(entries_.size());
   for (size_t index = 0; index < entries_.size(); ++index) positionOfId.emplace(entries_[index].task->GetCacheId(), index);
-  std::vector<bool> placed(entries_.size(), false);
-  std::deque<Entry> ordered;
+  std::vector<size_t> positions;
+  positions.reserve(ids.size());
   for (ULONGLONG id : ids) {
     auto found = positionOfId.find(id);
-    if (found == positionOfId.end() || placed[found->second]) continue;
-    placed[found->second] = true;
-    ordered.push_back(entries_[found->second]);
+    if (found != positionOfId.end()) positions.push_back(found->second);
+  }
+  ReorderByPositions(positions);
+  return 1;
+}
+
+void CTaskList::ReorderByTasks(std::span<CTaskCacheItem* const> tasks) {
+  if (entries_.empty()) return;
+  std::vector<size_t> positions;
+  positions.reserve(tasks.size());
+  for (CTaskCacheItem* task : tasks) {
+    const int32_t position = GetTaskIndex(task);
+    if (position >= 0) positions.push_back(static_cast<size_t>(position));
+  }
+  ReorderByPositions(positions);
+}
+
+void CTaskList::ReorderByPositions(std::span<const size_t> positions) {
+  std::vector<bool> placed(entries_.size(), false);
+  std::deque<Entry> ordered;
+  for (size_t position : positions) {
+    if (placed[position]) continue;
+    placed[position] = true;
+    ordered.push_back(entries_[position]);
   }
   std::vector<Entry> leftOver;
   for (size_t index = 0; index < entries_.size(); ++index) {
     if (placed[index]) continue;
     leftOver.push_back(entries_[index]);
-    index_.erase(entries_[index].task);
+    index_.Erase(entries_[index].task);
     // Left-over entries come back unselected, or not at all.
     if (entries_[index].selectionOrder != 0) --selectedCount_;
   }
@@ -125,7 +147,6 @@ uint32_t CTaskList::ReorderByIds(std::span<const ULONGLONG> ids, uint32_t /*flag
   RefreshIndex();
   OfferAgain(leftOver);
   orderValid_ = true;
-  return 1;
 }
 
 void CTaskList::OfferAgain(const std::vector<Entry>& leftOver) {
@@ -226,8 +247,8 @@ void CTaskList::NoteRemovals(size_t removed) {
 }
 
 void CTaskList::RefreshIndex() {
-  // In place: the keys stay, so no node is freed or allocated again.
-  for (size_t index = 0; index < entries_.size(); ++index) index_[entries_[index].task] = PositionValue(index);
+  // In place: the keys stay, so nothing is allocated again.
+  for (size_t index = 0; index < entries_.size(); ++index) index_.Set(entries_[index].task, PositionValue(index));
   staleRemovals_ = 0;
 }
 

@@ -13,7 +13,7 @@
 // below its stored one, and a lookup tries those k + 1 values. Once k passes
 // about the square root of the count the values are refreshed in place, so
 // RemoveTask costs O(sqrt n) amortised and a lookup O(sqrt n) at worst.
-// ReorderByIds, RemoveTasks and MoveTasks run in O(n + m) for n entries and
+// ReorderByIds, ReorderByTasks, RemoveTasks and MoveTasks run in O(n + m) for n entries and
 // m ids or tasks.
 //
 // Threads: owning thread only; the owner's, no lock.
@@ -21,9 +21,9 @@
 #include <cstdint>
 #include <deque>
 #include <span>
-#include <unordered_map>
 #include <vector>
 
+#include "taskmgr/CTaskPositionIndex.h"
 #include "tessary/WinTypes.h"
 
 namespace QzTessary {
@@ -71,6 +71,9 @@ class CTaskList {
   // offered to the owner again and come back unselected or are dropped. On
   // an empty list the ids are kept as the id snapshot instead. Returns 1.
   uint32_t ReorderByIds(std::span<const ULONGLONG> ids, uint32_t flag);
+  // The same by the tasks themselves, without a map of ids: the tasks not
+  // listed are passed over. On an empty list it does nothing.
+  void ReorderByTasks(std::span<CTaskCacheItem* const> tasks);
 
   size_t GetCount() const { return entries_.size(); }
   CTaskCacheItem* GetTask(uint32_t index) const;
@@ -105,10 +108,13 @@ class CTaskList {
   void OfferAgainOne(const Entry& entry);
 
   std::deque<Entry>& Entries() { return entries_; }
-  std::unordered_map<CTaskCacheItem*, uint32_t>& Index() { return index_; }
+  CTaskPositionIndex& Index() { return index_; }
 
  private:
   int32_t FindIndex(CTaskCacheItem* task, uint32_t value) const;
+  // The entries at `positions` first, in that order (a position repeated
+  // counts once), then the rest as ReorderByIds treats them.
+  void ReorderByPositions(std::span<const size_t> positions);
   // Counts `removed` more removals; refreshes the index once they are many.
   void NoteRemovals(size_t removed);
   // Sets every listed task's exact value; keys of unlisted tasks must be gone.
@@ -118,7 +124,7 @@ class CTaskList {
   // Owning thread only.
   CTaskListHelper* const owner_;
   std::deque<Entry> entries_;
-  std::unordered_map<CTaskCacheItem*, uint32_t> index_;
+  CTaskPositionIndex index_;
   // Removals since the index values were last exact.
   size_t staleRemovals_ = 0;
   std::deque<ULONGLONG> idSnapshot_;

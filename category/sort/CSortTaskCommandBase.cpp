@@ -21,10 +21,10 @@ void ApplyOrder(std::vector<Item>& items, CCategoryView& view, const CCategoryVi
   std::vector<uint64_t> textKeys;
   less.PrepareKeyValues(items, values, textKeys);
   std::sort(items.begin(), items.end(), less);
-  std::vector<ULONGLONG> ids;
-  ids.reserve(items.size());
-  for (const Item& item : items) ids.push_back(item.task->GetTaskId());
-  view.ApplySortedOrder(ids);
+  std::vector<CTaskCacheItem*> tasks;
+  tasks.reserve(items.size());
+  for (const Item& item : items) tasks.push_back(item.task);
+  view.ApplySortedOrder(tasks);
   view.SetSortProperty(property);
 }
 

@@ -216,28 +216,31 @@ int CompareValues(const KeyValue& a, const KeyValue& b) {
 
 }  // namespace
 
-uint32_t CSortTaskFunctor::KeyCount() const {
-  uint32_t count = 0;
-  while (count < CCategoryViewSortProperty::kMaxKeys && property_.GetKey(count) < kSortKeyCount) ++count;
-  return count;
+CSortTaskFunctor::CSortTaskFunctor(const CCategoryViewSortProperty& property) {
+  size_t column = 1;
+  while (keyCount_ < CCategoryViewSortProperty::kMaxKeys && property.GetKey(keyCount_) < kSortKeyCount) {
+    KeyPlan& plan = plans_[keyCount_];
+    plan.key = property.GetKey(keyCount_);
+    plan.column = column;
+    plan.columnCount = GetSortKeyInfo(plan.key).columnCount;
+    plan.descending = property.IsDescending(keyCount_) != 0;
+    column += plan.columnCount;
+    ++keyCount_;
+  }
 }
 
 void CSortTaskFunctor::PrepareKeyValues(std::span<CSortTaskVectorItem> items, std::vector<CSortTaskKeyValue>& values,
                                         std::vector<uint64_t>& textKeys) const {
-  const uint32_t keyCount = KeyCount();
-  values.assign(items.size() * keyCount, {});
+  values.assign(items.size() * keyCount_, {});
   textKeys.clear();
   std::vector<size_t> textStarts(values.size());
   for (size_t index = 0; index < items.size(); ++index) {
-    size_t column = 1;
-    for (uint32_t i = 0; i < keyCount; ++i) {
-      const uint32_t key = property_.GetKey(i);
-      const uint32_t columns = GetSortKeyInfo(key).columnCount;
-      const bool fromRows = items[index].row != nullptr && columns != 0;
-      KeyValue& value = values[index * keyCount + i];
-      value = KeyValueOf(key, items[index], fromRows, column);
-      if (fromRows) column += columns;
-      textStarts[index * keyCount + i] = textKeys.size();
+    for (uint32_t i = 0; i < keyCount_; ++i) {
+      const KeyPlan& plan = plans_[i];
+      const bool fromRows = items[index].row != nullptr && plan.columnCount != 0;
+      KeyValue& value = values[index * keyCount_ + i];
+      value = KeyValueOf(plan.key, items[index], fromRows, plan.column);
+      textStarts[index * keyCount_ + i] = textKeys.size();
       if (value.kind == KeyValue::kText) AppendTaskNameKey(value.text, textKeys);
     }
   }
@@ -246,25 +249,25 @@ void CSortTaskFunctor::PrepareKeyValues(std::span<CSortTaskVectorItem> items, st
     if (values[at].kind != KeyValue::kText) continue;
     values[at].textKey = {textKeys.data() + textStarts[at], values[at].text.size()};
   }
-  for (size_t index = 0; index < items.size(); ++index) items[index].keys = values.data() + index * keyCount;
+  for (size_t index = 0; index < items.size(); ++index) items[index].keys = values.data() + index * keyCount_;
 }
 
 int CSortTaskFunctor::Compare(const CSortTaskVectorItem& a, const CSortTaskVectorItem& b) const {
-  size_t column = 1;
-  for (uint32_t i = 0; i < CCategoryViewSortProperty::kMaxKeys; ++i) {
-    const uint32_t key = property_.GetKey(i);
-    if (key >= kSortKeyCount) return 0;
-    const uint32_t columns = GetSortKeyInfo(key).columnCount;
-    const bool fromRows = a.row != nullptr && b.row != nullptr && columns != 0;
-    const size_t at = column;
-    if (fromRows) column += columns;
-    const bool prepared = a.keys != nullptr && b.keys != nullptr;
-    const KeyValue left = prepared ? a.keys[i] : KeyValueOf(key, a, fromRows, at);
-    const KeyValue right = prepared ? b.keys[i] : KeyValueOf(key, b, fromRows, at);
-    const bool plain = left.kind != KeyValue::kNone && right.kind != KeyValue::kNone;
-    const int result = plain ? CompareValues(left, right) : CompareOnKey(key, a, b, fromRows, at);
+  const bool prepared = a.keys != nullptr && b.keys != nullptr;
+  for (uint32_t i = 0; i < keyCount_; ++i) {
+    const KeyPlan& plan = plans_[i];
+    const bool fromRows = a.row != nullptr && b.row != nullptr && plan.columnCount != 0;
+    int result = 0;
+    if (prepared && a.keys[i].kind != KeyValue::kNone && b.keys[i].kind != KeyValue::kNone) {
+      result = CompareValues(a.keys[i], b.keys[i]);
+    } else {
+      const KeyValue left = prepared ? a.keys[i] : KeyValueOf(plan.key, a, fromRows, plan.column);
+      const KeyValue right = prepared ? b.keys[i] : KeyValueOf(plan.key, b, fromRows, plan.column);
+      const bool plain = left.kind != KeyValue::kNone && right.kind != KeyValue::kNone;
+      result = plain ? CompareValues(left, right) : CompareOnKey(plan.key, a, b, fromRows, plan.column);
+    }
     if (result == kFirst || result == kLast) return result;
-    if (result != 0) return property_.IsDescending(i) ? -result : result;
+    if (result != 0) return plan.descending ? -result : result;
   }
   return 0;
 }

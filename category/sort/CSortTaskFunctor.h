@@ -9,6 +9,7 @@
 //
 // Threads: owning thread only (it reads live task objects).
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -57,7 +58,7 @@ class CSortTaskFunctor {
   void PrepareKeyValues(std::span<CSortTaskVectorItem> items, std::vector<CSortTaskKeyValue>& values,
                         std::vector<uint64_t>& textKeys) const;
 
-  explicit CSortTaskFunctor(const CCategoryViewSortProperty& property) : property_(property) {}
+  explicit CSortTaskFunctor(const CCategoryViewSortProperty& property);
 
   // a goes before b.
   bool operator()(const CSortTaskVectorItem& a, const CSortTaskVectorItem& b) const { return Compare(a, b) < 0; }
@@ -65,15 +66,25 @@ class CSortTaskFunctor {
   int Compare(const CSortTaskVectorItem& a, const CSortTaskVectorItem& b) const;
 
  private:
-  // The number of keys before the end of the property.
-  uint32_t KeyCount() const;
+  // One key of the property, worked out once: comparisons run millions of
+  // times in a large sort.
+  struct KeyPlan {
+    uint32_t key = 0;
+    // The key's first column in a row of the sort query, and how many it has.
+    size_t column = 0;
+    uint32_t columnCount = 0;
+    bool descending = false;
+  };
+
   static CSortTaskKeyValue KeyValueOf(uint32_t key, const CSortTaskVectorItem& item, bool fromRows, size_t column);
   // −1, 0, +1 for ascending order, or ±2 whatever the direction; `column`
   // is the key's first column when `fromRows`.
   static int CompareOnKey(uint32_t key, const CSortTaskVectorItem& a, const CSortTaskVectorItem& b, bool fromRows,
                           size_t column);
 
-  const CCategoryViewSortProperty property_;
+  std::array<KeyPlan, CCategoryViewSortProperty::kMaxKeys> plans_{};
+  // The keys before the end of the property.
+  uint32_t keyCount_ = 0;
 };
 
 }  // namespace QzTessary

@@ -312,10 +312,7 @@ void CCategoryView::Resort() {
   std::stable_sort(sorted.begin(), sorted.end(),
                    [&](const CTaskBasic* left, const CTaskBasic* right) { return order_->Less(*left, *right); });
   if (sorted == current) return;
-  std::vector<ULONGLONG> ids;
-  ids.reserve(sorted.size());
-  for (const CTaskBasic* task : sorted) ids.push_back(task->GetTaskId());
-  tasks_->ReorderByIds(ids, 0);
+  tasks_->ReorderByTasks(std::vector<CTaskCacheItem*>(sorted.begin(), sorted.end()));
   Site()->ViewFirer().FireTaskSorted(this, 1);
 }
 
@@ -569,10 +566,9 @@ std::vector<CTaskBasic*> CCategoryView::TasksInOrder() const {
   return tasks;
 }
 
-void CCategoryView::ApplySortedOrder(std::span<const ULONGLONG> ids) {
+void CCategoryView::ApplySortedOrder(std::span<CTaskCacheItem* const> tasks) {
   owningThread_.DCheckCalledOnOwningThread();
-  // An empty list would keep the ids as a manual order to restore.
-  if (tasks_->GetCount() != 0) tasks_->ReorderByIds(ids, 0);
+  tasks_->ReorderByTasks(tasks);
   tasks_->SetOrderValid(true);
 }
 

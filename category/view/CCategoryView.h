@@ -135,8 +135,8 @@ class CCategoryView : public tessary::platform::ObjectRoot, public ICategoryView
   std::vector<CTaskBasic*> TasksInOrder() const;
   // Saves the order in place for a later keyless sort request to restore.
   void TakeIdSnapshot() { tasks_->TakeIdSnapshot(); }
-  // Tasks in `ids` first in that order, the rest after them as they were.
-  void ApplySortedOrder(std::span<const ULONGLONG> ids);
+  // `tasks` first in that order, the rest after them as they were.
+  void ApplySortedOrder(std::span<CTaskCacheItem* const> tasks);
   void FireTaskSorted(uint32_t reason);
 
   // CTaskListHelper: the filter alone.
