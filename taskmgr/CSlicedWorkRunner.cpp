@@ -55,6 +55,7 @@ void CSlicedWorkRunner::RunSlice() {
   size_t steps = 0;
   while (!works_.empty() && steps < kMaxStepsPerSlice && now - start < kSliceBudgetTicks) {
     Work& work = *works_.front();
+    if (steps > 0 && work.IsNextStepLong()) break;
     ++steps;
     if (!work.Step()) {
       // Taken off first: Finish may queue new work.

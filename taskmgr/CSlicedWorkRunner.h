@@ -28,6 +28,9 @@ class CSlicedWorkRunner {
     // Does one step; false once nothing is left (then Finish follows).
     virtual bool Step() = 0;
     virtual void Finish() = 0;
+    // True when the next step alone takes much of a slice's budget: it
+    // then opens a slice of its own instead of ending one already used.
+    virtual bool IsNextStepLong() const { return false; }
   };
 
   static constexpr size_t kMaxStepsPerSlice = 512;

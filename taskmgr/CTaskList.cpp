@@ -116,12 +116,14 @@ uint32_t CTaskList::ReorderByIds(std::span<const ULONGLONG> ids, uint32_t /*flag
   return 1;
 }
 
-void CTaskList::ReorderByTasks(std::span<CTaskCacheItem* const> tasks) {
+void CTaskList::ReorderByTasks(std::span<CTaskCacheItem* const> tasks, std::span<const int32_t> hints) {
   if (entries_.empty()) return;
   std::vector<size_t> positions;
   positions.reserve(tasks.size());
-  for (CTaskCacheItem* task : tasks) {
-    const int32_t position = GetTaskIndex(task);
+  for (size_t at = 0; at < tasks.size(); ++at) {
+    const int32_t hint = at < hints.size() ? hints[at] : -1;
+    const bool hintHolds = hint >= 0 && static_cast<size_t>(hint) < entries_.size() && entries_[hint].task == tasks[at];
+    const int32_t position = hintHolds ? hint : GetTaskIndex(tasks[at]);
     if (position >= 0) positions.push_back(static_cast<size_t>(position));
   }
   ReorderByPositions(positions);

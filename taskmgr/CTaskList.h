@@ -72,8 +72,11 @@ class CTaskList {
   // an empty list the ids are kept as the id snapshot instead. Returns 1.
   uint32_t ReorderByIds(std::span<const ULONGLONG> ids, uint32_t flag);
   // The same by the tasks themselves, without a map of ids: the tasks not
-  // listed are passed over. On an empty list it does nothing.
-  void ReorderByTasks(std::span<CTaskCacheItem* const> tasks);
+  // listed are passed over. `hints`, when given, holds where each task stood
+  // when it was looked up earlier (-1: not listed then); a hint that no
+  // longer holds its task is looked up again. On an empty list it does
+  // nothing.
+  void ReorderByTasks(std::span<CTaskCacheItem* const> tasks, std::span<const int32_t> hints = {});
 
   size_t GetCount() const { return entries_.size(); }
   CTaskCacheItem* GetTask(uint32_t index) const;

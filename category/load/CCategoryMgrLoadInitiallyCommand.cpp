@@ -214,7 +214,7 @@ void CCategoryMgrLoadInitiallyCommand::BuildViews(const QzGlobal::CStorageStatem
 // A query whose view was ordered already, or that no stored view carries
 // (a second row gave the view another id), changes nothing; a failed one
 // leaves the view to be ordered in memory at the end.
-BOOL CCategoryMgrLoadInitiallyCommand::OrderViewFromRows(const QzGlobal::CStorageStatementParameter& rows) {
+BOOL CCategoryMgrLoadInitiallyCommand::OrderViewFromRows(QzGlobal::CStorageStatementParameter& rows) {
   // The first view ordered needs the tasks the task manager parked.
   if (!manager_->AreCategoriesLoaded()) manager_->PlacePendingTasks();
   if (!rows.IsSucceeded()) return TRUE;
@@ -228,14 +228,13 @@ BOOL CCategoryMgrLoadInitiallyCommand::OrderViewFromRows(const QzGlobal::CStorag
   return TRUE;
 }
 
-void CCategoryMgrLoadInitiallyCommand::OrderView(const ViewEntry& entry,
-                                                 const QzGlobal::CStorageStatementParameter* rows) {
+void CCategoryMgrLoadInitiallyCommand::OrderView(const ViewEntry& entry, QzGlobal::CStorageStatementParameter* rows) {
   CCategoryView& view = *entry.view;
   const bool manual = entry.sortProperty.IsEmpty();
   CCategoryViewSortProperty property = entry.sortProperty;
   if (manual) property.SetDefault(view.Type());
   if (rows != nullptr) {
-    SortViewFromRows(*rows, view, property);
+    SortViewFromRows(rows->TakeResultRows(), view, property);
   } else {
     SortViewInMemory(view, property);
   }

@@ -72,9 +72,9 @@ class CCategoryMgrLoadInitiallyCommand final
   void BuildCategories(const QzGlobal::CStorageStatementParameter& parameter);
   void BuildViews(const QzGlobal::CStorageStatementParameter& parameter);
   // FALSE for a view the rows did not name.
-  BOOL OrderViewFromRows(const QzGlobal::CStorageStatementParameter& rows);
+  BOOL OrderViewFromRows(QzGlobal::CStorageStatementParameter& rows);
   // Orders the view of `entry` (from `rows`, else in memory) and reports it.
-  void OrderView(const ViewEntry& entry, const QzGlobal::CStorageStatementParameter* rows);
+  void OrderView(const ViewEntry& entry, QzGlobal::CStorageStatementParameter* rows);
   // The manager was uninitialised after the command was posted.
   bool IsStale() const;
   ICategoryMgr* Source() const;

@@ -1,5 +1,7 @@
 #include "category/sort/CCategoryViewSortTaskCommand.h"
 
+#include <utility>
+
 #include "category/sort/CCategoryViewSortTaskParameterEx.h"
 #include "category/view/CCategoryView.h"
 
@@ -13,7 +15,10 @@ HRESULT CCategoryViewSortTaskCommand::Init(CCategoryView* view, const CCategoryV
   generation_ = view->SortGeneration();
   if (property.IsEmpty()) return S_OK;
   if (!property.HasStorageColumn() || view->AreAllTasksLoaded()) {
-    SortViewInMemory(*view, property);
+    // A small view is sorted before the request returns; a large one once
+    // the command completes, in slices.
+    job_ = CViewSortJob::FromView(*view, property);
+    if (job_->IsSmall()) std::exchange(job_, nullptr)->RunToEnd();
     return S_OK;
   }
   if (auto query = view->BuildSortParameter(&property)) AppendStatementParameter(std::move(query));
@@ -24,17 +29,40 @@ bool CCategoryViewSortTaskCommand::IsCurrent() const { return view_->SortGenerat
 
 BOOL CCategoryViewSortTaskCommand::OnStatementResult(QzGlobal::CStorageStatementParameter* parameter) {
   if (dynamic_cast<CCategoryViewSortTaskParameterEx*>(parameter) != nullptr && IsCurrent()) {
-    SortViewFromRows(*parameter, *view_, property_);
+    job_ = CViewSortJob::FromRows(*view_, property_, parameter->TakeResultRows());
   }
   return TRUE;
 }
 
 void CCategoryViewSortTaskCommand::OnComplete(HRESULT result) {
-  if (IsCurrent()) {
-    view_->SetSortProperty(property_);
-    view_->FireTaskSorted(reason_);
+  if (!job_) {
+    Conclude(result);
+    return;
   }
-  ReportCompletion(result);
+  // The job outlives the command: it keeps what the conclusion needs.
+  job_->FollowSortGeneration(generation_);
+  job_->SetDone([view = view_, property = property_, reason = reason_, generation = generation_,
+                 callback = tessary::platform::ComPtr<ICategoryViewSortTaskCallback>(GetCallbackInterface()),
+                 source = tessary::platform::ComPtr<ICategoryView>(GetSource()), cookie = GetCookie(),
+                 result](bool) {
+    ConcludeSort(*view, property, reason, generation, callback.Get(), source.Get(), cookie, result);
+  });
+  RunSortJob(std::move(job_));
+}
+
+void CCategoryViewSortTaskCommand::Conclude(HRESULT result) {
+  ConcludeSort(*view_, property_, reason_, generation_, GetCallbackInterface(), GetSource(), GetCookie(), result);
+}
+
+void CCategoryViewSortTaskCommand::ConcludeSort(CCategoryView& view, const CCategoryViewSortProperty& property,
+                                                uint32_t reason, uint64_t generation,
+                                                ICategoryViewSortTaskCallback* callback, ICategoryView* source,
+                                                DWORD cookie, HRESULT result) {
+  if (view.SortGeneration() == generation) {
+    view.SetSortProperty(property);
+    view.FireTaskSorted(reason);
+  }
+  if (callback != nullptr) callback->Complete(source, result, cookie);
 }
 
 }  // namespace QzTessary

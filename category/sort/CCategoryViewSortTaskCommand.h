@@ -1,15 +1,18 @@
 #pragma once
 
-// Orders a view by a sort property: in memory at once when no key needs a
-// column or every task of the view has its main object, else from the sort
-// query's rows at delivery. The completion stores the property in the view,
-// fires OnTaskSorted and tells the client. A command overtaken by a newer
-// sort request or a manual move (the view's sort generation moved on)
-// applies nothing and leaves the newer order alone.
+// Orders a view by a sort property: in memory when no key needs a column or
+// every task of the view has its main object, else from the sort query's
+// rows at delivery. A small view is sorted at once; a large one in slices
+// (CViewSortJob), the command's conclusion waiting for the last. The
+// conclusion stores the property in the view, fires OnTaskSorted and tells
+// the client. A command overtaken by a newer sort request or a manual move
+// (the view's sort generation moved on) applies nothing and leaves the
+// newer order alone.
 //
 // Threads: as CSortTaskCommandBase.
 
 #include <cstdint>
+#include <memory>
 
 #include "category/sort/CSortTaskCommandBase.h"
 
@@ -30,8 +33,14 @@ class CCategoryViewSortTaskCommand final
 
  private:
   bool IsCurrent() const;
+  void Conclude(HRESULT result);
+  static void ConcludeSort(CCategoryView& view, const CCategoryViewSortProperty& property, uint32_t reason,
+                           uint64_t generation, ICategoryViewSortTaskCallback* callback, ICategoryView* source,
+                           DWORD cookie, HRESULT result);
 
   uint64_t generation_ = 0;
+  // The sort still to run, until the command completes.
+  std::unique_ptr<CViewSortJob> job_;
 };
 
 }  // namespace QzTessary

@@ -10,8 +10,10 @@
 // statements run on the storage worker.
 
 #include <cstdint>
+#include <memory>
 
 #include "category/sort/CCategoryViewSortProperty.h"
+#include "category/sort/CViewSortJob.h"
 #include "category/view/ICategoryView.h"
 #include "foundation/command/CommandCallbackT.h"
 #include "foundation/command/CommandShimT.h"
@@ -36,13 +38,15 @@ class CSortTaskCommandBase
   static constexpr uint32_t kResort = 1;
 
  protected:
-  // Sorts the view's tasks in memory and applies the order; a view in manual
-  // order keeps its order to restore later.
+  // Sorts the view's tasks in memory and applies the order at once; a view
+  // in manual order keeps its order to restore later.
   static void SortViewInMemory(CCategoryView& view, const CCategoryViewSortProperty& property);
   // The same from the query's rows: tasks the cache does not know are
   // skipped, the view's tasks the rows miss keep their place after the rest.
-  static void SortViewFromRows(const QzGlobal::CStorageStatementParameter& rows, CCategoryView& view,
-                               const CCategoryViewSortProperty& property);
+  static void SortViewFromRows(CViewSortJob::Rows rows, CCategoryView& view, const CCategoryViewSortProperty& property);
+  // A small sort at once, a large one in slices of the task manager's
+  // sliced work runner.
+  static void RunSortJob(std::unique_ptr<CViewSortJob> job);
   // Complete(view, result, cookie) when there is a callback.
   void ReportCompletion(HRESULT result);
 

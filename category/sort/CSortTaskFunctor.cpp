@@ -229,27 +229,38 @@ CSortTaskFunctor::CSortTaskFunctor(const CCategoryViewSortProperty& property) {
   }
 }
 
-void CSortTaskFunctor::PrepareKeyValues(std::span<CSortTaskVectorItem> items, std::vector<CSortTaskKeyValue>& values,
-                                        std::vector<uint64_t>& textKeys) const {
-  values.assign(items.size() * keyCount_, {});
-  textKeys.clear();
-  std::vector<size_t> textStarts(values.size());
-  for (size_t index = 0; index < items.size(); ++index) {
+void CSortTaskFunctor::ReserveKeyValues(std::span<const CSortTaskVectorItem> items, CPreparedKeys& prepared) const {
+  // Names and paths are rarely longer than this many units.
+  constexpr size_t kUsualTextLength = 32;
+  size_t texts = 0;
+  for (uint32_t i = 0; i < keyCount_; ++i) {
+    const uint32_t key = plans_[i].key;
+    if (key == SK_SavePath || key == SK_Name || key == SK_Description) ++texts;
+  }
+  prepared.values.reserve(items.size() * keyCount_);
+  prepared.textStarts.reserve(items.size() * keyCount_);
+  prepared.textKeys.reserve(items.size() * texts * kUsualTextLength);
+}
+
+void CSortTaskFunctor::PrepareKeyValues(std::span<const CSortTaskVectorItem> items, CPreparedKeys& prepared) const {
+  for (const CSortTaskVectorItem& item : items) {
     for (uint32_t i = 0; i < keyCount_; ++i) {
       const KeyPlan& plan = plans_[i];
-      const bool fromRows = items[index].row != nullptr && plan.columnCount != 0;
-      KeyValue& value = values[index * keyCount_ + i];
-      value = KeyValueOf(plan.key, items[index], fromRows, plan.column);
-      textStarts[index * keyCount_ + i] = textKeys.size();
-      if (value.kind == KeyValue::kText) AppendTaskNameKey(value.text, textKeys);
+      const bool fromRows = item.row != nullptr && plan.columnCount != 0;
+      const KeyValue& value = prepared.values.emplace_back(KeyValueOf(plan.key, item, fromRows, plan.column));
+      prepared.textStarts.push_back(prepared.textKeys.size());
+      if (value.kind == KeyValue::kText) AppendTaskNameKey(value.text, prepared.textKeys);
     }
   }
+}
+
+void CSortTaskFunctor::AttachKeyValues(std::span<CSortTaskVectorItem> items, CPreparedKeys& prepared) const {
   // The spans are taken once the text keys stopped growing.
-  for (size_t at = 0; at < values.size(); ++at) {
-    if (values[at].kind != KeyValue::kText) continue;
-    values[at].textKey = {textKeys.data() + textStarts[at], values[at].text.size()};
+  for (size_t at = 0; at < prepared.values.size(); ++at) {
+    KeyValue& value = prepared.values[at];
+    if (value.kind == KeyValue::kText) value.textKey = {prepared.textKeys.data() + prepared.textStarts[at], value.text.size()};
   }
-  for (size_t index = 0; index < items.size(); ++index) items[index].keys = values.data() + index * keyCount_;
+  for (size_t index = 0; index < items.size(); ++index) items[index].keys = prepared.values.data() + index * keyCount_;
 }
 
 int CSortTaskFunctor::Compare(const CSortTaskVectorItem& a, const CSortTaskVectorItem& b) const {

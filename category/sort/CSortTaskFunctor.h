@@ -46,17 +46,30 @@ class CSortTaskFunctor {
     // The task's row of the sort query, borrowed from its result; null for
     // an item built from memory.
     const QzGlobal::CStorageValueVector* row = nullptr;
-    // One value per key of the property, made by PrepareKeyValues; null
+    // One value per key of the property, attached by AttachKeyValues; null
     // when the values are read on each comparison.
     const CSortTaskKeyValue* keys = nullptr;
   };
 
-  // Works out every item's key values once before a sort, so comparisons
-  // read plain values instead of tasks, rows and name initials. `values`
-  // and `textKeys` hold them and must outlive the sort. The items either
-  // all carry rows or none does.
-  void PrepareKeyValues(std::span<CSortTaskVectorItem> items, std::vector<CSortTaskKeyValue>& values,
-                        std::vector<uint64_t>& textKeys) const;
+  // The key values of many items, worked out once before a large sort so
+  // comparisons read plain values instead of tasks, rows and name initials.
+  struct CPreparedKeys {
+    std::vector<CSortTaskKeyValue> values;
+    std::vector<uint64_t> textKeys;
+    // Where each text value's name key starts in textKeys.
+    std::vector<size_t> textStarts;
+  };
+
+  // Makes room in `prepared` for the values of `items`.
+  void ReserveKeyValues(std::span<const CSortTaskVectorItem> items, CPreparedKeys& prepared) const;
+  // Works out the key values of `items`, after those of the items given
+  // before (in pieces, so a large sort can stop between them). The items
+  // either all carry rows or none does.
+  void PrepareKeyValues(std::span<const CSortTaskVectorItem> items, CPreparedKeys& prepared) const;
+  // Points every prepared item at its values; `items` are all the items
+  // prepared, in the same order. `prepared` must then outlive the sort
+  // unchanged.
+  void AttachKeyValues(std::span<CSortTaskVectorItem> items, CPreparedKeys& prepared) const;
 
   explicit CSortTaskFunctor(const CCategoryViewSortProperty& property);
 

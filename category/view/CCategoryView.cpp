@@ -566,9 +566,9 @@ std::vector<CTaskBasic*> CCategoryView::TasksInOrder() const {
   return tasks;
 }
 
-void CCategoryView::ApplySortedOrder(std::span<CTaskCacheItem* const> tasks) {
+void CCategoryView::ApplySortedOrder(std::span<CTaskCacheItem* const> tasks, std::span<const int32_t> positions) {
   owningThread_.DCheckCalledOnOwningThread();
-  tasks_->ReorderByTasks(tasks);
+  tasks_->ReorderByTasks(tasks, positions);
   tasks_->SetOrderValid(true);
 }
 

@@ -135,8 +135,11 @@ class CCategoryView : public tessary::platform::ObjectRoot, public ICategoryView
   std::vector<CTaskBasic*> TasksInOrder() const;
   // Saves the order in place for a later keyless sort request to restore.
   void TakeIdSnapshot() { tasks_->TakeIdSnapshot(); }
-  // `tasks` first in that order, the rest after them as they were.
-  void ApplySortedOrder(std::span<CTaskCacheItem* const> tasks);
+  // `tasks` first in that order, the rest after them as they were;
+  // `positions` as CTaskList::ReorderByTasks takes its hints.
+  void ApplySortedOrder(std::span<CTaskCacheItem* const> tasks, std::span<const int32_t> positions);
+  // Where the task stands in the view, or -1.
+  int32_t PositionOf(CTaskCacheItem* task) const { return tasks_->GetTaskIndex(task); }
   void FireTaskSorted(uint32_t reason);
 
   // CTaskListHelper: the filter alone.

@@ -7,6 +7,7 @@
 
 #include <memory>
 #include <random>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -280,9 +281,12 @@ TEST(CSortTaskFunctor, PreparedValuesOrderAsDirectComparison) {
       std::vector<Item> direct;
       for (size_t i = 0; i < set.size(); ++i) direct.push_back({set[i], fromRows ? rows[i].get() : nullptr});
       std::vector<Item> prepared = direct;
-      std::vector<CSortTaskFunctor::CSortTaskKeyValue> values;
-      std::vector<uint64_t> textKeys;
-      functor.PrepareKeyValues(prepared, values, textKeys);
+      // In two pieces, as a sliced sort prepares them.
+      CSortTaskFunctor::CPreparedKeys keys;
+      const std::span<const Item> all(prepared);
+      functor.PrepareKeyValues(all.first(5), keys);
+      functor.PrepareKeyValues(all.subspan(5), keys);
+      functor.AttachKeyValues(prepared, keys);
       for (size_t i = 0; i < set.size(); ++i) {
         ASSERT_NE(prepared[i].keys, nullptr);
         for (size_t j = 0; j < set.size(); ++j) {
