@@ -11,20 +11,20 @@ namespace QzTessary {
 
 void CTaskCache::PositionedList::Append(CTaskCacheItem* task) {
   if (Contains(task)) return;
-  positions_.emplace(task, items_.insert(items_.end(), task));
+  positions_.Set(task, items_.insert(items_.end(), task));
 }
 
 bool CTaskCache::PositionedList::Erase(CTaskCacheItem* task) {
-  auto found = positions_.find(task);
-  if (found == positions_.end()) return false;
-  items_.erase(found->second);
-  positions_.erase(found);
+  const auto* found = positions_.Find(task);
+  if (found == nullptr) return false;
+  items_.erase(*found);
+  positions_.Erase(task);
   return true;
 }
 
 void CTaskCache::PositionedList::Clear() {
   items_.clear();
-  positions_.clear();
+  positions_.Clear();
 }
 
 CTaskCacheItem* CTaskCache::FindTask(ULONGLONG id) const {
@@ -96,7 +96,7 @@ void CTaskCache::Clear() {
   mainPinned_.Clear();
   extraPinned_.Clear();
   released_.Clear();
-  releasedAt_.clear();
+  releasedAt_.Clear();
   mayHoldRunningSlot_.clear();
   for (auto& [id, task] : tasks) task->GetCacheUnknown()->Release();
 }
@@ -104,7 +104,7 @@ void CTaskCache::Clear() {
 void CTaskCache::LowerLoadLevels(uint32_t now) {
   for (size_t asked = 0; asked < kMaxLevelDropsPerCall && !released_.Items().empty(); ++asked) {
     CTaskCacheItem* task = released_.Items().front();
-    if (now - releasedAt_.at(task) < kReleaseDelayMs) return;
+    if (now - *releasedAt_.Find(task) < kReleaseDelayMs) return;
     ForgetRelease(task);
     task->DropTopObject();
     // The main object is next, or the task kept what it had: ask again later.
@@ -149,12 +149,12 @@ std::vector<CTaskCacheItem*> CTaskCache::CopyPinList(Kind kind) const {
 void CTaskCache::MarkReleased(CTaskCacheItem* task, uint32_t now) {
   released_.Erase(task);
   released_.Append(task);
-  releasedAt_[task] = now;
+  releasedAt_.Set(task, now);
 }
 
 void CTaskCache::ForgetRelease(CTaskCacheItem* task) {
   released_.Erase(task);
-  releasedAt_.erase(task);
+  releasedAt_.Erase(task);
 }
 
 }  // namespace QzTessary

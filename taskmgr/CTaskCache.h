@@ -40,6 +40,7 @@
 #include <vector>
 
 #include "taskmgr/CTaskCacheItem.h"
+#include "taskmgr/FlatPointerMap.h"
 
 namespace QzTessary {
 
@@ -124,13 +125,13 @@ class CTaskCache {
   static void SortById(std::vector<Task*>& tasks) {
     std::sort(tasks.begin(), tasks.end(), [](const Task* a, const Task* b) { return a->GetCacheId() < b->GetCacheId(); });
   }
-  bool IsReleased(CTaskCacheItem* task) const { return releasedAt_.contains(task); }
+  bool IsReleased(CTaskCacheItem* task) const { return releasedAt_.Contains(task); }
 
  private:
   // A list that knows where each of its tasks stands.
   class PositionedList {
    public:
-    bool Contains(CTaskCacheItem* task) const { return positions_.contains(task); }
+    bool Contains(CTaskCacheItem* task) const { return positions_.Contains(task); }
     void Append(CTaskCacheItem* task);
     bool Erase(CTaskCacheItem* task);
     void Clear();
@@ -138,7 +139,7 @@ class CTaskCache {
 
    private:
     std::list<CTaskCacheItem*> items_;
-    std::unordered_map<CTaskCacheItem*, std::list<CTaskCacheItem*>::iterator> positions_;
+    FlatPointerMap<CTaskCacheItem, std::list<CTaskCacheItem*>::iterator> positions_;
   };
 
   bool IsPinned(CTaskCacheItem* task) const { return mainPinned_.Contains(task) || extraPinned_.Contains(task); }
@@ -155,7 +156,7 @@ class CTaskCache {
   PositionedList mainPinned_;
   PositionedList extraPinned_;
   PositionedList released_;
-  std::unordered_map<CTaskCacheItem*, uint32_t> releasedAt_;
+  FlatPointerMap<CTaskCacheItem, uint32_t> releasedAt_;
   std::unordered_set<CTaskCacheItem*> mayHoldRunningSlot_;
 };
 

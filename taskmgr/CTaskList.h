@@ -23,7 +23,7 @@
 #include <span>
 #include <vector>
 
-#include "taskmgr/CTaskPositionIndex.h"
+#include "taskmgr/FlatPointerMap.h"
 #include "tessary/WinTypes.h"
 
 namespace QzTessary {
@@ -111,7 +111,7 @@ class CTaskList {
   void OfferAgainOne(const Entry& entry);
 
   std::deque<Entry>& Entries() { return entries_; }
-  CTaskPositionIndex& Index() { return index_; }
+  FlatPointerMap<CTaskCacheItem, uint32_t>& Index() { return index_; }
 
  private:
   int32_t FindIndex(CTaskCacheItem* task, uint32_t value) const;
@@ -127,7 +127,7 @@ class CTaskList {
   // Owning thread only.
   CTaskListHelper* const owner_;
   std::deque<Entry> entries_;
-  CTaskPositionIndex index_;
+  FlatPointerMap<CTaskCacheItem, uint32_t> index_;
   // Removals since the index values were last exact.
   size_t staleRemovals_ = 0;
   std::deque<ULONGLONG> idSnapshot_;

@@ -1,6 +1,6 @@
-// The flat task-to-position map of the task lists, checked against
-// std::unordered_map: a removal that breaks a probe run loses the values
-// behind it, which the lists would read as tasks not listed.
+// The flat pointer map of the task lists and the task cache, checked
+// against std::unordered_map: a removal that breaks a probe run loses the
+// values behind it, which a list would read as a task not listed.
 
 #include <gtest/gtest.h>
 
@@ -9,18 +9,19 @@
 #include <unordered_map>
 #include <vector>
 
-#include "taskmgr/CTaskPositionIndex.h"
+#include "taskmgr/CTaskCacheItem.h"
+#include "taskmgr/FlatPointerMap.h"
 
 namespace tessary::test {
 namespace {
 
 using QzTessary::CTaskCacheItem;
-using QzTessary::CTaskPositionIndex;
+using Map = QzTessary::FlatPointerMap<CTaskCacheItem, uint32_t>;
 
 // Keys only: the map never reads through them.
 CTaskCacheItem* Key(size_t n) { return reinterpret_cast<CTaskCacheItem*>(uintptr_t{64} * (n + 1)); }
 
-void ExpectSameAs(const CTaskPositionIndex& index, const std::unordered_map<CTaskCacheItem*, uint32_t>& model,
+void ExpectSameAs(const Map& index, const std::unordered_map<CTaskCacheItem*, uint32_t>& model,
                   size_t keyCount) {
   ASSERT_EQ(index.Size(), model.size());
   for (size_t n = 0; n < keyCount; ++n) {
@@ -35,13 +36,13 @@ void ExpectSameAs(const CTaskPositionIndex& index, const std::unordered_map<CTas
   }
 }
 
-TEST(CTaskPositionIndexTest, FollowsAModelThroughGrowthOverwritesAndRemovals) {
+TEST(FlatPointerMapTest, FollowsAModelThroughGrowthOverwritesAndRemovals) {
   // Few keys in a small table: long probe runs that wrap around the end.
   for (size_t keyCount : {7u, 40u, 600u}) {
     SCOPED_TRACE(keyCount);
     std::mt19937 random(static_cast<uint32_t>(keyCount));
     std::uniform_int_distribution<size_t> pick(0, keyCount - 1);
-    CTaskPositionIndex index;
+    Map index;
     std::unordered_map<CTaskCacheItem*, uint32_t> model;
     for (uint32_t step = 0; step < 6000; ++step) {
       CTaskCacheItem* key = Key(pick(random));
@@ -60,8 +61,19 @@ TEST(CTaskPositionIndexTest, FollowsAModelThroughGrowthOverwritesAndRemovals) {
   }
 }
 
-TEST(CTaskPositionIndexTest, AnEmptyMapFindsAndErasesNothing) {
-  CTaskPositionIndex index;
+TEST(FlatPointerMapTest, ClearingForgetsEveryKeyAndTheMapServesAgain) {
+  Map index;
+  for (size_t n = 0; n < 100; ++n) index.Set(Key(n), static_cast<uint32_t>(n));
+  index.Clear();
+  EXPECT_EQ(index.Size(), 0u);
+  EXPECT_FALSE(index.Contains(Key(5)));
+  index.Set(Key(5), 9);
+  ASSERT_TRUE(index.Contains(Key(5)));
+  EXPECT_EQ(*index.Find(Key(5)), 9u);
+}
+
+TEST(FlatPointerMapTest, AnEmptyMapFindsAndErasesNothing) {
+  Map index;
   EXPECT_EQ(index.Find(Key(1)), nullptr);
   EXPECT_FALSE(index.Erase(Key(1)));
   index.Set(Key(1), 5);
