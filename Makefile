@@ -61,7 +61,7 @@ bench: deps
 	$(BENCH_DIR)/bin/tessary_bench_commit 100000
 	$(BENCH_DIR)/bin/tessary_bench_tick 1000000
 	$(BENCH_DIR)/bin/tessary_bench_sort 100000
-	$(BENCH_DIR)/bin/tessary_bench_churn 20000
+	$(BENCH_DIR)/bin/tessary_bench_churn 100000
 	$(BENCH_DIR)/bin/tessary_bench_crash_storm 100
 	$(BENCH_DIR)/bin/tessary_bench_speedlimit 6
 

@@ -7,10 +7,13 @@
 // stored task is stopped, so every speed is 0). Each sorted view is checked:
 // it holds every task, in the order of its key, and by name exactly in the
 // baseline's order (the names are unique). Also the longest stall of the
-// owning thread in each sort: its longest message, or the request itself.
+// owning thread in each sort: its longest message, or the request itself;
+// and, for the keys read from storage, the sort against a raw read of the
+// same rows followed by the baseline's std::sort.
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <random>
 #include <string>
 #include <vector>
@@ -111,10 +114,21 @@ void CheckViewOrder(const std::vector<uint64_t>& order, const Keyed& keyed, cons
   }
 }
 
+// A key read from storage: the database and the columns of its sort query.
+struct StoredKey {
+  std::filesystem::path database;
+  const char* columns = nullptr;
+};
+
 template <class Keyed>
 void MeasureSort(BenchKernel& kernel, ICategoryView* view, ULONG sortKey, Keyed keyed, const std::string& key,
-                 bool uniqueKeys) {
+                 bool uniqueKeys, const StoredKey& stored = {}) {
   const auto byKey = [&](const auto& a, const auto& b) { return keyed.less(a.first, b.first); };
+  // The raw read of what the kernel's sort query returns, for where the
+  // time goes: the std::sort baseline reads nothing.
+  const double read = stored.columns == nullptr ? 0 : SecondsOf([&] {
+    ScanRows(stored.database, std::string("SELECT TaskId,") + stored.columns + " FROM TaskBase WHERE GroupTaskId ISNULL");
+  });
   const double baseline = SecondsOf([&] { std::sort(keyed.items.begin(), keyed.items.end(), byKey); });
   kernel.ResetLongestMessage();
   const double sorted = SecondsOf([&] { SortView(kernel, view, {sortKey}); });
@@ -125,6 +139,10 @@ void MeasureSort(BenchKernel& kernel, ICategoryView* view, ULONG sortKey, Keyed 
   const std::string size = std::to_string(keyed.items.size());
   PrintFigure("sort by " + key + ", " + size + " tasks", sorted, baseline, "s", "ratio <= 2 (baseline: std::sort)");
   PrintFigure("longest stall, sort by " + key, longest, 16, "ms", "<= 16 ms");
+  if (stored.columns != nullptr) {
+    PrintFigure("sort by " + key + " vs. raw read + std::sort", sorted, read + baseline, "s",
+                "none (where the time goes)");
+  }
 }
 
 int Run(uint64_t tasks) {
@@ -148,9 +166,11 @@ int Run(uint64_t tasks) {
     bySpeed.items.emplace_back(0, task.id);
     byProgress.items.emplace_back(ProgressStep(task), task.id);
   }
-  MeasureSort(kernel, view, kNameKey, std::move(byName), "name", true);
+  const auto database = folder / "TaskDb.dat";
+  MeasureSort(kernel, view, kNameKey, std::move(byName), "name", true, {database, "Name"});
   MeasureSort(kernel, view, kDownloadSpeedKey, std::move(bySpeed), "download speed", false);
-  MeasureSort(kernel, view, kProgressKey, std::move(byProgress), "progress", false);
+  MeasureSort(kernel, view, kProgressKey, std::move(byProgress), "progress", false,
+              {database, "TotalReceiveValidSize,ResourceSize"});
   view->Release();
   kernel.Stop();
   return 0;

@@ -228,7 +228,12 @@ uint64_t ScanRows(const fs::path& database, const std::string& sql) {
   while (sqlite3_step(statement) == SQLITE_ROW) {
     ++rows;
     for (int column = 0; column < sqlite3_column_count(statement); ++column) {
-      sum += sqlite3_column_int64(statement, column);
+      // A text as the kernel reads one: in UTF-16.
+      if (sqlite3_column_type(statement, column) == SQLITE_TEXT) {
+        sum += sqlite3_column_text16(statement, column) != nullptr ? sqlite3_column_bytes16(statement, column) : 0;
+      } else {
+        sum += sqlite3_column_int64(statement, column);
+      }
     }
   }
   sqlite3_finalize(statement);

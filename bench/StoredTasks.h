@@ -62,8 +62,9 @@ class RawTaskInserter {
   State* state_;
 };
 
-// Runs `sql` on `database`, stepping every row and reading each column as an
-// integer: the raw scan the start-up load is held against. Answers the rows.
+// Runs `sql` on `database`, stepping every row and reading each column, a
+// text in UTF-16 and anything else as an integer: the raw scan the start-up
+// load is held against. Answers the rows.
 uint64_t ScanRows(const std::filesystem::path& database, const std::string& sql);
 
 }  // namespace tessary::bench
