@@ -127,7 +127,8 @@ void MeasureSort(BenchKernel& kernel, ICategoryView* view, ULONG sortKey, Keyed 
   // The raw read of what the kernel's sort query returns, for where the
   // time goes: the std::sort baseline reads nothing.
   const double read = stored.columns == nullptr ? 0 : SecondsOf([&] {
-    ScanRows(stored.database, std::string("SELECT TaskId,") + stored.columns + " FROM TaskBase WHERE GroupTaskId ISNULL");
+    const std::string query = std::string("SELECT TaskId,") + stored.columns + " FROM TaskBase WHERE GroupTaskId ISNULL";
+    ScanRows(stored.database, query);
   });
   const double baseline = SecondsOf([&] { std::sort(keyed.items.begin(), keyed.items.end(), byKey); });
   kernel.ResetLongestMessage();

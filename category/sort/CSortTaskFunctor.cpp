@@ -258,7 +258,8 @@ void CSortTaskFunctor::AttachKeyValues(std::span<CSortTaskVectorItem> items, CPr
   // The spans are taken once the text keys stopped growing.
   for (size_t at = 0; at < prepared.values.size(); ++at) {
     KeyValue& value = prepared.values[at];
-    if (value.kind == KeyValue::kText) value.textKey = {prepared.textKeys.data() + prepared.textStarts[at], value.text.size()};
+    if (value.kind != KeyValue::kText) continue;
+    value.textKey = {prepared.textKeys.data() + prepared.textStarts[at], value.text.size()};
   }
   for (size_t index = 0; index < items.size(); ++index) items[index].keys = prepared.values.data() + index * keyCount_;
 }

@@ -32,7 +32,9 @@ std::unique_ptr<CViewSortJob> CViewSortJob::FromView(CCategoryView& view, const 
 
 std::unique_ptr<CViewSortJob> CViewSortJob::FromRows(CCategoryView& view, const CCategoryViewSortProperty& property,
                                                      Rows rows) {
-  if (CTaskBasic::GetTaskMgr() == nullptr) tessary::platform::LogCause("a view cannot be sorted from storage: no task manager");
+  if (CTaskBasic::GetTaskMgr() == nullptr) {
+    tessary::platform::LogCause("a view cannot be sorted from storage: no task manager");
+  }
   std::unique_ptr<CViewSortJob> job(new CViewSortJob(view, property, std::move(rows)));
   job->items_.reserve(job->rows_.size());
   return job;
