@@ -47,7 +47,7 @@ void CCategoryViewSortTaskCommand::OnComplete(HRESULT result) {
                  result](bool) {
     ConcludeSort(*view, property, reason, generation, callback.Get(), source.Get(), cookie, result);
   });
-  RunSortJob(std::move(job_));
+  CViewSortJob::Run(std::move(job_));
 }
 
 void CCategoryViewSortTaskCommand::Conclude(HRESULT result) {

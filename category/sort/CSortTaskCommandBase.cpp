@@ -3,8 +3,6 @@
 #include <utility>
 
 #include "category/view/CCategoryView.h"
-#include "task/CTaskBasic.h"
-#include "taskmgr/CTaskMgr.h"
 
 namespace QzTessary {
 
@@ -19,15 +17,6 @@ void CSortTaskCommandBase::SortViewInMemory(CCategoryView& view, const CCategory
 void CSortTaskCommandBase::SortViewFromRows(CViewSortJob::Rows rows, CCategoryView& view,
                                             const CCategoryViewSortProperty& property) {
   CViewSortJob::FromRows(view, property, std::move(rows))->RunToEnd();
-}
-
-void CSortTaskCommandBase::RunSortJob(std::unique_ptr<CViewSortJob> job) {
-  CTaskMgr* taskMgr = CTaskBasic::GetTaskMgr();
-  if (job->IsSmall() || taskMgr == nullptr) {
-    job->RunToEnd();
-    return;
-  }
-  taskMgr->RunSliced(std::move(job));
 }
 
 }  // namespace QzTessary

@@ -10,7 +10,6 @@
 // statements run on the storage worker.
 
 #include <cstdint>
-#include <memory>
 
 #include "category/sort/CCategoryViewSortProperty.h"
 #include "category/sort/CViewSortJob.h"
@@ -44,9 +43,6 @@ class CSortTaskCommandBase
   // The same from the query's rows: tasks the cache does not know are
   // skipped, the view's tasks the rows miss keep their place after the rest.
   static void SortViewFromRows(CViewSortJob::Rows rows, CCategoryView& view, const CCategoryViewSortProperty& property);
-  // A small sort at once, a large one in slices of the task manager's
-  // sliced work runner.
-  static void RunSortJob(std::unique_ptr<CViewSortJob> job);
   // Complete(view, result, cookie) when there is a callback.
   void ReportCompletion(HRESULT result);
 

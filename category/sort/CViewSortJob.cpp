@@ -40,6 +40,15 @@ std::unique_ptr<CViewSortJob> CViewSortJob::FromRows(CCategoryView& view, const 
   return job;
 }
 
+void CViewSortJob::Run(std::unique_ptr<CViewSortJob> job) {
+  CTaskMgr* taskMgr = CTaskBasic::GetTaskMgr();
+  if (job->IsSmall() || taskMgr == nullptr) {
+    job->RunToEnd();
+    return;
+  }
+  taskMgr->RunSliced(std::move(job));
+}
+
 bool CViewSortJob::IsSmall() const { return std::max(rows_.size(), items_.size()) <= kRunLength; }
 
 void CViewSortJob::RunToEnd() {
@@ -64,7 +73,7 @@ bool CViewSortJob::Step() {
 }
 
 void CViewSortJob::Finish() {
-  if (done_) done_(applied_);
+  if (done_) done_(reordered_);
 }
 
 bool CViewSortJob::IsOvertaken() const { return generation_ && view_->SortGeneration() != *generation_; }
@@ -101,7 +110,8 @@ void CViewSortJob::PrepareSome() {
 
 void CViewSortJob::SortOneRun() {
   const size_t end = std::min(next_ + kRunLength, items_.size());
-  std::sort(items_.begin() + static_cast<ptrdiff_t>(next_), items_.begin() + static_cast<ptrdiff_t>(end), less_);
+  std::stable_sort(items_.begin() + static_cast<ptrdiff_t>(next_), items_.begin() + static_cast<ptrdiff_t>(end),
+                   less_);
   next_ = end;
   if (next_ == items_.size()) StartMerging();
 }
@@ -160,10 +170,20 @@ void CViewSortJob::Apply() {
   std::vector<CTaskCacheItem*> tasks;
   tasks.reserve(items_.size());
   for (const Item& item : items_) tasks.push_back(item.task);
+  reordered_ = !IsInPlace();
   view_->ApplySortedOrder(tasks, positions_);
   view_->SetSortProperty(property_);
-  applied_ = true;
   phase_ = Phase::kRelease;
+}
+
+bool CViewSortJob::IsInPlace() const {
+  if (items_.size() != view_->TaskCount()) return false;
+  for (size_t at = 0; at < items_.size(); ++at) {
+    if (positions_[at] != static_cast<int32_t>(at) || view_->TaskAt(static_cast<uint32_t>(at)) != items_[at].task) {
+      return false;
+    }
+  }
+  return true;
 }
 
 bool CViewSortJob::ReleaseSome() {

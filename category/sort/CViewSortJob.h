@@ -6,7 +6,8 @@
 // values worked out, runs of kRunLength sorted, the runs merged pass by
 // pass, the tasks' places in the view looked up, the order applied at once,
 // and the rows and task references let go. A view of at most kRunLength
-// tasks is sorted in one run.
+// tasks is sorted in one run. The sort is stable: tasks that compare equal
+// keep the order they had, so a re-sort leaves a sorted view as it is.
 //
 // The job holds a reference on every task it gathered, so a task destroyed
 // meanwhile is not read after it went; such a task is no longer in the view
@@ -41,8 +42,8 @@ class CTaskBasic;
 class CViewSortJob final : public CSlicedWorkRunner::Work {
  public:
   using Rows = std::vector<std::unique_ptr<QzGlobal::CStorageValueVector>>;
-  // Called by Finish: whether the order was applied.
-  using Done = std::function<void(bool applied)>;
+  // Called by Finish: whether the view's order changed.
+  using Done = std::function<void(bool reordered)>;
 
   static constexpr size_t kRunLength = 4096;
   // Items gathered, prepared or merged by one step.
@@ -62,7 +63,11 @@ class CViewSortJob final : public CSlicedWorkRunner::Work {
   // `generation`.
   void FollowSortGeneration(uint64_t generation) { generation_ = generation; }
   void SetDone(Done done) { done_ = std::move(done); }
-  // Whether one step does the whole sort.
+  // A small sort at once, a large one in slices of the task manager's
+  // sliced work runner (at once, too, without a task manager).
+  static void Run(std::unique_ptr<CViewSortJob> job);
+
+  // Whether one run holds the whole sort.
   bool IsSmall() const;
   // Runs every step and Finish now.
   void RunToEnd();
@@ -87,6 +92,8 @@ class CViewSortJob final : public CSlicedWorkRunner::Work {
   void MergeSome();
   void LocateSome();
   void Apply();
+  // Whether the sorted tasks stand in the view in this order already.
+  bool IsInPlace() const;
   // False once nothing is left to let go.
   bool ReleaseSome();
 
@@ -103,7 +110,7 @@ class CViewSortJob final : public CSlicedWorkRunner::Work {
   std::vector<int32_t> positions_;
   Phase phase_ = Phase::kGather;
   size_t next_ = 0;
-  bool applied_ = false;
+  bool reordered_ = false;
   // The merge pass: runs of width_ items merged pairwise from items_ into
   // merged_. The current pair is [out's start, middle_) and [middle_,
   // pairEnd_); left_ and right_ are its cursors, out_ the output's.

@@ -8,6 +8,7 @@
 #include "category/CategoryViewCommands.h"
 #include "category/sort/CCategoryViewSortTaskCommand.h"
 #include "category/sort/CSortPropertyTaskOrder.h"
+#include "category/sort/CViewSortJob.h"
 #include "category/subset/CCategoryViewSubsetFilter.h"
 #include "category/view/CCategoryViewLoadCallback.h"
 #include "category/view/CCategoryViewOwner.h"
@@ -305,6 +306,16 @@ void CCategoryView::Resort() {
     if (FAILED(Site()->PostViewCommand(std::move(command)))) {
       tessary::platform::LogCause("a view's re-sort could not be posted");
     }
+    return;
+  }
+  if (!property.IsEmpty() && tasks_->GetCount() > CViewSortJob::kRunLength) {
+    // A large view re-sorts in slices; only a changed order is announced.
+    auto job = CViewSortJob::FromView(*this, property);
+    job->FollowSortGeneration(sortGeneration_);
+    job->SetDone([view = ComPtr<CCategoryView>(this)](bool reordered) {
+      if (reordered) view->FireTaskSorted(CSortTaskCommandBase::kResort);
+    });
+    CViewSortJob::Run(std::move(job));
     return;
   }
   const std::vector<CTaskBasic*> current = TasksInOrder();

@@ -78,6 +78,8 @@ class CCategoryView : public tessary::platform::ObjectRoot, public ICategoryView
   const std::u16string& Name() const { return name_; }
   const std::u16string& Description() const { return description_; }
   size_t TaskCount() const { return tasks_->GetCount(); }
+  // The entry at `index` as it stands, or null.
+  CTaskCacheItem* TaskAt(uint32_t index) const { return tasks_->GetTask(index); }
   // The sort keys in public form; empty in manual order.
   std::vector<uint32_t> SortKeys() const;
   // Texts given at creation, before the row exists: nothing is stored.

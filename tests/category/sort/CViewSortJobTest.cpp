@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "category/sort/CViewSortJob.h"
+#include "category/sort/SortKeyTable.h"
 #include "category/sort/TaskNameOrder.h"
 #include "category/view/CategoryViewType.h"
 #include "tests/category/view/ViewTestSite.h"
@@ -107,6 +108,39 @@ TEST_F(CViewSortJobTest, RunsSortedApartAndMergedGiveTheOrderOfOneSort) {
     EXPECT_EQ(IdsOf(*view_), c.expected);
     EXPECT_EQ(SortKeysOf(*view_), std::vector<ULONG>{c.key});
   }
+}
+
+// A re-sort must not shuffle tasks whose keys tie, nor announce an order
+// that did not change.
+TEST_F(CViewSortJobTest, TiesKeepTheirOrderAndAnUnchangedOrderIsNoChange) {
+  const ULONG last = static_cast<ULONG>(kTasks - 1);
+  ASSERT_EQ(view_->MoveTask(&last, 1, 0), S_OK);  // an order that is not by id
+  const Ids before = IdsOf(*view_);
+  const ULONG byStatus = 0x0A;  // every task is stopped: all tie
+  auto job = CViewSortJob::FromView(*view_, CCategoryViewSortProperty(&byStatus, 1));
+  job->SetDone([this](bool reordered) { done_.push_back(reordered); });
+  job->RunToEnd();
+  EXPECT_EQ(IdsOf(*view_), before);
+  EXPECT_EQ(done_, std::vector<bool>{false});
+
+  NameJob()->RunToEnd();
+  NameJob()->RunToEnd();
+  EXPECT_EQ(done_, (std::vector<bool>{false, true, false})) << "sorted once, then already in order";
+}
+
+// The periodic re-sort of an active view goes through the stepped sort too,
+// and announces the change it made.
+TEST_F(CViewSortJobTest, ALargeActiveViewReSortsWhenANameChanges) {
+  NameJob()->RunToEnd();
+  ASSERT_EQ(view_->SetActive(TRUE), S_OK);
+  site_.log.Take();
+  CTaskBasic* renamed = tasks_[kTasks / 2];
+  renamed->GetMain()->GetMainData().Name.clear();  // the empty name comes first
+  owner_.NotifyTaskChanged(renamed, QzTessary::GetSortKeyInfo(QzTessary::SK_Name).fieldMask);
+  owner_.UpdateViewOrders();
+  EXPECT_EQ(IdsOf(*view_).front(), renamed->GetTaskId());
+  const std::vector<std::string> events = site_.log.Take();
+  EXPECT_EQ(std::count(events.begin(), events.end(), "Sorted 1"), 1);
 }
 
 TEST_F(CViewSortJobTest, AnOvertakenJobAppliesNothingAndStillFinishes) {
