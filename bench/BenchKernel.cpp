@@ -159,13 +159,19 @@ fs::path MakeBenchFolder(const std::string& name) {
     std::atexit(RemoveBenchRoot);
     fs::create_directories(g_benchRoot / "common");
     fs::create_directories(g_benchRoot / "user");
+    fs::create_directories(g_benchRoot / "downloads");
     setenv("TESSARY_COMMON_DATA", (g_benchRoot / "common").c_str(), 1);
     setenv("TESSARY_USER_DATA", (g_benchRoot / "user").c_str(), 1);
     setenv("TESSARY_NAMESPACE", ("tessary-bench-" + std::to_string(getpid()) + "-").c_str(), 1);
   }
   const fs::path folder = g_benchRoot / name;
-  fs::create_directories(folder / "downloads");
+  fs::create_directories(folder);
   return folder;
+}
+
+fs::path BenchDownloadFolder() {
+  if (g_benchRoot.empty()) Fail("no bench folder was made yet");
+  return g_benchRoot / "downloads";
 }
 
 int RunWithTaskCount(int argc, char** argv, uint64_t fallback, int (*run)(uint64_t tasks)) {

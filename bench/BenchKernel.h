@@ -123,6 +123,9 @@ size_t ResidentBytes();
 // A fresh folder under the system's temporary folder, removed on exit;
 // TESSARY_COMMON_DATA, TESSARY_USER_DATA and the namespace point into it.
 std::filesystem::path MakeBenchFolder(const std::string& name);
+// Where the benchmarks' tasks save their files: in the bench folders' root,
+// so it goes with them.
+std::filesystem::path BenchDownloadFolder();
 
 // main of a benchmark that takes its number of tasks as its one argument.
 int RunWithTaskCount(int argc, char** argv, uint64_t fallback, int (*run)(uint64_t tasks));

@@ -74,7 +74,8 @@ uint64_t CreateCommittedTask(BenchKernel& kernel, const std::u16string& name) {
   static int serial = 0;
   const std::string url = "http://downloads.invalid/file" + std::to_string(++serial) + ".bin";
   BSTR urlText = kernel.AllocString(std::u16string(url.begin(), url.end()));
-  BSTR folder = kernel.AllocString(u"/tmp/tessary-bench-downloads");
+  const std::string downloads = BenchDownloadFolder().string();
+  BSTR folder = kernel.AllocString(std::u16string(downloads.begin(), downloads.end()));
   BSTR nameText = kernel.AllocString(name);
   BSTR none = kernel.AllocString(u"");
   IP2spTask* task = nullptr;
