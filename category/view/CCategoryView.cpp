@@ -297,7 +297,9 @@ void CCategoryView::EnsureOrder() {
 
 // Tasks that are not loaded are ordered by their stored columns: the sort
 // command queries them and applies the order at delivery. Otherwise the
-// order is applied here, and only when it differs.
+// order of a sort property goes through the stepped sort (a large view in
+// slices), any other order is applied here; either announces only a
+// changed order.
 void CCategoryView::Resort() {
   const CCategoryViewSortProperty property = GetSortProperty();
   if (property.HasStorageColumn() && !AreAllTasksLoaded()) {
@@ -308,8 +310,7 @@ void CCategoryView::Resort() {
     }
     return;
   }
-  if (!property.IsEmpty() && tasks_->GetCount() > CViewSortJob::kRunLength) {
-    // A large view re-sorts in slices; only a changed order is announced.
+  if (dynamic_cast<const CSortPropertyTaskOrder*>(order_.get()) != nullptr) {
     auto job = CViewSortJob::FromView(*this, property);
     job->FollowSortGeneration(sortGeneration_);
     job->SetDone([view = ComPtr<CCategoryView>(this)](bool reordered) {
