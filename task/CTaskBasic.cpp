@@ -371,10 +371,7 @@ void CTaskBasic::MarkUnderDestruction() {
 
 // ---- Load level and objects.
 
-bool CTaskBasic::MayHoldRunningSlot() const {
-  const uint32_t status = GetStatusValue();
-  return status == TS_StartPending || status == TS_Started || status == TS_StopPending || status == TS_StartWaiting;
-}
+bool CTaskBasic::MayHoldRunningSlot() const { return MayHoldRunningSlotStatus(GetStatusValue()); }
 
 void CTaskBasic::StoreStatusByte(uint8_t byte) {
   status_ = byte;

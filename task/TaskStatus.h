@@ -35,6 +35,13 @@ constexpr bool IsActiveTaskStatus(uint32_t status) {
          status == TS_Started || status == TS_StopPending || status == TS_Seeding;
 }
 
+// StartPending, Started, StopPending, StartWaiting: a task in one of these
+// may hold a running slot (a waiting one only while it keeps its engine
+// task).
+constexpr bool MayHoldRunningSlotStatus(uint32_t status) {
+  return status == TS_StartPending || status == TS_Started || status == TS_StopPending || status == TS_StartWaiting;
+}
+
 // StandBy, StartWaiting, Stopped, Succeeded, Failed.
 constexpr bool IsIdleTaskStatus(uint32_t status) {
   return status == TS_StandBy || status == TS_StartWaiting || status == TS_Stopped || status == TS_Succeeded ||

@@ -10,11 +10,9 @@ uint32_t CRunningTaskLimit::CountScheduledTasks(const CTaskCache& cache) {
   cache.ForEachMayHoldRunningSlot([&count](CTaskCacheItem& item) {
     const auto* task = dynamic_cast<const CTaskBasic*>(&item);
     if (task == nullptr || task->IsSubTask() || (task->GetFlags() & CTaskBasic::kFreeFromSchedule) != 0) return;
-    const uint32_t status = task->GetStatusValue();
-    if (status == TS_StartPending || status == TS_Started || status == TS_StopPending ||
-        task->IsWaitingWithEngineTask()) {
-      ++count;
-    }
+    // The cache visits only statuses that may hold a slot; a waiting task
+    // holds one only while it keeps its engine task.
+    if (task->GetStatusValue() != TS_StartWaiting || task->IsWaitingWithEngineTask()) ++count;
   });
   return count;
 }

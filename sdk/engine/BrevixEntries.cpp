@@ -280,7 +280,6 @@ BREVIX_EXPORT int QZ_BTStartUpload(const char16_t* seedPath, const char16_t* sav
       const std::string folder = Text(savePath);
       const auto files = brevix::BtTaskFiles(*torrent, folder, std::string(torrent->files.size(), '1'));
       brevix::bt::BtRequest request = brevix::BtRequestOf(Text(seedPath), folder, files);
-      for (auto& file : request.files) file.dataName = file.targetName;
       if (!session->StartUpload(torrent->infoHash, request)) return kBrevixErrorBadArgument;
     }
     engine.uploads().insert(torrent->infoHash);

@@ -12,8 +12,6 @@ namespace {
 
 constexpr uint64_t kPieceLength = 256 * 1024;
 
-std::string Text(std::string_view text) { return std::to_string(text.size()) + ":" + std::string(text); }
-
 }  // namespace
 
 std::optional<TorrentInfo> ReadTorrentFile(const std::string& path) {
@@ -42,12 +40,14 @@ std::string MakeSingleFileTorrent(std::string_view name, uint64_t size) {
     mbedtls_sha1_ret(reinterpret_cast<const unsigned char*>(piece.data()), piece.size(), digest);
     pieces.append(reinterpret_cast<const char*>(digest), sizeof(digest));
   }
-  return "d4:infod6:lengthi" + std::to_string(size) + "e4:name" + Text(name) +
-         "12:piece lengthi" + std::to_string(kPieceLength) + "e6:pieces" + Text(pieces) + "ee";
+  return "d4:infod6:lengthi" + std::to_string(size) + "e4:name" + BencodeString(name) +
+         "12:piece lengthi" + std::to_string(kPieceLength) + "e6:pieces" + BencodeString(pieces) + "ee";
 }
 
 uint8_t ContentByte(uint64_t offset) {
   return static_cast<uint8_t>((offset * 31) ^ (offset >> 9));
 }
+
+std::string BencodeString(std::string_view text) { return std::to_string(text.size()) + ":" + std::string(text); }
 
 }  // namespace brevix

@@ -35,4 +35,7 @@ std::string MakeSingleFileTorrent(std::string_view name, uint64_t size);
 // The simulated content of a download at `offset`.
 uint8_t ContentByte(uint64_t offset);
 
+// `text` as a bencoded string: its length, a colon, the bytes.
+std::string BencodeString(std::string_view text);
+
 }  // namespace brevix

@@ -4,22 +4,19 @@
 #include <fstream>
 #include <system_error>
 
+#include "sdk/engine/Torrent.h"
+
 namespace brevix::bt {
-namespace {
-
-std::string Text(std::string_view text) { return std::to_string(text.size()) + ":" + std::string(text); }
-
-}  // namespace
 
 std::string TorrentFileBytes(std::string_view infoSection, const std::vector<std::string>& trackers) {
   // Keys in the order bencoding requires: "announce", "announce-list", "info".
   std::string bytes = "d";
   if (!trackers.empty()) {
-    bytes += Text("announce") + Text(trackers.front()) + Text("announce-list") + "l";
-    for (const std::string& tracker : trackers) bytes += "l" + Text(tracker) + "e";
+    bytes += BencodeString("announce") + BencodeString(trackers.front()) + BencodeString("announce-list") + "l";
+    for (const std::string& tracker : trackers) bytes += "l" + BencodeString(tracker) + "e";
     bytes += "e";
   }
-  bytes += Text("info");
+  bytes += BencodeString("info");
   bytes.append(infoSection);
   return bytes + "e";
 }

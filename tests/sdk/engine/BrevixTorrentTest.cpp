@@ -9,10 +9,12 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <random>
 #include <sstream>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -259,7 +261,9 @@ TEST_F(BrevixTorrentTest, ScriptingStopsTheRealTransfersAndLeavesTheirTasksAsThe
   ASSERT_EQ(engine_.Control(kBrevixScripted), 0);
   const uint64_t received = uint64_t{Info(task).received};
   EXPECT_EQ(Info(task).state, kEngineStateDownloading);
-  // Still answered after the session is gone, and still the same.
+  // Still answered after the session is gone, and still the same after
+  // more than one of the session's 250 ms polls, with the seed still there.
+  std::this_thread::sleep_for(std::chrono::milliseconds(700));
   EXPECT_EQ(uint64_t{Info(task).received}, received);
   EXPECT_EQ(SubFiles(task).size(), static_cast<size_t>(torrent_->num_files()));
   EXPECT_EQ(BREVIX_ENTRY(engine_, QZ_StopTask)(task), 0);
