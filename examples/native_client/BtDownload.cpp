@@ -11,7 +11,6 @@
 #include "LocalHttpServer.h"
 #include "LocalSeed.h"
 #include "ProgressLine.h"
-#include "TorrentMaker.h"
 #include "tessary/IBtDownloadHelper.h"
 #include "tessary/IBtSeedFileParser.h"
 #include "tessary/IBtTask.h"
@@ -218,18 +217,19 @@ int DownloadTorrent(ITessary* kernel, ITaskMgr* taskMgr, const fs::path& folder,
   // server of the demo's own.
   std::mt19937_64 random{std::random_device{}()};
   const fs::path library = folder / "Library" / kTorrentName;
-  std::vector<TorrentSourceFile> sources;
   for (const DemoFile& file : kDemoFiles) {
-    sources.push_back({file.path, RandomBytes(file.size, random)});
-    if (!WriteBytes(library / Joined(file.path), sources.back().bytes)) return Fail("a demo file could not be written");
+    if (!WriteBytes(library / Joined(file.path), RandomBytes(file.size, random))) {
+      return Fail("a demo file could not be written");
+    }
   }
   const fs::path seedFile = folder / (std::string(kTorrentName) + ".torrent");
   LocalHttpServer tracker(seedFile);
   if (tracker.AnnounceUrl().empty()) return Fail("the local tracker could not listen");
-  if (!WriteBytes(seedFile, MakeMultiFileTorrent(kTorrentName, sources, kPieceLength, tracker.AnnounceUrl()))) {
+  const std::string torrent = MakeTorrentOfFolder(library, tracker.AnnounceUrl(), static_cast<int>(kPieceLength));
+  if (torrent.empty() || !WriteBytes(seedFile, torrent)) {
     return Fail("the torrent could not be written");
   }
-  std::printf("torrent: %s (%zu files from %s), tracker %s\n", seedFile.c_str(), sources.size(), library.c_str(),
+  std::printf("torrent: %s (%zu files from %s), tracker %s\n", seedFile.c_str(), std::size(kDemoFiles), library.c_str(),
               tracker.AnnounceUrl().c_str());
   // The peer the kernel's engine downloads from: the demo's own session
   // seeding the files, which the tracker names.
@@ -275,7 +275,7 @@ int DownloadTorrent(ITessary* kernel, ITaskMgr* taskMgr, const fs::path& folder,
   ULONGLONG id = 0;
   basic->GetId(&id);
   std::printf("task 0x%016llx: %s, %zu of %zu files chosen\n", static_cast<unsigned long long>(id),
-              title.Utf8().c_str(), positions.size(), sources.size());
+              title.Utf8().c_str(), positions.size(), std::size(kDemoFiles));
 
   std::deque<ChosenFile> chosen;
   for (ULONG position : positions) {

@@ -1,9 +1,17 @@
 #include "LocalSeed.h"
 
+#include <algorithm>
 #include <chrono>
+#include <cstdint>
+#include <iterator>
+#include <system_error>
 #include <thread>
+#include <vector>
 
 #include <libtorrent/add_torrent_params.hpp>
+#include <libtorrent/bencode.hpp>
+#include <libtorrent/create_torrent.hpp>
+#include <libtorrent/file_storage.hpp>
 #include <libtorrent/session.hpp>
 #include <libtorrent/torrent_handle.hpp>
 #include <libtorrent/torrent_info.hpp>
@@ -12,6 +20,30 @@
 #include "LoopbackSettings.h"
 
 namespace tessary::example {
+
+std::string MakeTorrentOfFolder(const std::filesystem::path& root, const std::string& announce, int pieceLength) {
+  namespace fs = std::filesystem;
+  std::vector<fs::path> paths;
+  std::error_code error;
+  for (fs::recursive_directory_iterator it(root, error), end; !error && it != end; it.increment(error)) {
+    if (it->is_regular_file()) paths.push_back(it->path());
+  }
+  if (error || paths.empty()) return "";
+  std::sort(paths.begin(), paths.end());
+  lt::file_storage files;
+  for (const fs::path& path : paths) {
+    files.add_file((root.filename() / path.lexically_relative(root)).string(),
+                   static_cast<std::int64_t>(fs::file_size(path)));
+  }
+  lt::create_torrent torrent(files, pieceLength, lt::create_torrent::v1_only);
+  torrent.add_tracker(announce);
+  lt::error_code hashError;
+  lt::set_piece_hashes(torrent, root.parent_path().string(), hashError);
+  if (hashError) return "";
+  std::string bytes;
+  lt::bencode(std::back_inserter(bytes), torrent.generate());
+  return bytes;
+}
 
 struct LocalSeed::Session {
   lt::session session{LoopbackSettings()};

@@ -8,8 +8,14 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <string>
 
 namespace tessary::example {
+
+// A version-1 torrent of the files below `root`, named after it, files in
+// path order, announcing to `announce`; "" when the files could not be
+// read. `pieceLength` 0 lets libtorrent choose.
+std::string MakeTorrentOfFolder(const std::filesystem::path& root, const std::string& announce, int pieceLength = 0);
 
 class LocalSeed {
  public:

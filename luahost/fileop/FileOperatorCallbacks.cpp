@@ -5,6 +5,7 @@
 #include "luahost/callback/CompletionValues.h"
 #include "luahost/frame/LuaClassNames.h"
 #include "luahost/method/LuaHex.h"
+#include "platform/com/Bstr.h"
 #include "utf8/Utf8Codec.h"
 
 namespace tessary::luahost {
@@ -24,8 +25,7 @@ void PushText(lua_State* L, const std::string& text) { lua_pushlstring(L, text.d
 CTaskFileOperatorQueryPlayInfoCallback::CTaskFileOperatorQueryPlayInfoCallback() : CLuaCallbackT(kCompleteOnly) {}
 HRESULT CTaskFileOperatorQueryPlayInfoCallback::OnQueryPlayInfo(ITaskFileOperator* fileOperator, HRESULT result,
                                                                 ULONG value, BSTR text, LONG cookie) {
-  const std::string utf8 =
-      text == nullptr ? std::string() : utf8::Utf16ToUtf8(std::u16string_view(text, SysStringLen(text)));
+  const std::string utf8 = utf8::Utf16ToUtf8(tessary::platform::BstrView(text));
   return Call(0, [&](lua_State* L) {
     PushOperator(L, fileOperator);
     PushInt32(L, result);

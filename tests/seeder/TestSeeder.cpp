@@ -5,19 +5,12 @@
 // then writes TORRENT, so whoever sees the file finds a seed. It seeds until
 // its standard input ends: a script holds it open through io.popen(..., "w").
 
-#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
-#include <iterator>
 #include <limits>
 #include <string>
-#include <vector>
-
-#include <libtorrent/bencode.hpp>
-#include <libtorrent/create_torrent.hpp>
-#include <libtorrent/file_storage.hpp>
 
 #include "LocalHttpServer.h"
 #include "LocalSeed.h"
@@ -27,30 +20,6 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr int kSeedSeconds = 60;
-
-// The torrent's bytes, or "" when the files could not be read.
-std::string MakeTorrent(const fs::path& root, const std::string& announce) {
-  std::vector<fs::path> paths;
-  std::error_code error;
-  for (fs::recursive_directory_iterator it(root, error), end; !error && it != end; it.increment(error)) {
-    if (it->is_regular_file()) paths.push_back(it->path());
-  }
-  if (error || paths.empty()) return "";
-  std::sort(paths.begin(), paths.end());
-  lt::file_storage files;
-  for (const fs::path& path : paths) {
-    files.add_file((root.filename() / path.lexically_relative(root)).string(),
-                   static_cast<std::int64_t>(fs::file_size(path)));
-  }
-  lt::create_torrent torrent(files, 0, lt::create_torrent::v1_only);
-  torrent.add_tracker(announce);
-  lt::error_code hashError;
-  lt::set_piece_hashes(torrent, root.parent_path().string(), hashError);
-  if (hashError) return "";
-  std::string bytes;
-  lt::bencode(std::back_inserter(bytes), torrent.generate());
-  return bytes;
-}
 
 bool Write(const fs::path& path, const std::string& bytes) {
   std::ofstream out(path, std::ios::binary);
@@ -70,7 +39,8 @@ int main(int argc, char** argv) {
   const fs::path staged = torrentPath.string() + ".seeding";
   tessary::example::LocalHttpServer tracker(torrentPath);
   tessary::example::LocalSeed seed;
-  const std::string torrent = tracker.AnnounceUrl().empty() ? "" : MakeTorrent(root, tracker.AnnounceUrl());
+  const std::string announce = tracker.AnnounceUrl();
+  const std::string torrent = announce.empty() ? "" : tessary::example::MakeTorrentOfFolder(root, announce);
   if (torrent.empty() || !Write(staged, torrent) || !seed.Seed(staged, root.parent_path(), kSeedSeconds) ||
       seed.Port() == 0) {
     std::fprintf(stderr, "%s: no seed of %s\n", argv[0], root.c_str());
