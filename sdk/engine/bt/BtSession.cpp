@@ -279,7 +279,11 @@ void BtSession::Impl::Poll() {
       torrent.uploaded = reading.status.all_time_upload;
     }
     if (reading.status.errc && torrent.download) torrent.failure = kBrevixErrorFile;
-    if (reading.progress.size() != torrent.request.files.size()) continue;
+    // Only a download's files tell its end; a magnet's fetch ends with its
+    // metadata, and a torrent without metadata has no files yet.
+    if (!reading.files || !reading.status.has_metadata || reading.progress.size() != torrent.request.files.size()) {
+      continue;
+    }
     bool finished = true;
     for (size_t i = 0; i < reading.progress.size(); ++i) {
       const BtFileRequest& file = torrent.request.files[i];
