@@ -49,5 +49,24 @@ TEST_F(BrevixPeersTest, MagnetTakesTheMetadataAria2Sends) {
       << "the info dictionary byte for byte as the seed has it";
 }
 
+TEST_F(BrevixPeersTest, SeedsFilesThatWereOnDiskBeforeToAria2) {
+  // Complete under their final names, as an import or the user's own files leave them.
+  const fs::path folder = folder_ / "mine";
+  fs::copy(folder_ / "src" / "album", folder, fs::copy_options::recursive);
+  // As the kernel does: a task over them ends at once, seeding takes over.
+  const uint32_t task = CreateBt(folder, std::string(sources_.size(), '1'));
+  ASSERT_EQ(BREVIX_ENTRY(engine_, QZ_StartTask)(task), 0);
+  ASSERT_TRUE(WaitFor([&] { return Finished(task); }));
+  ASSERT_EQ(BREVIX_ENTRY(engine_, QZ_BTStartUpload)(Wide(seedFile_.string()).c_str(), Wide(folder.string()).c_str()),
+            0);
+  ASSERT_EQ(BREVIX_ENTRY(engine_, QZ_DeleteTask)(task), 0);
+  Aria2 leecher(Aria2::LeechArguments(seedFile_, folder_ / "leech"));
+  ASSERT_TRUE(WaitFor([&] { return leecher.Ended(); })) << "aria2 got nothing from the engine";
+  EXPECT_EQ(leecher.ExitCode(), 0);
+  for (const auto& [name, bytes] : sources_) {
+    EXPECT_EQ(ReadFileBytes(folder_ / "leech" / "album" / name), bytes) << name;
+  }
+}
+
 }  // namespace
 }  // namespace tessary::test
