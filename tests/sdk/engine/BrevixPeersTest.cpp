@@ -68,5 +68,33 @@ TEST_F(BrevixPeersTest, SeedsFilesThatWereOnDiskBeforeToAria2) {
   }
 }
 
+TEST_F(BrevixPeersTest, AWiderSelectionDownloadsWhatIsMissingAndKeepsWhatIsThere) {
+  Aria2 seed(Aria2::SeedArguments(seedFile_, folder_ / "src"));
+  const fs::path download = folder_ / "download";
+  const std::string everything(sources_.size(), '1');
+  auto expectAll = [&](uint32_t task) {
+    ASSERT_TRUE(WaitFor([&] { return Finished(task); }));
+    ASSERT_EQ(Info(task).state, kEngineStateFinished);
+    EXPECT_EQ(uint64_t{Info(task).received}, uint64_t{Info(task).fileSize});
+    for (const auto& [name, bytes] : sources_) EXPECT_EQ(ReadFileBytes(download / name), bytes) << name;
+  };
+  // As the kernel widens a selection: the task goes, one with the new selection comes.
+  uint32_t task = CreateBt(download, SelectionWithoutB());
+  ASSERT_EQ(BREVIX_ENTRY(engine_, QZ_StartTask)(task), 0);
+  ASSERT_TRUE(WaitFor([&] { return Finished(task); }));
+  ASSERT_EQ(BREVIX_ENTRY(engine_, QZ_DeleteTask)(task), 0);
+  task = CreateBt(download, everything);
+  ASSERT_EQ(BREVIX_ENTRY(engine_, QZ_StartTask)(task), 0);
+  expectAll(task);
+  ASSERT_EQ(BREVIX_ENTRY(engine_, QZ_DeleteTask)(task), 0);
+
+  // A new task over a folder that already holds one selected file complete.
+  fs::remove(download / "sub" / "b.bin");
+  fs::remove(download / "c.bin");
+  task = CreateBt(download, everything);
+  ASSERT_EQ(BREVIX_ENTRY(engine_, QZ_StartTask)(task), 0);
+  expectAll(task);
+}
+
 }  // namespace
 }  // namespace tessary::test
