@@ -28,12 +28,15 @@
 namespace tessary::test {
 
 // A version-1 torrent of every file below `root` (the torrent is named after
-// it), with pieces of `pieceSize` bytes, written to `torrentPath`.
+// it), with pieces of `pieceSize` bytes, written to `torrentPath`; it names
+// `tracker` when one is given.
 inline std::shared_ptr<lt::torrent_info> MakeTorrent(const std::filesystem::path& root, int pieceSize,
-                                                     const std::filesystem::path& torrentPath) {
+                                                     const std::filesystem::path& torrentPath,
+                                                     const std::string& tracker = "") {
   lt::file_storage files;
   lt::add_files(files, root.string());
   lt::create_torrent torrent(files, pieceSize, lt::create_torrent::v1_only);
+  if (!tracker.empty()) torrent.add_tracker(tracker);
   lt::set_piece_hashes(torrent, root.parent_path().string());
   std::vector<char> bytes;
   lt::bencode(std::back_inserter(bytes), torrent.generate());
