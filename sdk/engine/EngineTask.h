@@ -82,9 +82,18 @@ class EngineTask {
   bool KeepData(TaskFile& file);
   void KeepResumeKeys(const ConfigValues& keys);
   int WriteFile(TaskFile& file, uint64_t bytes);
-  // Puts every selected file that is complete under its target name; fails
-  // the task when one cannot be put there.
+  // Puts every selected file that is complete under its target name, or
+  // under the first numbered form of it that nothing has; fails the task
+  // when one cannot be put there.
   bool PlaceCompleteFiles();
+  bool PlaceUnderFreeName(TaskFile& file);
+  // The content of a file without a data file at `target`, which must be new.
+  bool WriteWholeFile(const TaskFile& file, const std::string& target);
+  // A name a server gave, made visible, or its first numbered form whose
+  // files would meet no entry.
+  void TakeServerName(const std::string& given);
+  // The file's finished name is now that of `target`, and so the task's.
+  void TakeName(TaskFile& file, const std::string& target);
   void Finish();
 
   const Channel channel_;

@@ -4,6 +4,7 @@
 #include <memory>
 #include <vector>
 
+#include "sdk/engine/FileNames.h"
 #include "sdk/engine/SteppedSources.h"
 #include "sdk/engine/TempFiles.h"
 #include "sdk/engine/TextCodec.h"
@@ -68,7 +69,7 @@ std::unique_ptr<EngineTask> MakeP2spTask(const std::string& url, const std::stri
   }
   if (fileName.empty()) {
     std::string path = url.substr(0, url.find_first_of("?#"));
-    fileName = morvale::PercentDecode(path.substr(path.find_last_of('/') + 1), false);
+    fileName = VisibleName(morvale::PercentDecode(path.substr(path.find_last_of('/') + 1), false));
     if (!IsPlainFileName(fileName)) fileName = "download";
   }
   if (!IsPlainFileName(fileName)) {

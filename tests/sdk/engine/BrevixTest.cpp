@@ -6,6 +6,7 @@
 #include <cstring>
 #include <filesystem>
 #include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -199,6 +200,63 @@ TEST_F(BrevixTest, RenameThatCannotMoveTheConfigurationKeepsEveryName) {
   EXPECT_TRUE(fs::exists(folder_ / "a.zip.qznq")) << "the data file is moved back";
   EXPECT_TRUE(fs::exists(folder_ / "a.zip.qznq.cfg"));
   EXPECT_FALSE(fs::exists(folder_ / "b.zip.qznq"));
+}
+
+// A finished download never replaces what has its name: it takes the first
+// numbered name nobody has and reports it as the task's name.
+TEST_F(BrevixTest, CompletionTakesAFreeNameInsteadOfReplacing) {
+  WriteFileBytes(folder_ / "decoy" / "keep", "decoy");
+  fs::create_symlink(folder_ / "decoy" / "absent", folder_ / "link.bin");
+  struct Case {
+    const char* label;
+    const char* name;
+    std::vector<const char*> taken;  // planted first, each holding its own name
+    const char* placed;
+  } cases[] = {
+      {"taken once", "notes.txt", {"notes.txt"}, "notes(1).txt"},
+      {"taken twice", "list.txt", {"list.txt", "list(1).txt"}, "list(2).txt"},
+      {"no extension", "README", {"README"}, "README(1)"},
+      {"dangling link", "link.bin", {}, "link(1).bin"},
+  };
+  for (const Case& row : cases) {
+    SCOPED_TRACE(row.label);
+    for (const char* name : row.taken) WriteFileBytes(folder_ / name, name);
+    uint32_t task = CreateP2sp("http://example.test/x", row.name);
+    ASSERT_EQ(BREVIX_ENTRY(engine_, QZ_StartTask)(task), 0);
+    ASSERT_EQ(engine_.Control(kBrevixComplete, task), 0);
+    QZTaskInfo info = Info(task);
+    EXPECT_EQ(info.state, kEngineStateFinished);
+    EXPECT_STREQ(info.fileName, row.placed);
+    EXPECT_EQ(fs::file_size(folder_ / row.placed), kBrevixSimulatedSize);
+    for (const char* name : row.taken) EXPECT_EQ(ReadFileBytes(folder_ / name), name);
+  }
+  EXPECT_TRUE(fs::is_symlink(folder_ / "link.bin"));
+  EXPECT_FALSE(fs::exists(folder_ / "decoy" / "absent")) << "the link is not followed";
+  // A finished file renamed onto a taken name stays as it is.
+  uint32_t task = CreateP2sp("http://example.test/x", "mine.txt");
+  ASSERT_EQ(BREVIX_ENTRY(engine_, QZ_StartTask)(task), 0);
+  ASSERT_EQ(engine_.Control(kBrevixComplete, task), 0);
+  EXPECT_EQ(BREVIX_ENTRY(engine_, QZ_RenameP2spTaskFile)(task, u"notes.txt"), kBrevixErrorFile);
+  EXPECT_EQ(ReadFileBytes(folder_ / "notes.txt"), "notes.txt");
+  EXPECT_STREQ(Info(task).fileName, "mine.txt");
+}
+
+// A name from the URL that would hide the file, or make it one of the
+// user's dot-files, is made visible.
+TEST_F(BrevixTest, NamesFromTheUrlAreMadeVisible) {
+  WriteFileBytes(folder_ / ".bashrc", "mine");
+  const struct {
+    const char* url;
+    const char* name;
+  } cases[] = {{"http://example.test/.bashrc", "bashrc"}, {"http://example.test/..profile", "profile"}};
+  for (const auto& row : cases) {
+    uint32_t task = CreateP2sp(row.url, "");
+    EXPECT_STREQ(Info(task).fileName, row.name) << row.url;
+    ASSERT_EQ(BREVIX_ENTRY(engine_, QZ_StartTask)(task), 0);
+    ASSERT_EQ(engine_.Control(kBrevixComplete, task), 0);
+    EXPECT_EQ(fs::file_size(folder_ / row.name), kBrevixSimulatedSize) << row.url;
+  }
+  EXPECT_EQ(ReadFileBytes(folder_ / ".bashrc"), "mine");
 }
 
 TEST_F(BrevixTest, EmuleTaskTakesItsSizeFromTheLink) {

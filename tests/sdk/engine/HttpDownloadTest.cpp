@@ -171,6 +171,28 @@ TEST_F(HttpDownloadTest, ServerNameReplacesTheOneFromTheUrlOnlyWhenSafe) {
   EXPECT_TRUE(fs::exists(folder_ / "mine.pdf"));
 }
 
+// A server's name is made visible, and one that is taken becomes the first
+// free numbered name: the user's file of that name stays as it was.
+TEST_F(HttpDownloadTest, ServerNameNeverTakesTheUsersFile) {
+  const std::string body = PatternBytes(2000);
+  WriteFileBytes(folder_ / "taken.pdf", "mine");
+  WriteFileBytes(folder_ / ".bashrc", "mine");
+  server_.Put("/taken", Resource{.body = body, .headers = "Content-Disposition: attachment; filename=taken.pdf\r\n"});
+  server_.Put("/dot", Resource{.body = body, .headers = "Content-Disposition: attachment; filename=.bashrc\r\n"});
+  const struct {
+    const char* path;
+    const char* name;
+  } cases[] = {{"/taken", "taken(1).pdf"}, {"/dot", "bashrc"}};
+  for (const auto& row : cases) {
+    QZTaskInfo info = Download(server_.Url(row.path), "");
+    EXPECT_EQ(info.state, kEngineStateFinished) << row.path;
+    EXPECT_STREQ(info.fileName, row.name);
+    EXPECT_TRUE(ReadFileBytes(folder_ / row.name) == body) << row.path;
+  }
+  EXPECT_EQ(ReadFileBytes(folder_ / "taken.pdf"), "mine");
+  EXPECT_EQ(ReadFileBytes(folder_ / ".bashrc"), "mine");
+}
+
 // The engine-wide proxy and user agent reach the request; "no proxy" is a
 // direct connection.
 TEST_F(HttpDownloadTest, TakesTheProxyAndUserAgentTheKernelSets) {
