@@ -2,6 +2,8 @@
 // Bt and magnet tasks, the states the kernel reads, the "gone" instance, the
 // records it hands out and the control entry that scripts it.
 
+#include <sys/stat.h>
+
 #include <atomic>
 #include <cstring>
 #include <filesystem>
@@ -257,6 +259,55 @@ TEST_F(BrevixTest, NamesFromTheUrlAreMadeVisible) {
     EXPECT_EQ(fs::file_size(folder_ / row.name), kBrevixSimulatedSize) << row.url;
   }
   EXPECT_EQ(ReadFileBytes(folder_ / ".bashrc"), "mine");
+}
+
+// Another local user may plant a link, a second name or a FIFO where the
+// engine keeps a task's files: nothing is written through it, nor waited on.
+TEST_F(BrevixTest, WhatIsPlantedInATasksFilesIsNeverWrittenThrough) {
+  const fs::path decoy = folder_ / "decoy" / "victim";
+  enum class Plant { Link, SecondName, Fifo };
+  struct Case {
+    const char* label;
+    bool emule;
+    const char* name;
+    const char* planted;
+    Plant plant;
+    bool starts;  // a configuration file is replaced; a data file is refused
+  } cases[] = {
+      {"configuration link", false, "a.bin", "a.bin.qznq.cfg", Plant::Link, true},
+      {"data link", false, "b.bin", "b.bin.qznq", Plant::Link, false},
+      {"data second name", false, "c.bin", "c.bin.qznq", Plant::SecondName, false},
+      {"data FIFO", false, "d.bin", "d.bin.qznq", Plant::Fifo, false},
+      {"eMule configuration link", true, "e.bin", "e.bin.qzemule.cfg", Plant::Link, true},
+      {"eMule data link", true, "f.bin", "f.bin.emule.qznq", Plant::Link, false},
+  };
+  for (const Case& row : cases) {
+    SCOPED_TRACE(row.label);
+    WriteFileBytes(decoy, "decoy");
+    const fs::path planted = folder_ / row.planted;
+    if (row.plant == Plant::Link) fs::create_symlink(decoy, planted);
+    if (row.plant == Plant::SecondName) fs::create_hard_link(decoy, planted);
+    if (row.plant == Plant::Fifo) ASSERT_EQ(mkfifo(planted.c_str(), 0600), 0);
+    uint32_t task = 0;
+    if (row.emule) {
+      const std::string link = std::string("ed2k://|file|") + row.name + "|5000|0123456789ABCDEF0123456789ABCDEF|/";
+      ASSERT_EQ(BREVIX_ENTRY(engine_, QZ_CreateEmuleTask)(Wide(link).c_str(), Wide(folder_.string()).c_str(), u"",
+                                                          &task),
+                0);
+    } else {
+      task = CreateP2sp("http://example.test/x", row.name);
+    }
+    ASSERT_EQ(BREVIX_ENTRY(engine_, QZ_StartTask)(task), 0);
+    if (row.starts) {
+      EXPECT_FALSE(fs::is_symlink(planted));
+      ASSERT_EQ(engine_.Control(kBrevixComplete, task), 0);
+      EXPECT_EQ(Info(task).state, kEngineStateFinished);
+    } else {
+      EXPECT_EQ(Info(task).state, kEngineStateFailed);
+      EXPECT_EQ(Info(task).errorCode, kEngineErrorFileNotCreated);
+    }
+    EXPECT_EQ(ReadFileBytes(decoy), "decoy");
+  }
 }
 
 TEST_F(BrevixTest, EmuleTaskTakesItsSizeFromTheLink) {

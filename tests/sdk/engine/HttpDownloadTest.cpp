@@ -2,6 +2,8 @@
 // 127.0.0.1: no control call is made, so the library stays autonomous and
 // every http:// URL goes over the network.
 
+#include <sys/stat.h>
+
 #include <filesystem>
 
 #include <gtest/gtest.h>
@@ -191,6 +193,19 @@ TEST_F(HttpDownloadTest, ServerNameNeverTakesTheUsersFile) {
   }
   EXPECT_EQ(ReadFileBytes(folder_ / "taken.pdf"), "mine");
   EXPECT_EQ(ReadFileBytes(folder_ / ".bashrc"), "mine");
+}
+
+// A FIFO planted where the configuration file of an earlier run would be is
+// never waited on: the download starts and its configuration replaces it.
+TEST_F(HttpDownloadTest, AFifoForTheConfigurationFileDoesNotHoldTheStart) {
+  const std::string body = PatternBytes(1000);
+  server_.Put("/f.bin", Resource{.body = body});
+  const fs::path config = folder_ / "f.bin.qznq.cfg";
+  ASSERT_EQ(mkfifo(config.c_str(), 0600), 0);
+  QZTaskInfo info = Download(server_.Url("/f.bin"), "f.bin");
+  EXPECT_EQ(info.state, kEngineStateFinished);
+  EXPECT_TRUE(ReadFileBytes(folder_ / "f.bin") == body);
+  EXPECT_FALSE(fs::exists(config));
 }
 
 // The engine-wide proxy and user agent reach the request; "no proxy" is a
