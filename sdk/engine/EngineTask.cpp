@@ -69,7 +69,7 @@ bool EngineTask::Running() const { return state_ == kEngineStateDownloading; }
 
 int EngineTask::Start() {
   if (state_ == kEngineStateFinished || Running()) return 0;
-  bool written = true;
+  bool written = FilesAreOwn();
   for (TaskFile& file : files_) {
     if (!file.selected || file.data.empty() || file.placed) continue;
     written = written && EnsureParent(file.data) && (Live() ? KeepData(file) : ResumeFromData(file));
@@ -89,6 +89,17 @@ int EngineTask::Start() {
     Finish();
   }
   return 0;
+}
+
+bool EngineTask::FilesAreOwn() const {
+  if (filesFolder_.empty()) return true;
+  const std::string prefix = filesFolder_.back() == '/' ? filesFolder_ : filesFolder_ + "/";
+  auto own = [&](const std::string& path) {
+    return path.starts_with(prefix) && IsOwnPathBelow(filesFolder_, path.substr(prefix.size()));
+  };
+  return std::all_of(files_.begin(), files_.end(), [&](const TaskFile& file) {
+    return !file.selected || file.placed || (own(file.data) && own(file.target));
+  });
 }
 
 int EngineTask::Stop() {

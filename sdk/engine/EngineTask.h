@@ -49,6 +49,9 @@ class EngineTask {
   // The configuration file written when the task starts; none when empty.
   void SetConfigFile(std::string path, ConfigValues values);
   void SetResumeFile(std::string path, ConfigValues values);
+  // The folder below which a torrent names the files: every entry on the
+  // way to them must be the task's own when the task starts.
+  void SetFilesFolder(std::string folder) { filesFolder_ = std::move(folder); }
   void SetHashes(const std::array<uint8_t, 20>& cid, const std::array<uint8_t, 20>& gcid);
 
   // Engine answers: 0 or an error of DownloadEngineControl.h.
@@ -74,6 +77,7 @@ class EngineTask {
 
  private:
   bool Running() const;
+  bool FilesAreOwn() const;
   bool Live() const { return source_->MovesOnItsOwn(); }
   // Creates the file's data file, or takes up the bytes already in it.
   bool ResumeFromData(TaskFile& file);
@@ -102,6 +106,7 @@ class EngineTask {
   std::unique_ptr<TransferSource> source_;
   std::string configPath_;
   ConfigValues config_;
+  std::string filesFolder_;
   std::string resumePath_;
   ConfigValues resume_;
   std::array<uint8_t, 20> cid_{};

@@ -57,4 +57,24 @@ bool NameTaken(const std::string& path) {
   return lstat(path.c_str(), &status) == 0 || errno != ENOENT;
 }
 
+bool IsOwnPathBelow(const std::string& folder, const std::string& relative) {
+  std::string path = folder;
+  for (size_t start = 0; start <= relative.size();) {
+    size_t end = relative.find('/', start);
+    const bool last = end == std::string::npos;
+    if (last) end = relative.size();
+    if (end > start) {
+      path += "/" + relative.substr(start, end - start);
+      struct stat status {};
+      // What is not there yet is made by whoever opens it.
+      if (lstat(path.c_str(), &status) != 0) return errno == ENOENT;
+      // A folder in a file's place is no way out: opening it as a file fails.
+      const bool own = S_ISDIR(status.st_mode) || (last && S_ISREG(status.st_mode) && status.st_nlink == 1);
+      if (!own) return false;
+    }
+    start = end + 1;
+  }
+  return true;
+}
+
 }  // namespace brevix

@@ -47,4 +47,10 @@ bool MoveWithoutReplacing(const std::string& from, const std::string& to);
 // True when any entry, a dangling link too, has that name.
 bool NameTaken(const std::string& path);
 
+// True when what is opened as `relative` ('/'-separated) below `folder` is
+// the task's own: no entry on the way is a link, the folders are folders,
+// and the file, where there is one yet, is a regular file with one name (or
+// a folder, which no open as a file gets through).
+bool IsOwnPathBelow(const std::string& folder, const std::string& relative);
+
 }  // namespace brevix

@@ -200,6 +200,7 @@ std::unique_ptr<EngineTask> MakeBtTask(const std::string& seedPath, const std::s
   std::string configFolder = std::filesystem::path(seedPath).parent_path().string();
   auto task = std::make_unique<EngineTask>(EngineTask::Channel::CommonP2p, torrent->name,
                                            std::move(files), std::move(source));
+  task->SetFilesFolder(folder);
   task->SetConfigFile(Join(configFolder, hex + std::string(kBtConfigSuffix)), std::move(config));
   task->SetResumeFile(Join(configFolder, hex + std::string(kBtResumeSuffix)),
                       {{std::string(kKeySelection), selection}});
