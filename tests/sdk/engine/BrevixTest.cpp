@@ -310,6 +310,29 @@ TEST_F(BrevixTest, WhatIsPlantedInATasksFilesIsNeverWrittenThrough) {
   }
 }
 
+// The configuration file beside a download is its owner's alone and holds
+// the URL without its user name and password.
+TEST_F(BrevixTest, ConfigurationFileKeepsNoSecretAndIsPrivate) {
+  const struct {
+    const char* url;
+    const char* stored;
+  } cases[] = {
+      {"http://user:secret@example.test/a.zip", "http://example.test/a.zip"},
+      {"ftp://me@example.test:2121/b.zip?x=@", "ftp://example.test:2121/b.zip?x=@"},
+      {"https://example.test/c.zip#@", "https://example.test/c.zip#@"},
+  };
+  int row = 0;
+  for (const auto& c : cases) {
+    const std::string name = "file" + std::to_string(++row);
+    uint32_t task = CreateP2sp(c.url, name);
+    ASSERT_EQ(BREVIX_ENTRY(engine_, QZ_StartTask)(task), 0);
+    const fs::path config = folder_ / (name + ".qznq.cfg");
+    const std::string text = ReadFileBytes(config);
+    EXPECT_NE(text.find(std::string("url=") + c.stored + "\n"), std::string::npos) << text;
+    EXPECT_EQ(fs::status(config).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+  }
+}
+
 TEST_F(BrevixTest, EmuleTaskTakesItsSizeFromTheLink) {
   std::string link = "ed2k://|file|movie.avi|5000|0123456789ABCDEF0123456789ABCDEF|/";
   uint32_t task = 0;
