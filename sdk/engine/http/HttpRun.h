@@ -52,6 +52,9 @@ class HttpRun {
   // At the first byte of the body (or its end, for an empty one): decides
   // where the bytes go and what the answer says of the entity.
   bool StartBody();
+  // Writes the entity's validator and size into the task's configuration
+  // file ("NAME.qznq.cfg" beside "NAME.qznq") before any body byte lands.
+  void KeepResumeKeysBeforeBody(const std::string& validator, uint64_t size) const;
   bool WriteAll(const char* data, size_t length);
   void Fail(uint32_t code);
 
