@@ -146,6 +146,24 @@ void CCategoryMgr::OnTaskChanged(CTaskBasic* task, uint32_t mask) {
   if (category != nullptr) category->Views().NotifyTaskChanged(task, mask);
 }
 
+void CCategoryMgr::FillNewView(CCategoryView& view) {
+  owner_.DCheckCalledOnOwningThread();
+  CTaskMgr* taskMgr = GetTaskMgr();
+  if (!IsInitialized() || taskMgr == nullptr) return;
+  // Collected first: the view's inserted events may reach a sink that
+  // changes the cache.
+  std::vector<ComPtr<CTaskBasic>> tasks;
+  taskMgr->GetTaskCache().ForEachTask([&](CTaskCacheItem& item) {
+    auto* task = dynamic_cast<CTaskBasic*>(&item);
+    if (task == nullptr || task->IsSubTask()) return;
+    if ((task->GetFlags() & CTaskBasic::kBackground) != 0 || task->IsPreDownload()) return;
+    tasks.emplace_back(task);
+  });
+  // The cache walks in no order; the view takes the tasks in id order.
+  std::sort(tasks.begin(), tasks.end(), [](const auto& a, const auto& b) { return a->GetTaskId() < b->GetTaskId(); });
+  for (const ComPtr<CTaskBasic>& task : tasks) view.OnTaskChanged(task.Get(), kChangePlacedAtLoad);
+}
+
 void CCategoryMgr::OnTaskUserReadChanged(CTaskBasic* task) {
   owner_.DCheckCalledOnOwningThread();
   if (!IsInitialized() || task->IsSubTask()) return;

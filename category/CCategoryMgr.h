@@ -78,6 +78,10 @@ class CCategoryMgr : public tessary::platform::ObjectRoot, public ICategoryMgr, 
   // A task changed in the ways `mask` names: the aggregate views, then its
   // category's, re-place it. A background or pre-download task leaves them.
   void OnTaskChanged(CTaskBasic* task, uint32_t mask);
+  // A view just made: every resident top-level task is offered to it, so it
+  // holds at once what its category and filter take. Cost: a walk of the
+  // task cache.
+  void FillNewView(CCategoryView& view);
   // A task's UserRead flag changed; the views holding it recount.
   void OnTaskUserReadChanged(CTaskBasic* task);
   // The task goes (destroyed, or under a group): the views let it go and it

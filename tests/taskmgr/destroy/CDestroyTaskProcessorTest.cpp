@@ -244,8 +244,8 @@ TEST_F(CDestroyBtTaskProcessorTest, KeepAndReportOnlyLeaveFilesAndFolders) {
   EXPECT_TRUE(fs::exists(album / "empty"));
 }
 
-// Guards against a destroyed task staying reachable through the cache, or
-// its events coming in the wrong order.
+// Guards against a destroyed task staying reachable through the cache, not
+// saying it is destroyed, or its events coming in the wrong order.
 TEST(CDestroyTaskProcessorDetachTest, TakesTheTaskOutOfTheCacheWithItsEvents) {
   platform::EmbeddedObject<CTaskMgr> taskMgr;
   CTaskBasic::SetTaskMgr(&taskMgr);
@@ -257,10 +257,12 @@ TEST(CDestroyTaskProcessorDetachTest, TakesTheTaskOutOfTheCacheWithItsEvents) {
   main->SetTaskMgr(&taskMgr);
   task->SetMain(main);
   ASSERT_TRUE(taskMgr.RegisterTask(task.Get()));
+  EXPECT_EQ(task->IsDestroyed(), S_FALSE);
   {
     auto remover = MakeDestroyTaskProcessor(task.Get());
     remover->DetachFromTaskMgr(&taskMgr);
   }
+  EXPECT_EQ(task->IsDestroyed(), S_OK);
   EXPECT_EQ(taskMgr.GetTaskCache().FindTask(42), nullptr);
   EXPECT_EQ(main->GetTaskMgr(), nullptr);
   EXPECT_EQ(log->taskEvents, (std::vector<std::string>{"basic uninitialized 42", "task destroyed 42"}));
