@@ -4,6 +4,8 @@
 // a failure without a size), fed to the answer directly.
 
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 
 #include "tests/tasktypes/SingleFileEngineTable.h"
 #include "tests/tasktypes/p2sp/P2spTaskFixture.h"
@@ -168,6 +170,22 @@ TEST_F(P2spEngineAnswerTest, ARenameOfARunningTaskArrivesWithTheNextAnswer) {
   EXPECT_EQ(task->GetMainData().Name, u"new.bin");
   EXPECT_TRUE(std::filesystem::exists(folder_ / "new.bin.qznq"));
   EXPECT_FALSE(std::filesystem::exists(folder_ / "file.bin.qznq"));
+}
+
+// A file the user has under the task's name stays: the download ends under
+// the first free numbered name, and the task takes it as its name.
+TEST_F(P2spEngineAnswerTest, AFinishedDownloadWhoseNameIsTakenTakesTheNumberedName) {
+  std::filesystem::create_directories(folder_);
+  { std::ofstream(folder_ / "file.bin") << "mine"; }
+  CP2spTask* task = NewTask();
+  const uint32_t handle = StartInEngine(task);
+  task->CTask::GetBasic()->SetStatusField(TS_Started);
+  ASSERT_EQ(engine_.Control(kBrevixComplete, handle), 0);
+  Poll(task);
+  EXPECT_EQ(StatusOf(task), static_cast<uint32_t>(TS_Succeeded));
+  EXPECT_EQ(task->GetMainData().Name, u"file(1).bin");
+  EXPECT_EQ(std::filesystem::file_size(folder_ / "file(1).bin"), kSize);
+  EXPECT_EQ(std::filesystem::file_size(folder_ / "file.bin"), 4u) << "the user's file is untouched";
 }
 
 // Content ids the engine reports become the task's, and a finished
