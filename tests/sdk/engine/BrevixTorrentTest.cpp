@@ -43,6 +43,18 @@ uint16_t FreeLoopbackPort() {
   return ntohs(address.sin_port);
 }
 
+// Whether something listens on the loopback port now.
+bool Listening(uint16_t port) {
+  int socket = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  address.sin_port = htons(port);
+  const bool taken = ::bind(socket, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0;
+  ::close(socket);
+  return taken;
+}
+
 std::string RandomBytes(size_t size, unsigned seed) {
   std::mt19937 generator(seed);
   std::string bytes(size, '\0');
@@ -236,6 +248,19 @@ TEST_F(BrevixTorrentTest, ResumesFromWhatAStoppedDownloadLeftOnDisk) {
   for (const char* name : {"a.bin", "c.bin"}) {
     EXPECT_EQ(ReadFileBytes(PlayPath(task, IndexOf(name))), sources_.at(name)) << name;
   }
+}
+
+// An engine that only downloads over HTTP must open no BitTorrent port.
+TEST_F(BrevixTorrentTest, TheSessionOpensForTheFirstBtTaskOnly) {
+  QZGlobalStat stat{};
+  stat.cbSize = sizeof(stat);
+  ASSERT_EQ(BREVIX_ENTRY(engine_, QZ_QueryGlobalStat)(&stat), 0);
+  ASSERT_EQ(BREVIX_ENTRY(engine_, QZ_SetDownloadSpeedLimit)(100), 0);
+  // libtorrent binds on its own thread a little after the session is made,
+  // so absence is watched for a while.
+  EXPECT_FALSE(WaitFor([&] { return Listening(enginePort_); }, 2)) << "open after QZ_Init";
+  ASSERT_NE(CreateBt(folder_ / "download", SelectionWithoutB()), 0u);
+  EXPECT_TRUE(WaitFor([&] { return Listening(enginePort_); }));
 }
 
 TEST_F(BrevixTorrentTest, AFileThatCannotTakeItsNameFailsTheTask) {
