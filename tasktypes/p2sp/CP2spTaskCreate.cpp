@@ -16,6 +16,7 @@
 #include "tasktypes/p2sp/CP2spTask.h"
 #include "tasktypes/p2sp/IP2spTaskImporterResult.h"
 #include "tasktypes/p2sp/IssueServerLink.h"
+#include "tasktypes/p2sp/P2spUrlRecord.h"
 
 namespace QzTessary {
 
@@ -45,6 +46,10 @@ HRESULT CP2spTask::CreateAndAttach(CTaskBasic* basic, CTaskMgr* taskMgr, const P
 HRESULT CP2spTask::Build(CTaskMgr* taskMgr, const P2spTaskHooks* hooks, const BuildArguments& arguments,
                          tessary::platform::ComPtr<CP2spTask>& out) {
   if (taskMgr == nullptr) return E_FAIL;
+  if (!IsTaskUrl(arguments.url, static_cast<ULONG>(arguments.urlCodePage))) {
+    tessary::platform::LogCause("a P2sp task is refused: its URL does not parse");
+    return E_INVALIDARG;
+  }
   std::u16string name = arguments.name;
   if (!name.empty()) {
     tessary::SanitizeFileName(name);

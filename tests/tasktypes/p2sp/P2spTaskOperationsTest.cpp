@@ -17,6 +17,35 @@ class P2spTaskOperationsTest : public P2spTaskFixture {
   bool Exists(const std::string& name) const { return std::filesystem::exists(folder_ / name); }
 };
 
+// A text that is no URL would become a task the engine can only fail (or,
+// scripted, make content up for).
+TEST_F(P2spTaskOperationsTest, CreateRefusesAUrlThatDoesNotParse) {
+  struct Row {
+    const char16_t* url;
+    HRESULT expected;
+  } rows[] = {
+      {u"not a url", E_INVALIDARG},
+      {u"htp:/x/y.txt", E_INVALIDARG},
+      {u"::::", E_INVALIDARG},
+      {u"http://", E_INVALIDARG},
+      {u"http://host:99999/a", E_INVALIDARG},
+      {u"file://", E_INVALIDARG},
+      {u"http://example.invalid/a.bin", S_OK},
+      {u"ftp://user@example.invalid:21/a.bin", S_OK},
+      {u"file:///tmp/a.bin", S_OK},
+      // Parsed, though of a scheme no engine fetches: the engine fails it.
+      {u"gopher://example.invalid/a.bin", S_OK},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(std::string(row.url, row.url + std::char_traits<char16_t>::length(row.url)));
+    platform::BstrHolder url(row.url), folder(Folder().c_str()), name(u"a.bin");
+    P2spCreateRequest request{.url = url.Get(), .savePath = folder.Get(), .name = name.Get()};
+    platform::ComPtr<CP2spTask> task;
+    EXPECT_EQ(CP2spTask::Create(&taskMgr_, &hooks_, request, task), row.expected);
+    EXPECT_EQ(task.Get() != nullptr, row.expected == S_OK);
+  }
+}
+
 // Guards against a rename that ignores the fixed name, lets a name climb
 // out of the folder, or answers S_OK while the name never changes.
 TEST_F(P2spTaskOperationsTest, SetFileNameWithoutAnEngineTask) {
