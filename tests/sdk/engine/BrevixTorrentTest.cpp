@@ -104,6 +104,19 @@ TEST_F(BrevixTorrentTest, ResumesFromWhatAStoppedDownloadLeftOnDisk) {
   }
 }
 
+// An engine that only downloads over HTTP must open no BitTorrent port.
+TEST_F(BrevixTorrentTest, TheSessionOpensForTheFirstBtTaskOnly) {
+  QZGlobalStat stat{};
+  stat.cbSize = sizeof(stat);
+  ASSERT_EQ(BREVIX_ENTRY(engine_, QZ_QueryGlobalStat)(&stat), 0);
+  ASSERT_EQ(BREVIX_ENTRY(engine_, QZ_SetDownloadSpeedLimit)(100), 0);
+  // libtorrent binds on its own thread a little after the session is made,
+  // so absence is watched for a while.
+  EXPECT_FALSE(WaitFor([&] { return Listening(enginePort_); }, 2)) << "open after QZ_Init";
+  ASSERT_NE(CreateBt(folder_ / "download", SelectionWithoutB()), 0u);
+  EXPECT_TRUE(WaitFor([&] { return Listening(enginePort_); }));
+}
+
 TEST_F(BrevixTorrentTest, AFileThatCannotTakeItsNameFailsTheTask) {
   LocalTorrentPeer seed;
   seed.Seed(torrent_, folder_ / "src");

@@ -41,6 +41,18 @@ inline uint16_t FreeLoopbackPort() {
   return ntohs(address.sin_port);
 }
 
+// Whether something listens on the loopback port now.
+inline bool Listening(uint16_t port) {
+  int socket = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  address.sin_port = htons(port);
+  const bool taken = ::bind(socket, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0;
+  ::close(socket);
+  return taken;
+}
+
 // An HTTP tracker on 127.0.0.1 that hands every announcing peer the others
 // of its torrent, compact, and nothing else.
 class LoopbackTracker {

@@ -179,6 +179,19 @@ TEST_F(HttpDownloadTest, FailuresMapToTheEngineCodes) {
   EXPECT_FALSE(fs::exists("/etc/passwd.qznq"));
 }
 
+// An engine that makes bytes up for what it cannot fetch reports a download
+// that never happened as a success.
+TEST_F(HttpDownloadTest, AUrlOfNoSchemeItFetchesFailsWithNothingMadeUp) {
+  for (const char* url : {"not a url", "htp:/x/y.txt", "::::", "gopher://127.0.0.1/x"}) {
+    SCOPED_TRACE(url);
+    QZTaskInfo info = Download(url, "made-up.bin");
+    EXPECT_EQ(info.state, kEngineStateFailed);
+    EXPECT_EQ(info.errorCode, kBrevixFailureUnknownScheme);
+    EXPECT_EQ(uint64_t{info.received}, 0u);
+    EXPECT_FALSE(fs::exists(folder_ / "made-up.bin"));
+  }
+}
+
 TEST_F(HttpDownloadTest, ServerNameReplacesTheOneFromTheUrlOnlyWhenSafe) {
   const std::string body = PatternBytes(3000);
   server_.Put("/get?id=1", Resource{.body = body, .headers = "Content-Disposition: attachment; filename=\"report 2026.pdf\"\r\n"});

@@ -143,20 +143,26 @@ TEST(CDestroyTaskProcessorTest, PathsLeadingOutOfTheTaskFilesAreRefused) {
   }
 }
 
-TEST(CDestroyTaskProcessorTest, PathsComeFromTheLoadedMainObject) {
-  const fs::path save = MakeTempDir("loaded");
-  TouchFile(save / "movie.mkv");
-  platform::ComPtr<CTaskBasic> task = MakeTask(1, TT_P2sp, TS_Succeeded);
-  auto* main = new TestTask;
-  main->data.SavePath = WidePath(save) + u"/";
-  main->data.Name = u"movie.mkv";
-  task->SetMain(main);
-  auto remover = MakeDestroyTaskProcessor(task.Get());
-  ASSERT_TRUE(remover->LoadPathFromTask());
-  remover->RemoveFiles(TFDO_Delete);
-  EXPECT_TRUE(remover->GetRemoveResult());
-  EXPECT_FALSE(fs::exists(save / "movie.mkv"));
-  task->SetMain(nullptr);
+// A task that never made its files must not delete another task's file
+// under the same name.
+TEST(CDestroyTaskProcessorTest, PathsComeFromTheLoadedMainObjectThatMadeItsFiles) {
+  for (bool created : {true, false}) {
+    SCOPED_TRACE(created ? "files created" : "no file created");
+    const fs::path save = MakeTempDir("loaded");
+    TouchFile(save / "movie.mkv");
+    platform::ComPtr<CTaskBasic> task = MakeTask(1, TT_P2sp, TS_Succeeded);
+    auto* main = new TestTask;
+    main->data.SavePath = WidePath(save) + u"/";
+    main->data.Name = u"movie.mkv";
+    if (created) main->data.Flags |= TaskMainData::kFileCreated;
+    task->SetMain(main);
+    auto remover = MakeDestroyTaskProcessor(task.Get());
+    ASSERT_TRUE(remover->LoadPathFromTask());
+    remover->RemoveFiles(TFDO_Delete);
+    EXPECT_TRUE(remover->GetRemoveResult());
+    EXPECT_EQ(fs::exists(save / "movie.mkv"), !created);
+    task->SetMain(nullptr);
+  }
 
   platform::ComPtr<CTaskBasic> unloaded = MakeTask(2, TT_Emule, TS_Stopped);
   EXPECT_FALSE(MakeDestroyTaskProcessor(unloaded.Get())->LoadPathFromTask()) << "paths must come from storage";

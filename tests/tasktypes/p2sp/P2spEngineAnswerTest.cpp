@@ -95,20 +95,21 @@ TEST_F(P2spEngineAnswerTest, OnlyASafeEngineFileNameBecomesTheTaskName) {
   struct Row {
     const char* label;
     const char* engineName;
-    const char16_t* name;
+    const char16_t* name;  // null: the task keeps its name
   };
   const Row rows[] = {
       {"a plain name is taken", "renamed.bin", u"renamed.bin"},
-      {"a parent reference is refused", "..", u"file.bin"},
-      {"a path climbing out is refused", "../../etc/passwd", u"file.bin"},
-      {"a path into a subfolder is refused", "sub/file.bin", u"file.bin"},
-      {"a Windows separator is refused", "..\\evil.bin", u"file.bin"},
-      {"a control character is refused", "bad\x01name", u"file.bin"},
-      {"an empty name keeps the name", "", u"file.bin"},
+      {"a parent reference is refused", "..", nullptr},
+      {"a path climbing out is refused", "../../etc/passwd", nullptr},
+      {"a path into a subfolder is refused", "sub/file.bin", nullptr},
+      {"a Windows separator is refused", "..\\evil.bin", nullptr},
+      {"a control character is refused", "bad\x01name", nullptr},
+      {"an empty name keeps the name", "", nullptr},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.label);
     CP2spTask* task = NewTask();
+    const std::u16string before = task->GetMainData().Name;
     StartInEngine(task);
     task->CTask::GetBasic()->SetStatusField(TS_Started);
     QZTaskInfo info{};
@@ -119,7 +120,7 @@ TEST_F(P2spEngineAnswerTest, OnlyASafeEngineFileNameBecomesTheTaskName) {
     QZTaskIndex index{};
     index.cbSize = sizeof(index);
     task->ApplyEngineTaskInfo(0, &info, nullptr, &index);
-    EXPECT_EQ(task->GetMainData().Name, row.name);
+    EXPECT_EQ(task->GetMainData().Name, row.name != nullptr ? std::u16string(row.name) : before);
   }
 }
 
