@@ -195,6 +195,12 @@ bool EngineTask::KeepData(TaskFile& file) {
   std::error_code error;
   const uint64_t onDisk = std::filesystem::file_size(file.data, error);
   file.received = error ? 0 : onDisk;
+  if (source_->MakesItsOwnFiles()) {
+    // An empty one holds nothing to continue.
+    std::error_code removed;
+    if (!error && onDisk == 0) std::filesystem::remove(file.data, removed);
+    return !removed;
+  }
   return static_cast<bool>(std::ofstream(file.data, std::ios::binary | std::ios::app));
 }
 
