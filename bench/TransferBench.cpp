@@ -18,6 +18,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <optional>
 #include <random>
 #include <string>
 #include <thread>
@@ -137,7 +138,9 @@ class Engine {
       std::this_thread::sleep_for(std::chrono::milliseconds(2));
       info = QZTaskInfo{};
       info.cbSize = sizeof(info);
-      if (query(task, &info) != 0 || info.state == kEngineStateFailed) Fail("the engine's download failed");
+      if (query(task, &info) != 0 || info.state == kEngineStateFailed) {
+        Fail("the engine's download failed with " + std::to_string(info.errorCode));
+      }
     } while (info.state != kEngineStateFinished);
     const Figure figure{std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(),
                         CpuSeconds(RUSAGE_SELF) - cpuBefore};
@@ -186,6 +189,8 @@ void MakeTorrent(const fs::path& file, const std::string& tracker, const fs::pat
 }
 
 int Run(size_t mebibytes) {
+  // Each line as it is measured, also into a pipe.
+  std::setvbuf(stdout, nullptr, _IOLBF, 0);
   if (!test::Aria2::Installed()) Fail("aria2 is missing: bash scripts/deps installs it");
   setenv("TESSARY_BT_PEER_DISCOVERY", "off", 1);
   const fs::path folder = MakeBenchFolder("transfer");
@@ -204,9 +209,12 @@ int Run(size_t mebibytes) {
     return where;
   };
 
-  test::PythonServer server(kServer, served.string());
-  if (server.port() == 0) Fail("the HTTP server did not start");
-  const std::string url = "http://127.0.0.1:" + std::to_string(server.port()) + "/file.bin";
+  // The servers and the seed live until the program ends, and end with it
+  // also when a failure ends it early.
+  static std::optional<test::PythonServer> server;
+  server.emplace(kServer, served.string());
+  if (server->port() == 0) Fail("the HTTP server did not start");
+  const std::string url = "http://127.0.0.1:" + std::to_string(server->port()) + "/file.bin";
   std::printf("HTTP, %zu MiB from one loopback server, median of %d:\n", mebibytes, kRuns);
   const Figure http = Median([&] {
     const fs::path where = fresh();
@@ -231,11 +239,13 @@ int Run(size_t mebibytes) {
   Compare("engine", http, aria2Http);
   std::printf("  engine: %.2f of curl's speed\n", curl.seconds / http.seconds);
 
-  test::LoopbackTracker tracker;
-  if (tracker.AnnounceUrl().empty()) Fail("the tracker did not start");
+  static std::optional<test::LoopbackTracker> tracker;
+  tracker.emplace();
+  if (tracker->AnnounceUrl().empty()) Fail("the tracker did not start");
   const fs::path torrent = folder / "file.torrent";
-  MakeTorrent(served / "file.bin", tracker.AnnounceUrl(), torrent);
-  test::Aria2 seed(test::Aria2::SeedArguments(torrent, served));
+  MakeTorrent(served / "file.bin", tracker->AnnounceUrl(), torrent);
+  static std::optional<test::Aria2> seed;
+  seed.emplace(test::Aria2::SeedArguments(torrent, served));
   std::printf("BitTorrent, %zu MiB from one aria2 seed on loopback, median of %d:\n", mebibytes, kRuns);
   const Figure bt = Median([&] {
     const fs::path where = fresh();
@@ -252,7 +262,7 @@ int Run(size_t mebibytes) {
           QZPeerInfo peer{};
           peer.cbSize = sizeof(peer);
           peer.ip = "127.0.0.1";
-          peer.tcpPort = seed.Port();
+          peer.tcpPort = seed->Port();
           engine.Entry<QZ_AddPeerFunction>("QZ_AddPeer")(task, kEngineWholeTask, &peer);
         });
   });
