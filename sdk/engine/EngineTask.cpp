@@ -235,6 +235,15 @@ void EngineTask::KeepResumeKeys(const ConfigValues& keys) {
 }
 
 bool EngineTask::KeepData(TaskFile& file) {
+  if (source_->MakesItsOwnFiles()) {
+    // An empty one holds nothing to continue.
+    std::error_code error;
+    const uint64_t onDisk = std::filesystem::file_size(file.data, error);
+    file.received = error ? 0 : onDisk;
+    std::error_code removed;
+    if (!error && onDisk == 0) std::filesystem::remove(file.data, removed);
+    return !removed;
+  }
   FileHandle data = OpenOwnFile(file.data, O_WRONLY | O_CREAT);
   std::optional<uint64_t> onDisk = data.Size();
   file.received = onDisk.value_or(0);

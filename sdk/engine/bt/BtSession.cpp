@@ -144,6 +144,9 @@ class BtTransfer final : public TransferSource {
       : impl_(std::move(impl)), hash_(hash), claim_(claim) {}
   ~BtTransfer() override { impl_->Drop(hash_, claim_); }
   bool MovesOnItsOwn() const override { return true; }
+  // libtorrent checks the files it finds before it writes, and cannot read
+  // an empty one.
+  bool MakesItsOwnFiles() const override { return true; }
   bool Read(uint64_t, char*, size_t) override { return false; }
   void Start(const std::vector<TaskFile>&) override { impl_->SetRunning(hash_, true); }
   void Stop() override { impl_->SetRunning(hash_, false); }

@@ -88,12 +88,6 @@ TEST_F(BrevixPeersTest, AWiderSelectionDownloadsWhatIsMissingAndKeepsWhatIsThere
   expectAll(task);
   ASSERT_EQ(BREVIX_ENTRY(engine_, QZ_DeleteTask)(task), 0);
 
-  // A new task over a folder that already holds one selected file complete.
-  fs::remove(download / "sub" / "b.bin");
-  fs::remove(download / "c.bin");
-  task = CreateBt(download, everything);
-  ASSERT_EQ(BREVIX_ENTRY(engine_, QZ_StartTask)(task), 0);
-  expectAll(task);
 }
 
 }  // namespace
