@@ -554,6 +554,59 @@ TEST_P(PrivateSpaceByPathTest, OnlyTheOwnerReachesThePrivateSpaceOnAnyPath) {
   ASSERT_NO_FATAL_FAILURE(StopSession());
 }
 
+// Tasks loaded before the categories name categories nobody knows yet, so
+// none of them opens, not even to the owner, until the categories are in.
+TEST_P(PrivateSpaceByPathTest, TasksLoadedBeforeTheirCategoriesStayClosedUntilTheCategoriesAreLoaded) {
+  ASSERT_NO_FATAL_FAILURE(FillSpace());
+  const Session session = GetParam();
+  ASSERT_NO_FATAL_FAILURE(StartSession());
+  ASSERT_NO_FATAL_FAILURE(LogInAs(session));
+  ASSERT_EQ(taskMgr_->LoadInitiallyAsync(&taskLoad_, 2), S_OK);
+  ASSERT_TRUE(library_.PumpUntil([&] { return taskLoad_.done; }));
+  EXPECT_TRUE(taskLoad_.items.empty()) << "every stored task names a category";
+  ITaskBasic* task = nullptr;
+  EXPECT_EQ(taskMgr_->GetTaskFromId(space_.sharedTask, &task), E_ACCESSDENIED);
+  IEnumTask* tasks = nullptr;
+  ASSERT_EQ(taskMgr_->EnumTask(0, &tasks), S_OK);
+  EXPECT_EQ(Marks(tasks), Reached{});
+
+  CategoryLoad categories;
+  ASSERT_EQ(categoryMgr_->LoadInitiallyAsync(&categories, 1), S_OK);
+  ASSERT_TRUE(library_.PumpUntil([&] { return categories.done; }));
+  tasks = nullptr;
+  ASSERT_EQ(taskMgr_->EnumTask(0, &tasks), S_OK);
+  const Reached expected = session == Session::kOwner ? Reached{"shared task", "private task", "inner task"}
+                                                      : Reached{"shared task"};
+  EXPECT_EQ(Marks(tasks), expected);
+  ASSERT_NO_FATAL_FAILURE(StopSession());
+}
+
+// The check is made at each call: a task the owner held closes when another
+// user logs in on the same kernel, and opens again for the owner.
+TEST_F(PrivateSpaceByPathTest, ATaskHeldAcrossAChangeOfUserClosesWithIt) {
+  ASSERT_NO_FATAL_FAILURE(FillSpace());
+  ASSERT_NO_FATAL_FAILURE(StartSession());
+  ASSERT_NO_FATAL_FAILURE(LogInAs(Session::kOwner));
+  ASSERT_NO_FATAL_FAILURE(LoadStored());
+  ITaskBasic* held = nullptr;
+  ASSERT_EQ(taskMgr_->GetTaskFromId(space_.privateTask, &held), S_OK);
+  ASSERT_NO_FATAL_FAILURE(LogInAs(Session::kOtherUser));
+  TaskLoad refused;
+  EXPECT_EQ(taskMgr_->LoadTaskAsync(&held, 1, 0, &refused, 1), E_ACCESSDENIED);
+  EXPECT_FALSE(refused.done) << "a refused load never calls back";
+  ITaskBasic* again = nullptr;
+  EXPECT_EQ(taskMgr_->GetTaskFromId(space_.privateTask, &again), E_ACCESSDENIED);
+
+  ASSERT_NO_FATAL_FAILURE(LogInAs(Session::kOwner));
+  TaskLoad load;
+  ASSERT_EQ(taskMgr_->LoadTaskAsync(&held, 1, 0, &load, 2), S_OK);
+  ASSERT_TRUE(library_.PumpUntil([&] { return load.done; }));
+  ASSERT_EQ(load.items.size(), 1u);
+  load.items.front()->Release();
+  held->Release();
+  ASSERT_NO_FATAL_FAILURE(StopSession());
+}
+
 INSTANTIATE_TEST_SUITE_P(Sessions, PrivateSpaceByPathTest,
                          testing::Values(Session::kOwner, Session::kNoLogin, Session::kOtherUser),
                          [](const testing::TestParamInfo<Session>& info) { return SessionName(info.param); });
