@@ -202,9 +202,26 @@ void EngineTask::Sync() {
   }
   if (report.phase == TransferReport::Phase::Failed) {
     Fail(report.errorCode);
+    RemoveEmptyLeftovers();
   } else if (report.phase == TransferReport::Phase::Finished && PlaceCompleteFiles()) {
     Finish();
   }
+}
+
+void EngineTask::RemoveEmptyLeftovers() {
+  std::error_code error;
+  for (const TaskFile& file : files_) {
+    if (file.data.empty() || file.placed) continue;
+    const uint64_t onDisk = std::filesystem::file_size(file.data, error);
+    if (!error && onDisk != 0) return;
+  }
+  std::error_code ignored;
+  for (const TaskFile& file : files_) {
+    if (!file.data.empty() && !file.placed) std::filesystem::remove(file.data, ignored);
+  }
+  if (!configPath_.empty()) std::filesystem::remove(configPath_, ignored);
+  if (!resumePath_.empty()) std::filesystem::remove(resumePath_, ignored);
+  filesCreated_ = false;
 }
 
 void EngineTask::KeepResumeKeys(const ConfigValues& keys) {

@@ -85,6 +85,8 @@ class EngineTask {
   // continue the download.
   bool KeepData(TaskFile& file);
   void KeepResumeKeys(const ConfigValues& keys);
+  // A failed task that holds no byte on disk leaves no file behind.
+  void RemoveEmptyLeftovers();
   int WriteFile(TaskFile& file, uint64_t bytes);
   // Puts every selected file that is complete under its target name, or
   // under the first numbered form of it that nothing has; fails the task

@@ -93,6 +93,8 @@ enum class Claim { kDownload, kMetadata };
 // One torrent of the session and who holds it.
 struct Torrent {
   lt::torrent_handle handle;  // invalid until libtorrent added it
+  lt::add_torrent_params params;  // what is asked of libtorrent, again on a restart of a refused add
+  bool adding = false;        // asked, and libtorrent has not answered
   bool download = false;      // a Bt task downloads it
   bool metadata = false;      // a magnet task fetches its metadata
   bool upload = false;        // the kernel seeds it
@@ -120,6 +122,7 @@ struct BtSession::Impl {
   void OnMetadata(const lt::torrent_handle& handle);
   Torrent* FindByHandle(const lt::torrent_handle& handle) TESSARY_REQUIRES(lock);
   void Apply(Torrent& torrent) TESSARY_REQUIRES(lock);
+  void Add(Torrent& torrent) TESSARY_REQUIRES(lock);
   // Takes a claim back; a torrent nobody holds leaves the session.
   void Drop(const InfoHash& hash, Claim claim);
   void Release(std::map<InfoHash, Torrent>::iterator found) TESSARY_REQUIRES(lock);
@@ -193,13 +196,20 @@ void BtSession::Impl::Apply(Torrent& torrent) {
   }
 }
 
+void BtSession::Impl::Add(Torrent& torrent) {
+  torrent.adding = true;
+  session->async_add_torrent(torrent.params);
+}
+
 void BtSession::Impl::Dispatch(lt::alert* alert) {
   if (auto* added = lt::alert_cast<lt::add_torrent_alert>(alert)) {
     const lt::sha1_hash v1 = added->params.ti ? added->params.ti->info_hashes().v1 : added->params.info_hashes.v1;
     tessary::platform::MutexLock guard(lock);
     auto found = torrents.find(HashOf(v1));
     if (found == torrents.end()) return;
+    found->second.adding = false;
     if (added->error) {
+      // Refused: nothing of it is in libtorrent, so nothing holds its place.
       found->second.failure = kBrevixErrorBadArgument;
       if (!found->second.Claimed()) torrents.erase(found);
       return;
@@ -307,7 +317,11 @@ void BtSession::Impl::Poll() {
       torrent.uploaded = reading.status.all_time_upload;
     }
     if (reading.status.errc && torrent.download) torrent.failure = kBrevixErrorFile;
-    if (reading.progress.size() != torrent.request.files.size()) continue;
+    // Only a download's files tell its end; a magnet's fetch ends with its
+    // metadata, and a torrent without metadata has no files yet.
+    if (!reading.files || !reading.status.has_metadata || reading.progress.size() != torrent.request.files.size()) {
+      continue;
+    }
     bool finished = true;
     for (size_t i = 0; i < reading.progress.size(); ++i) {
       const BtFileRequest& file = torrent.request.files[i];
@@ -330,10 +344,9 @@ void BtSession::Impl::Poll() {
 
 void BtSession::Impl::Release(std::map<InfoHash, Torrent>::iterator found) {
   Torrent& torrent = found->second;
-  if (torrent.Claimed()) return;
   // Still being added: the add's alert takes it out again.
-  if (!torrent.handle.is_valid()) return;
-  session->remove_torrent(torrent.handle);
+  if (torrent.Claimed() || torrent.adding) return;
+  if (torrent.handle.is_valid()) session->remove_torrent(torrent.handle);
   torrents.erase(found);
 }
 
@@ -362,7 +375,11 @@ void BtSession::Impl::SetRunning(const InfoHash& hash, bool running) {
   if (running && torrent.failure != 0) {
     // A restart tries again what failed.
     torrent.failure = 0;
-    if (torrent.handle.is_valid()) torrent.handle.clear_error();
+    if (torrent.handle.is_valid()) {
+      torrent.handle.clear_error();
+    } else if (!torrent.adding) {
+      Add(torrent);
+    }
   }
   if (running && torrent.download && !OpensOwnFiles(torrent.request, hash)) {
     // Planted since the add: the download stays paused.
@@ -465,13 +482,13 @@ std::unique_ptr<TransferSource> BtSession::Download(const BtRequest& request, in
     return nullptr;
   }
   params.ti = std::move(info);
+  torrent.params = std::move(params);
   torrent.download = true;
   torrent.request = request;
   {
     tessary::platform::MutexLock guard(impl_->lock);
     if (impl_->closed || impl_->torrents.count(hash) != 0) return nullptr;
-    impl_->torrents.emplace(hash, std::move(torrent));
-    impl_->session->async_add_torrent(std::move(params));
+    impl_->Add(impl_->torrents.emplace(hash, std::move(torrent)).first->second);
   }
   error = 0;
   return std::make_unique<BtTransfer>(impl_, hash, Claim::kDownload);
@@ -493,13 +510,13 @@ std::unique_ptr<TransferSource> BtSession::FetchMetadata(const std::string& link
   params.flags |= lt::torrent_flags::upload_mode;
   const InfoHash hash = HashOf(params.info_hashes.v1);
   Torrent torrent;
+  torrent.params = std::move(params);
   torrent.metadata = true;
   torrent.torrentPath = torrentPath;
   torrent.files.assign(1, TransferReport::File{});
   tessary::platform::MutexLock guard(impl_->lock);
   if (impl_->closed || impl_->torrents.count(hash) != 0) return nullptr;
-  impl_->torrents.emplace(hash, std::move(torrent));
-  impl_->session->async_add_torrent(std::move(params));
+  impl_->Add(impl_->torrents.emplace(hash, std::move(torrent)).first->second);
   error = 0;
   return std::make_unique<BtTransfer>(impl_, hash, Claim::kMetadata);
 }
@@ -530,13 +547,13 @@ bool BtSession::StartUpload(const InfoHash& hash, const BtRequest& request) {
   }
   params.ti = std::move(info);
   Torrent torrent;
+  torrent.params = std::move(params);
   torrent.upload = true;
   torrent.request = request;
   tessary::platform::MutexLock guard(impl_->lock);
   if (impl_->closed) return false;
   if (impl_->torrents.count(hash) != 0) return true;  // another call was first
-  impl_->torrents.emplace(hash, std::move(torrent));
-  impl_->session->async_add_torrent(std::move(params));
+  impl_->Add(impl_->torrents.emplace(hash, std::move(torrent)).first->second);
   return true;
 }
 

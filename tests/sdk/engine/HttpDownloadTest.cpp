@@ -128,9 +128,11 @@ TEST_F(HttpDownloadTest, FollowsARedirectWithoutTakingTheCookieToAnotherHost) {
   EXPECT_EQ(requests[1].headers.count("cookie"), 0u) << "another host gets no cookie";
 }
 
-// Each row is a download that cannot succeed; its failure code says why.
+// Each row is a download that cannot succeed; its failure code says why,
+// and having received nothing it leaves nothing behind.
 TEST_F(HttpDownloadTest, FailuresMapToTheEngineCodes) {
   server_.Put("/gone", Resource{.status = 410});
+  server_.Put("/forbidden", Resource{.status = 403});
   server_.Put("/loop", Resource{.status = 302, .location = "/loop"});
   server_.Put("/local", Resource{.status = 302, .location = "file:///etc/passwd"});
   struct Case {
@@ -140,15 +142,19 @@ TEST_F(HttpDownloadTest, FailuresMapToTheEngineCodes) {
   } cases[] = {
       {"missing", server_.Url("/missing"), 404},
       {"gone", server_.Url("/gone"), 410},
+      {"forbidden", server_.Url("/forbidden"), 403},
       {"redirect loop", server_.Url("/loop"), kBrevixFailureRedirects},
       {"redirect to a local file", server_.Url("/local"), kBrevixFailureRedirects},
       {"no server", "http://127.0.0.1:1/x", kBrevixFailureConnect},
   };
   for (const Case& row : cases) {
     SCOPED_TRACE(row.label);
-    QZTaskInfo info = Download(row.url, std::string("f-") + std::to_string(&row - cases));
+    const std::string name = std::string("f-") + std::to_string(&row - cases);
+    QZTaskInfo info = Download(row.url, name);
     EXPECT_EQ(info.state, kEngineStateFailed);
     EXPECT_EQ(info.errorCode, row.code);
+    EXPECT_FALSE(fs::exists(folder_ / (name + ".qznq")));
+    EXPECT_FALSE(fs::exists(folder_ / (name + ".qznq.cfg")));
   }
   EXPECT_FALSE(fs::exists("/etc/passwd.qznq"));
 }
