@@ -3,13 +3,14 @@
 #include <fcntl.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <system_error>
 
+#include "platform/file/DescriptorWrite.h"
 #include "platform/file/PathGuard.h"
 #include "sdk/engine/FileNames.h"
-#include "platform/file/DescriptorWrite.h"
 #include "sdk/engine/OwnFiles.h"
 #include "sdk/engine/TextCodec.h"
 #include "sdk/include/DownloadEngineControl.h"

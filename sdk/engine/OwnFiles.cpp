@@ -31,9 +31,7 @@ std::optional<uint64_t> FileHandle::Size() const {
 }
 
 FileHandle OpenOwnFile(const std::string& path, int flags, mode_t mode) {
-  // O_TRUNC waits for the checks: it would empty whatever the name opens.
-  const bool truncate = (flags & O_TRUNC) != 0;
-  FileHandle file(open(path.c_str(), (flags & ~O_TRUNC) | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, mode));
+  FileHandle file(open(path.c_str(), flags | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, mode));
   if (!file) return file;
   struct stat status {};
   if (fstat(file.get(), &status) != 0) return FileHandle();
@@ -41,7 +39,6 @@ FileHandle OpenOwnFile(const std::string& path, int flags, mode_t mode) {
     errno = EPERM;
     return FileHandle();
   }
-  if (truncate && ftruncate(file.get(), 0) != 0) return FileHandle();
   return file;
 }
 

@@ -52,6 +52,12 @@ std::shared_ptr<lt::torrent_info> ReadTorrent(const std::string& path) {
   return error ? nullptr : info;
 }
 
+// A link entry holds no data and is never made: the link would point where
+// the torrent's author chose.
+bool IsLinkEntry(const lt::torrent_info& info, lt::file_index_t index) {
+  return (info.files().file_flags(index) & lt::file_storage::flag_symlink) != lt::file_flags_t{};
+}
+
 // libtorrent's own file below the folder, which keeps the pieces the
 // selected files share with the others.
 std::string PartsFileName(const InfoHash& hash) {
@@ -464,10 +470,8 @@ std::unique_ptr<TransferSource> BtSession::Download(const BtRequest& request, in
           return nullptr;
     }
     // An unselected file is named as it would end; libtorrent keeps the
-    // pieces it shares with others in a part file, not in it. A link entry
-    // holds no data and is never made: a link would point where the
-    // torrent's author chose.
-    const bool link = (info->files().file_flags(index) & lt::file_storage::flag_symlink) != lt::file_flags_t{};
+    // pieces it shares with others in a part file, not in it.
+    const bool link = IsLinkEntry(*info, index);
     const bool atTarget = link || !file.selected || file.dataName == file.targetName;
     params.renamed_files[index] = atTarget ? file.targetName : file.dataName;
     params.file_priorities.push_back(file.selected && !link ? lt::default_priority : lt::dont_download);
@@ -540,7 +544,9 @@ bool BtSession::StartUpload(const InfoHash& hash, const BtRequest& request) {
   params.flags = (params.flags & ~lt::torrent_flags::paused) | lt::torrent_flags::upload_mode;
   for (size_t i = 0; i < request.files.size(); ++i) {
     if (!IsSafeName(request.files[i].targetName)) return false;
-    params.renamed_files[lt::file_index_t(static_cast<int>(i))] = request.files[i].targetName;
+    const lt::file_index_t index(static_cast<int>(i));
+    params.renamed_files[index] = request.files[i].targetName;
+    params.file_priorities.push_back(IsLinkEntry(*info, index) ? lt::dont_download : lt::default_priority);
   }
   params.ti = std::move(info);
   Torrent torrent;
