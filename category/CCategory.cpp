@@ -540,7 +540,7 @@ HRESULT CCategory::GetIconIndex(ULONG* index) {
 HRESULT CCategory::SetPassword(const WCHAR* password) {
   owner_.DCheckCalledOnOwningThread();
   if (password == nullptr) return E_INVALIDARG;
-  if (password_ == password) return S_OK;
+  if (password_ == std::u16string_view(password)) return S_OK;
   std::optional<std::u16string> stored = CCategoryPasswordCodec::Protect(password);
   if (!stored) {
     tessary::platform::LogCause("the category password cannot be protected; it is not stored");
@@ -552,7 +552,14 @@ HRESULT CCategory::SetPassword(const WCHAR* password) {
   return S_OK;
 }
 
-HRESULT CCategory::GetPassword(BSTR* password) { return GetText(password_, password); }
+// A password that cannot be read back fails, so that no check on it passes.
+HRESULT CCategory::GetPassword(BSTR* password) {
+  if (!password_) {
+    tessary::platform::LogCause("the category password does not unprotect; it is refused");
+    return E_ACCESSDENIED;
+  }
+  return GetText(*password_, password);
+}
 
 HRESULT CCategory::SetPasswordV2(const BYTE* bytes, ULONG length) {
   owner_.DCheckCalledOnOwningThread();

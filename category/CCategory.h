@@ -27,6 +27,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -189,7 +190,9 @@ class CCategory : public tessary::platform::ObjectRoot, public ICategory {
   std::u16string defaultPath_;
   std::u16string iconPath_;
   std::u16string userName_;
-  std::u16string password_;
+  // Nothing while the stored password does not unprotect (the user's key
+  // lost): it then matches no password at all.
+  std::optional<std::u16string> password_ = std::u16string();
   std::vector<uint8_t> accountPassword_;
   std::vector<uint8_t> passwordV2_;
   // Its views and schedule strategy; it reaches the manager until TearDown.

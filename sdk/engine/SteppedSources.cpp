@@ -48,7 +48,12 @@ class FailedSource final : public TransferSource {
   bool Read(uint64_t, char*, size_t) override { return false; }
   void Start(const std::vector<TaskFile>&) override {}
   void Stop() override {}
-  TransferReport Report() override { return {.phase = TransferReport::Phase::Failed, .errorCode = errorCode_}; }
+  TransferReport Report() override {
+    TransferReport report;
+    report.phase = TransferReport::Phase::Failed;
+    report.errorCode = errorCode_;
+    return report;
+  }
 
  private:
   const uint32_t errorCode_;

@@ -4,6 +4,11 @@
 // resumes from what it left on disk, and fetches a magnet link's metadata.
 // These tests never call the control entry: that would script the engine.
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <sstream>
 #include <thread>
