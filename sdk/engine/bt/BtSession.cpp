@@ -19,6 +19,7 @@
 
 #include "platform/file/PathGuard.h"
 #include "platform/thread/Mutex.h"
+#include "sdk/engine/OwnFiles.h"
 #include "sdk/engine/bt/BtSettings.h"
 #include "sdk/engine/bt/MetadataFile.h"
 #include "sdk/include/DownloadEngineControl.h"
@@ -50,6 +51,27 @@ std::shared_ptr<lt::torrent_info> ReadTorrent(const std::string& path) {
   auto info = std::make_shared<lt::torrent_info>(lt::span<char const>(bytes.data(), static_cast<std::ptrdiff_t>(bytes.size())),
                                                  error, lt::from_span);
   return error ? nullptr : info;
+}
+
+// libtorrent's own file below the folder, which keeps the pieces the
+// selected files share with the others.
+std::string PartsFileName(const InfoHash& hash) {
+  static constexpr char kDigits[] = "0123456789abcdef";
+  std::string name = ".";
+  for (uint8_t byte : hash) {
+    name += kDigits[byte >> 4];
+    name += kDigits[byte & 0x0F];
+  }
+  return name + ".parts";
+}
+
+// libtorrent opens every file of a request by its name below the folder:
+// each must be the task's own, never a link another user planted there.
+bool OpensOwnFiles(const BtRequest& request, const InfoHash& hash) {
+  if (!IsOwnPathBelow(request.folder, PartsFileName(hash))) return false;
+  return std::all_of(request.files.begin(), request.files.end(), [&request](const BtFileRequest& file) {
+    return IsOwnPathBelow(request.folder, file.dataName) && IsOwnPathBelow(request.folder, file.targetName);
+  });
 }
 
 // Stopped, and started only when the claim holder says so: libtorrent's
@@ -369,6 +391,11 @@ void BtSession::Impl::SetRunning(const InfoHash& hash, bool running) {
       Add(torrent);
     }
   }
+  if (running && torrent.download && !OpensOwnFiles(torrent.request, hash)) {
+    // Planted since the add: the download stays paused.
+    torrent.running = false;
+    torrent.failure = kBrevixErrorFile;
+  }
   Apply(torrent);
 }
 
@@ -450,15 +477,22 @@ std::unique_ptr<TransferSource> BtSession::Download(const BtRequest& request, in
           return nullptr;
     }
     // An unselected file is named as it would end; libtorrent keeps the
-    // pieces it shares with others in a part file, not in it.
-    const bool atTarget = !file.selected || file.dataName == file.targetName;
+    // pieces it shares with others in a part file, not in it. A link entry
+    // holds no data and is never made: a link would point where the
+    // torrent's author chose.
+    const bool link = (info->files().file_flags(index) & lt::file_storage::flag_symlink) != lt::file_flags_t{};
+    const bool atTarget = link || !file.selected || file.dataName == file.targetName;
     params.renamed_files[index] = atTarget ? file.targetName : file.dataName;
-    params.file_priorities.push_back(file.selected ? lt::default_priority : lt::dont_download);
+    params.file_priorities.push_back(file.selected && !link ? lt::default_priority : lt::dont_download);
     torrent.atTarget.push_back(atTarget);
     torrent.renaming.push_back(false);
     torrent.files.push_back(TransferReport::File{file.size, 0, false});
   }
   const InfoHash hash = HashOf(info->info_hashes().v1);
+  if (!OpensOwnFiles(request, hash)) {
+    error = kBrevixErrorFile;
+    return nullptr;
+  }
   params.ti = std::move(info);
   torrent.params = std::move(params);
   torrent.download = true;
@@ -512,7 +546,7 @@ bool BtSession::StartUpload(const InfoHash& hash, const BtRequest& request) {
   }
   std::shared_ptr<lt::torrent_info> info = ReadTorrent(request.seedPath);
   if (!info || static_cast<size_t>(info->num_files()) != request.files.size() ||
-      HashOf(info->info_hashes().v1) != hash) {
+      HashOf(info->info_hashes().v1) != hash || !OpensOwnFiles(request, hash)) {
     return false;
   }
   lt::add_torrent_params params = NewParams(request.folder);

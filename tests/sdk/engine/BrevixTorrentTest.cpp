@@ -117,6 +117,75 @@ TEST_F(BrevixTorrentTest, AFileThatCannotTakeItsNameFailsTheTask) {
   EXPECT_EQ(uint32_t{Info(task).errorCode}, static_cast<uint32_t>(kBrevixErrorFile));
 }
 
+// The task's files are opened by name below its folder: a link planted on
+// the way to one, before the task is made or before it starts, is refused
+// and never followed.
+TEST_F(BrevixTorrentTest, ALinkWhereATaskFileWouldBeOpenedIsRefused) {
+  LocalTorrentPeer seed;
+  seed.Seed(torrent_, folder_ / "src");
+  const fs::path decoy = folder_ / "decoy";
+  std::ostringstream hex;
+  hex << torrent_->info_hashes().v1;
+  struct Case {
+    const char* label;
+    bool beforeCreate;
+    std::string planted;  // a link to the decoy folder
+    int created;          // what the create answers
+    uint32_t failure;     // the task's error once started
+  } cases[] = {
+      {"data file before the add", true, "a.bin.bt.qznq", kBrevixErrorFile, 0},
+      {"folder before the start", false, "sub", 0, kEngineErrorFileNotCreated},
+      {"libtorrent's parts file before the start", false, "." + hex.str() + ".parts", 0, kBrevixErrorFile},
+  };
+  int row = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    WriteFileBytes(decoy / "victim", "decoy");
+    const fs::path download = folder_ / ("download" + std::to_string(++row));
+    fs::create_directories(download);
+    if (c.beforeCreate) fs::create_symlink(decoy, download / c.planted);
+    uint32_t task = 0;
+    ASSERT_EQ(BREVIX_ENTRY(engine_, QZ_CreateBTTask)(Wide(seedFile_.string()).c_str(),
+                                                     Wide(download.string()).c_str(), "111", &task),
+              c.created);
+    if (c.created == 0) {
+      if (!c.beforeCreate) fs::create_symlink(decoy, download / c.planted);
+      ASSERT_EQ(BREVIX_ENTRY(engine_, QZ_StartTask)(task), 0);
+      AddPeer(task, seed.Port());
+      ASSERT_TRUE(WaitFor([&] { return Info(task).state == kEngineStateFailed; }));
+      EXPECT_EQ(uint32_t{Info(task).errorCode}, c.failure);
+      EXPECT_EQ(uint64_t{Info(task).received}, 0u);
+      EXPECT_EQ(BREVIX_ENTRY(engine_, QZ_DeleteTask)(task), 0);
+    }
+    EXPECT_EQ(ReadFileBytes(decoy / "victim"), "decoy");
+    EXPECT_EQ(std::distance(fs::directory_iterator(decoy), fs::directory_iterator()), 1) << "nothing new in the decoy";
+  }
+}
+
+// A link entry of a torrent holds no data: it is never made, as a link or
+// otherwise, and the task ends as if it were not there.
+TEST_F(BrevixTorrentTest, ALinkEntryIsNeverMadeAndDoesNotFailTheTask) {
+  const fs::path root = folder_ / "linked" / "album";
+  WriteFileBytes(root / "a.bin", sources_.at("a.bin"));
+  fs::create_symlink("a.bin", root / "link.bin");
+  const fs::path seedFile = folder_ / "config" / "linked.torrent";
+  auto torrent = MakeTorrent(root, kPieceSize, seedFile, "", lt::create_torrent::symlinks);
+  ASSERT_EQ(torrent->num_files(), 2);
+  LocalTorrentPeer seed;
+  seed.Seed(torrent, root.parent_path());
+  const fs::path download = folder_ / "download";
+  uint32_t task = 0;
+  ASSERT_EQ(BREVIX_ENTRY(engine_, QZ_CreateBTTask)(Wide(seedFile.string()).c_str(), Wide(download.string()).c_str(),
+                                                   "11", &task),
+            0);
+  ASSERT_EQ(BREVIX_ENTRY(engine_, QZ_StartTask)(task), 0);
+  AddPeer(task, seed.Port());
+  ASSERT_TRUE(WaitFor([&] { return Finished(task); }));
+  EXPECT_EQ(Info(task).state, kEngineStateFinished);
+  EXPECT_TRUE(ReadFileBytes(download / "a.bin") == sources_.at("a.bin"));
+  EXPECT_FALSE(fs::is_symlink(download / "link.bin"));
+}
+
 TEST_F(BrevixTorrentTest, ScriptingStopsTheRealTransfersAndLeavesTheirTasksAsTheyWere) {
   LocalTorrentPeer seed(64 * 1024);
   seed.Seed(torrent_, folder_ / "src");
@@ -145,6 +214,10 @@ TEST_F(BrevixTorrentTest, MagnetFetchesTheTorrentFromALocalSeed) {
   const std::string link = "magnet:?xt=urn:btih:" + hex + "&dn=album&x.pe=127.0.0.1:" + std::to_string(seed.Port());
   const fs::path target = folder_ / "magnet" / (hex + ".torrent");
   fs::create_directories(target.parent_path());
+  // A link planted where the torrent is written first is replaced, not followed.
+  const fs::path decoy = folder_ / "decoy";
+  WriteFileBytes(decoy, "decoy");
+  fs::create_symlink(decoy, target.string() + ".part");
   uint32_t task = 0;
   ASSERT_EQ(BREVIX_ENTRY(engine_, QZ_CreateMagnetTask)(Wide(link).c_str(), Wide(target.string()).c_str(), &task), 0);
   ASSERT_EQ(BREVIX_ENTRY(engine_, QZ_StartTask)(task), 0);
@@ -160,6 +233,7 @@ TEST_F(BrevixTorrentTest, MagnetFetchesTheTorrentFromALocalSeed) {
   EXPECT_EQ(fetched.num_files(), torrent_->num_files());
   EXPECT_EQ(std::distance(fs::directory_iterator(target.parent_path()), fs::directory_iterator()), 1)
       << "only the torrent: no data is fetched with it";
+  EXPECT_EQ(ReadFileBytes(decoy), "decoy");
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 // 127.0.0.1: no control call is made, so the library stays autonomous and
 // every http:// URL goes over the network.
 
+#include <sys/stat.h>
+
 #include <filesystem>
 
 #include <gtest/gtest.h>
@@ -175,6 +177,41 @@ TEST_F(HttpDownloadTest, ServerNameReplacesTheOneFromTheUrlOnlyWhenSafe) {
   info = Download(server_.Url("/named"), "mine.pdf");
   EXPECT_STREQ(info.fileName, "mine.pdf") << "a name the caller gave stays";
   EXPECT_TRUE(fs::exists(folder_ / "mine.pdf"));
+}
+
+// A server's name is made visible, and one that is taken becomes the first
+// free numbered name: the user's file of that name stays as it was.
+TEST_F(HttpDownloadTest, ServerNameNeverTakesTheUsersFile) {
+  const std::string body = PatternBytes(2000);
+  WriteFileBytes(folder_ / "taken.pdf", "mine");
+  WriteFileBytes(folder_ / ".bashrc", "mine");
+  server_.Put("/taken", Resource{.body = body, .headers = "Content-Disposition: attachment; filename=taken.pdf\r\n"});
+  server_.Put("/dot", Resource{.body = body, .headers = "Content-Disposition: attachment; filename=.bashrc\r\n"});
+  const struct {
+    const char* path;
+    const char* name;
+  } cases[] = {{"/taken", "taken(1).pdf"}, {"/dot", "bashrc"}};
+  for (const auto& row : cases) {
+    QZTaskInfo info = Download(server_.Url(row.path), "");
+    EXPECT_EQ(info.state, kEngineStateFinished) << row.path;
+    EXPECT_STREQ(info.fileName, row.name);
+    EXPECT_TRUE(ReadFileBytes(folder_ / row.name) == body) << row.path;
+  }
+  EXPECT_EQ(ReadFileBytes(folder_ / "taken.pdf"), "mine");
+  EXPECT_EQ(ReadFileBytes(folder_ / ".bashrc"), "mine");
+}
+
+// A FIFO planted where the configuration file of an earlier run would be is
+// never waited on: the download starts and its configuration replaces it.
+TEST_F(HttpDownloadTest, AFifoForTheConfigurationFileDoesNotHoldTheStart) {
+  const std::string body = PatternBytes(1000);
+  server_.Put("/f.bin", Resource{.body = body});
+  const fs::path config = folder_ / "f.bin.qznq.cfg";
+  ASSERT_EQ(mkfifo(config.c_str(), 0600), 0);
+  QZTaskInfo info = Download(server_.Url("/f.bin"), "f.bin");
+  EXPECT_EQ(info.state, kEngineStateFinished);
+  EXPECT_TRUE(ReadFileBytes(folder_ / "f.bin") == body);
+  EXPECT_FALSE(fs::exists(config));
 }
 
 // The engine-wide proxy and user agent reach the request; "no proxy" is a
