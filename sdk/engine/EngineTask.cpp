@@ -237,13 +237,17 @@ void EngineTask::KeepResumeKeys(const ConfigValues& keys) {
 
 bool EngineTask::KeepData(TaskFile& file) {
   if (source_->MakesItsOwnFiles()) {
-    // An empty one holds nothing to continue.
+    // The source makes the file; an empty one of ours holds nothing to
+    // continue, and it would be taken for a begun one.
     std::error_code error;
-    const uint64_t onDisk = std::filesystem::file_size(file.data, error);
-    file.received = error ? 0 : onDisk;
-    std::error_code removed;
-    if (!error && onDisk == 0) std::filesystem::remove(file.data, removed);
-    return !removed;
+    const auto status = std::filesystem::symlink_status(file.data, error);
+    file.received = 0;
+    if (status.type() == std::filesystem::file_type::not_found) return true;
+    const bool own = !error && std::filesystem::is_regular_file(status);
+    const uint64_t onDisk = own ? std::filesystem::file_size(file.data, error) : 0;
+    if (own && !error) file.received = onDisk;
+    if (own && !error && onDisk == 0) std::filesystem::remove(file.data, error);
+    return !error;
   }
   FileHandle data = OpenOwnFile(file.data, O_WRONLY | O_CREAT);
   std::optional<uint64_t> onDisk = data.Size();

@@ -28,7 +28,8 @@
 namespace brevix::bt {
 namespace {
 
-constexpr auto kPollInterval = std::chrono::milliseconds(250);
+// How old the progress a task reads may be, at most.
+constexpr auto kPollInterval = std::chrono::milliseconds(100);
 
 InfoHash HashOf(const lt::sha1_hash& hash) {
   InfoHash out{};
@@ -109,6 +110,12 @@ struct Torrent {
   bool finished = false;       // every selected file placed, or the torrent written
   int64_t uploaded = 0;        // libtorrent's all-time upload counted so far
   bool Claimed() const { return download || metadata || upload; }
+  bool AllSelectedPlaced() const {
+    for (size_t i = 0; i < request.files.size() && i < files.size(); ++i) {
+      if (request.files[i].selected && !files[i].placed) return false;
+    }
+    return true;
+  }
 };
 
 }  // namespace
@@ -175,8 +182,13 @@ void BtSession::Impl::Run() {
     session->wait_for_alert(kPollInterval);
     std::vector<lt::alert*> alerts;
     session->pop_alerts(&alerts);
-    for (lt::alert* alert : alerts) Dispatch(alert);
-    if (std::chrono::steady_clock::now() - lastPoll >= kPollInterval) {
+    bool finishedOne = false;
+    for (lt::alert* alert : alerts) {
+      Dispatch(alert);
+      finishedOne = finishedOne || lt::alert_cast<lt::torrent_finished_alert>(alert) != nullptr;
+    }
+    // A torrent whose last piece came is placed at once, not at the next poll.
+    if (finishedOne || std::chrono::steady_clock::now() - lastPoll >= kPollInterval) {
       Poll();
       lastPoll = std::chrono::steady_clock::now();
     }
@@ -242,6 +254,9 @@ void BtSession::Impl::Dispatch(lt::alert* alert) {
     if (name == torrent->request.files[index].targetName && IsSafeName(name)) {
       torrent->atTarget[index] = true;
       torrent->renaming[index] = false;
+      // Only complete files are renamed: the download may be over now.
+      torrent->files[index].placed = true;
+      torrent->finished = torrent->AllSelectedPlaced();
     } else {
       torrent->failure = kBrevixErrorFile;
     }
@@ -325,21 +340,19 @@ void BtSession::Impl::Poll() {
     if (!reading.files || !reading.status.has_metadata || reading.progress.size() != torrent.request.files.size()) {
       continue;
     }
-    bool finished = true;
     for (size_t i = 0; i < reading.progress.size(); ++i) {
       const BtFileRequest& file = torrent.request.files[i];
       TransferReport::File& progress = torrent.files[i];
       progress.received = static_cast<uint64_t>(std::max<int64_t>(reading.progress[i], 0));
       const bool complete = file.selected && progress.received == file.size;
       progress.placed = complete && torrent.atTarget[i];
-      finished = finished && (!file.selected || progress.placed);
       if (complete && !torrent.atTarget[i] && !torrent.renaming[i]) {
         // A finished file takes its own name, as the kernel looks for it.
         torrent.renaming[i] = true;
         torrent.handle.rename_file(lt::file_index_t(static_cast<int>(i)), file.targetName);
       }
     }
-    torrent.finished = finished;
+    torrent.finished = torrent.AllSelectedPlaced();
   }
 }
 

@@ -215,7 +215,7 @@ TEST_F(BrevixTorrentTest, ScriptingStopsTheRealTransfersAndLeavesTheirTasksAsThe
   const uint64_t received = uint64_t{Info(task).received};
   EXPECT_EQ(Info(task).state, kEngineStateDownloading);
   // Still answered after the session is gone, and still the same after
-  // more than one of the session's 250 ms polls, with the seed still there.
+  // more than one of the session's 100 ms polls, with the seed still there.
   std::this_thread::sleep_for(std::chrono::milliseconds(700));
   EXPECT_EQ(uint64_t{Info(task).received}, received);
   EXPECT_EQ(SubFiles(task).size(), static_cast<size_t>(torrent_->num_files()));

@@ -89,6 +89,22 @@ TEST_F(P2spEngineAnswerTest, TwoAnswersGiveRunSizeSpeedAndRemainingTime) {
   EXPECT_EQ(totalResources, serverResources);
 }
 
+// Guards against a speed that counts the first bytes over less time than
+// they took: those of the first answer came since the run began.
+TEST_F(P2spEngineAnswerTest, TheFirstBytesCountOverTheTimeTheyTook) {
+  CP2spTask* task = NewTask();
+  const uint32_t handle = StartInEngine(task);
+  task->QzTessary::CTask::GetBasic()->SetStatusField(QzTessary::TS_Started);
+  clock_.Advance(2000);
+  ASSERT_EQ(engine_.Control(kBrevixAdvance, handle, 100000), 0);
+  Poll(task);
+  platform::ComPtr<IP2spTaskStatusDetail> detail = DetailOf(task);
+  ASSERT_TRUE(detail);
+  ULONG speed = 0;
+  ASSERT_EQ(detail->GetDownloadSpeed(&speed), S_OK);
+  EXPECT_EQ(speed, 50000u) << "100000 bytes in 2 s";
+}
+
 // The engine's file name is the server's: only a plain file name may become
 // the task's name, since SavePath + Name is later written and deleted.
 TEST_F(P2spEngineAnswerTest, OnlyASafeEngineFileNameBecomesTheTaskName) {
