@@ -393,6 +393,8 @@ HRESULT CCategory::InsertTask(ITaskBasic** tasks, ULONG count) {
     if (tasks[i] == nullptr) continue;
     CTaskBasic* task = TaskFromInterface(tasks[i]);
     if (!CanJoinCategory(task)) return E_INVALIDARG;
+    // Moving a closed task out of a private category would publish it.
+    if (!manager->CanOpenTask(*task)) return E_ACCESSDENIED;
     moving.emplace_back(tasks[i], task);
     links.push_back({task->GetTaskId(), id_});
   }

@@ -431,6 +431,7 @@ HRESULT CTaskMgr::DestroyTaskAsync(ITaskBasic** tasks, ULONG count, ETaskFileDel
     if (FAILED(tasks[index]->QueryInterface(IID_NULL, &implementation)) || implementation == nullptr) {
       return E_INVALIDARG;
     }
+    if (!CanOpenTask(*static_cast<CTaskBasic*>(implementation))) return E_ACCESSDENIED;
     basics.push_back(static_cast<CTaskBasic*>(implementation));
   }
   auto list = std::make_unique<CBatchDestroyTaskList>(this, operation,

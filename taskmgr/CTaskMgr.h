@@ -74,7 +74,8 @@ class CTaskMgr : public tessary::platform::ObjectRoot,
   // Whether the current user may open `task` (CCategoryMgr::CanOpenTask);
   // every task while there is no category manager. The entries that hand
   // tasks to a host leave the others out (EnumTask, the start-up load, the
-  // finds) or answer E_ACCESSDENIED for them (GetTaskFromId, LoadTaskAsync).
+  // finds) or answer E_ACCESSDENIED for them (GetTaskFromId, LoadTaskAsync,
+  // DestroyTaskAsync).
   bool CanOpenTask(const CTaskCacheItem& task) const;
 
   // A task changed in the ways `mask` names: the category views of a

@@ -596,6 +596,12 @@ TEST_F(PrivateSpaceByPathTest, ATaskHeldAcrossAChangeOfUserClosesWithIt) {
   EXPECT_FALSE(refused.done) << "a refused load never calls back";
   ITaskBasic* again = nullptr;
   EXPECT_EQ(taskMgr_->GetTaskFromId(space_.privateTask, &again), E_ACCESSDENIED);
+  DestroyAnswer destroyed;
+  EXPECT_EQ(taskMgr_->DestroyTaskAsync(&held, 1, ETaskFileDeleteOperation{}, &destroyed, 3), E_ACCESSDENIED);
+  ICategory* shared = nullptr;
+  ASSERT_EQ(categoryMgr_->GetCategoryFromId(space_.sharedCategory, &shared), S_OK);
+  EXPECT_EQ(shared->InsertTask(&held, 1), E_ACCESSDENIED) << "moved out, it would be everyone's";
+  shared->Release();
 
   ASSERT_NO_FATAL_FAILURE(LogInAs(Session::kOwner));
   TaskLoad load;
