@@ -8,9 +8,19 @@
 #include "task/CTaskBasic.h"
 #include "task/start/CTaskBasicWaitForStartCommand.h"
 #include "taskmgr/CTaskMgr.h"
+#include "taskmgr/LoadTasksToLevel.h"
 #include "tessary/ResultCodes.h"
 
 namespace QzTessary {
+
+HRESULT CTaskBasicStartCommand::Start(CTaskBasic* task, BOOL force, ITaskBasicStartCallback* callback, ULONG cookie,
+                                      int32_t engineTaskId) {
+  auto command = std::make_shared<CTaskBasicStartCommand>(callback, cookie);
+  const HRESULT initialised = command->Initialize(task, engineTaskId, force);
+  if (initialised != 0) return initialised;
+  LoadThenStart(command);
+  return S_OK;
+}
 
 CTaskBasicStartCommand::CTaskBasicStartCommand(ITaskBasicStartCallback* callback, ULONG cookie) : cookie_(cookie) {
   if (callback != nullptr) callback->QueryInterface(IID_ITaskBasicStartCallback, callback_.OutVoid());
@@ -50,7 +60,10 @@ HRESULT CTaskBasicStartCommand::Initialize(CTaskBasic* task, int32_t engineTaskI
     Report(KRN_E_TASK_WAITING);
     return 1;
   }
-  return StartPending();
+  task->SetStatus(TS_StartPending);
+  if (task->GetLoadLevel() < 2) return 0;
+  StartLoaded();
+  return 1;
 }
 
 bool CTaskBasicStartCommand::MustWait(BOOL force) const {
@@ -61,24 +74,44 @@ bool CTaskBasicStartCommand::MustWait(BOOL force) const {
          taskMgr->GetRunningTaskLimit().GetMaxRunningTaskCount();
 }
 
-HRESULT CTaskBasicStartCommand::StartPending() {
-  task_->SetStatus(TS_StartPending);
-  tessary::platform::ComPtr<CTask> main{task_->GetMain()};
-  if (!main || main->GetExtra() == nullptr) {
-    task_->SetStatus(TS_StartWaiting);
-    Report(KRN_E_TASK_WAITING);
-    return 1;
+void CTaskBasicStartCommand::LoadThenStart(const std::shared_ptr<CTaskBasicStartCommand>& command) {
+  CTaskMgr* taskMgr = CTaskBasic::GetTaskMgr();
+  if (taskMgr == nullptr) {
+    command->Requeue(E_FAIL);
+    return;
   }
+  LoadTasksToLevel(*taskMgr, {command->task_.Get()}, true,
+                   [command](HRESULT loaded) { command->OnLoaded(loaded); });
+}
+
+void CTaskBasicStartCommand::OnLoaded(HRESULT loaded) {
+  // Stopped, started or destroyed meanwhile: the wait reports what it became.
+  if (task_->GetStatusValue() != TS_StartPending) {
+    StartWait(FAILED(loaded) ? loaded : S_OK);
+    return;
+  }
+  if (FAILED(loaded)) {
+    tessary::platform::LogCause("a start could not load its task");
+    Requeue(loaded);
+    return;
+  }
+  if (task_->GetLoadLevel() < 2) {
+    Requeue(KRN_E_TASK_WAITING);
+    return;
+  }
+  StartLoaded();
+}
+
+void CTaskBasicStartCommand::StartLoaded() {
+  tessary::platform::ComPtr<CTask> main{task_->GetMain()};
   const HRESULT started = main->StartInEngine(engineHandle_);
   // A failed start of a task still pending goes back to the queue; one that
   // moved the task on (a forbidden task failed) is the wait's to report.
   if (FAILED(started) && task_->GetStatusValue() == TS_StartPending) {
-    task_->SetStatus(TS_StartWaiting);
-    Report(started);
-    return 1;
+    Requeue(started);
+    return;
   }
   StartWait(started);
-  return 1;
 }
 
 void CTaskBasicStartCommand::StartWait(HRESULT engineStartResult) {
@@ -101,6 +134,11 @@ void CTaskBasicStartCommand::StartWait(HRESULT engineStartResult) {
     task_->SetStatus(TS_Stopped);
     Report(posted);
   }
+}
+
+void CTaskBasicStartCommand::Requeue(HRESULT result) {
+  if (task_->GetStatusValue() == TS_StartPending) task_->SetStatus(TS_StartWaiting);
+  Report(result);
 }
 
 void CTaskBasicStartCommand::Report(HRESULT result) {

@@ -9,8 +9,8 @@
 #include "task/start/CTaskBasicWaitForStartCommand.h"
 #include "taskmgr/CRunningTaskLimit.h"
 #include "taskmgr/CTaskMgr.h"
+#include "taskmgr/LoadTasksToLevel.h"
 #include "tasktypes/group/CGroupTask.h"
-#include "tasktypes/group/GroupSubTaskLoad.h"
 
 namespace QzTessary {
 
@@ -113,7 +113,7 @@ HRESULT CGroupTaskStarter::StartTask(CTaskBasic* task, BOOL force, ITaskBasicSta
   CTaskMgr& taskMgr = taskMgr_;
   // The group with its sub-tasks, then its chosen sub-tasks, to the full
   // level: a sub-task below it could not start.
-  LoadSubTasks(taskMgr, {task}, true, [&taskMgr, request](HRESULT loaded) {
+  LoadTasksToLevel(taskMgr, {task}, true, [&taskMgr, request](HRESULT loaded) {
     CGroupTask* group = FAILED(loaded) ? nullptr : request->Group();
     if (group == nullptr) {
       request->task->SetStatus(TS_StartWaiting);
@@ -125,7 +125,7 @@ HRESULT CGroupTaskStarter::StartTask(CTaskBasic* task, BOOL force, ITaskBasicSta
       request->Report(KRN_E_TASK_COMPLETED);
       return;
     }
-    LoadSubTasks(taskMgr, group->GetDownloadSubTasks(), true,
+    LoadTasksToLevel(taskMgr, group->GetDownloadSubTasks(), true,
                  [&taskMgr, request](HRESULT) { StartChosenSubTasks(taskMgr, request); });
   });
   return S_OK;
@@ -134,7 +134,7 @@ HRESULT CGroupTaskStarter::StartTask(CTaskBasic* task, BOOL force, ITaskBasicSta
 HRESULT CGroupTaskStarter::ReDownloadTask(CTaskBasic* task, ITaskBasicStartCallback* callback, ULONG cookie) {
   if (task == nullptr || taskMgr_.GetCommandMgr() == nullptr) return E_POINTER;
   auto request = MakeRequest(task, callback, cookie, FALSE);
-  LoadSubTasks(taskMgr_, {task}, true, [request](HRESULT loaded) {
+  LoadTasksToLevel(taskMgr_, {task}, true, [request](HRESULT loaded) {
     CGroupTask* group = FAILED(loaded) ? nullptr : request->Group();
     if (group == nullptr) {
       request->Report(FAILED(loaded) ? loaded : E_FAIL);

@@ -11,9 +11,9 @@
 #include "task/commands/CSetGroupTaskDownloadSubTaskCommand.h"
 #include "task/commands/SetTaskCommands.h"
 #include "taskmgr/CTaskMgr.h"
+#include "taskmgr/LoadTasksToLevel.h"
 #include "tasktypes/group/CGroupTask.h"
 #include "tasktypes/group/CGroupTaskRefreshCommand.h"
-#include "tasktypes/group/GroupSubTaskLoad.h"
 
 namespace QzTessary {
 
@@ -128,7 +128,7 @@ void CGroupTask::StartWhenLoaded(CTaskBasic* task) {
   // unless the sub-task was unchosen or moved on meanwhile.
   tessary::platform::ComPtr<CGroupTask> self(this);
   tessary::platform::ComPtr<CTaskBasic> held(task);
-  LoadSubTasks(*taskMgr_, std::vector<CTaskBasic*>{task}, true, [self, held](HRESULT) {
+  LoadTasksToLevel(*taskMgr_, std::vector<CTaskBasic*>{task}, true, [self, held](HRESULT) {
     CTaskBasic* task = held.Get();
     if (!self->IsDownloadSubTask(task) || task->GetLoadLevel() < 2) return;
     const uint32_t status = task->GetStatusValue();

@@ -12,10 +12,10 @@
 #include "task/commands/SetTaskCommands.h"
 #include "task/detail/CTaskStatusDetail.h"
 #include "taskmgr/CTaskMgr.h"
+#include "taskmgr/LoadTasksToLevel.h"
 #include "tasktypes/group/CGroupTask.h"
 #include "tasktypes/group/CGroupTaskExtra.h"
 #include "tasktypes/group/GroupStatusRules.h"
-#include "tasktypes/group/GroupSubTaskLoad.h"
 // The change bits of ITaskStatusDetailEvent, which every type shares.
 #include "tasktypes/p2sp/CP2spTaskStatusDetail.h"
 
@@ -193,7 +193,7 @@ HRESULT CGroupTask::LoadSubTaskAsync(ULONG start, ULONG count, BOOL full, IGroup
     if (CTaskBasic* task = GetSubTaskAt(static_cast<uint32_t>(position))) range.push_back(task);
   tessary::platform::ComPtr<CGroupTask> self(this);
   auto completed = std::make_shared<bool>(false);
-  LoadSubTasks(
+  LoadTasksToLevel(
       *taskMgr_, range, full != FALSE,
       [self, sink, cookie, completed](HRESULT result) {
         *completed = true;

@@ -100,7 +100,7 @@ class TaskStartTest : public TaskTestFixture {
 // a task being destroyed, a queued task started without force, and a
 // start that loses its callback.
 TEST_F(TaskStartTest, StartDecidesAtOnceByState) {
-  enum Level { kBasic, kFull, kFullPreDownload, kFullWithEngineTask };
+  enum Level { kFull, kFullPreDownload, kFullWithEngineTask };
   struct Row {
     const char* label;
     uint32_t status;
@@ -120,20 +120,15 @@ TEST_F(TaskStartTest, StartDecidesAtOnceByState) {
       {"queued, unforced", TS_StartWaiting, kFull, FALSE, S_FALSE, TS_StartWaiting, {KRN_E_TASK_WAITING}},
       {"queued with engine task, forced", TS_StartWaiting, kFullWithEngineTask, TRUE, KRN_E_TASK_PENDING,
        TS_StartWaiting, {}},
-      {"below the full level", TS_Stopped, kBasic, FALSE, S_FALSE, TS_StartWaiting, {KRN_E_TASK_WAITING}},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.label);
     DropEngineTask(basic_.Get());
     ASSERT_EQ(CTaskBasic::Create(basic_), S_OK);
     callback_.results.clear();
-    if (row.level == kBasic) {
-      basic_->SetStatusField(row.status);
-    } else {
-      EngineTestTask* main = Load(basic_.Get(), row.status);
-      if (row.level == kFullPreDownload) main->GetExtra()->SetPreDownloadFlag(true);
-      if (row.level == kFullWithEngineTask) main->AttachEngineTask(kEngineId);
-    }
+    EngineTestTask* main = Load(basic_.Get(), row.status);
+    if (row.level == kFullPreDownload) main->GetExtra()->SetPreDownloadFlag(true);
+    if (row.level == kFullWithEngineTask) main->AttachEngineTask(kEngineId);
     EXPECT_EQ(Start(row.force), row.result);
     EXPECT_EQ(basic_->GetStatusValue(), row.after);
     EXPECT_EQ(callback_.results, row.callbacks);
