@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "category/scheduler/RunningSlotsAtStart.h"
 #include "foundation/command/CommandMgr.h"
 #include "kernel/engine/EngineOperations.h"
 #include "platform/log/DiagnosticLog.h"
@@ -55,7 +56,9 @@ HRESULT CTaskBasicStartCommand::Initialize(CTaskBasic* task, int32_t engineTaskI
       break;
   }
   if (task->IsWaitingWithEngineTask()) return KRN_E_TASK_PENDING;
-  if (MustWait(force)) {
+  const HRESULT limit = CheckRunningLimit(force);
+  if (FAILED(limit)) return limit;
+  if (limit == S_FALSE) {
     task->SetStatus(TS_StartWaiting);
     Report(KRN_E_TASK_WAITING);
     return 1;
@@ -66,12 +69,19 @@ HRESULT CTaskBasicStartCommand::Initialize(CTaskBasic* task, int32_t engineTaskI
   return 1;
 }
 
-bool CTaskBasicStartCommand::MustWait(BOOL force) const {
+HRESULT CTaskBasicStartCommand::CheckRunningLimit(BOOL force) const {
+  if (task_->IsSubTask()) {
+    // A sub-task is held to its group's own limit; schedule freedom does
+    // not exempt it.
+    CTaskBasic* group = task_->GetOwnerGroupTask();
+    CTask* groupMain = group != nullptr ? group->GetMain() : nullptr;
+    if (groupMain == nullptr) return E_FAIL;
+    if (force || (task_->GetFlags() & CTaskBasic::kBackground) != 0) return S_OK;
+    return groupMain->AreSubTaskSlotsTaken() ? S_FALSE : S_OK;
+  }
+  if (force || (task_->GetFlags() & (CTaskBasic::kBackground | CTaskBasic::kFreeFromSchedule)) != 0) return S_OK;
   CTaskMgr* taskMgr = CTaskBasic::GetTaskMgr();
-  if (force || taskMgr == nullptr || task_->IsSubTask()) return false;
-  if ((task_->GetFlags() & (CTaskBasic::kBackground | CTaskBasic::kFreeFromSchedule)) != 0) return false;
-  return CRunningTaskLimit::CountScheduledTasks(taskMgr->GetTaskCache()) >=
-         taskMgr->GetRunningTaskLimit().GetMaxRunningTaskCount();
+  return taskMgr != nullptr && AreRunningSlotsTaken(*taskMgr, *task_, false) ? S_FALSE : S_OK;
 }
 
 void CTaskBasicStartCommand::LoadThenStart(const std::shared_ptr<CTaskBasicStartCommand>& command) {

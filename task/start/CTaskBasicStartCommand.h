@@ -1,10 +1,12 @@
 #pragma once
 
 // Starts a task that is not a group: checks its state, applies the running
-// limit (or sends the task to TS_StartWaiting), sets TS_StartPending, brings
-// the task to its full level when it is below it (a task restored at start-up
-// is at the basic level), starts it in the engine through the main object and
-// hands the rest to the wait-for-start command, which reports to the caller.
+// limit (a top-level task its schedule's, see RunningSlotsAtStart; a
+// sub-task its group's DownloadingSubTaskCount) or sends the task to
+// TS_StartWaiting, sets TS_StartPending, brings the task to its full level
+// when it is below it (a task restored at start-up is at the basic level),
+// starts it in the engine through the main object and hands the rest to the
+// wait-for-start command, which reports to the caller.
 //
 // Every start that is accepted reports exactly once through the callback;
 // a start refused at once (a null task, pre-download mode, a stop or a
@@ -37,8 +39,9 @@ class CTaskBasicStartCommand {
  public:
   // The start dispatcher's body for every type without a starter of its
   // own. E_POINTER for a null task; KRN_E_TASK_PREDOWNLOADING,
-  // KRN_E_TASK_PENDING (stop pending, or waiting with an engine task) and
-  // KRN_E_INVALID_STATE (under destruction) refuse without callback.
+  // KRN_E_TASK_PENDING (stop pending, or waiting with an engine task),
+  // KRN_E_INVALID_STATE (under destruction) and E_FAIL (a sub-task whose
+  // group is not loaded) refuse without callback.
   // S_FALSE: the start was decided at once and the callback heard it or will
   // hear it from the posted wait. S_OK: the task is being loaded first.
   static HRESULT Start(CTaskBasic* task, BOOL force, ITaskBasicStartCallback* callback, ULONG cookie,
@@ -54,8 +57,9 @@ class CTaskBasicStartCommand {
  private:
   // The codes of Start; 0: the task is start-pending below its full level.
   HRESULT Initialize(CTaskBasic* task, int32_t engineTaskId, BOOL force);
-  // The task must wait for a free running slot.
-  bool MustWait(BOOL force) const;
+  // The running limit, of the task's schedule or of its group: S_OK it may
+  // run, S_FALSE it must wait, E_FAIL a sub-task whose group is not loaded.
+  HRESULT CheckRunningLimit(BOOL force) const;
   // The level load, then OnLoaded.
   static void LoadThenStart(const std::shared_ptr<CTaskBasicStartCommand>& command);
   void OnLoaded(HRESULT loaded);

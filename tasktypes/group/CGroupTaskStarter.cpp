@@ -2,12 +2,12 @@
 
 #include <memory>
 
+#include "category/scheduler/RunningSlotsAtStart.h"
 #include "foundation/command/CommandMgr.h"
 #include "platform/log/DiagnosticLog.h"
 #include "task/CTaskBasic.h"
 #include "task/reinit/CTaskBasicReInitializeCommand.h"
 #include "task/start/CTaskBasicWaitForStartCommand.h"
-#include "taskmgr/CRunningTaskLimit.h"
 #include "taskmgr/CTaskMgr.h"
 #include "taskmgr/LoadTasksToLevel.h"
 #include "tasktypes/group/CGroupTask.h"
@@ -45,8 +45,7 @@ bool MustWait(CTaskMgr& taskMgr, const GroupRequest& request) {
   if (request.force || (request.task->GetFlags() & (CTaskBasic::kBackground | CTaskBasic::kFreeFromSchedule)) != 0)
     return false;
   // The group itself is StartPending and counted already.
-  return CRunningTaskLimit::CountScheduledTasks(taskMgr.GetTaskCache()) >
-         taskMgr.GetRunningTaskLimit().GetMaxRunningTaskCount();
+  return AreRunningSlotsTaken(taskMgr, *request.task, true);
 }
 
 void WaitForGroupStart(CTaskMgr& taskMgr, const GroupRequest& request) {

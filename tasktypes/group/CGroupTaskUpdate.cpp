@@ -168,7 +168,9 @@ void CGroupTask::ApplyPlan(const SchedulePlan& plan, std::span<CTaskBasic* const
     if (!IsDownloadSubTask(task)) continue;
     switch (step.action) {
       case ScheduleAction::kStart:
-        StartWhenLoaded(task);
+        // The plan has counted the slots itself: a member it put back keeps
+        // its engine task, and with it a slot the start would count.
+        task->StartTask(TRUE, nullptr, 0, CTask::kNoEngineTask);
         break;
       case ScheduleAction::kRequeueForLimit:
         task->Requeue(TSR_TaskLimit);
