@@ -29,4 +29,8 @@ run_step("configure" ${CMAKE_COMMAND} -S ${SOURCE_DIR}/examples -B ${work}/build
   -DCMAKE_CXX_COMPILER=${CXX_COMPILER} -DCMAKE_CXX_FLAGS=${flags} -DCMAKE_BUILD_TYPE=Debug)
 run_step("build" ${CMAKE_COMMAND} --build ${work}/build)
 run_step("run" ${work}/build/tessary_demo)
+# The installed lunaris runs the download example against the kernel beside it.
+run_step("installed lunaris" ${CMAKE_COMMAND} -DLUNARIS=${prefix}/${LIBDIR}/tessary/lunaris
+  -DEXAMPLE=${SOURCE_DIR}/examples/download.lua -DWORK_DIR=${work}/lunaris
+  -P ${SOURCE_DIR}/tests/luahost/scripts/RunDownloadExample.cmake)
 file(REMOVE_RECURSE ${work})
