@@ -18,7 +18,6 @@
 #include "task/SequencedTime.h"
 #include "task/TaskStatus.h"
 #include "task/commands/CStoredTaskPropertyCommandMaker.h"
-#include "taskmgr/CRunningTaskLimit.h"
 #include "taskmgr/CSlicedWorkRunner.h"
 #include "taskmgr/CTaskCache.h"
 #include "taskmgr/CTaskIdAllocator.h"
@@ -115,7 +114,6 @@ class CTaskMgr : public tessary::platform::ObjectRoot,
   uint64_t AllocateTaskId();
 
   CTaskCache& GetTaskCache() { return cache_; }
-  CRunningTaskLimit& GetRunningTaskLimit() { return runningLimit_; }
   // Raises the id counter past the task's id, maps the task and pins what
   // its objects ask for (see CTaskCache::RegisterTask); any number of times.
   bool RegisterTask(CTaskCacheItem* task);
@@ -214,7 +212,6 @@ class CTaskMgr : public tessary::platform::ObjectRoot,
   CTaskMgrDriver* driver_ = nullptr;
   CTaskIdAllocator idAllocator_;
   CTaskCache cache_;
-  CRunningTaskLimit runningLimit_;
   uint32_t lastPollTick_ = 0;
   CStoredTaskPropertyCommandMaker storedPropertyCommands_;
   CTaskPropertyCommandMaker* propertyCommandMaker_ = &storedPropertyCommands_;
