@@ -69,7 +69,7 @@ bench: deps
 # client that runs is the one built on its own against the install.
 demo: deps
 	cmake -S . -B $(RELEASE_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
-	cmake --build $(RELEASE_DIR) -j $(JOBS) --target tessary_demo
+	cmake --build $(RELEASE_DIR) -j $(JOBS) --target tessary_demo lunaris
 	cmake --install $(RELEASE_DIR) --prefix $(CURDIR)/$(DEMO_DIR)/prefix
 	PKG_CONFIG_PATH=$(CURDIR)/$(DEMO_DIR)/prefix/lib/pkgconfig \
 	  cmake -S examples -B $(DEMO_DIR)/client -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo

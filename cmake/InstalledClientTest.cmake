@@ -30,4 +30,8 @@ run_step("configure" ${CMAKE_COMMAND} -S ${SOURCE_DIR}/examples -B ${work}/build
 run_step("build" ${CMAKE_COMMAND} --build ${work}/build)
 run_step("run" ${work}/build/tessary_demo)
 run_step("run the category client" ${work}/build/tessary_category_demo)
+# The installed lunaris runs the download example against the kernel beside it.
+run_step("installed lunaris" ${CMAKE_COMMAND} -DLUNARIS=${prefix}/${LIBDIR}/tessary/lunaris
+  -DEXAMPLE=${SOURCE_DIR}/examples/download.lua -DWORK_DIR=${work}/lunaris
+  -P ${SOURCE_DIR}/tests/luahost/scripts/RunDownloadExample.cmake)
 file(REMOVE_RECURSE ${work})

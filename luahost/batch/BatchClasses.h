@@ -6,10 +6,11 @@
 // Threads: the owning thread.
 
 #include "host/runtime/Lunaris.h"
+#include "luahost/method/LuaClassMethods.h"
 
 namespace tessary::luahost {
 
-const QZLRT_METHOD* BatchFileAsyncOperatorMethods();
-const QZLRT_METHOD* TaskPropertyListMethods();
+LuaClassMethods BatchFileAsyncOperatorMethods();
+LuaClassMethods TaskPropertyListMethods();
 
 }  // namespace tessary::luahost

@@ -52,7 +52,7 @@ constexpr Row kGetErrorInfo{"GetErrorInfo", {}, 0,
 constexpr auto kRows = std::to_array<Row>({
     In<&Operator::AddFile, Arg::Text, Arg::Text, Arg::OptSize>("AddFile"),
     In<&Operator::RemoveFile, Arg::Text, Arg::Text>("RemoveFile"),
-    HookRow<Operator>("DoOperationAsync", &DoOperationAsync),
+    HookRow<Operator>("DoOperationAsync", &DoOperationAsync, "[handler, uint32 cookie] -> hr"),
     ResultOnly<&Operator::Stop>("Stop"),
     ValueIn<&Operator::SetControl, Arg::UInt32>("SetControl"),
     ValueOut<&Operator::GetTotalFileSize, Out::U64>("GetTotalFileSize"),
@@ -66,6 +66,6 @@ constexpr auto kMethods = MethodsOf<kTable>();
 
 }  // namespace
 
-const QZLRT_METHOD* BatchFileAsyncOperatorMethods() { return kMethods.data(); }
+LuaClassMethods BatchFileAsyncOperatorMethods() { return kMethods; }
 
 }  // namespace tessary::luahost

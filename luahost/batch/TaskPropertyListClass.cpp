@@ -50,14 +50,14 @@ int GetValue(lua_State* L, void*, List* list) {
 
 constexpr auto kRows = std::to_array<MethodRow<List>>({
     ValueOut<&List::GetCount>("GetCount"),
-    HookRow<List>("GetItem", &GetItem),
-    HookRow<List>("GetValue", &GetValue),
+    HookRow<List>("GetItem", &GetItem, "uint32 index -> hr, uint32 id, value?"),
+    HookRow<List>("GetValue", &GetValue, "uint32 id -> hr, value?"),
 });
 constexpr ClassTable<List, kRows.size()> kTable{names::kTaskPropertyList, HeldAs<List>, kRows, CollectLuaHolder};
 constexpr auto kMethods = MethodsOf<kTable>();
 
 }  // namespace
 
-const QZLRT_METHOD* TaskPropertyListMethods() { return kMethods.data(); }
+LuaClassMethods TaskPropertyListMethods() { return kMethods; }
 
 }  // namespace tessary::luahost

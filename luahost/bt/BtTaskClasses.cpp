@@ -104,46 +104,51 @@ int ChangeP2spSubTaskAsync(lua_State* L, void*, Extra* extra) {
 }
 
 constexpr auto kTaskRows = std::to_array<MethodRow<Task>>({
-    HookRow<Task>("GetBasedObject", &BasedObject<Task, names::kTask>),
+    HookRow<Task>("GetBasedObject", &BasedObject<Task, names::kTask>, "-> Task"),
     ResultOnly<&Task::IsSeedFileCopied>("IsSeedFileCopied"),
     ValueOut<&Task::GetSeedFileFullPath, Out::Text>("GetSeedFileFullPath"),
-    HookRow<Task>("SetDownloadFile", &PositionsIn<&Task::SetDownloadFile>),
-    HookRow<Task>("GetDownloadFile", &PositionsOut<&Task::GetDownloadFile, &Task::FreeDownloadFileArray>),
-    HookRow<Task>("SetTrackerUrl", &SetTrackerUrl),
-    HookRow<Task>("GetTrackerUrl", &GetTrackerUrl),
+    HookRow<Task>("SetDownloadFile", &PositionsIn<&Task::SetDownloadFile>, "{uint32} positions -> hr"),
+    HookRow<Task>("GetDownloadFile", &PositionsOut<&Task::GetDownloadFile, &Task::FreeDownloadFileArray>,
+                  "-> hr, {uint32}?"),
+    HookRow<Task>("SetTrackerUrl", &SetTrackerUrl, "{text} urls -> hr"),
+    HookRow<Task>("GetTrackerUrl", &GetTrackerUrl, "-> hr, {text}?"),
     ResultOnly<&Task::StartSeeding>("StartSeeding"),
     TextIn<&Task::SetDisplayName>("SetDisplayName"),
     ValueOut<&Task::GetDisplayName, Out::Text>("GetDisplayName"),
     ValueOut<&Task::GetFileCount>("GetFileCount"),
-    HookRow<Task>("GetInfoId", &HashOut<&Task::GetInfoId, 20>),
+    HookRow<Task>("GetInfoId", &HashOut<&Task::GetInfoId, 20>, "-> hr, hex (20 bytes; \"\" on failure)"),
 });
 constexpr ClassTable<Task, kTaskRows.size()> kTaskTable{names::kBtTask, QueriedAs<Task>, kTaskRows};
 constexpr auto kTaskMethods = MethodsOf<kTaskTable>();
 
 constexpr auto kExtraRows = std::to_array<MethodRow<Extra>>({
-    HookRow<Extra>("GetBasedObject", &BasedObject<Extra, names::kTaskExtra>),
-    HookRow<Extra>("GetFile", &ObjectAtOut<IBtFile, &Extra::GetFile, names::kBtFile>),
+    HookRow<Extra>("GetBasedObject", &BasedObject<Extra, names::kTaskExtra>, "-> TaskExtra"),
+    HookRow<Extra>("GetFile", &ObjectAtOut<IBtFile, &Extra::GetFile, names::kBtFile>, "uint32 -> hr, BtFile?"),
     ValueOut<&Extra::GetFileCount>("GetFileCount"),
-    HookRow<Extra>("GetInfoId", &HashOut<&Extra::GetInfoId, 20>),
-    HookRow<Extra>("SetSeedUrlInfo", &SetSeedUrlInfo),
-    HookRow<Extra>("GetSeedUrlInfo", &GetSeedUrlInfo),
-    HookRow<Extra>("SetDownloadFileOrder", &PositionsIn<&Extra::SetDownloadFileOrder>),
+    HookRow<Extra>("GetInfoId", &HashOut<&Extra::GetInfoId, 20>, "-> hr, hex (20 bytes; \"\" on failure)"),
+    HookRow<Extra>("SetSeedUrlInfo", &SetSeedUrlInfo, "text, text, text -> hr"),
+    HookRow<Extra>("GetSeedUrlInfo", &GetSeedUrlInfo, "-> hr; ok: [text], [text], [text]"),
+    HookRow<Extra>("SetDownloadFileOrder", &PositionsIn<&Extra::SetDownloadFileOrder>, "{uint32} positions -> hr"),
     HookRow<Extra>("GetDownloadFileOrder",
-                   &PositionsOut<&Extra::GetDownloadFileOrder, &Extra::FreeDownloadFileOrderArray>),
-    HookRow<Extra>("SetPlayDispatchDownloadFileOrder", &PositionsIn<&Extra::SetPlayDispatchDownloadFileOrder>),
-    HookRow<Extra>("GetPlayDispatchDownloadFileOrder", &PositionsOut<&Extra::GetPlayDispatchDownloadFileOrder,
-                                                                     &Extra::FreePlayDispatchDownloadFileOrderArray>),
+                   &PositionsOut<&Extra::GetDownloadFileOrder, &Extra::FreeDownloadFileOrderArray>, "-> hr, {uint32}?"),
+    HookRow<Extra>("SetPlayDispatchDownloadFileOrder", &PositionsIn<&Extra::SetPlayDispatchDownloadFileOrder>,
+                   "{uint32} positions -> hr"),
+    HookRow<Extra>(
+        "GetPlayDispatchDownloadFileOrder",
+        &PositionsOut<&Extra::GetPlayDispatchDownloadFileOrder, &Extra::FreePlayDispatchDownloadFileOrderArray>,
+        "-> hr, {uint32}?"),
     ValueIn<&Extra::TrackFile, Arg::Bool>("TrackFile"),
     ResultOnly<&Extra::IsFileTracked>("IsFileTracked"),
     ValueOut<&Extra::GetMaxTemporaryFileSize, Out::U64, When::OnSuccess>("GetMaxTemporaryFileSize"),
     ValueOut<&Extra::GetAllBtFileSize, Out::U64, When::OnSuccess>("GetAllBtFileSize"),
-    HookRow<Extra>("ChangeP2spSubTaskAsync", &ChangeP2spSubTaskAsync),
+    HookRow<Extra>("ChangeP2spSubTaskAsync", &ChangeP2spSubTaskAsync,
+                   "uint32 from, uint32 to, [handler, uint32 cookie] -> hr"),
 });
 constexpr ClassTable<Extra, kExtraRows.size()> kExtraTable{names::kBtTaskExtra, QueriedAs<Extra>, kExtraRows};
 constexpr auto kExtraMethods = MethodsOf<kExtraTable>();
 
 constexpr auto kDetailRows = std::to_array<MethodRow<Detail>>({
-    HookRow<Detail>("GetBasedObject", &BasedObject<Detail, names::kTaskStatusDetail>),
+    HookRow<Detail>("GetBasedObject", &BasedObject<Detail, names::kTaskStatusDetail>, "-> TaskStatusDetail"),
     ValueOut<&Detail::GetUsingResourceCount>("GetUsingResourceCount"),
     ValueOut<&Detail::GetTotalResourceCount>("GetTotalResourceCount"),
     ValueOut<&Detail::GetConnectedSeedPeerCount>("GetConnectedSeedPeerCount"),
@@ -151,14 +156,15 @@ constexpr auto kDetailRows = std::to_array<MethodRow<Detail>>({
     ValueOut<&Detail::GetTotalBtPeerCount>("GetTotalBtPeerCount"),
     ValueOut<&Detail::GetHealthyGrade>("GetHealthyGrade"),
     HookRow<Detail>("GetP2spTransferingFile",
-                    &PositionsOut<&Detail::GetP2spTransferingFile, &Detail::FreeP2spTransferingFileArray>),
+                    &PositionsOut<&Detail::GetP2spTransferingFile, &Detail::FreeP2spTransferingFileArray>,
+                    "-> hr, {uint32}?"),
 });
 constexpr ClassTable<Detail, kDetailRows.size()> kDetailTable{names::kBtTaskStatusDetail, QueriedAs<Detail>,
                                                               kDetailRows};
 constexpr auto kDetailMethods = MethodsOf<kDetailTable>();
 
 constexpr auto kFileRows = std::to_array<MethodRow<IBtFile>>({
-    HookRow<IBtFile>("GetTask", &ObjectOut<IBtTask, &IBtFile::GetTask, names::kBtTask>),
+    HookRow<IBtFile>("GetTask", &ObjectOut<IBtTask, &IBtFile::GetTask, names::kBtTask>, "-> hr, BtTask?"),
     ValueOut<&IBtFile::GetIndex>("GetIndex"),
     ValueOut<&IBtFile::GetPrimitiveIndex>("GetPrimitiveIndex"),
     ResultOnly<&IBtFile::IsDownloadFile>("IsDownloadFile"),
@@ -167,12 +173,13 @@ constexpr auto kFileRows = std::to_array<MethodRow<IBtFile>>({
     ValueOut<&IBtFile::GetCurrentFileName, Out::Text, When::OnSuccess>("GetCurrentFileName"),
     ValueOut<&IBtFile::GetFilePath, Out::Text, When::OnSuccess>("GetFilePath"),
     ValueOut<&IBtFile::GetFileSize, Out::U64>("GetFileSize"),
-    HookRow<IBtFile>("GetCid", &HashOut<&IBtFile::GetCid, 20>),
-    HookRow<IBtFile>("GetGcid", &HashOut<&IBtFile::GetGcid, 20>),
+    HookRow<IBtFile>("GetCid", &HashOut<&IBtFile::GetCid, 20>, "-> hr, hex (20 bytes; \"\" on failure)"),
+    HookRow<IBtFile>("GetGcid", &HashOut<&IBtFile::GetGcid, 20>, "-> hr, hex (20 bytes; \"\" on failure)"),
     ValueOut<&IBtFile::GetStatus>("GetStatus"),
     ValueOut<&IBtFile::GetReceiveValidSize, Out::U64>("GetReceiveValidSize"),
     HookRow<IBtFile>("GetFileOperator",
-                     &ObjectOut<ITaskFileOperator, &IBtFile::GetFileOperator, names::kTaskFileOperator>),
+                     &ObjectOut<ITaskFileOperator, &IBtFile::GetFileOperator, names::kTaskFileOperator>,
+                     "-> hr, TaskFileOperator?"),
 });
 constexpr ClassTable<IBtFile, kFileRows.size()> kFileTable{names::kBtFile, HeldAs<IBtFile>, kFileRows,
                                                            CollectLuaHolder};
@@ -180,9 +187,9 @@ constexpr auto kFileMethods = MethodsOf<kFileTable>();
 
 }  // namespace
 
-const QZLRT_METHOD* BtTaskMethods() { return kTaskMethods.data(); }
-const QZLRT_METHOD* BtTaskExtraMethods() { return kExtraMethods.data(); }
-const QZLRT_METHOD* BtTaskStatusDetailMethods() { return kDetailMethods.data(); }
-const QZLRT_METHOD* BtFileMethods() { return kFileMethods.data(); }
+LuaClassMethods BtTaskMethods() { return kTaskMethods; }
+LuaClassMethods BtTaskExtraMethods() { return kExtraMethods; }
+LuaClassMethods BtTaskStatusDetailMethods() { return kDetailMethods; }
+LuaClassMethods BtFileMethods() { return kFileMethods; }
 
 }  // namespace tessary::luahost

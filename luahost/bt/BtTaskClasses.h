@@ -8,12 +8,13 @@
 // Threads: the owning thread.
 
 #include "host/runtime/Lunaris.h"
+#include "luahost/method/LuaClassMethods.h"
 
 namespace tessary::luahost {
 
-const QZLRT_METHOD* BtTaskMethods();
-const QZLRT_METHOD* BtTaskExtraMethods();
-const QZLRT_METHOD* BtTaskStatusDetailMethods();
-const QZLRT_METHOD* BtFileMethods();
+LuaClassMethods BtTaskMethods();
+LuaClassMethods BtTaskExtraMethods();
+LuaClassMethods BtTaskStatusDetailMethods();
+LuaClassMethods BtFileMethods();
 
 }  // namespace tessary::luahost

@@ -49,26 +49,36 @@ int GetPasswordV2(lua_State* L, void*, Category* category) {
 
 constexpr auto kRows = std::to_array<Row>({
     ValueOut<&Category::GetId>("GetId"),
-    HookRow<Category>("GetParent", &ObjectOut<Category, &Category::GetParent, names::kCategory>),
+    HookRow<Category>("GetParent", &ObjectOut<Category, &Category::GetParent, names::kCategory>, "-> hr, Category?"),
     ValueOut<&Category::GetIndex>("GetIndex"),
-    HookRow<Category>("CreateChild",
-                      &ObjectOutWith<Category, &Category::CreateChild, names::kCategory, Arg::UInt32>),
+    HookRow<Category>("CreateChild", &ObjectOutWith<Category, &Category::CreateChild, names::kCategory, Arg::UInt32>,
+                      "uint32 -> hr, Category?"),
     ValueIn<&Category::DestroyChild, Arg::UInt32>("DestroyChild"),
-    HookRow<Category>("InsertChild", &ObjectsIn<Category, &Category::InsertChild, names::kCategory, true>),
-    HookRow<Category>("GetChild",
-                      &ObjectOutWith<Category, &Category::GetChild, names::kCategory, Arg::LenientInt>),
+    HookRow<Category>("InsertChild", &ObjectsIn<Category, &Category::InsertChild, names::kCategory, true>,
+                      "Category or {Category}, uint32 index -> hr"),
+    HookRow<Category>("GetChild", &ObjectOutWith<Category, &Category::GetChild, names::kCategory, Arg::LenientInt>,
+                      "int -> hr, Category?"),
     ValueOut<&Category::GetChildCount>("GetChildCount"),
-    HookRow<Category>("EnumChild", &ObjectOut<IEnumCategory, &Category::EnumChild, names::kEnumCategory>),
-    HookRow<Category>("MoveChild", &IndexesTo<&Category::MoveChild, Arg::LenientInt>),
-    HookRow<Category>("CreateView", &CreateView),
+    HookRow<Category>("EnumChild", &ObjectOut<IEnumCategory, &Category::EnumChild, names::kEnumCategory>,
+                      "-> hr, EnumCategory?"),
+    HookRow<Category>("MoveChild", &IndexesTo<&Category::MoveChild, Arg::LenientInt>,
+                      "{int} indexes, int target -> hr"),
+    HookRow<Category>("CreateView", &CreateView,
+                      "uint32 type, [tag], [text] name, [text] description -> hr, CategoryView?"),
     In<&Category::DestroyView, Arg::UInt32, Arg::OptTag>("DestroyView"),
-    HookRow<Category>("GetView", &ObjectOutWith<ICategoryView, &Category::GetView, names::kCategoryView,
-                                                Arg::LenientInt, Arg::OptTag>),
-    HookRow<Category>("EnumView", &ObjectOut<IEnumCategoryView, &Category::EnumView, names::kEnumCategoryView>),
-    HookRow<Category>("InsertTask", &ObjectsIn<ITaskBasic, &Category::InsertTask, names::kTaskBasic, false>),
+    HookRow<Category>(
+        "GetView",
+        &ObjectOutWith<ICategoryView, &Category::GetView, names::kCategoryView, Arg::LenientInt, Arg::OptTag>,
+        "int, [tag] -> hr, CategoryView?"),
+    HookRow<Category>("EnumView", &ObjectOut<IEnumCategoryView, &Category::EnumView, names::kEnumCategoryView>,
+                      "-> hr, EnumCategoryView?"),
+    HookRow<Category>("InsertTask", &ObjectsIn<ITaskBasic, &Category::InsertTask, names::kTaskBasic, false>,
+                      "TaskBasic or {TaskBasic} -> hr"),
     ValueIn<&Category::HasTask, Arg::Bool>("HasTask"),
-    HookRow<Category>("GetAllTask", &AllTasksOut<&Category::GetAllTask, &Category::FreeTaskArray, ULONG>),
-    HookRow<Category>("EnumTask", &ObjectOutWith<IEnumTask, &Category::EnumTask, names::kEnumTask, Arg::Bool>),
+    HookRow<Category>("GetAllTask", &AllTasksOut<&Category::GetAllTask, &Category::FreeTaskArray, ULONG>,
+                      "bool -> hr, {TaskBasic}?"),
+    HookRow<Category>("EnumTask", &ObjectOutWith<IEnumTask, &Category::EnumTask, names::kEnumTask, Arg::Bool>,
+                      "bool -> hr, EnumTask?"),
     TextIn<&Category::SetName>("SetName"),
     ValueOut<&Category::GetName, Out::Text>("GetName"),
     TextIn<&Category::SetDescription>("SetDescription"),
@@ -84,10 +94,11 @@ constexpr auto kRows = std::to_array<Row>({
     TextIn<&Category::SetPassword>("SetPassword"),
     ValueOut<&Category::GetPassword, Out::Text>("GetPassword"),
     ValueOut<&Category::AssignCategoryViewTagValue>("AssignCategoryViewTagValue"),
-    HookRow<Category>("SetPasswordV2", &SetPasswordV2),
-    HookRow<Category>("GetPasswordV2", &GetPasswordV2),
+    HookRow<Category>("SetPasswordV2", &SetPasswordV2, "bytes -> hr"),
+    HookRow<Category>("GetPasswordV2", &GetPasswordV2, "-> hr, bytes"),
     In<&Category::SetScheduleStrategy, Arg::UInt32, Arg::UInt32, Arg::UInt32>("SetScheduleStrategy"),
-    HookRow<Category>("GetScheduleStrategy", &ScheduleStrategyOut<&Category::GetScheduleStrategy>),
+    HookRow<Category>("GetScheduleStrategy", &ScheduleStrategyOut<&Category::GetScheduleStrategy>,
+                      "-> hr; ok: int32, int32, int32"),
 });
 
 constexpr ClassTable<Category, kRows.size()> kTable{names::kCategory, HeldAs<Category>, kRows, CollectLuaHolder};
@@ -95,6 +106,6 @@ constexpr auto kMethods = MethodsOf<kTable>();
 
 }  // namespace
 
-const QZLRT_METHOD* CategoryMethods() { return kMethods.data(); }
+LuaClassMethods CategoryMethods() { return kMethods; }
 
 }  // namespace tessary::luahost

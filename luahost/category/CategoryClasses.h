@@ -5,11 +5,12 @@
 // Threads: the owning thread.
 
 #include "host/runtime/Lunaris.h"
+#include "luahost/method/LuaClassMethods.h"
 
 namespace tessary::luahost {
 
-const QZLRT_METHOD* CategoryMgrMethods();
-const QZLRT_METHOD* CategoryMethods();
-const QZLRT_METHOD* CategoryViewMethods();
+LuaClassMethods CategoryMgrMethods();
+LuaClassMethods CategoryMethods();
+LuaClassMethods CategoryViewMethods();
 
 }  // namespace tessary::luahost

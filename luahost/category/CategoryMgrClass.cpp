@@ -114,33 +114,44 @@ constexpr auto kRows = std::to_array<Row>({
     Sinks::Detach<&CLuaCategoryMgr::categoryEvent>("DetachCategoryEvent"),
     Sinks::Attach<&CLuaCategoryMgr::categoryViewEvent>("AttachCategoryViewEvent"),
     Sinks::Detach<&CLuaCategoryMgr::categoryViewEvent>("DetachCategoryViewEvent"),
-    HookRow<Manager>("SetNecessaryCategoryViewType", &SetNecessaryCategoryViewType),
-    HookRow<Manager>("GetNecessaryCategoryViewType", &GetNecessaryCategoryViewType),
-    HookRow<Manager>("ReleaseNecessaryCategoryViewTypeData", &ReleaseNecessaryCategoryViewTypeData),
-    HookRow<Manager>("LoadInitiallyAsync", &LoadInitiallyAsync),
-    HookRow<Manager>("GetRootCategory", &ObjectOut<ICategory, &Manager::GetRootCategory, names::kCategory>),
-    HookRow<Manager>("CreateAggregateCategoryView", &CreateAggregateCategoryView),
+    HookRow<Manager>("SetNecessaryCategoryViewType", &SetNecessaryCategoryViewType,
+                     "{int} category types, {int} aggregate types -> hr"),
+    HookRow<Manager>("GetNecessaryCategoryViewType", &GetNecessaryCategoryViewType,
+                     "-> hr, {int32} category types, {int32} aggregate types"),
+    HookRow<Manager>("ReleaseNecessaryCategoryViewTypeData", &ReleaseNecessaryCategoryViewTypeData,
+                     "table or number, table or number -> hr"),
+    HookRow<Manager>("LoadInitiallyAsync", &LoadInitiallyAsync, "[handler, uint32 cookie] -> hr"),
+    HookRow<Manager>("GetRootCategory", &ObjectOut<ICategory, &Manager::GetRootCategory, names::kCategory>,
+                     "-> hr, Category?"),
+    HookRow<Manager>("CreateAggregateCategoryView", &CreateAggregateCategoryView,
+                     "int type, [tag], [text] name, [text] description -> hr"),
     In<&Manager::DestroyAggregateCategoryView, Arg::LenientInt, Arg::OptTag>("DestroyAggregateCategoryView"),
     HookRow<Manager>("GetAggregateCategoryView",
                      &ObjectOutWith<ICategoryView, &Manager::GetAggregateCategoryView, names::kCategoryView,
-                                    Arg::LenientInt, Arg::OptTag>),
-    HookRow<Manager>("EnumAggregateCategoryView", &ObjectOut<IEnumCategoryView, &Manager::EnumAggregateCategoryView,
-                                                             names::kEnumCategoryView>),
-    HookRow<Manager>("FindCategory",
-                     &ObjectOutWith<ICategory, &Manager::FindCategory, names::kCategory, Arg::Text>),
-    HookRow<Manager>("SetCurrentCategoryView", &SetCurrentCategoryView),
+                                    Arg::LenientInt, Arg::OptTag>,
+                     "int, [tag] -> hr, CategoryView?"),
+    HookRow<Manager>("EnumAggregateCategoryView",
+                     &ObjectOut<IEnumCategoryView, &Manager::EnumAggregateCategoryView, names::kEnumCategoryView>,
+                     "-> hr, EnumCategoryView?"),
+    HookRow<Manager>("FindCategory", &ObjectOutWith<ICategory, &Manager::FindCategory, names::kCategory, Arg::Text>,
+                     "text -> hr, Category?"),
+    HookRow<Manager>("SetCurrentCategoryView", &SetCurrentCategoryView, "[CategoryView] -> hr"),
     HookRow<Manager>("GetCurrentCategoryView",
-                     &ObjectOnSuccess<ICategoryView, &Manager::GetCurrentCategoryView, names::kCategoryView>),
+                     &ObjectOnSuccess<ICategoryView, &Manager::GetCurrentCategoryView, names::kCategoryView>,
+                     "-> hr; ok: CategoryView?"),
     HookRow<Manager>("GetCategoryFromId",
-                     &ObjectOutWith<ICategory, &Manager::GetCategoryFromId, names::kCategory, Arg::LenientInt>),
-    HookRow<Manager>("GetCategoryViewFromId", &ObjectOutWith<ICategoryView, &Manager::GetCategoryViewFromId,
-                                                             names::kCategoryView, Arg::LenientInt>),
+                     &ObjectOutWith<ICategory, &Manager::GetCategoryFromId, names::kCategory, Arg::LenientInt>,
+                     "int -> hr, Category?"),
+    HookRow<Manager>(
+        "GetCategoryViewFromId",
+        &ObjectOutWith<ICategoryView, &Manager::GetCategoryViewFromId, names::kCategoryView, Arg::LenientInt>,
+        "int -> hr, CategoryView?"),
     HookRow<Manager>("GetCurrentUserCategory",
-                     &ObjectOut<ICategory, &Manager::GetCurrentUserCategory, names::kCategory>),
+                     &ObjectOut<ICategory, &Manager::GetCurrentUserCategory, names::kCategory>, "-> hr, Category?"),
     ValueOut<&Manager::AssignAggregateCategoryViewTagValue>("AssignAggregateCategoryViewTagValue"),
-    In<&Manager::SetAggregateScheduleStrategy, Arg::UInt32, Arg::UInt32, Arg::UInt32>(
-        "SetAggregateScheduleStrategy"),
-    HookRow<Manager>("GetAggregateScheduleStrategy", &ScheduleStrategyOut<&Manager::GetAggregateScheduleStrategy>),
+    In<&Manager::SetAggregateScheduleStrategy, Arg::UInt32, Arg::UInt32, Arg::UInt32>("SetAggregateScheduleStrategy"),
+    HookRow<Manager>("GetAggregateScheduleStrategy", &ScheduleStrategyOut<&Manager::GetAggregateScheduleStrategy>,
+                     "-> hr; ok: int32, int32, int32"),
 });
 
 constexpr ClassTable<Manager, kRows.size()> kTable{names::kCategoryMgr, ManagerOf, kRows};
@@ -148,6 +159,6 @@ constexpr auto kMethods = MethodsOf<kTable>();
 
 }  // namespace
 
-const QZLRT_METHOD* CategoryMgrMethods() { return kMethods.data(); }
+LuaClassMethods CategoryMgrMethods() { return kMethods; }
 
 }  // namespace tessary::luahost

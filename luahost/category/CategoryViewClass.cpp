@@ -90,25 +90,30 @@ int CreateSubsetFilter(lua_State* L, void*, View* view) {
 constexpr auto kRows = std::to_array<Row>({
     ValueOut<&View::GetId>("GetId"),
     ValueOut<&View::GetType>("GetType"),
-    HookRow<View>("GetCategory", &ObjectOut<ICategory, &View::GetCategory, names::kCategory>),
-    HookRow<View>("GetTask", &ObjectOutWith<ITaskBasic, &View::GetTask, names::kTaskBasic, Arg::UInt32>),
+    HookRow<View>("GetCategory", &ObjectOut<ICategory, &View::GetCategory, names::kCategory>, "-> hr, Category?"),
+    HookRow<View>("GetTask", &ObjectOutWith<ITaskBasic, &View::GetTask, names::kTaskBasic, Arg::UInt32>,
+                  "uint32 -> hr, TaskBasic?"),
     ValueOut<&View::GetTaskCount>("GetTaskCount"),
     ValueOut<&View::GetUserUnreadTaskCount>("GetUserUnreadTaskCount"),
-    HookRow<View>("GetTaskIndex", &GetTaskIndex),
-    HookRow<View>("LoadTaskAsync", &LoadTaskAsync),
-    HookRow<View>("GetAllTask", &AllTasksOut<&View::GetAllTask, &View::FreeTaskArray, BOOL>),
-    HookRow<View>("EnumTask",
-                  &ObjectOutWith<IEnumTask, &View::EnumTask, names::kEnumTask, Arg::UInt32, Arg::Bool>),
-    HookRow<View>("MoveTask", &IndexesTo<&View::MoveTask, Arg::UInt32>),
-    HookRow<View>("SortTaskAsync", &SortTaskAsync),
-    HookRow<View>("GetTaskSortProperty", &IntArrayOrNil<&View::GetTaskSortProperty, &View::FreeSortProperty>),
+    HookRow<View>("GetTaskIndex", &GetTaskIndex, "TaskBasic -> hr, int32 index"),
+    HookRow<View>("LoadTaskAsync", &LoadTaskAsync,
+                  "uint32 first, uint32 count, bool full, [handler, uint32 cookie] -> hr"),
+    HookRow<View>("GetAllTask", &AllTasksOut<&View::GetAllTask, &View::FreeTaskArray, BOOL>,
+                  "bool -> hr, {TaskBasic}?"),
+    HookRow<View>("EnumTask", &ObjectOutWith<IEnumTask, &View::EnumTask, names::kEnumTask, Arg::UInt32, Arg::Bool>,
+                  "uint32, bool -> hr, EnumTask?"),
+    HookRow<View>("MoveTask", &IndexesTo<&View::MoveTask, Arg::UInt32>, "{int} indexes, uint32 target -> hr"),
+    HookRow<View>("SortTaskAsync", &SortTaskAsync, "{int} sort properties, [handler, uint32 cookie] -> hr"),
+    HookRow<View>("GetTaskSortProperty", &IntArrayOrNil<&View::GetTaskSortProperty, &View::FreeSortProperty>,
+                  "-> hr; ok: {int32}"),
     HookRow<View>("GetDefaultTaskSortProperty",
-                  &IntArrayOrNil<&View::GetDefaultTaskSortProperty, &View::FreeSortProperty>),
-    HookRow<View>("SelectTask", &SelectTask),
-    HookRow<View>("GetTaskSelected", &IntArrayOrNil<&View::GetTaskSelected, &View::FreeTaskSelected, true>),
+                  &IntArrayOrNil<&View::GetDefaultTaskSortProperty, &View::FreeSortProperty>, "-> hr; ok: {int32}"),
+    HookRow<View>("SelectTask", &SelectTask, "uint32 mode, [{uint32} indexes or -1 for all] -> hr"),
+    HookRow<View>("GetTaskSelected", &IntArrayOrNil<&View::GetTaskSelected, &View::FreeTaskSelected, true>,
+                  "-> hr, {int32} or nil"),
     ValueIn<&View::SetActive, Arg::Bool>("SetActive"),
     ResultOnly<&View::IsActive>("IsActive"),
-    HookRow<View>("CreateSubsetFilter", &CreateSubsetFilter),
+    HookRow<View>("CreateSubsetFilter", &CreateSubsetFilter, "uint32 kind, text -> hr; ok: CategoryViewSubsetFilter?"),
     ValueOut<&View::GetActiveTaskCount>("GetActiveTaskCount"),
     ValueOut<&View::GetSelectedTaskCount>("GetSelectedTaskCount"),
     ValueIn<&View::IsTaskSelected, Arg::LenientInt>("IsTaskSelected"),
@@ -125,6 +130,6 @@ constexpr auto kMethods = MethodsOf<kTable>();
 
 }  // namespace
 
-const QZLRT_METHOD* CategoryViewMethods() { return kMethods.data(); }
+LuaClassMethods CategoryViewMethods() { return kMethods; }
 
 }  // namespace tessary::luahost

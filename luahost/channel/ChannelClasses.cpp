@@ -51,17 +51,18 @@ int GetCommonP2pChannelPeerInfo(lua_State* L, void*, Info* info) {
 }
 
 constexpr auto kInfoRows = std::to_array<MethodRow<Info>>({
-    HookRow<Info>("GetTask", &ObjectOnSuccess<ITask, &Info::GetTask, names::kTask>),
+    HookRow<Info>("GetTask", &ObjectOnSuccess<ITask, &Info::GetTask, names::kTask>, "-> hr; ok: Task?"),
     ValueOut<&Info::GetBlockCount>("GetBlockCount"),
-    HookRow<Info>("GetBlockItem", &GetBlockItem),
+    HookRow<Info>("GetBlockItem", &GetBlockItem, "uint32 index -> hr, number begin, number end, uint32 channel"),
     ValueOut<&Info::GetOriginChannelDownloadSize, Out::U64>("GetOriginChannelDownloadSize"),
     ValueOut<&Info::GetCommonP2pChannelDownloadSize, Out::U64>("GetCommonP2pChannelDownloadSize"),
     ValueOut<&Info::GetCommonP2sChannelDownloadSize, Out::U64>("GetCommonP2sChannelDownloadSize"),
     ValueOut<&Info::GetOfflineChannelDownloadSize, Out::U64>("GetOfflineChannelDownloadSize"),
     ValueOut<&Info::GetVipChannelDownloadSize, Out::U64>("GetVipChannelDownloadSize"),
     ValueOut<&Info::GetInnerNatChannelDownloadSize, Out::U64>("GetInnerNatChannelDownloadSize"),
-    HookRow<Info>("GetCommonP2sChannelServerInfo", &GetCommonP2sChannelServerInfo),
-    HookRow<Info>("GetCommonP2pChannelPeerInfo", &GetCommonP2pChannelPeerInfo),
+    HookRow<Info>("GetCommonP2sChannelServerInfo", &GetCommonP2sChannelServerInfo, "-> hr; ok: uint32, uint32"),
+    HookRow<Info>("GetCommonP2pChannelPeerInfo", &GetCommonP2pChannelPeerInfo,
+                  "-> hr; ok: uint32, uint32, uint32, uint32, uint32"),
     ValueOut<&Info::GetOriginChannelDownloadSpeed>("GetOriginChannelDownloadSpeed"),
     ValueOut<&Info::GetCommonP2pChannelDownloadSpeed>("GetCommonP2pChannelDownloadSpeed"),
     ValueOut<&Info::GetCommonP2sChannelDownloadSpeed>("GetCommonP2sChannelDownloadSpeed"),
@@ -70,7 +71,8 @@ constexpr auto kInfoRows = std::to_array<MethodRow<Info>>({
     ValueOut<&Info::GetInnerNatChannelDownloadSpeed>("GetInnerNatChannelDownloadSpeed"),
     ValueOut<&Info::GetFreeDcdnChannelDownloadSpeed>("GetFreeDcdnChannelDownloadSpeed"),
     ValueOut<&Info::GetFreeDcdnChannelDownloadSize, Out::U64>("GetFreeDcdnChannelDownloadSize"),
-    HookRow<Info>("TrackChannel", &ObjectAtOut<Detail, &Info::TrackChannel, names::kTaskChannelDetail>),
+    HookRow<Info>("TrackChannel", &ObjectAtOut<Detail, &Info::TrackChannel, names::kTaskChannelDetail>,
+                  "uint32 -> hr, TaskChannelDetail?"),
 });
 constexpr ClassTable<Info, kInfoRows.size()> kInfoTable{names::kTaskChannelInfo, HeldAs<Info>, kInfoRows,
                                                         CollectLuaHolder};
@@ -88,7 +90,7 @@ constexpr auto kDetailMethods = MethodsOf<kDetailTable>();
 
 }  // namespace
 
-const QZLRT_METHOD* TaskChannelInfoMethods() { return kInfoMethods.data(); }
-const QZLRT_METHOD* TaskChannelDetailMethods() { return kDetailMethods.data(); }
+LuaClassMethods TaskChannelInfoMethods() { return kInfoMethods; }
+LuaClassMethods TaskChannelDetailMethods() { return kDetailMethods; }
 
 }  // namespace tessary::luahost

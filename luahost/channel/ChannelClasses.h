@@ -7,10 +7,11 @@
 // Threads: the owning thread.
 
 #include "host/runtime/Lunaris.h"
+#include "luahost/method/LuaClassMethods.h"
 
 namespace tessary::luahost {
 
-const QZLRT_METHOD* TaskChannelInfoMethods();
-const QZLRT_METHOD* TaskChannelDetailMethods();
+LuaClassMethods TaskChannelInfoMethods();
+LuaClassMethods TaskChannelDetailMethods();
 
 }  // namespace tessary::luahost

@@ -42,32 +42,33 @@ int IsContinuable(lua_State* L, void*, Task* task) {
 }
 
 constexpr auto kTaskRows = std::to_array<MethodRow<Task>>({
-    HookRow<Task>("GetBasedObject", &BasedObject<Task, names::kTask>),
+    HookRow<Task>("GetBasedObject", &BasedObject<Task, names::kTask>, "-> Task"),
     ValueOut<&Task::GetEd2kUrl, Out::Text>("GetEd2kUrl"),
-    HookRow<Task>("GetEd2kUrlInfo", &ObjectOut<IEd2kUrlInfo, &Task::GetEd2kUrlInfo, names::kEd2kUrlInfo>),
+    HookRow<Task>("GetEd2kUrlInfo", &ObjectOut<IEd2kUrlInfo, &Task::GetEd2kUrlInfo, names::kEd2kUrlInfo>,
+                  "-> hr, Ed2kUrlInfo?"),
     ValueOut<&Task::GetReferenceUrl, Out::Text>("GetReferenceUrl"),
-    HookRow<Task>("GetCid", &HashOut<&Task::GetCid, 20>),
-    HookRow<Task>("GetGcid", &HashOut<&Task::GetGcid, 20>),
-    HookRow<Task>("GetStatusDetail", &GetStatusDetail),
-    HookRow<Task>("IsContinuable", &IsContinuable),
+    HookRow<Task>("GetCid", &HashOut<&Task::GetCid, 20>, "-> hr, hex (20 bytes; \"\" on failure)"),
+    HookRow<Task>("GetGcid", &HashOut<&Task::GetGcid, 20>, "-> hr, hex (20 bytes; \"\" on failure)"),
+    HookRow<Task>("GetStatusDetail", &GetStatusDetail, "-> hr, TaskStatusDetail?"),
+    HookRow<Task>("IsContinuable", &IsContinuable, "-> hr"),
 });
 constexpr ClassTable<Task, kTaskRows.size()> kTaskTable{names::kEmuleTask, QueriedAs<Task>, kTaskRows};
 constexpr auto kTaskMethods = MethodsOf<kTaskTable>();
 
 constexpr auto kExtraRows = std::to_array<MethodRow<Extra>>({
-    HookRow<Extra>("GetBasedObject", &BasedObject<Extra, names::kTaskExtra>),
+    HookRow<Extra>("GetBasedObject", &BasedObject<Extra, names::kTaskExtra>, "-> TaskExtra"),
     TextIn<&Extra::SetStatisticsReferenceUrl>("SetStatisticsReferenceUrl"),
     ValueOut<&Extra::GetStatisticsReferenceUrl, Out::Text>("GetStatisticsReferenceUrl"),
-    HookRow<Extra>("GetFileOperator",
-                   &ObjectOut<ITaskFileOperator, &Extra::GetFileOperator, names::kTaskFileOperator>),
-    HookRow<Extra>("RequestIsPartHashValidAsync", &RequestIsPartHashValidAsync),
+    HookRow<Extra>("GetFileOperator", &ObjectOut<ITaskFileOperator, &Extra::GetFileOperator, names::kTaskFileOperator>,
+                   "-> hr, TaskFileOperator?"),
+    HookRow<Extra>("RequestIsPartHashValidAsync", &RequestIsPartHashValidAsync, "[handler, uint32 cookie] -> hr"),
     ResultOnly<&Extra::IsPartHashValid>("IsPartHashValid"),
 });
 constexpr ClassTable<Extra, kExtraRows.size()> kExtraTable{names::kEmuleTaskExtra, QueriedAs<Extra>, kExtraRows};
 constexpr auto kExtraMethods = MethodsOf<kExtraTable>();
 
 constexpr auto kDetailRows = std::to_array<MethodRow<Detail>>({
-    HookRow<Detail>("GetBasedObject", &BasedObject<Detail, names::kTaskStatusDetail>),
+    HookRow<Detail>("GetBasedObject", &BasedObject<Detail, names::kTaskStatusDetail>, "-> TaskStatusDetail"),
     ValueOut<&Detail::GetTotalPeerCount>("GetTotalPeerCount"),
     ValueOut<&Detail::GetConnectedPeerCount>("GetConnectedPeerCount"),
     ValueOut<&Detail::GetConnectedSeedPeerCount>("GetConnectedSeedPeerCount"),
@@ -84,7 +85,7 @@ using Link = IEd2kUrlInfo;
 constexpr auto kLinkRows = std::to_array<MethodRow<Link>>({
     ValueOut<&Link::GetFileName, Out::Text>("GetFileName"),
     ValueOut<&Link::GetFileSize, Out::U64>("GetFileSize"),
-    HookRow<Link>("GetFileHash", &HashOut<&Link::GetFileHash, 16>),
+    HookRow<Link>("GetFileHash", &HashOut<&Link::GetFileHash, 16>, "-> hr, hex (16 bytes; \"\" on failure)"),
 });
 constexpr ClassTable<Link, kLinkRows.size()> kLinkTable{names::kEd2kUrlInfo, HeldAs<Link>, kLinkRows,
                                                         CollectLuaHolder};
@@ -92,9 +93,9 @@ constexpr auto kLinkMethods = MethodsOf<kLinkTable>();
 
 }  // namespace
 
-const QZLRT_METHOD* EmuleTaskMethods() { return kTaskMethods.data(); }
-const QZLRT_METHOD* EmuleTaskExtraMethods() { return kExtraMethods.data(); }
-const QZLRT_METHOD* EmuleTaskStatusDetailMethods() { return kDetailMethods.data(); }
-const QZLRT_METHOD* Ed2kUrlInfoMethods() { return kLinkMethods.data(); }
+LuaClassMethods EmuleTaskMethods() { return kTaskMethods; }
+LuaClassMethods EmuleTaskExtraMethods() { return kExtraMethods; }
+LuaClassMethods EmuleTaskStatusDetailMethods() { return kDetailMethods; }
+LuaClassMethods Ed2kUrlInfoMethods() { return kLinkMethods; }
 
 }  // namespace tessary::luahost

@@ -7,12 +7,13 @@
 // Threads: the owning thread.
 
 #include "host/runtime/Lunaris.h"
+#include "luahost/method/LuaClassMethods.h"
 
 namespace tessary::luahost {
 
-const QZLRT_METHOD* EmuleTaskMethods();
-const QZLRT_METHOD* EmuleTaskExtraMethods();
-const QZLRT_METHOD* EmuleTaskStatusDetailMethods();
-const QZLRT_METHOD* Ed2kUrlInfoMethods();
+LuaClassMethods EmuleTaskMethods();
+LuaClassMethods EmuleTaskExtraMethods();
+LuaClassMethods EmuleTaskStatusDetailMethods();
+LuaClassMethods Ed2kUrlInfoMethods();
 
 }  // namespace tessary::luahost

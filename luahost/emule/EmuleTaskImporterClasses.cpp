@@ -17,6 +17,7 @@ struct EmuleImporterFaces {
   // The importer makes its result on demand, so GetResult hands out its
   // object whatever the result code says.
   static constexpr When kResultPushed = When::Always;
+  static constexpr const char* kGetResultSignature = "-> hr, EmuleTaskImporterResult?";
   static constexpr auto kResultRows = std::to_array<MethodRow<Result>>({
       ValueOut<&Result::GetE2kUrl, Out::Text>("GetE2kUrl"),
       ValueOut<&Result::GetDataFile, Out::Text>("GetDataFile"),
@@ -25,7 +26,7 @@ struct EmuleImporterFaces {
 
 }  // namespace
 
-const QZLRT_METHOD* EmuleTaskImporterMethods() { return kImporterMethods<EmuleImporterFaces>.data(); }
-const QZLRT_METHOD* EmuleTaskImporterResultMethods() { return kImporterResultMethods<EmuleImporterFaces>.data(); }
+LuaClassMethods EmuleTaskImporterMethods() { return kImporterMethods<EmuleImporterFaces>; }
+LuaClassMethods EmuleTaskImporterResultMethods() { return kImporterResultMethods<EmuleImporterFaces>; }
 
 }  // namespace tessary::luahost

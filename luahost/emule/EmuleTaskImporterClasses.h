@@ -5,10 +5,11 @@
 // Threads: the owning thread.
 
 #include "host/runtime/Lunaris.h"
+#include "luahost/method/LuaClassMethods.h"
 
 namespace tessary::luahost {
 
-const QZLRT_METHOD* EmuleTaskImporterMethods();
-const QZLRT_METHOD* EmuleTaskImporterResultMethods();
+LuaClassMethods EmuleTaskImporterMethods();
+LuaClassMethods EmuleTaskImporterResultMethods();
 
 }  // namespace tessary::luahost

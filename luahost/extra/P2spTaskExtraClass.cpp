@@ -103,14 +103,14 @@ constexpr auto kGetUserAgent = ValueOut<&Extra2::GetUserAgent, Out::TextNonEmpty
 constexpr auto kSetUserAgent = TextIn<&Extra2::SetUserAgent>("SetUserAgent");
 
 constexpr auto kRows = std::to_array<MethodRow<Extra>>({
-    HookRow<Extra>("GetBasedObject", &BasedObject<Extra, names::kTaskExtra>),
+    HookRow<Extra>("GetBasedObject", &BasedObject<Extra, names::kTaskExtra>, "-> TaskExtra"),
     In<&Extra::SetOriginResourceRetryStrategy, Arg::Int32, Arg::Int32>("SetOriginResourceRetryStrategy"),
     kGetRetryStrategy,
     ValueIn<&Extra::SetResourceUsageStrategy, Arg::UInt32>("SetResourceUsageStrategy"),
     ValueOut<&Extra::GetResourceUsageStrategy>("GetResourceUsageStrategy"),
     ValueIn<&Extra::SetResourceReportStrategy, Arg::UInt32>("SetResourceReportStrategy"),
     ValueOut<&Extra::GetResourceReportStrategy>("GetResourceReportStrategy"),
-    HookRow<Extra>("SetStatisticsReferenceUrl", &SetStatisticsReferenceUrl),
+    HookRow<Extra>("SetStatisticsReferenceUrl", &SetStatisticsReferenceUrl, "text url, [int] code page -> hr"),
     kGetReferenceUrl,
     ValueIn<&Extra::SetOriginResourceThreadCount, Arg::UInt32>("SetOriginResourceThreadCount"),
     ValueOut<&Extra::GetOriginResourceThreadCount>("GetOriginResourceThreadCount"),
@@ -122,13 +122,13 @@ constexpr auto kRows = std::to_array<MethodRow<Extra>>({
     ResultOnly<&Extra::IsIssueHub>("IsIssueHub"),
     ValueIn<&Extra::SetDownloadSpeedLimit, Arg::UInt32>("SetDownloadSpeedLimit"),
     ValueOut<&Extra::GetDownloadSpeedLimit>("GetDownloadSpeedLimit"),
-    HookRow<Extra>("GetFileOperator",
-                   &ObjectOut<ITaskFileOperator, &Extra::GetFileOperator, names::kTaskFileOperator>),
-    HookRow<Extra>("GetResourceHubInfo", &GetResourceHubInfo),
+    HookRow<Extra>("GetFileOperator", &ObjectOut<ITaskFileOperator, &Extra::GetFileOperator, names::kTaskFileOperator>,
+                   "-> hr, TaskFileOperator?"),
+    HookRow<Extra>("GetResourceHubInfo", &GetResourceHubInfo, "-> hr; ok: hex cid, hex gcid, number size"),
     TextIn<&Extra::SetOriginRequestHeader>("SetOriginRequestHeader"),
     ValueOut<&Extra::GetOriginRequestHeader, Out::TextNonEmpty>("GetOriginRequestHeader"),
-    HookRow<Extra>("SetResourceQueryInfo", &SetResourceQueryInfo),
-    HookRow<Extra>("GetResourceQueryInfo", &GetResourceQueryInfo),
+    HookRow<Extra>("SetResourceQueryInfo", &SetResourceQueryInfo, "hex cid, int64 size -> hr"),
+    HookRow<Extra>("GetResourceQueryInfo", &GetResourceQueryInfo, "-> hr, hex cid, number size"),
     ResultOnly<&Extra::RequeryResourceInfo>("RequeryResourceInfo"),
     Queried<Extra, kGetUserAgent>(),
     Queried<Extra, kSetUserAgent>(),
@@ -138,6 +138,6 @@ constexpr auto kMethods = MethodsOf<kTable>();
 
 }  // namespace
 
-const QZLRT_METHOD* P2spTaskExtraMethods() { return kMethods.data(); }
+LuaClassMethods P2spTaskExtraMethods() { return kMethods; }
 
 }  // namespace tessary::luahost

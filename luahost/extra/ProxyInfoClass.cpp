@@ -16,7 +16,7 @@ using Proxy = IProxyInfo;
 constexpr Derivation kDerivations[] = {{&IID_IProxyInfoSetting, names::kProxyInfoSetting}};
 
 constexpr auto kRows = std::to_array<MethodRow<Proxy>>({
-    HookRow<Proxy>("GetDerivedObject", &DerivedObject<Proxy, kDerivations>),
+    HookRow<Proxy>("GetDerivedObject", &DerivedObject<Proxy, kDerivations>, "-> the object as its most derived class"),
     ValueOut<&Proxy::GetProxyType>("GetProxyType"),
     ValueOut<&Proxy::GetServer, Out::Text>("GetServer"),
     ValueOut<&Proxy::GetPort, Out::U16>("GetPort"),
@@ -28,6 +28,6 @@ constexpr auto kMethods = MethodsOf<kTable>();
 
 }  // namespace
 
-const QZLRT_METHOD* ProxyInfoMethods() { return kMethods.data(); }
+LuaClassMethods ProxyInfoMethods() { return kMethods; }
 
 }  // namespace tessary::luahost

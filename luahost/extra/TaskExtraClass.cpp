@@ -118,10 +118,12 @@ constexpr MethodRow<Extra> kGetCdnSaveModeInfo{
     {Out::Bool, Out::Int32}, 2, When::Always};
 
 constexpr auto kRows = std::to_array<MethodRow<Extra>>({
-    HookRow<Extra>("GetDerivedObject", &GetDerivedObject),
-    HookRow<Extra>("GetTask", &ObjectOut<ITask, &Extra::GetTask, names::kTask>),
-    HookRow<Extra>("SetProxy", &SetProxy),
-    HookRow<Extra>("GetProxy", &ObjectOutWith<IProxyInfo, &Extra::GetProxy, names::kProxyInfo, Arg::UInt32>),
+    HookRow<Extra>("GetDerivedObject", &GetDerivedObject,
+                   "-> the type's extra object (P2spTaskExtra, BtTaskExtra, EmuleTaskExtra or GroupTaskExtra)?"),
+    HookRow<Extra>("GetTask", &ObjectOut<ITask, &Extra::GetTask, names::kTask>, "-> hr, Task?"),
+    HookRow<Extra>("SetProxy", &SetProxy, "uint32 mask, [ProxyInfo] -> hr"),
+    HookRow<Extra>("GetProxy", &ObjectOutWith<IProxyInfo, &Extra::GetProxy, names::kProxyInfo, Arg::UInt32>,
+                   "uint32 -> hr, ProxyInfo?"),
     ValueIn<&Extra::SetSpecialType>("SetSpecialType"),
     ValueOut<&Extra::GetSpecialType>("GetSpecialType"),
     ResultOnly<&Extra::IsPlayDispatchSupported>("IsPlayDispatchSupported"),
@@ -139,30 +141,31 @@ constexpr auto kRows = std::to_array<MethodRow<Extra>>({
     ValueOut<&Extra::GetConsumedVipSize, Out::U64>("GetConsumedVipSize"),
     ValueIn<&Extra::SetForbidden, Arg::Bool>("SetForbidden"),
     ResultOnly<&Extra::IsForbidden>("IsForbidden"),
-    HookRow<Extra>("GetChannelInfo", &ObjectOut<ITaskChannelInfo, &Extra::GetChannelInfo, names::kTaskChannelInfo>),
+    HookRow<Extra>("GetChannelInfo", &ObjectOut<ITaskChannelInfo, &Extra::GetChannelInfo, names::kTaskChannelInfo>,
+                   "-> hr, TaskChannelInfo?"),
     ValueIn<&Extra::TrackChannelInfo, Arg::Bool>("TrackChannelInfo"),
     ResultOnly<&Extra::IsChannelInfoTracked>("IsChannelInfoTracked"),
-    HookRow<Extra>("SetSocketConnectInfo", &SetSocketConnectInfo),
-    HookRow<Extra>("GetSocketConnectInfo", &GetSocketConnectInfo),
-    HookRow<Extra>("ReleaseSocketConnectInfo", &ReleaseSocketConnectInfo),
+    HookRow<Extra>("SetSocketConnectInfo", &SetSocketConnectInfo, "SocketConnectInfo or nil -> hr"),
+    HookRow<Extra>("GetSocketConnectInfo", &GetSocketConnectInfo, "-> hr; ok: SocketConnectInfo"),
+    HookRow<Extra>("ReleaseSocketConnectInfo", &ReleaseSocketConnectInfo, "SocketConnectInfo -> hr"),
     ValueIn<&Extra::SetCreationRequestType, Arg::UInt32>("SetCreationRequestType"),
     ValueOut<&Extra::GetCreationRequestType>("GetCreationRequestType"),
     In<&Extra::SetAdditionalFlag, Arg::UInt32, Arg::OptBoolTrue>("SetAdditionalFlag"),
     In<&Extra::IsAdditionalFlagOn, Arg::UInt32>("IsAdditionalFlagOn"),
-    HookRow<Extra>("GetDownloadFileList", &GetDownloadFileList),
+    HookRow<Extra>("GetDownloadFileList", &GetDownloadFileList, "-> hr, {text}?"),
     kGetCdnSaveModeInfo,
     In<&Extra::ForbidResourceSearchSource, Arg::UInt32, Arg::Bool>("ForbidResourceSearchSource"),
     ValueOut<&Extra::GetLastStatusChangeTime, Out::U64>("GetLastStatusChangeTime"),
     In<&Extra::IsPropertyVerify, Arg::LenientInt, Arg::LenientInt>("IsPropertyVerify"),
-    HookRow<Extra>("SetUserData", &SetUserData),
-    HookRow<Extra>("GetUserData", &GetUserData),
+    HookRow<Extra>("SetUserData", &SetUserData, "text owner GUID, text key, value -> hr"),
+    HookRow<Extra>("GetUserData", &GetUserData, "text owner GUID, text key -> hr, value or nil"),
     In<&Extra::SetProductInfo, Arg::Text>("SetProductInfo"),
     In<&Extra::SetOrigin, Arg::Text>("SetOrigin"),
     ValueIn<&Extra::SetDownloadStrategy, Arg::UInt32>("SetDownloadStrategy"),
     In<&Extra::SetTaskExtInfo, Arg::Text, Arg::Bool>("SetTaskExtInfo"),
-    HookRow<Extra>("SetOwnerProductId", &SetOwnerProductId),
+    HookRow<Extra>("SetOwnerProductId", &SetOwnerProductId, "-> nothing (not served)"),
     In<&Extra::SetTaskExtStat, Arg::Text, Arg::Text, Arg::LenientInt>("SetTaskExtStat"),
-    HookRow<Extra>("GetFreeDcdnStatus", &GetFreeDcdnStatus),
+    HookRow<Extra>("GetFreeDcdnStatus", &GetFreeDcdnStatus, "int file -> int32 status"),
     In<&Extra::SetTaskPriorityLevel, Arg::UInt32, Arg::UInt32>("SetTaskPriorityLevel"),
 });
 constexpr ClassTable<Extra, kRows.size()> kTable{names::kTaskExtra, HeldAs<Extra>, kRows, CollectLuaHolder};
@@ -170,6 +173,6 @@ constexpr auto kMethods = MethodsOf<kTable>();
 
 }  // namespace
 
-const QZLRT_METHOD* TaskExtraMethods() { return kMethods.data(); }
+LuaClassMethods TaskExtraMethods() { return kMethods; }
 
 }  // namespace tessary::luahost

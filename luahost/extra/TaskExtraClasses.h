@@ -9,12 +9,13 @@
 // Threads: the owning thread.
 
 #include "host/runtime/Lunaris.h"
+#include "luahost/method/LuaClassMethods.h"
 
 namespace tessary::luahost {
 
-const QZLRT_METHOD* TaskExtraMethods();
-const QZLRT_METHOD* P2spTaskExtraMethods();
-const QZLRT_METHOD* ProxyInfoMethods();
-const QZLRT_METHOD* SocketConnectInfoMethods();
+LuaClassMethods TaskExtraMethods();
+LuaClassMethods P2spTaskExtraMethods();
+LuaClassMethods ProxyInfoMethods();
+LuaClassMethods SocketConnectInfoMethods();
 
 }  // namespace tessary::luahost

@@ -99,6 +99,6 @@ int ReleaseTaskExtraSocketConnectInfo(lua_State* L) {
   });
 }
 
-const QZLRT_METHOD* SocketConnectInfoMethods() { return kMethods; }
+LuaClassMethods SocketConnectInfoMethods() { return {kMethods, {}}; }
 
 }  // namespace tessary::luahost

@@ -8,12 +8,13 @@
 // Threads: the owning thread.
 
 #include "host/runtime/Lunaris.h"
+#include "luahost/method/LuaClassMethods.h"
 
 namespace tessary::luahost {
 
-const QZLRT_METHOD* TaskFileOperatorMethods();
-const QZLRT_METHOD* TaskVerifyInfoMethods();
-const QZLRT_METHOD* TaskVerifyInfoSettingMethods();
-const QZLRT_METHOD* ResourceStatusDetailMethods();
+LuaClassMethods TaskFileOperatorMethods();
+LuaClassMethods TaskVerifyInfoMethods();
+LuaClassMethods TaskVerifyInfoSettingMethods();
+LuaClassMethods ResourceStatusDetailMethods();
 
 }  // namespace tessary::luahost

@@ -27,6 +27,6 @@ constexpr auto kMethods = MethodsOf<kTable>();
 
 }  // namespace
 
-const QZLRT_METHOD* ResourceStatusDetailMethods() { return kMethods.data(); }
+LuaClassMethods ResourceStatusDetailMethods() { return kMethods; }
 
 }  // namespace tessary::luahost

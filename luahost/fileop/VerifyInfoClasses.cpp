@@ -81,10 +81,10 @@ int SetBcidOrPartHash(lua_State* L, void*, Setting* setting) {
 }
 
 constexpr auto kInfoRows = std::to_array<MethodRow<Info>>({
-    HookRow<Info>("GetCid", &HashOut<&Info::GetCid, kHash20>),
-    HookRow<Info>("GetGcid", &HashOut<&Info::GetGcid, kHash20>),
+    HookRow<Info>("GetCid", &HashOut<&Info::GetCid, kHash20>, "-> hr, hex (20 bytes; \"\" on failure)"),
+    HookRow<Info>("GetGcid", &HashOut<&Info::GetGcid, kHash20>, "-> hr, hex (20 bytes; \"\" on failure)"),
     ValueOut<&Info::GetGcidSource, Out::U16>("GetGcidSource"),
-    HookRow<Info>("GetBcidOrPartHash", &GetBcidOrPartHash),
+    HookRow<Info>("GetBcidOrPartHash", &GetBcidOrPartHash, "-> hr, hex bytes?"),
     ValueOut<&Info::GetBlockSize, Out::Int32, When::OnSuccess>("GetBlockSize"),
     ValueOut<&Info::GetFileSize, Out::U64, When::OnSuccess>("GetFileSize"),
     ValueOut<&Info::GetControlFlag, Out::Int32, When::OnSuccess>("GetControlFlag"),
@@ -94,19 +94,19 @@ constexpr auto kInfoRows = std::to_array<MethodRow<Info>>({
     ValueOut<&Info::GetDspiderControlFlag, Out::Int32, When::OnSuccess>("GetDspiderControlFlag"),
     ValueOut<&Info::GetFileExternName, Out::Text, When::OnSuccess>("GetFileExternName"),
     ValueOut<&Info::GetDownloadStrategy, Out::Int32, When::OnSuccess>("GetDownloadStrategy"),
-    HookRow<Info>("GetFileHash", &HashOut<&Info::GetFileHash, kFileHashSize>),
-    HookRow<Info>("GetAichHash", &HashOut<&Info::GetAichHash, kHash20>),
+    HookRow<Info>("GetFileHash", &HashOut<&Info::GetFileHash, kFileHashSize>, "-> hr, hex (16 bytes; \"\" on failure)"),
+    HookRow<Info>("GetAichHash", &HashOut<&Info::GetAichHash, kHash20>, "-> hr, hex (20 bytes; \"\" on failure)"),
 });
 constexpr ClassTable<Info, kInfoRows.size()> kInfoTable{names::kTaskVerifyInfo, HeldAs<Info>, kInfoRows,
                                                         CollectLuaHolder};
 constexpr auto kInfoMethods = MethodsOf<kInfoTable>();
 
 constexpr auto kSettingRows = std::to_array<MethodRow<Setting>>({
-    HookRow<Setting>("GetBasedObject", &BasedObject<Setting, names::kTaskVerifyInfo>),
-    HookRow<Setting>("SetCid", &HashIn<&Setting::SetCid, kHash20>),
-    HookRow<Setting>("SetGcid", &HashIn<&Setting::SetGcid, kHash20>),
+    HookRow<Setting>("GetBasedObject", &BasedObject<Setting, names::kTaskVerifyInfo>, "-> TaskVerifyInfo"),
+    HookRow<Setting>("SetCid", &HashIn<&Setting::SetCid, kHash20>, "hex hash -> hr"),
+    HookRow<Setting>("SetGcid", &HashIn<&Setting::SetGcid, kHash20>, "hex hash -> hr"),
     ValueIn<&Setting::SetGcidSource, Arg::U16>("SetGcidSource"),
-    HookRow<Setting>("SetBcidOrPartHash", &SetBcidOrPartHash),
+    HookRow<Setting>("SetBcidOrPartHash", &SetBcidOrPartHash, "hex bytes -> hr"),
     ValueIn<&Setting::SetBlockSize, Arg::UInt32>("SetBlockSize"),
     ValueIn<&Setting::SetFileSize, Arg::I64>("SetFileSize"),
     ValueIn<&Setting::SetControlFlag, Arg::UInt32>("SetControlFlag"),
@@ -116,8 +116,8 @@ constexpr auto kSettingRows = std::to_array<MethodRow<Setting>>({
     ValueIn<&Setting::SetDspiderControlFlag, Arg::U8>("SetDspiderControlFlag"),
     TextIn<&Setting::SetFileExternName>("SetFileExternName"),
     ValueIn<&Setting::SetDownloadStrategy, Arg::UInt32>("SetDownloadStrategy"),
-    HookRow<Setting>("SetFileHash", &HashIn<&Setting::SetFileHash, kFileHashSize>),
-    HookRow<Setting>("SetAichHash", &HashIn<&Setting::SetAichHash, kHash20>),
+    HookRow<Setting>("SetFileHash", &HashIn<&Setting::SetFileHash, kFileHashSize>, "hex hash -> hr"),
+    HookRow<Setting>("SetAichHash", &HashIn<&Setting::SetAichHash, kHash20>, "hex hash -> hr"),
 });
 // No collector of its own: the parent's collects a setting object too.
 constexpr ClassTable<Setting, kSettingRows.size()> kSettingTable{names::kTaskVerifyInfoSetting,
@@ -126,7 +126,7 @@ constexpr auto kSettingMethods = MethodsOf<kSettingTable>();
 
 }  // namespace
 
-const QZLRT_METHOD* TaskVerifyInfoMethods() { return kInfoMethods.data(); }
-const QZLRT_METHOD* TaskVerifyInfoSettingMethods() { return kSettingMethods.data(); }
+LuaClassMethods TaskVerifyInfoMethods() { return kInfoMethods; }
+LuaClassMethods TaskVerifyInfoSettingMethods() { return kSettingMethods; }
 
 }  // namespace tessary::luahost

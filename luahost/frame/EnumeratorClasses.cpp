@@ -51,10 +51,12 @@ int Next(lua_State* L, void*, Enumerator* enumerator) {
 template <class Enumerator, class Item, const char* ItemClass, const char* EnumClass>
 constexpr auto EnumeratorRows() {
   return std::to_array<MethodRow<Enumerator>>({
-      HookRow<Enumerator>("Next", &Next<Enumerator, Item, ItemClass, EnumClass>),
+      HookRow<Enumerator>("Next", &Next<Enumerator, Item, ItemClass, EnumClass>,
+                          "int32 count (1..n) -> hr, {item} or nil"),
       ValueIn<&Enumerator::Skip, Arg::UInt32>("Skip"),
       ResultOnly<&Enumerator::Reset>("Reset"),
-      HookRow<Enumerator>("Clone", &ObjectOut<Enumerator, &Enumerator::Clone, EnumClass>),
+      HookRow<Enumerator>("Clone", &ObjectOut<Enumerator, &Enumerator::Clone, EnumClass>,
+                          "-> hr, a copy of this enumerator?"),
   });
 }
 
@@ -77,8 +79,8 @@ constexpr auto kEnumCategoryViewMethods = MethodsOf<kEnumCategoryViewTable>();
 
 }  // namespace
 
-const QZLRT_METHOD* EnumTaskMethods() { return kEnumTaskMethods.data(); }
-const QZLRT_METHOD* EnumCategoryMethods() { return kEnumCategoryMethods.data(); }
-const QZLRT_METHOD* EnumCategoryViewMethods() { return kEnumCategoryViewMethods.data(); }
+LuaClassMethods EnumTaskMethods() { return kEnumTaskMethods; }
+LuaClassMethods EnumCategoryMethods() { return kEnumCategoryMethods; }
+LuaClassMethods EnumCategoryViewMethods() { return kEnumCategoryViewMethods; }
 
 }  // namespace tessary::luahost

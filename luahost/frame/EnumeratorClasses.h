@@ -6,11 +6,12 @@
 // Threads: the owning thread.
 
 #include "host/runtime/Lunaris.h"
+#include "luahost/method/LuaClassMethods.h"
 
 namespace tessary::luahost {
 
-const QZLRT_METHOD* EnumTaskMethods();
-const QZLRT_METHOD* EnumCategoryMethods();
-const QZLRT_METHOD* EnumCategoryViewMethods();
+LuaClassMethods EnumTaskMethods();
+LuaClassMethods EnumCategoryMethods();
+LuaClassMethods EnumCategoryViewMethods();
 
 }  // namespace tessary::luahost

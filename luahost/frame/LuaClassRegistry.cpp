@@ -26,19 +26,12 @@
 namespace tessary::luahost {
 namespace {
 
-using Methods = const QZLRT_METHOD* (*)();
-
-struct ClassRow {
-  const char* name;
-  const char* parent;
-  Methods methods;
-};
-
 void* KernelHolderGetter(intptr_t) { return GetLuaTessary(); }
 
 using namespace names;
 
-constexpr ClassRow kClasses[] = {
+constexpr LuaClassEntry kClasses[] = {
+    {kTessary, nullptr, TessaryClassMethods, kTessaryObject, KernelHolderGetter},
     {kP2spDownloadHelper, nullptr, P2spDownloadHelperMethods},
     {kBtDownloadHelper, nullptr, BtDownloadHelperMethods},
     {kEmuleDownloadHelper, nullptr, EmuleDownloadHelperMethods},
@@ -97,17 +90,24 @@ constexpr ClassRow kClasses[] = {
     {kTaskVerifyInfoSetting, kTaskVerifyInfo, TaskVerifyInfoSettingMethods},
     {kMagnetTask, nullptr, MagnetTaskMethods},
     {kBatchFileAsyncOperator, nullptr, BatchFileAsyncOperatorMethods},
+    {kVipTaskMgrCreator, nullptr, VipTaskMgrCreatorMethods, kVipTaskMgrCreatorObject, VipTaskMgrCreatorGetter},
+    {kVipTaskMgr, nullptr, VipTaskMgrMethods},
+    {kAccelerateTaskMap, nullptr, AccelerateTaskMapMethods},
 };
 
 }  // namespace
 
+std::span<const LuaClassEntry> LuaClasses() { return kClasses; }
+
 void RegisterLuaClasses(QZLRT_ENV* env) {
-  QZLRT_RegisterGlobalObj(env, {KernelHolderGetter, 0, kTessaryObject, kTessary, TessaryClassMethods(), 0});
-  for (const ClassRow& row : kClasses) QZLRT_RegisterClass(env, row.name, row.methods(), row.parent, 0);
-  QZLRT_RegisterGlobalObj(env, {VipTaskMgrCreatorGetter, 0, kVipTaskMgrCreatorObject, kVipTaskMgrCreator,
-                                VipTaskMgrCreatorMethods(), 0});
-  QZLRT_RegisterClass(env, kVipTaskMgr, VipTaskMgrMethods(), nullptr, 0);
-  QZLRT_RegisterClass(env, kAccelerateTaskMap, AccelerateTaskMapMethods(), nullptr, 0);
+  for (const LuaClassEntry& entry : kClasses) {
+    const QZLRT_METHOD* methods = entry.methods().table;
+    if (entry.globalObject != nullptr) {
+      QZLRT_RegisterGlobalObj(env, {entry.getter, 0, entry.globalObject, entry.name, methods, 0});
+    } else {
+      QZLRT_RegisterClass(env, entry.name, methods, entry.parent, 0);
+    }
+  }
 }
 
 }  // namespace tessary::luahost

@@ -6,9 +6,26 @@
 //
 // Threads: the owning thread.
 
+#include <cstdint>
+#include <span>
+
 #include "host/runtime/Lunaris.h"
+#include "luahost/method/LuaClassMethods.h"
 
 namespace tessary::luahost {
+
+// One class the host registers; a global object's class also names the
+// global and the getter of its native pointer.
+struct LuaClassEntry {
+  const char* name;
+  const char* parent;  // null for none
+  LuaClassMethods (*methods)();
+  const char* globalObject = nullptr;
+  void* (*getter)(intptr_t) = nullptr;
+};
+
+// Every class, in registration order.
+std::span<const LuaClassEntry> LuaClasses();
 
 void RegisterLuaClasses(QZLRT_ENV* env);
 

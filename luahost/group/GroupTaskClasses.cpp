@@ -105,30 +105,34 @@ int GetSubTaskCountByStatus(lua_State* L, void*, Group* group) {
 }
 
 constexpr auto kGroupRows = std::to_array<MethodRow<Group>>({
-    HookRow<Group>("GetBasedObject", &BasedObject<Group, names::kTask>),
-    HookRow<Group>("InsertTask", &InsertTask),
+    HookRow<Group>("GetBasedObject", &BasedObject<Group, names::kTask>, "-> Task"),
+    HookRow<Group>("InsertTask", &InsertTask, "TaskBasic or {TaskBasic}, [uint32 position] -> hr"),
     ValueOut<&Group::GetSubTaskCount>("GetSubTaskCount"),
-    HookRow<Group>("GetSubTask", &ObjectAtOut<ITaskBasic, &Group::GetSubTask, names::kTaskBasic>),
-    HookRow<Group>("GetSubTaskIndex", &GetSubTaskIndex),
-    HookRow<Group>("LoadSubTaskAsync", &LoadSubTaskAsync),
-    HookRow<Group>("ResetDownloadSubTask", &PositionsIn<&Group::ResetDownloadSubTask, true>),
-    HookRow<Group>("GetDownloadSubTask", &PositionsOut<&Group::GetDownloadSubTask, &Group::FreeDownloadSubTaskArray>),
-    HookRow<Group>("SetDownloadTask", &SetDownloadTask),
+    HookRow<Group>("GetSubTask", &ObjectAtOut<ITaskBasic, &Group::GetSubTask, names::kTaskBasic>,
+                   "uint32 -> hr, TaskBasic?"),
+    HookRow<Group>("GetSubTaskIndex", &GetSubTaskIndex, "TaskBasic -> hr, int32 position"),
+    HookRow<Group>("LoadSubTaskAsync", &LoadSubTaskAsync,
+                   "uint32 first, uint32 count, bool full, [handler, uint32 cookie] -> hr"),
+    HookRow<Group>("ResetDownloadSubTask", &PositionsIn<&Group::ResetDownloadSubTask, true>,
+                   "uint32 or {uint32} positions -> hr"),
+    HookRow<Group>("GetDownloadSubTask", &PositionsOut<&Group::GetDownloadSubTask, &Group::FreeDownloadSubTaskArray>,
+                   "-> hr, {uint32}?"),
+    HookRow<Group>("SetDownloadTask", &SetDownloadTask, "uint32 position, bool -> hr"),
     ValueIn<&Group::IsDownloadTask, Arg::UInt32>("IsDownloadTask"),
-    HookRow<Group>("DownloadInOrder", &DownloadInOrder),
+    HookRow<Group>("DownloadInOrder", &DownloadInOrder, "[bool=true] -> hr"),
     ResultOnly<&Group::IsDownloadInOrder>("IsDownloadInOrder"),
     ValueIn<&Group::SetDownloadingSubTaskCount, Arg::UInt32>("SetDownloadingSubTaskCount"),
     ValueOut<&Group::GetDownloadingSubTaskCount>("GetDownloadingSubTaskCount"),
     ValueIn<&Group::SetSmartMoveTimeout, Arg::UInt32>("SetSmartMoveTimeout"),
     ValueOut<&Group::GetSmartMoveTimeout>("GetSmartMoveTimeout"),
-    HookRow<Group>("GetSubTaskCountByStatus", &GetSubTaskCountByStatus),
+    HookRow<Group>("GetSubTaskCountByStatus", &GetSubTaskCountByStatus, "uint32 status -> hr, int32 count"),
 });
 constexpr ClassTable<Group, kGroupRows.size()> kGroupTable{names::kGroupTask, QueriedAs<Group>, kGroupRows,
                                                            CollectLuaHolder};
 constexpr auto kGroupMethods = MethodsOf<kGroupTable>();
 
 constexpr auto kExtraRows = std::to_array<MethodRow<ITaskExtra>>({
-    HookRow<ITaskExtra>("GetBasedObject", &BasedObject<ITaskExtra, names::kTaskExtra>),
+    HookRow<ITaskExtra>("GetBasedObject", &BasedObject<ITaskExtra, names::kTaskExtra>, "-> TaskExtra"),
 });
 constexpr ClassTable<ITaskExtra, kExtraRows.size()> kExtraTable{names::kGroupTaskExtra, HeldAs<ITaskExtra>,
                                                                 kExtraRows};
@@ -136,7 +140,7 @@ constexpr auto kExtraMethods = MethodsOf<kExtraTable>();
 
 }  // namespace
 
-const QZLRT_METHOD* GroupTaskMethods() { return kGroupMethods.data(); }
-const QZLRT_METHOD* GroupTaskExtraMethods() { return kExtraMethods.data(); }
+LuaClassMethods GroupTaskMethods() { return kGroupMethods; }
+LuaClassMethods GroupTaskExtraMethods() { return kExtraMethods; }
 
 }  // namespace tessary::luahost

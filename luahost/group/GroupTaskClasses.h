@@ -7,10 +7,11 @@
 // Threads: the owning thread.
 
 #include "host/runtime/Lunaris.h"
+#include "luahost/method/LuaClassMethods.h"
 
 namespace tessary::luahost {
 
-const QZLRT_METHOD* GroupTaskMethods();
-const QZLRT_METHOD* GroupTaskExtraMethods();
+LuaClassMethods GroupTaskMethods();
+LuaClassMethods GroupTaskExtraMethods();
 
 }  // namespace tessary::luahost

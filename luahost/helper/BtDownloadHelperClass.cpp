@@ -68,16 +68,17 @@ int MakeMagnetUrl(lua_State* L, void*, Helper* helper) {
 }
 
 constexpr auto kRows = std::to_array<Row>({
-    HookRow<Helper>("CreateSeedFileParser", &CreateSeedFileParser),
-    HookRow<Helper>("CreateTaskImporter", &CreateTaskImporter),
+    HookRow<Helper>("CreateSeedFileParser", &CreateSeedFileParser, "text path -> hr; ok: BtSeedFileParser?"),
+    HookRow<Helper>("CreateTaskImporter", &CreateTaskImporter,
+                    "text data path, text seed file -> hr; ok: BtTaskImporter?"),
     ValueIn<&Helper::SetScheduledSeedingPeriod, Arg::UInt32>("SetScheduledSeedingPeriod"),
     ValueOut<&Helper::GetScheduledSeedingPeriod>("GetScheduledSeedingPeriod"),
     TextIn<&Helper::SetConfigurationFilePath>("SetConfigurationFilePath"),
     ValueOut<&Helper::GetConfigurationFilePath, Out::Text>("GetConfigurationFilePath"),
-    HookRow<Helper>("ParseMagnetUrl", &ParseMagnetUrl),
+    HookRow<Helper>("ParseMagnetUrl", &ParseMagnetUrl, "text -> hr; ok: hex info hash"),
     TextIn<&Helper::SetMagnetDownloadSavePath>("SetMagnetDownloadSavePath"),
     ValueOut<&Helper::GetMagnetDownloadSavePath, Out::Text, When::OnSuccess>("GetMagnetDownloadSavePath"),
-    HookRow<Helper>("MakeMagnetUrl", &MakeMagnetUrl),
+    HookRow<Helper>("MakeMagnetUrl", &MakeMagnetUrl, "hex info hash (40 digits) -> hr, text?"),
 });
 
 constexpr ClassTable<Helper, kRows.size()> kTable{names::kBtDownloadHelper, HeldAs<Helper>, kRows, CollectLuaHolder};
@@ -85,6 +86,6 @@ constexpr auto kMethods = MethodsOf<kTable>();
 
 }  // namespace
 
-const QZLRT_METHOD* BtDownloadHelperMethods() { return kMethods.data(); }
+LuaClassMethods BtDownloadHelperMethods() { return kMethods; }
 
 }  // namespace tessary::luahost

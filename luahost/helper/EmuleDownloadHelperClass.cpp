@@ -67,17 +67,18 @@ int ValueThenResult(lua_State* L, void*, Helper* helper) {
 }
 
 constexpr auto kRows = std::to_array<Row>({
-    HookRow<Helper>("ParseEd2kUrl", &ParseEd2kUrl),
-    HookRow<Helper>("ParseEd2kServerUrl", &ParseEd2kServerUrl),
+    HookRow<Helper>("ParseEd2kUrl", &ParseEd2kUrl, "text -> hr, Ed2kUrlInfo?"),
+    HookRow<Helper>("ParseEd2kServerUrl", &ParseEd2kServerUrl, "text -> hr, text server, int32 port"),
     TextIn<&Helper::SetConfigurationFilePath>("SetConfigurationFilePath"),
     ValueOut<&Helper::GetConfigurationFilePath, Out::Text>("GetConfigurationFilePath"),
-    HookRow<Helper>("ImportUserCreditAsync", &ImportUserCreditAsync),
+    HookRow<Helper>("ImportUserCreditAsync", &ImportUserCreditAsync, "text file, [handler, uint32 cookie] -> hr"),
     ValueIn<&Helper::SetCryptMode, Arg::UInt32>("SetCryptMode"),
     ValueOut<&Helper::GetCryptMode>("GetCryptMode"),
     ValueIn<&Helper::EnableCompression, Arg::Bool>("EnableCompression"),
     ResultOnly<&Helper::IsCompressionEnabled>("IsCompressionEnabled"),
     ValueIn<&Helper::SetSecureIdentFlags, Arg::UInt32>("SetSecureIdentFlags"),
-    HookRow<Helper>("GetSecureIdentFlags", &ValueThenResult<&Helper::GetSecureIdentFlags, Out::Int32>),
+    HookRow<Helper>("GetSecureIdentFlags", &ValueThenResult<&Helper::GetSecureIdentFlags, Out::Int32>,
+                    "-> int32 flags, hr"),
     ValueIn<&Helper::EnableKad, Arg::Bool>("EnableKad"),
     ResultOnly<&Helper::IsKadEnabled>("IsKadEnabled"),
     ValueIn<&Helper::EnableEd2kServer, Arg::Bool>("EnableEd2kServer"),
@@ -85,11 +86,11 @@ constexpr auto kRows = std::to_array<Row>({
     ValueIn<&Helper::EnableAich, Arg::Bool>("EnableAich"),
     ResultOnly<&Helper::IsAichEnabled>("IsAichEnabled"),
     ValueIn<&Helper::SetKadPort, Arg::U16>("SetKadPort"),
-    HookRow<Helper>("GetKadPort", &ValueThenResult<&Helper::GetKadPort, Out::U16>),
+    HookRow<Helper>("GetKadPort", &ValueThenResult<&Helper::GetKadPort, Out::U16>, "-> uint16 port, hr"),
     TextIn<&Helper::SetNickName>("SetNickName"),
     ValueOut<&Helper::GetNickName, Out::Text>("GetNickName"),
     ResultOnly<&Helper::ConnectServer>("ConnectServer"),
-    HookRow<Helper>("CreateTaskImporter", &CreateTaskImporter),
+    HookRow<Helper>("CreateTaskImporter", &CreateTaskImporter, "text path, text second path -> hr, EmuleTaskImporter?"),
 });
 
 constexpr ClassTable<Helper, kRows.size()> kTable{names::kEmuleDownloadHelper, HeldAs<Helper>, kRows,
@@ -98,6 +99,6 @@ constexpr auto kMethods = MethodsOf<kTable>();
 
 }  // namespace
 
-const QZLRT_METHOD* EmuleDownloadHelperMethods() { return kMethods.data(); }
+LuaClassMethods EmuleDownloadHelperMethods() { return kMethods; }
 
 }  // namespace tessary::luahost

@@ -7,15 +7,16 @@
 // Threads: the owning thread.
 
 #include "host/runtime/Lunaris.h"
+#include "luahost/method/LuaClassMethods.h"
 
 namespace tessary::luahost {
 
-const QZLRT_METHOD* P2spDownloadHelperMethods();
-const QZLRT_METHOD* BtDownloadHelperMethods();
-const QZLRT_METHOD* EmuleDownloadHelperMethods();
-const QZLRT_METHOD* UrlInfoMethods();
-const QZLRT_METHOD* UrlInfoSettingMethods();
-const QZLRT_METHOD* P2spTaskImporterMethods();
-const QZLRT_METHOD* P2spTaskImporterResultMethods();
+LuaClassMethods P2spDownloadHelperMethods();
+LuaClassMethods BtDownloadHelperMethods();
+LuaClassMethods EmuleDownloadHelperMethods();
+LuaClassMethods UrlInfoMethods();
+LuaClassMethods UrlInfoSettingMethods();
+LuaClassMethods P2spTaskImporterMethods();
+LuaClassMethods P2spTaskImporterResultMethods();
 
 }  // namespace tessary::luahost

@@ -115,14 +115,17 @@ int NotifyHubLocalFileDeleted(lua_State* L, void*, Helper* helper) {
 
 constexpr auto kRows = std::to_array<Row>({
     HookRow<Helper>("CreateUrlInfoSetting",
-                    &ObjectOut<IUrlInfoSetting, &Helper::CreateUrlInfoSetting, names::kUrlInfoSetting>),
-    HookRow<Helper>("ParseUrl", &ParseUrl),
-    HookRow<Helper>("MakeUrl", &MakeUrl),
+                    &ObjectOut<IUrlInfoSetting, &Helper::CreateUrlInfoSetting, names::kUrlInfoSetting>,
+                    "-> hr, UrlInfoSetting?"),
+    HookRow<Helper>("ParseUrl", &ParseUrl, "text url, [int] code page -> hr, UrlInfo?"),
+    HookRow<Helper>("MakeUrl", &MakeUrl, "UrlInfo -> hr, text url"),
     TextIn<&Helper::IsSchemaSupported>("IsSchemaSupported"),
-    HookRow<Helper>("ParseFileNameFromUrlPath", &ParseFileNameFromUrlPath),
-    HookRow<Helper>("CreateTaskImporter", &CreateTaskImporter),
-    HookRow<Helper>("MakePublishUrl", &MakePublishUrl),
-    HookRow<Helper>("NotifyHubLocalFileDeleted", &NotifyHubLocalFileDeleted),
+    HookRow<Helper>("ParseFileNameFromUrlPath", &ParseFileNameFromUrlPath,
+                    "text path, [int] code page -> hr, text name"),
+    HookRow<Helper>("CreateTaskImporter", &CreateTaskImporter, "text path -> hr, P2spTaskImporter?"),
+    HookRow<Helper>("MakePublishUrl", &MakePublishUrl,
+                    "int32 source id, hex cid, hex gcid, int64 size, [text] path, [text] host -> hr, text url?"),
+    HookRow<Helper>("NotifyHubLocalFileDeleted", &NotifyHubLocalFileDeleted, "text path -> hr"),
 });
 
 constexpr ClassTable<Helper, kRows.size()> kTable{names::kP2spDownloadHelper, HeldAs<Helper>, kRows,
@@ -131,6 +134,6 @@ constexpr auto kMethods = MethodsOf<kTable>();
 
 }  // namespace
 
-const QZLRT_METHOD* P2spDownloadHelperMethods() { return kMethods.data(); }
+LuaClassMethods P2spDownloadHelperMethods() { return kMethods; }
 
 }  // namespace tessary::luahost

@@ -20,8 +20,9 @@ int RequestResultAsync(lua_State* L, void*, Importer* importer) {
 }
 
 constexpr auto kImporterRows = std::to_array<MethodRow<Importer>>({
-    HookRow<Importer>("RequestResultAsync", &RequestResultAsync),
-    HookRow<Importer>("GetResult", &ObjectOut<Result, &Importer::GetResult, names::kP2spTaskImporterResult>),
+    HookRow<Importer>("RequestResultAsync", &RequestResultAsync, "[handler, uint32 cookie] -> hr"),
+    HookRow<Importer>("GetResult", &ObjectOut<Result, &Importer::GetResult, names::kP2spTaskImporterResult>,
+                      "-> hr, P2spTaskImporterResult?"),
 });
 constexpr ClassTable<Importer, kImporterRows.size()> kImporterTable{names::kP2spTaskImporter, HeldAs<Importer>,
                                                                     kImporterRows, CollectLuaHolder};
@@ -52,7 +53,7 @@ constexpr auto kResultMethods = MethodsOf<kResultTable>();
 
 }  // namespace
 
-const QZLRT_METHOD* P2spTaskImporterMethods() { return kImporterMethods.data(); }
-const QZLRT_METHOD* P2spTaskImporterResultMethods() { return kResultMethods.data(); }
+LuaClassMethods P2spTaskImporterMethods() { return kImporterMethods; }
+LuaClassMethods P2spTaskImporterResultMethods() { return kResultMethods; }
 
 }  // namespace tessary::luahost

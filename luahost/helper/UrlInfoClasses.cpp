@@ -30,7 +30,7 @@ int GetBasedObject(lua_State* L, void*, IUrlInfoSetting* info) {
 }
 
 constexpr auto kSettingRows = std::to_array<MethodRow<IUrlInfoSetting>>({
-    HookRow<IUrlInfoSetting>("GetBasedObject", &GetBasedObject),
+    HookRow<IUrlInfoSetting>("GetBasedObject", &GetBasedObject, "-> UrlInfo"),
     TextIn<&IUrlInfoSetting::SetSchema>("SetSchema"),
     TextIn<&IUrlInfoSetting::SetUser>("SetUser"),
     TextIn<&IUrlInfoSetting::SetPassword>("SetPassword"),
@@ -45,7 +45,7 @@ constexpr auto kSettingMethods = MethodsOf<kSettingTable>();
 
 }  // namespace
 
-const QZLRT_METHOD* UrlInfoMethods() { return kInfoMethods.data(); }
-const QZLRT_METHOD* UrlInfoSettingMethods() { return kSettingMethods.data(); }
+LuaClassMethods UrlInfoMethods() { return kInfoMethods; }
+LuaClassMethods UrlInfoSettingMethods() { return kSettingMethods; }
 
 }  // namespace tessary::luahost

@@ -6,10 +6,11 @@
 // Threads: the owning thread.
 
 #include "host/runtime/Lunaris.h"
+#include "luahost/method/LuaClassMethods.h"
 
 namespace tessary::luahost {
 
 // The runtime's method table of the class, null-terminated.
-const QZLRT_METHOD* TessaryClassMethods();
+LuaClassMethods TessaryClassMethods();
 
 }  // namespace tessary::luahost

@@ -24,6 +24,7 @@
 
 #include "luahost/frame/LunarisImports.h"
 #include "luahost/method/LuaArgs.h"
+#include "luahost/method/LuaClassMethods.h"
 #include "luahost/method/LuaOuts.h"
 
 extern "C" {
@@ -47,11 +48,15 @@ struct MethodRow {
   int outCount;
   When when;
   Hook hook = nullptr;
+  // A hook's arguments and results for the reference (docs/lua.md), as
+  // "ARGUMENTS -> RESULTS"; a data row is described by its kinds.
+  const char* signature = nullptr;
 };
 
 template <class Interface>
-constexpr MethodRow<Interface> HookRow(const char* name, typename MethodRow<Interface>::Hook hook) {
-  return {name, {}, 0, nullptr, {}, 0, When::Always, hook};
+constexpr MethodRow<Interface> HookRow(const char* name, typename MethodRow<Interface>::Hook hook,
+                                       const char* signature) {
+  return {name, {}, 0, nullptr, {}, 0, When::Always, hook, signature};
 }
 
 // The class a table serves: its name and how a userdata block's pointer
@@ -110,13 +115,27 @@ int Invoke(lua_State* L) {
   });
 }
 
-// The runtime's method table of a class table, null-terminated. Without a
-// collector its first record has no function, which the runtime skips.
+template <size_t N>
+struct ClassMethods {
+  std::array<QZLRT_METHOD, N + 2> table;
+  std::array<MethodDoc, N> docs;
+  constexpr operator LuaClassMethods() const { return {table.data(), docs}; }
+};
+
+template <class Row>
+constexpr MethodDoc DocOf(const Row& row) {
+  return {row.name, row.args, row.argCount, row.outs, row.outCount, row.when, row.signature};
+}
+
+// The runtime's method table of a class table, null-terminated, and its
+// methods' descriptions. Without a collector the table's first record has
+// no function, which the runtime skips.
 template <const auto& Table, size_t... Index>
 constexpr auto MethodsOf(std::index_sequence<Index...>) {
-  return std::array<QZLRT_METHOD, sizeof...(Index) + 2>{
-      QZLRT_METHOD{"__gc", Table.collector, 0},
-      QZLRT_METHOD{Table.rows[Index].name, &Invoke<Table, Index>, 0}..., QZLRT_METHOD{nullptr, nullptr, 0}};
+  return ClassMethods<sizeof...(Index)>{
+      {QZLRT_METHOD{"__gc", Table.collector, 0}, QZLRT_METHOD{Table.rows[Index].name, &Invoke<Table, Index>, 0}...,
+       QZLRT_METHOD{nullptr, nullptr, 0}},
+      {DocOf(Table.rows[Index])...}};
 }
 
 template <const auto& Table>

@@ -67,7 +67,7 @@ int UnionSubset(lua_State* L, void*, Subset* subset) {
 }
 
 constexpr auto kVerifierRows = std::to_array<MethodRow<Verifier>>({
-    HookRow<Verifier>("VerifyAsync", &VerifyAsync),
+    HookRow<Verifier>("VerifyAsync", &VerifyAsync, "[handler, uint32 cookie] -> hr"),
     ResultOnly<&Verifier::Cancel>("Cancel"),
 });
 constexpr ClassTable<Verifier, kVerifierRows.size()> kVerifierTable{names::kProxyVerifier, HeldAs<Verifier>,
@@ -75,7 +75,7 @@ constexpr ClassTable<Verifier, kVerifierRows.size()> kVerifierTable{names::kProx
 constexpr auto kVerifierMethods = MethodsOf<kVerifierTable>();
 
 constexpr auto kProxyRows = std::to_array<MethodRow<ProxySetting>>({
-    HookRow<ProxySetting>("GetBasedObject", &BasedObject<ProxySetting, names::kProxyInfo>),
+    HookRow<ProxySetting>("GetBasedObject", &BasedObject<ProxySetting, names::kProxyInfo>, "-> ProxyInfo"),
     ValueIn<&ProxySetting::SetProxyType, Arg::UInt32>("SetProxyType"),
     TextIn<&ProxySetting::SetServer>("SetServer"),
     ValueIn<&ProxySetting::SetPort, Arg::U16>("SetPort"),
@@ -98,12 +98,13 @@ constexpr ClassTable<Transaction, kTransactionRows.size()> kTransactionTable{
 constexpr auto kTransactionMethods = MethodsOf<kTransactionTable>();
 
 constexpr auto kSubsetRows = std::to_array<MethodRow<Subset>>({
-    HookRow<Subset>("GetView", &ObjectOnSuccess<ICategoryView, &Subset::GetView, names::kCategoryView>),
-    HookRow<Subset>("FilterAsync", &FilterAsync),
+    HookRow<Subset>("GetView", &ObjectOnSuccess<ICategoryView, &Subset::GetView, names::kCategoryView>,
+                    "-> hr; ok: CategoryView?"),
+    HookRow<Subset>("FilterAsync", &FilterAsync, "[handler, uint32 cookie] -> hr"),
     ValueOut<&Subset::GetTaskCount, Out::Int32, When::OnSuccess>("GetTaskCount"),
-    HookRow<Subset>("GetTaskViewIndex", &GetTaskViewIndex),
-    HookRow<Subset>("EnumTask", &EnumTask),
-    HookRow<Subset>("UnionSubset", &UnionSubset),
+    HookRow<Subset>("GetTaskViewIndex", &GetTaskViewIndex, "uint32 position -> hr; ok: int32 index"),
+    HookRow<Subset>("EnumTask", &EnumTask, "uint32 level -> hr; ok: EnumTask?"),
+    HookRow<Subset>("UnionSubset", &UnionSubset, "CategoryViewSubsetFilter -> hr"),
 });
 constexpr ClassTable<Subset, kSubsetRows.size()> kSubsetTable{names::kCategoryViewSubsetFilter, HeldAs<Subset>,
                                                               kSubsetRows, CollectLuaHolder};
@@ -111,9 +112,9 @@ constexpr auto kSubsetMethods = MethodsOf<kSubsetTable>();
 
 }  // namespace
 
-const QZLRT_METHOD* ProxyVerifierMethods() { return kVerifierMethods.data(); }
-const QZLRT_METHOD* ProxyInfoSettingMethods() { return kProxyMethods.data(); }
-const QZLRT_METHOD* StorageTransactionMethods() { return kTransactionMethods.data(); }
-const QZLRT_METHOD* CategoryViewSubsetFilterMethods() { return kSubsetMethods.data(); }
+LuaClassMethods ProxyVerifierMethods() { return kVerifierMethods; }
+LuaClassMethods ProxyInfoSettingMethods() { return kProxyMethods; }
+LuaClassMethods StorageTransactionMethods() { return kTransactionMethods; }
+LuaClassMethods CategoryViewSubsetFilterMethods() { return kSubsetMethods; }
 
 }  // namespace tessary::luahost

@@ -7,12 +7,13 @@
 // Threads: the owning thread.
 
 #include "host/runtime/Lunaris.h"
+#include "luahost/method/LuaClassMethods.h"
 
 namespace tessary::luahost {
 
-const QZLRT_METHOD* ProxyVerifierMethods();
-const QZLRT_METHOD* ProxyInfoSettingMethods();
-const QZLRT_METHOD* StorageTransactionMethods();
-const QZLRT_METHOD* CategoryViewSubsetFilterMethods();
+LuaClassMethods ProxyVerifierMethods();
+LuaClassMethods ProxyInfoSettingMethods();
+LuaClassMethods StorageTransactionMethods();
+LuaClassMethods CategoryViewSubsetFilterMethods();
 
 }  // namespace tessary::luahost

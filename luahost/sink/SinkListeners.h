@@ -74,11 +74,11 @@ struct HolderSinkRows {
   }
   template <auto Sink>
   static constexpr MethodRow<Source> Attach(const char* name) {
-    return HookRow<Source>(name, &AttachHook<Sink>);
+    return HookRow<Source>(name, &AttachHook<Sink>, "event (index or name), function -> hr, int32 cookie");
   }
   template <auto Sink>
   static constexpr MethodRow<Source> Detach(const char* name) {
-    return HookRow<Source>(name, &DetachHook<Sink>);
+    return HookRow<Source>(name, &DetachHook<Sink>, "int32 cookie -> hr");
   }
 };
 

@@ -34,8 +34,9 @@ int GetDcdnQueryResult(lua_State* L, void*, Detail* detail) {
 
 // A parent class: its methods answer the typed status-detail objects too.
 constexpr auto kDetailRows = std::to_array<MethodRow<Detail>>({
-    HookRow<Detail>("GetDerivedObject", &DerivedObject<Detail, kDerivations>),
-    HookRow<Detail>("GetTask", &ObjectOut<ITask, &Detail::GetTask, names::kTask>),
+    HookRow<Detail>("GetDerivedObject", &DerivedObject<Detail, kDerivations>,
+                    "-> the object as its most derived class"),
+    HookRow<Detail>("GetTask", &ObjectOut<ITask, &Detail::GetTask, names::kTask>, "-> hr, Task?"),
     ValueOut<&Detail::GetReceiveSize, Out::U64>("GetReceiveSize"),
     ValueOut<&Detail::GetSendSize, Out::U64>("GetSendSize"),
     ValueOut<&Detail::GetTotalReceiveSize, Out::U64>("GetTotalReceiveSize"),
@@ -47,7 +48,7 @@ constexpr auto kDetailRows = std::to_array<MethodRow<Detail>>({
     ResultOnly<&Detail::IsFileCreated>("IsFileCreated"),
     ValueOut<&Detail::GetDownloadingPeriod, Out::U64>("GetDownloadingPeriod"),
     ValueOut<&Detail::GetRemainderPeriod, Out::U64>("GetRemainderPeriod"),
-    HookRow<Detail>("GetDCDNQueryResult", &GetDcdnQueryResult),
+    HookRow<Detail>("GetDCDNQueryResult", &GetDcdnQueryResult, "-> int32 result"),
 });
 constexpr ClassTable<Detail, kDetailRows.size()> kDetailTable{names::kTaskStatusDetail, HeldAs<Detail>, kDetailRows,
                                                               CollectLuaHolder};
@@ -66,7 +67,7 @@ constexpr auto kException = ValueOut<&IP2spTaskStatusDetail2::GetResourceExcepti
 constexpr auto kOriginName = ValueOut<&IP2spTaskStatusDetail3::GetOriginFileName, Out::Text>("GetOriginFileName");
 
 constexpr auto kP2spRows = std::to_array<MethodRow<Detail>>({
-    HookRow<Detail>("GetBasedObject", &BasedObject<Detail, names::kTaskStatusDetail>),
+    HookRow<Detail>("GetBasedObject", &BasedObject<Detail, names::kTaskStatusDetail>, "-> TaskStatusDetail"),
     Queried<Detail, kOriginUsed>(),
     Queried<Detail, kOriginRange>(),
     Queried<Detail, kUsingCount>(),
@@ -83,7 +84,7 @@ constexpr auto kP2spMethods = MethodsOf<kP2spTable>();
 
 }  // namespace
 
-const QZLRT_METHOD* TaskStatusDetailMethods() { return kDetailMethods.data(); }
-const QZLRT_METHOD* P2spTaskStatusDetailMethods() { return kP2spMethods.data(); }
+LuaClassMethods TaskStatusDetailMethods() { return kDetailMethods; }
+LuaClassMethods P2spTaskStatusDetailMethods() { return kP2spMethods; }
 
 }  // namespace tessary::luahost

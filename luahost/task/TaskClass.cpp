@@ -55,11 +55,11 @@ constexpr auto kFreeDcdnLimit =
 
 // A parent class: its methods answer the typed task objects too.
 constexpr auto kTaskRows = std::to_array<MethodRow<ITask>>({
-    HookRow<ITask>("GetDerivedObject", &DerivedObject<ITask, kDerivations>),
-    HookRow<ITask>("GetBasic", &ObjectOut<ITaskBasic, &ITask::GetBasic, names::kTaskBasic>),
-    HookRow<ITask>("GetExtra", &ObjectOut<ITaskExtra, &ITask::GetExtra, names::kTaskExtra>),
-    HookRow<ITask>("GetStatusDetail",
-                   &ObjectOut<ITaskStatusDetail, &ITask::GetStatusDetail, names::kTaskStatusDetail>),
+    HookRow<ITask>("GetDerivedObject", &DerivedObject<ITask, kDerivations>, "-> the object as its most derived class"),
+    HookRow<ITask>("GetBasic", &ObjectOut<ITaskBasic, &ITask::GetBasic, names::kTaskBasic>, "-> hr, TaskBasic?"),
+    HookRow<ITask>("GetExtra", &ObjectOut<ITaskExtra, &ITask::GetExtra, names::kTaskExtra>, "-> hr, TaskExtra?"),
+    HookRow<ITask>("GetStatusDetail", &ObjectOut<ITaskStatusDetail, &ITask::GetStatusDetail, names::kTaskStatusDetail>,
+                   "-> hr, TaskStatusDetail?"),
     ResultOnly<&ITask::Commit>("Commit"),
     ResultOnly<&ITask::IsCommited>("IsCommited"),
     ValueOut<&ITask::GetSavePath, Out::TextNonEmpty>("GetSavePath"),
@@ -136,14 +136,14 @@ constexpr auto kTaskIdxUrl = TextIn<&IP2spTask4::SetTaskIdxURL>("SetTaskIdxURL")
 
 // Every row asks the held task for the interface it needs at each call.
 constexpr auto kP2spRows = std::to_array<MethodRow<ITask>>({
-    HookRow<ITask>("GetBasedObject", &BasedObject<ITask, names::kTask>),
+    HookRow<ITask>("GetBasedObject", &BasedObject<ITask, names::kTask>, "-> Task"),
     Queried<ITask, kIsPreDownload>(),
     Queried<ITask, kStartPreDownload>(),
     Queried<ITask, kConfirmPreDownload>(),
-    HookRow<ITask>("GetUrl", &UrlOut<&IP2spTask::GetUrl>),
-    HookRow<ITask>("GetReferenceUrl", &UrlOut<&IP2spTask::GetReferenceUrl>),
-    HookRow<ITask>("GetCid", &HashOut<&IP2spTask::GetCid>),
-    HookRow<ITask>("GetGcid", &HashOut<&IP2spTask::GetGcid>),
+    HookRow<ITask>("GetUrl", &UrlOut<&IP2spTask::GetUrl>, "-> hr, text url?, int32 code page?"),
+    HookRow<ITask>("GetReferenceUrl", &UrlOut<&IP2spTask::GetReferenceUrl>, "-> hr, text url?, int32 code page?"),
+    HookRow<ITask>("GetCid", &HashOut<&IP2spTask::GetCid>, "-> hr, hex (20 bytes; \"\" on failure)"),
+    HookRow<ITask>("GetGcid", &HashOut<&IP2spTask::GetGcid>, "-> hr, hex (20 bytes; \"\" on failure)"),
     Queried<ITask, kSetFileNameFixed>(),
     Queried<ITask, kIsFileNameFixed>(),
     Queried<ITask, kSetFileName>(),
@@ -155,7 +155,7 @@ constexpr ClassTable<ITask, kP2spRows.size()> kP2spTable{names::kP2spTask, HeldA
 constexpr auto kP2spMethods = MethodsOf<kP2spTable>();
 
 constexpr auto kMagnetRows = std::to_array<MethodRow<ITask>>({
-    HookRow<ITask>("GetBasedObject", &BasedObject<ITask, names::kTask>),
+    HookRow<ITask>("GetBasedObject", &BasedObject<ITask, names::kTask>, "-> Task"),
 });
 constexpr ClassTable<ITask, kMagnetRows.size()> kMagnetTable{names::kMagnetTask, HeldAs<ITask>, kMagnetRows,
                                                              CollectLuaHolder};
@@ -163,8 +163,8 @@ constexpr auto kMagnetMethods = MethodsOf<kMagnetTable>();
 
 }  // namespace
 
-const QZLRT_METHOD* TaskMethods() { return kTaskMethods.data(); }
-const QZLRT_METHOD* P2spTaskMethods() { return kP2spMethods.data(); }
-const QZLRT_METHOD* MagnetTaskMethods() { return kMagnetMethods.data(); }
+LuaClassMethods TaskMethods() { return kTaskMethods; }
+LuaClassMethods P2spTaskMethods() { return kP2spMethods; }
+LuaClassMethods MagnetTaskMethods() { return kMagnetMethods; }
 
 }  // namespace tessary::luahost

@@ -57,23 +57,26 @@ constexpr auto kSetFreeFromSchedule = ValueIn<&ITaskBasic2::SetFreeFromSchedule,
 constexpr auto kIsFreeFromSchedule = ResultOnly<&ITaskBasic2::IsFreeFromSchedule>("IsFreeFromSchedule");
 
 constexpr auto kBasicRows = std::to_array<MethodRow<ITaskBasic>>({
-    HookRow<ITaskBasic>("GetTask", &ObjectOut<ITask, &ITaskBasic::GetTask, names::kTask>),
+    HookRow<ITaskBasic>("GetTask", &ObjectOut<ITask, &ITaskBasic::GetTask, names::kTask>, "-> hr, Task?"),
     ValueOut<&ITaskBasic::GetId, Out::U64>("GetId"),
     ValueOut<&ITaskBasic::GetType>("GetType"),
     ValueOut<&ITaskBasic::GetStatus>("GetStatus"),
     ResultOnly<&ITaskBasic::IsInRecycle>("IsInRecycle"),
-    HookRow<ITaskBasic>("GetCategory", &ObjectOut<ICategory, &ITaskBasic::GetCategory, names::kCategory>),
-    HookRow<ITaskBasic>("GetGroupTask", &ObjectOut<ITaskBasic, &ITaskBasic::GetGroupTask, names::kTaskBasic>),
+    HookRow<ITaskBasic>("GetCategory", &ObjectOut<ICategory, &ITaskBasic::GetCategory, names::kCategory>,
+                        "-> hr, Category?"),
+    HookRow<ITaskBasic>("GetGroupTask", &ObjectOut<ITaskBasic, &ITaskBasic::GetGroupTask, names::kTaskBasic>,
+                        "-> hr, TaskBasic?"),
     ValueIn<&ITaskBasic::SetUserRead, Arg::Bool>("SetUserRead"),
     ResultOnly<&ITaskBasic::IsUserRead>("IsUserRead"),
     ValueIn<&ITaskBasic::SetPlayable, Arg::Bool>("SetPlayable"),
     ResultOnly<&ITaskBasic::IsPlayable>("IsPlayable"),
     ValueIn<&ITaskBasic::SetBackground, Arg::Bool>("SetBackground"),
     ResultOnly<&ITaskBasic::IsBackground>("IsBackground"),
-    HookRow<ITaskBasic>("StartAsync", &StartAsync<&ITaskBasic::Start>),
-    HookRow<ITaskBasic>("ReDownloadAsync", &StartAsync<&ITaskBasic::ReDownload>),
-    HookRow<ITaskBasic>("StopAsync", &StopAsync),
-    HookRow<ITaskBasic>("LoadAsync", &LoadAsync),
+    HookRow<ITaskBasic>("StartAsync", &StartAsync<&ITaskBasic::Start>, "[bool force], [handler, uint32 cookie] -> hr"),
+    HookRow<ITaskBasic>("ReDownloadAsync", &StartAsync<&ITaskBasic::ReDownload>,
+                        "[bool force], [handler, uint32 cookie] -> hr"),
+    HookRow<ITaskBasic>("StopAsync", &StopAsync, "[handler, uint32 cookie] -> hr"),
+    HookRow<ITaskBasic>("LoadAsync", &LoadAsync, "bool full, [handler, uint32 cookie] -> hr"),
     ResultOnly<&ITaskBasic::RemoveToRecycle>("RemoveToRecycle"),
     ResultOnly<&ITaskBasic::RecoverFromRecycle>("RecoverFromRecycle"),
     ResultOnly<&ITaskBasic::IsDestroyed>("IsDestroyed"),
@@ -81,7 +84,7 @@ constexpr auto kBasicRows = std::to_array<MethodRow<ITaskBasic>>({
     ResultOnly<&ITaskBasic::ReleaseDataFile>("ReleaseDataFile"),
     In<&ITaskBasic::SetTagValue, Arg::UInt32, Arg::OptBoolTrue>("SetTagValue"),
     ValueOut<&ITaskBasic::GetTagValue>("GetTagValue"),
-    HookRow<ITaskBasic>("SetStopTaskReason", &SetStopTaskReason),
+    HookRow<ITaskBasic>("SetStopTaskReason", &SetStopTaskReason, "bool or int32 reason (0..3) -> hr"),
     Queried<ITaskBasic, kSetFreeFromSchedule>(),
     Queried<ITaskBasic, kIsFreeFromSchedule>(),
 });
@@ -91,6 +94,6 @@ constexpr auto kBasicMethods = MethodsOf<kBasicTable>();
 
 }  // namespace
 
-const QZLRT_METHOD* TaskBasicMethods() { return kBasicMethods.data(); }
+LuaClassMethods TaskBasicMethods() { return kBasicMethods; }
 
 }  // namespace tessary::luahost

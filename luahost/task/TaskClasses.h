@@ -8,14 +8,15 @@
 // Threads: the owning thread.
 
 #include "host/runtime/Lunaris.h"
+#include "luahost/method/LuaClassMethods.h"
 
 namespace tessary::luahost {
 
-const QZLRT_METHOD* TaskBasicMethods();
-const QZLRT_METHOD* TaskMethods();
-const QZLRT_METHOD* TaskStatusDetailMethods();
-const QZLRT_METHOD* P2spTaskMethods();
-const QZLRT_METHOD* MagnetTaskMethods();
-const QZLRT_METHOD* P2spTaskStatusDetailMethods();
+LuaClassMethods TaskBasicMethods();
+LuaClassMethods TaskMethods();
+LuaClassMethods TaskStatusDetailMethods();
+LuaClassMethods P2spTaskMethods();
+LuaClassMethods MagnetTaskMethods();
+LuaClassMethods P2spTaskStatusDetailMethods();
 
 }  // namespace tessary::luahost

@@ -415,27 +415,44 @@ constexpr auto kRows = std::to_array<Row>({
     Sinks::Detach<&CLuaTaskMgr::groupTaskEvent>("DetachGroupTaskEvent"),
     Sinks::Attach<&CLuaTaskMgr::taskChannelInfoEvent>("AttachTaskExtraChannelInfoEvent"),
     Sinks::Detach<&CLuaTaskMgr::taskChannelInfoEvent>("DetachTaskExtraChannelInfoEvent"),
-    HookRow<ITaskMgr>("CreateP2spTask", &CreateP2spTask),
-    HookRow<ITaskMgr>("CreatePreDownloadP2spTask", &CreatePreDownloadP2spTask),
-    HookRow<ITaskMgr>("CreateImportedP2spTask", &CreateImportedP2spTask),
-    HookRow<ITaskMgr>("CreateBtTask", &CreateBtTask),
-    HookRow<ITaskMgr>("CreateImportedBtTask", &CreateImportedBtTask),
-    HookRow<ITaskMgr>("CreateEmuleTask", &CreateEmuleTask),
-    HookRow<ITaskMgr>("CreateImportedEmuleTask", &CreateImportedEmuleTask),
-    HookRow<ITaskMgr>("CreateGroupTask", &CreateGroupTask),
-    HookRow<ITaskMgr>("CreateMagnetTask", &CreateMagnetTask),
-    HookRow<ITaskMgr>("DestroyTaskAsync", &DestroyTaskAsync),
-    HookRow<ITaskMgr>("LoadInitiallyAsync", &LoadInitiallyAsync),
-    HookRow<ITaskMgr>("LoadTaskAsync", &LoadTaskAsync),
-    HookRow<ITaskMgr>("EnumTask", &EnumTask),
-    HookRow<ITaskMgr>("FindTaskAsync", &FindTaskAsync),
-    HookRow<ITaskMgr>("GetTaskFromId", &GetTaskFromId),
+    HookRow<ITaskMgr>("CreateP2spTask", &CreateP2spTask,
+                      "text url, text reference url, text save path, text name, text description, [int] url code page, "
+                      "[int] reference code page -> hr, P2spTask?"),
+    HookRow<ITaskMgr>("CreatePreDownloadP2spTask", &CreatePreDownloadP2spTask,
+                      "text url, text reference url, [int] url code page, [int] reference code page -> hr, P2spTask?"),
+    HookRow<ITaskMgr>("CreateImportedP2spTask", &CreateImportedP2spTask, "P2spTaskImporterResult -> hr, P2spTask?"),
+    HookRow<ITaskMgr>("CreateBtTask", &CreateBtTask,
+                      "text seed file path, BtSeedFileInfo, text save path, text name, uint32 or {uint32} file "
+                      "positions, text or {text} trackers -> hr, BtTask?"),
+    HookRow<ITaskMgr>("CreateImportedBtTask", &CreateImportedBtTask,
+                      "BtTaskImporterResult, BtSeedFileInfo, uint32 or {uint32} file positions, text or {text} "
+                      "trackers -> hr, BtTask?"),
+    HookRow<ITaskMgr>(
+        "CreateEmuleTask", &CreateEmuleTask,
+        "text ed2k link, text reference url, text save path, text name, text description -> hr, EmuleTask?"),
+    HookRow<ITaskMgr>("CreateImportedEmuleTask", &CreateImportedEmuleTask, "EmuleTaskImporterResult -> hr, EmuleTask?"),
+    HookRow<ITaskMgr>("CreateGroupTask", &CreateGroupTask, "text first, text name, text description -> hr, GroupTask?"),
+    HookRow<ITaskMgr>("CreateMagnetTask", &CreateMagnetTask, "text magnet link, text save path -> hr, MagnetTask?"),
+    HookRow<ITaskMgr>("DestroyTaskAsync", &DestroyTaskAsync,
+                      "TaskBasic or {TaskBasic}, int32 file delete operation (0..3), [handler, uint32 cookie] -> hr"),
+    HookRow<ITaskMgr>("LoadInitiallyAsync", &LoadInitiallyAsync, "[handler, uint32 cookie] -> hr"),
+    HookRow<ITaskMgr>("LoadTaskAsync", &LoadTaskAsync,
+                      "TaskBasic or {TaskBasic}, bool full, [handler, uint32 cookie] -> hr"),
+    HookRow<ITaskMgr>("EnumTask", &EnumTask, "uint32 kind -> hr, EnumTask?"),
+    HookRow<ITaskMgr>(
+        "FindTaskAsync", &FindTaskAsync,
+        "uint32 kind, text or {text} keys (hex for hash kinds), uint32 class filter, [handler, uint32 cookie] -> hr"),
+    HookRow<ITaskMgr>("GetTaskFromId", &GetTaskFromId, "int64 id -> hr, TaskBasic?"),
     Sinks::Attach<&CLuaTaskMgr::taskExtraEvent>("AttachTaskExtraEvent"),
     Sinks::Detach<&CLuaTaskMgr::taskExtraEvent>("DetachTaskExtraEvent"),
     Sinks::Attach<&CLuaTaskMgr::taskFileOperatorEvent>("AttachTaskFileOperatorEvent"),
     Sinks::Detach<&CLuaTaskMgr::taskFileOperatorEvent>("DetachTaskFileOperatorEvent"),
-    HookRow<ITaskMgr>("FindTaskFileAsync", &FindTaskFileAsync),
-    HookRow<ITaskMgr>("CreateCompleteP2spTask", &CreateCompleteP2spTask),
+    HookRow<ITaskMgr>("FindTaskFileAsync", &FindTaskFileAsync,
+                      "text or {text} paths, uint32 class filter, [handler, uint32 cookie] -> hr"),
+    HookRow<ITaskMgr>(
+        "CreateCompleteP2spTask", &CreateCompleteP2spTask,
+        "text url, text reference url, text save path, text name, text description, uint32 url code page, uint32 "
+        "reference code page, int64 creation time, int64 completion time, int64 file size -> hr, P2spTask?"),
 });
 static_assert(kRows.size() == 47);
 
@@ -444,6 +461,6 @@ constexpr auto kMethods = MethodsOf<kTable>();
 
 }  // namespace
 
-const QZLRT_METHOD* TaskMgrMethods() { return kMethods.data(); }
+LuaClassMethods TaskMgrMethods() { return kMethods; }
 
 }  // namespace tessary::luahost

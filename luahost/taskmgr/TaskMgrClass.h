@@ -8,9 +8,10 @@
 // Threads: the owning thread.
 
 #include "host/runtime/Lunaris.h"
+#include "luahost/method/LuaClassMethods.h"
 
 namespace tessary::luahost {
 
-const QZLRT_METHOD* TaskMgrMethods();
+LuaClassMethods TaskMgrMethods();
 
 }  // namespace tessary::luahost

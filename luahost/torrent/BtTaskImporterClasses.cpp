@@ -16,6 +16,7 @@ struct BtImporterFaces {
   static constexpr const auto& kResultClass = names::kBtTaskImporterResult;
   // A result exists only once an import succeeded.
   static constexpr When kResultPushed = When::OnSuccess;
+  static constexpr const char* kGetResultSignature = "-> hr; ok: BtTaskImporterResult?";
   static constexpr auto kResultRows = std::to_array<MethodRow<Result>>({
       ValueOut<&Result::GetSeedFileName, Out::Text, When::OnSuccess>("GetSeedFileName"),
       ValueOut<&Result::GetRootPath, Out::Text, When::OnSuccess>("GetRootPath"),
@@ -24,7 +25,7 @@ struct BtImporterFaces {
 
 }  // namespace
 
-const QZLRT_METHOD* BtTaskImporterMethods() { return kImporterMethods<BtImporterFaces>.data(); }
-const QZLRT_METHOD* BtTaskImporterResultMethods() { return kImporterResultMethods<BtImporterFaces>.data(); }
+LuaClassMethods BtTaskImporterMethods() { return kImporterMethods<BtImporterFaces>; }
+LuaClassMethods BtTaskImporterResultMethods() { return kImporterResultMethods<BtImporterFaces>; }
 
 }  // namespace tessary::luahost

@@ -6,10 +6,11 @@
 // Threads: the owning thread.
 
 #include "host/runtime/Lunaris.h"
+#include "luahost/method/LuaClassMethods.h"
 
 namespace tessary::luahost {
 
-const QZLRT_METHOD* BtTaskImporterMethods();
-const QZLRT_METHOD* BtTaskImporterResultMethods();
+LuaClassMethods BtTaskImporterMethods();
+LuaClassMethods BtTaskImporterResultMethods();
 
 }  // namespace tessary::luahost

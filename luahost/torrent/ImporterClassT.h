@@ -13,6 +13,7 @@
 //     static constexpr const auto& kImporterClass = names::...;
 //     static constexpr const auto& kResultClass = names::...;
 //     static constexpr When kResultPushed = ...;
+//     static constexpr const char* kGetResultSignature = ...;  // for the reference
 //     static constexpr std::array<MethodRow<Result>, N> kResultRows = ...;
 //   };
 //
@@ -84,11 +85,12 @@ int GetResult(lua_State* L, void*, typename Faces::Importer* importer) {
 
 template <class Faces>
 inline constexpr auto kRows = std::to_array<MethodRow<typename Faces::Importer>>({
-    HookRow<typename Faces::Importer>("ImportAsync", &ImportAsync<Faces>),
+    HookRow<typename Faces::Importer>("ImportAsync", &ImportAsync<Faces>, "[handler, uint32 cookie] -> hr"),
     ResultOnly<&Faces::Importer::Cancel>("Cancel"),
     ValueOut<&Faces::Importer::GetProgress>("GetProgress"),
-    HookRow<typename Faces::Importer>("RequestResultAsync", &RequestResultAsync<Faces>),
-    HookRow<typename Faces::Importer>("GetResult", &GetResult<Faces>),
+    HookRow<typename Faces::Importer>("RequestResultAsync", &RequestResultAsync<Faces>,
+                                      "[handler, uint32 cookie] -> hr"),
+    HookRow<typename Faces::Importer>("GetResult", &GetResult<Faces>, Faces::kGetResultSignature),
 });
 
 template <class Faces>

@@ -52,19 +52,21 @@ int BtFileIndex(lua_State* L, void* block, IFileInfo*) {
 }
 
 constexpr auto kParserRows = std::to_array<MethodRow<Parser>>({
-    HookRow<Parser>("ParseAsync", &ParseAsync),
-    HookRow<Parser>("GetResult", &ObjectOnSuccess<Info, &Parser::GetResult, names::kBtSeedFileInfo>),
+    HookRow<Parser>("ParseAsync", &ParseAsync, "[handler, uint32 cookie] -> hr"),
+    HookRow<Parser>("GetResult", &ObjectOnSuccess<Info, &Parser::GetResult, names::kBtSeedFileInfo>,
+                    "-> hr; ok: BtSeedFileInfo?"),
 });
 constexpr ClassTable<Parser, kParserRows.size()> kParserTable{names::kBtSeedFileParser, HeldAs<Parser>, kParserRows,
                                                               CollectLuaHolder};
 constexpr auto kParserMethods = MethodsOf<kParserTable>();
 
 constexpr auto kInfoRows = std::to_array<MethodRow<Info>>({
-    HookRow<Info>("GetInfoId", &HashOut<&Info::GetInfoId, 20>),
+    HookRow<Info>("GetInfoId", &HashOut<&Info::GetInfoId, 20>, "-> hr, hex (20 bytes; \"\" on failure)"),
     ValueOut<&Info::GetTitle, Out::Text, When::OnSuccess>("GetTitle"),
-    HookRow<Info>("GetFileList", &ObjectOnSuccess<IFileInfoList, &Info::GetFileList, names::kFileInfoList>),
+    HookRow<Info>("GetFileList", &ObjectOnSuccess<IFileInfoList, &Info::GetFileList, names::kFileInfoList>,
+                  "-> hr; ok: FileInfoList?"),
     ValueOut<&Info::GetTrackerCount>("GetTrackerCount"),
-    HookRow<Info>("GetTrackerUrl", &GetTrackerUrl),
+    HookRow<Info>("GetTrackerUrl", &GetTrackerUrl, "uint32 index -> hr; ok: text"),
 });
 constexpr ClassTable<Info, kInfoRows.size()> kInfoTable{names::kBtSeedFileInfo, HeldAs<Info>, kInfoRows,
                                                         CollectLuaHolder};
@@ -72,7 +74,8 @@ constexpr auto kInfoMethods = MethodsOf<kInfoTable>();
 
 constexpr auto kListRows = std::to_array<MethodRow<IFileInfoList>>({
     ValueOut<&IFileInfoList::GetCount>("GetCount"),
-    HookRow<IFileInfoList>("GetItem", &ObjectAtOut<IFileInfo, &IFileInfoList::GetItem, names::kFileInfo>),
+    HookRow<IFileInfoList>("GetItem", &ObjectAtOut<IFileInfo, &IFileInfoList::GetItem, names::kFileInfo>,
+                           "uint32 -> hr, FileInfo?"),
 });
 constexpr ClassTable<IFileInfoList, kListRows.size()> kListTable{names::kFileInfoList, HeldAs<IFileInfoList>,
                                                                  kListRows, CollectLuaHolder};
@@ -82,8 +85,8 @@ constexpr auto kFileRows = std::to_array<MethodRow<IFileInfo>>({
     ValueOut<&IFileInfo::GetPath, Out::Text, When::OnSuccess>("GetPath"),
     ValueOut<&IFileInfo::GetName, Out::Text, When::OnSuccess>("GetName"),
     ValueOut<&IFileInfo::GetSize, Out::U64>("GetSize"),
-    HookRow<IFileInfo>("GetIndex", &BtFileIndex<&IBtFileInfo::GetIndex>),
-    HookRow<IFileInfo>("GetPrimitiveIndex", &BtFileIndex<&IBtFileInfo::GetPrimitiveIndex>),
+    HookRow<IFileInfo>("GetIndex", &BtFileIndex<&IBtFileInfo::GetIndex>, "-> hr, int32"),
+    HookRow<IFileInfo>("GetPrimitiveIndex", &BtFileIndex<&IBtFileInfo::GetPrimitiveIndex>, "-> hr, int32"),
 });
 constexpr ClassTable<IFileInfo, kFileRows.size()> kFileTable{names::kFileInfo, HeldAs<IFileInfo>, kFileRows,
                                                              CollectLuaHolder};
@@ -91,9 +94,9 @@ constexpr auto kFileMethods = MethodsOf<kFileTable>();
 
 }  // namespace
 
-const QZLRT_METHOD* BtSeedFileParserMethods() { return kParserMethods.data(); }
-const QZLRT_METHOD* BtSeedFileInfoMethods() { return kInfoMethods.data(); }
-const QZLRT_METHOD* FileInfoListMethods() { return kListMethods.data(); }
-const QZLRT_METHOD* FileInfoMethods() { return kFileMethods.data(); }
+LuaClassMethods BtSeedFileParserMethods() { return kParserMethods; }
+LuaClassMethods BtSeedFileInfoMethods() { return kInfoMethods; }
+LuaClassMethods FileInfoListMethods() { return kListMethods; }
+LuaClassMethods FileInfoMethods() { return kFileMethods; }
 
 }  // namespace tessary::luahost

@@ -6,12 +6,13 @@
 // Threads: the owning thread.
 
 #include "host/runtime/Lunaris.h"
+#include "luahost/method/LuaClassMethods.h"
 
 namespace tessary::luahost {
 
-const QZLRT_METHOD* BtSeedFileParserMethods();
-const QZLRT_METHOD* BtSeedFileInfoMethods();
-const QZLRT_METHOD* FileInfoListMethods();
-const QZLRT_METHOD* FileInfoMethods();
+LuaClassMethods BtSeedFileParserMethods();
+LuaClassMethods BtSeedFileInfoMethods();
+LuaClassMethods FileInfoListMethods();
+LuaClassMethods FileInfoMethods();
 
 }  // namespace tessary::luahost

@@ -50,7 +50,8 @@ int GetVipAccelerateTaskMapMgr(lua_State* L, void*, CVipTaskMgrCreator* creator)
 }
 
 constexpr auto kCreatorRows = std::to_array<MethodRow<CVipTaskMgrCreator>>({
-    HookRow<CVipTaskMgrCreator>("GetVipAccelerateTaskMapMgr", &GetVipAccelerateTaskMapMgr),
+    HookRow<CVipTaskMgrCreator>("GetVipAccelerateTaskMapMgr", &GetVipAccelerateTaskMapMgr,
+                                "text module -> hr, VipTaskMgr or nil"),
 });
 constexpr ClassTable<CVipTaskMgrCreator, kCreatorRows.size()> kCreatorTable{names::kVipTaskMgrCreator, CreatorOf,
                                                                             kCreatorRows};
@@ -236,20 +237,27 @@ constexpr MethodRow<MgrObject> kGetLoadStatus{"GetLoadStatus", {}, 0,
                                               {Out::Int32}, 1, When::Always};
 
 constexpr auto kManagerRows = std::to_array<MethodRow<MgrObject>>({
-    HookRow<MgrObject>("SetCurrentUserId", &SetCurrentUserId),
-    HookRow<MgrObject>("GetCurrentUserId", &GetCurrentUserId),
-    HookRow<MgrObject>("CreateAccelerateTaskMap", &CreateAccelerateTaskMap),
+    HookRow<MgrObject>("SetCurrentUserId", &SetCurrentUserId, "decimal text id -> hr"),
+    HookRow<MgrObject>("GetCurrentUserId", &GetCurrentUserId, "-> hr; ok: decimal text id"),
+    HookRow<MgrObject>("CreateAccelerateTaskMap", &CreateAccelerateTaskMap,
+                       "decimal text server id, int64 local id, int64 second id, bytes data -> hr"),
     kLoad,
     kGetLoadStatus,
-    HookRow<MgrObject>("GetAllAccelerateLocalTaskId", &ListIds<&Manager::GetAllAccelerateLocalTaskId, false>),
-    HookRow<MgrObject>("GetAllAccelerateServerTaskId", &ListIds<&Manager::GetAllAccelerateServerTaskId, true>),
-    HookRow<MgrObject>("GetAccelerateTaskMapByLocalTaskInfo", &GetAccelerateTaskMapByLocalTaskInfo),
-    HookRow<MgrObject>("GetAccelerateTaskMapByServerTaskId", &GetAccelerateTaskMapByServerTaskId),
-    HookRow<MgrObject>("SetAccelerateTaskMapUserData", &SetAccelerateTaskMapUserData),
-    HookRow<MgrObject>("SetAccelerateTaskMapServerTaskId", &SetAccelerateTaskMapServerTaskId),
-    HookRow<MgrObject>("RemoveAccelerateTaskMapByLocalTaskId", &RemoveAccelerateTaskMapByLocalTaskId),
-    HookRow<MgrObject>("AttachEvent", &AttachEvent),
-    HookRow<MgrObject>("DetachEvent", &DetachEvent),
+    HookRow<MgrObject>("GetAllAccelerateLocalTaskId", &ListIds<&Manager::GetAllAccelerateLocalTaskId, false>,
+                       "-> hr, {number}"),
+    HookRow<MgrObject>("GetAllAccelerateServerTaskId", &ListIds<&Manager::GetAllAccelerateServerTaskId, true>,
+                       "-> hr, {decimal text}"),
+    HookRow<MgrObject>("GetAccelerateTaskMapByLocalTaskInfo", &GetAccelerateTaskMapByLocalTaskInfo,
+                       "int64 local id, int64 second id -> hr, {AccelerateTaskMap}"),
+    HookRow<MgrObject>("GetAccelerateTaskMapByServerTaskId", &GetAccelerateTaskMapByServerTaskId,
+                       "decimal text server id -> hr, {AccelerateTaskMap}"),
+    HookRow<MgrObject>("SetAccelerateTaskMapUserData", &SetAccelerateTaskMapUserData, "AccelerateTaskMap, bytes -> hr"),
+    HookRow<MgrObject>("SetAccelerateTaskMapServerTaskId", &SetAccelerateTaskMapServerTaskId,
+                       "AccelerateTaskMap, decimal text server id -> hr"),
+    HookRow<MgrObject>("RemoveAccelerateTaskMapByLocalTaskId", &RemoveAccelerateTaskMapByLocalTaskId,
+                       "int64 local id, int64 second id, bool every user -> hr"),
+    HookRow<MgrObject>("AttachEvent", &AttachEvent, "event (index or name), function -> hr, int32 cookie"),
+    HookRow<MgrObject>("DetachEvent", &DetachEvent, "int32 cookie -> hr"),
 });
 constexpr ClassTable<MgrObject, kManagerRows.size()> kManagerTable{names::kVipTaskMgr, MgrObjectOf, kManagerRows,
                                                                    MgrObject::Collect};
@@ -296,9 +304,9 @@ int CollectRecord(lua_State* L) {
 }
 
 constexpr auto kRecordRows = std::to_array<MethodRow<Record>>({
-    HookRow<Record>("GetServerTaskId", &GetServerTaskId),
-    HookRow<Record>("GetLocalTaskInfo", &GetLocalTaskInfo),
-    HookRow<Record>("GetUserData", &GetUserData),
+    HookRow<Record>("GetServerTaskId", &GetServerTaskId, "-> hr, decimal text id"),
+    HookRow<Record>("GetLocalTaskInfo", &GetLocalTaskInfo, "-> hr, number local id, number second id"),
+    HookRow<Record>("GetUserData", &GetUserData, "-> hr, bytes"),
 });
 constexpr ClassTable<Record, kRecordRows.size()> kRecordTable{names::kAccelerateTaskMap, RecordOf, kRecordRows,
                                                               CollectRecord};
@@ -311,8 +319,8 @@ void* VipTaskMgrCreatorGetter(intptr_t) {
   return creator;
 }
 
-const QZLRT_METHOD* VipTaskMgrCreatorMethods() { return kCreatorMethods.data(); }
-const QZLRT_METHOD* VipTaskMgrMethods() { return kManagerMethods.data(); }
-const QZLRT_METHOD* AccelerateTaskMapMethods() { return kRecordMethods.data(); }
+LuaClassMethods VipTaskMgrCreatorMethods() { return kCreatorMethods; }
+LuaClassMethods VipTaskMgrMethods() { return kManagerMethods; }
+LuaClassMethods AccelerateTaskMapMethods() { return kRecordMethods; }
 
 }  // namespace tessary::luahost

@@ -8,14 +8,15 @@
 #include <cstdint>
 
 #include "host/runtime/Lunaris.h"
+#include "luahost/method/LuaClassMethods.h"
 
 namespace tessary::luahost {
 
 // The creator's getter: the process-wide creator, made on first use.
 void* VipTaskMgrCreatorGetter(intptr_t unused);
 
-const QZLRT_METHOD* VipTaskMgrCreatorMethods();
-const QZLRT_METHOD* VipTaskMgrMethods();
-const QZLRT_METHOD* AccelerateTaskMapMethods();
+LuaClassMethods VipTaskMgrCreatorMethods();
+LuaClassMethods VipTaskMgrMethods();
+LuaClassMethods AccelerateTaskMapMethods();
 
 }  // namespace tessary::luahost

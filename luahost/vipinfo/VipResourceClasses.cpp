@@ -91,7 +91,8 @@ int SetAuthentication(lua_State* L, void*, PeerSetting* setting) {
 }
 
 constexpr auto kServerRows = std::to_array<MethodRow<Server>>({
-    HookRow<Server>("GetDerivedObject", &DerivedObject<Server, kServerSetting>),
+    HookRow<Server>("GetDerivedObject", &DerivedObject<Server, kServerSetting>,
+                    "-> the object as its most derived class"),
     ValueOut<&Server::GetUrl, Out::Text>("GetUrl"),
     ValueOut<&Server::GetReferenceUrl, Out::Text>("GetReferenceUrl"),
     ValueOut<&Server::GetCookie, Out::Text>("GetCookie"),
@@ -106,13 +107,13 @@ constexpr ClassTable<Server, kServerRows.size()> kServerTable{names::kVipServerI
 constexpr auto kServerMethods = MethodsOf<kServerTable>();
 
 constexpr auto kServerSettingRows = std::to_array<MethodRow<ServerSetting>>({
-    HookRow<ServerSetting>("GetBasedObject", &BasedObject<ServerSetting, names::kVipServerInfo>),
+    HookRow<ServerSetting>("GetBasedObject", &BasedObject<ServerSetting, names::kVipServerInfo>, "-> VipServerInfo"),
     TextIn<&ServerSetting::SetUrl>("SetUrl"),
     TextIn<&ServerSetting::SetReferenceUrl>("SetReferenceUrl"),
     TextIn<&ServerSetting::SetCookie>("SetCookie"),
     ValueIn<&ServerSetting::SetResourceType, Arg::UInt32>("SetResourceType"),
     ValueIn<&ServerSetting::SetMaxConnection, Arg::UInt32>("SetMaxConnection"),
-    HookRow<ServerSetting>("SetUserAgent", &SetUserAgent),
+    HookRow<ServerSetting>("SetUserAgent", &SetUserAgent, "[text] -> hr"),
     ValueIn<&ServerSetting::SetResourceLevel, Arg::UInt32>("SetResourceLevel"),
     ValueIn<&ServerSetting::SetResourcePriority, Arg::UInt32>("SetResourcePriority"),
 });
@@ -121,8 +122,8 @@ constexpr ClassTable<ServerSetting, kServerSettingRows.size()> kServerSettingTab
 constexpr auto kServerSettingMethods = MethodsOf<kServerSettingTable>();
 
 constexpr auto kPeerRows = std::to_array<MethodRow<Peer>>({
-    HookRow<Peer>("GetDerivedObject", &DerivedObject<Peer, kPeerSetting>),
-    HookRow<Peer>("GetPeerId", &GetPeerId),
+    HookRow<Peer>("GetDerivedObject", &DerivedObject<Peer, kPeerSetting>, "-> the object as its most derived class"),
+    HookRow<Peer>("GetPeerId", &GetPeerId, "-> hr; ok: text peer id"),
     ValueOut<&Peer::GetIp, Out::Text>("GetIp"),
     ValueOut<&Peer::GetTcpPort, Out::U16>("GetTcpPort"),
     ValueOut<&Peer::GetUdpPort, Out::U16>("GetUdpPort"),
@@ -133,15 +134,15 @@ constexpr auto kPeerRows = std::to_array<MethodRow<Peer>>({
     ValueOut<&Peer::GetResourceProirity>("GetResourceProirity"),
     ValueOut<&Peer::GetRemoteTaskId, Out::U64>("GetRemoteTaskId"),
     ValueOut<&Peer::GetUploadResourceType>("GetUploadResourceType"),
-    HookRow<Peer>("GetAuthentication", &GetAuthentication),
+    HookRow<Peer>("GetAuthentication", &GetAuthentication, "-> hr, text"),
 });
 constexpr ClassTable<Peer, kPeerRows.size()> kPeerTable{names::kVipPeerInfo, HeldAs<Peer>, kPeerRows,
                                                         CollectLuaHolder};
 constexpr auto kPeerMethods = MethodsOf<kPeerTable>();
 
 constexpr auto kPeerSettingRows = std::to_array<MethodRow<PeerSetting>>({
-    HookRow<PeerSetting>("GetBasedObject", &BasedObject<PeerSetting, names::kVipPeerInfo>),
-    HookRow<PeerSetting>("SetPeerId", &SetPeerId),
+    HookRow<PeerSetting>("GetBasedObject", &BasedObject<PeerSetting, names::kVipPeerInfo>, "-> VipPeerInfo"),
+    HookRow<PeerSetting>("SetPeerId", &SetPeerId, "text (16 bytes; shorter: zeros) -> hr"),
     TextIn<&PeerSetting::SetIp>("SetIp"),
     ValueIn<&PeerSetting::SetTcpPort, Arg::U16>("SetTcpPort"),
     ValueIn<&PeerSetting::SetUdpPort, Arg::U16>("SetUdpPort"),
@@ -152,7 +153,7 @@ constexpr auto kPeerSettingRows = std::to_array<MethodRow<PeerSetting>>({
     ValueIn<&PeerSetting::SetResourceProirity, Arg::UInt32>("SetResourceProirity"),
     ValueIn<&PeerSetting::SetRemoteTaskId, Arg::I64>("SetRemoteTaskId"),
     ValueIn<&PeerSetting::SetUploadResourceType, Arg::LenientInt>("SetUploadResourceType"),
-    HookRow<PeerSetting>("SetAuthentication", &SetAuthentication),
+    HookRow<PeerSetting>("SetAuthentication", &SetAuthentication, "[text] -> hr"),
     ValueIn<&PeerSetting::SetP2pId, Arg::I64>("SetP2pId"),
 });
 constexpr ClassTable<PeerSetting, kPeerSettingRows.size()> kPeerSettingTable{
@@ -161,9 +162,9 @@ constexpr auto kPeerSettingMethods = MethodsOf<kPeerSettingTable>();
 
 }  // namespace
 
-const QZLRT_METHOD* VipServerInfoMethods() { return kServerMethods.data(); }
-const QZLRT_METHOD* VipServerInfoSettingMethods() { return kServerSettingMethods.data(); }
-const QZLRT_METHOD* VipPeerInfoMethods() { return kPeerMethods.data(); }
-const QZLRT_METHOD* VipPeerInfoSettingMethods() { return kPeerSettingMethods.data(); }
+LuaClassMethods VipServerInfoMethods() { return kServerMethods; }
+LuaClassMethods VipServerInfoSettingMethods() { return kServerSettingMethods; }
+LuaClassMethods VipPeerInfoMethods() { return kPeerMethods; }
+LuaClassMethods VipPeerInfoSettingMethods() { return kPeerSettingMethods; }
 
 }  // namespace tessary::luahost

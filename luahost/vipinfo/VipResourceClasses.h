@@ -7,12 +7,13 @@
 // Threads: the owning thread.
 
 #include "host/runtime/Lunaris.h"
+#include "luahost/method/LuaClassMethods.h"
 
 namespace tessary::luahost {
 
-const QZLRT_METHOD* VipServerInfoMethods();
-const QZLRT_METHOD* VipServerInfoSettingMethods();
-const QZLRT_METHOD* VipPeerInfoMethods();
-const QZLRT_METHOD* VipPeerInfoSettingMethods();
+LuaClassMethods VipServerInfoMethods();
+LuaClassMethods VipServerInfoSettingMethods();
+LuaClassMethods VipPeerInfoMethods();
+LuaClassMethods VipPeerInfoSettingMethods();
 
 }  // namespace tessary::luahost

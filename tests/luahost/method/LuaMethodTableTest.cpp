@@ -84,7 +84,7 @@ class LuaMethodTableTest : public LuaRuntimeFixture {
   void SetUp() override {
     LuaRuntimeFixture::SetUp();
     QZLRT_RegisterClass(env_, "Test.Target.Child.Class", kNoMethods, "Test.Target.Class", 0);
-    QZLRT_RegisterClass(env_, "Test.Target.Class", kMethods.data(), nullptr, 0);
+    QZLRT_RegisterClass(env_, "Test.Target.Class", kMethods.table.data(), nullptr, 0);
     QZLRT_RegisterClass(env_, "Test.Other.Class", kNoMethods, nullptr, 0);
     SetGlobalObject("t", "Test.Target.Class", &target_);
     SetGlobalObject("child", "Test.Target.Child.Class", &childTarget_);
