@@ -42,6 +42,7 @@
 
 #include "taskmgr/CTaskCacheItem.h"
 #include "taskmgr/FlatPointerMap.h"
+#include "tessary/ITaskMgr.h"
 
 namespace QzTessary {
 
@@ -50,7 +51,7 @@ class CEnumTask;
 class CTaskCache {
  public:
   // The kinds of EnumTasks, CopyPinList and Unpin.
-  enum Kind : uint32_t { kAllTasks = 0, kMainPinned = 1, kExtraPinned = 2 };
+  enum Kind : uint32_t { kAllTasks = TEK_AllTasks, kMainPinned = TEK_MainPinned, kExtraPinned = TEK_FullPinned };
 
   static constexpr uint32_t kReleaseDelayMs = 60 * 1000;
   // Bounds the work of one LowerLoadLevels call, whatever the task count.
