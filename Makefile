@@ -14,8 +14,8 @@ TSA_DIR := build/clang-tsa
 TSAN_DIR := build/tsan
 # The test programs whose code runs on more than one thread; only these are
 # built under ThreadSanitizer, so ctest skips the others' placeholders, the
-# installed-client check, the lunaris scripts and the benchmarks, which need
-# the whole library.
+# installed-client check, the lunaris scripts, the Lua reference check and the
+# benchmarks, which need the whole library.
 TSAN_PROGRAMS := platform_thread_tests platform_message_tests foundation_command_tests \
                  foundation_storage_tests kernel_engine_tests sdk_engine_tests task_fileop_tests
 RELEASE_DIR := build/release
@@ -46,7 +46,7 @@ tsan: deps
 	cmake -S . -B $(TSAN_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTESSARY_TSAN=ON
 	cmake --build $(TSAN_DIR) -j $(JOBS) --target $(TSAN_PROGRAMS)
 	cd $(TSAN_DIR) && TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$(CURDIR)/scripts/tsan.supp" \
-	  ctest -j $(JOBS) --output-on-failure -LE 'examples|scripts|bench' -E '_NOT_BUILT$$'
+	  ctest -j $(JOBS) --output-on-failure -LE 'examples|scripts|bench|docs' -E '_NOT_BUILT$$'
 
 build: deps
 	cmake -S . -B $(RELEASE_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
