@@ -1,12 +1,16 @@
 #include "sdk/engine/EngineTask.h"
 
+#include <fcntl.h>
+
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <system_error>
 
 #include "platform/file/PathGuard.h"
+#include "sdk/engine/FileNames.h"
+#include "platform/file/DescriptorWrite.h"
+#include "sdk/engine/OwnFiles.h"
 #include "sdk/engine/TextCodec.h"
 #include "sdk/include/DownloadEngineControl.h"
 #include "sdk/linkparser/LinkText.h"
@@ -20,6 +24,17 @@ bool EnsureParent(const std::string& path) {
   std::error_code error;
   std::filesystem::create_directories(std::filesystem::path(path).parent_path(), error);
   return !error;
+}
+
+std::string Sibling(const std::string& path, const std::string& name) {
+  return (std::filesystem::path(path).parent_path() / name).string();
+}
+
+std::string NameOf(const std::string& path) { return std::filesystem::path(path).filename().string(); }
+
+// The data and configuration files are named after the target and follow it.
+std::string Follow(const std::string& path, const std::string& target, const std::string& renamed) {
+  return path.starts_with(target) ? renamed + path.substr(target.size()) : path;
 }
 
 }  // namespace
@@ -54,7 +69,7 @@ bool EngineTask::Running() const { return state_ == kEngineStateDownloading; }
 
 int EngineTask::Start() {
   if (state_ == kEngineStateFinished || Running()) return 0;
-  bool written = true;
+  bool written = FilesAreOwn();
   for (TaskFile& file : files_) {
     if (!file.selected || file.data.empty() || file.placed) continue;
     written = written && EnsureParent(file.data) && (Live() ? KeepData(file) : ResumeFromData(file));
@@ -74,6 +89,17 @@ int EngineTask::Start() {
     Finish();
   }
   return 0;
+}
+
+bool EngineTask::FilesAreOwn() const {
+  if (filesFolder_.empty()) return true;
+  const std::string prefix = filesFolder_.back() == '/' ? filesFolder_ : filesFolder_ + "/";
+  auto own = [&](const std::string& path) {
+    return path.starts_with(prefix) && IsOwnPathBelow(filesFolder_, path.substr(prefix.size()));
+  };
+  return std::all_of(files_.begin(), files_.end(), [&](const TaskFile& file) {
+    return !file.selected || file.placed || (own(file.data) && own(file.target));
+  });
 }
 
 int EngineTask::Stop() {
@@ -112,33 +138,50 @@ void EngineTask::Fail(uint32_t errorCode) {
 int EngineTask::Rename(const std::string& name) {
   if (files_.size() != 1 || !IsPlainFileName(name)) return kBrevixErrorBadArgument;
   TaskFile& file = files_.front();
-  std::string target = (std::filesystem::path(file.target).parent_path() / name).string();
-  // The data and configuration files are named after the target and follow it.
-  auto renamed = [&](const std::string& path) {
-    return path.starts_with(file.target) ? target + path.substr(file.target.size()) : path;
-  };
-  std::string data = renamed(file.data);
-  std::string config = renamed(configPath_);
+  std::string target = Sibling(file.target, name);
+  if (target == file.target) return 0;
+  std::string data = Follow(file.data, file.target, target);
+  std::string config = Follow(configPath_, file.target, target);
   if (filesCreated_) {
-    // A complete file is under its target name, and its configuration is gone.
+    // A complete file is under its target name, and its configuration is
+    // gone. Nothing that has one of the new names is replaced.
     const std::string& from = file.placed ? file.target : file.data;
     const std::string& to = file.placed ? target : data;
-    std::error_code error;
-    if (!from.empty()) std::filesystem::rename(from, to, error);
-    if (!error && !file.placed && config != configPath_) {
-      std::filesystem::rename(configPath_, config, error);
+    if (!from.empty() && !MoveWithoutReplacing(from, to)) return kBrevixErrorFile;
+    if (!file.placed && config != configPath_ && !MoveWithoutReplacing(configPath_, config)) {
       // Half a rename would part the data from what continues it.
-      std::error_code ignored;
-      if (error && !from.empty()) std::filesystem::rename(to, from, ignored);
+      if (!from.empty()) MoveWithoutReplacing(to, from);
+      return kBrevixErrorFile;
     }
-    if (error) return kBrevixErrorFile;
   }
   file.data = data;
   configPath_ = config;
-  file.target = target;
-  file.name = name;
-  displayName_ = name;
+  TakeName(file, target);
   return 0;
+}
+
+void EngineTask::TakeServerName(const std::string& given) {
+  const TaskFile& file = files_.front();
+  const std::string name = VisibleName(given);
+  for (unsigned number = 0; number <= kLastFileNumber; ++number) {
+    const std::string candidate = NumberedName(name, number);
+    if (candidate == file.name) return;
+    const std::string target = Sibling(file.target, candidate);
+    // Taken when the finished file or one of those that continue it would
+    // meet an entry of that name.
+    if (NameTaken(target) || NameTaken(Follow(file.data, file.target, target)) ||
+        NameTaken(Follow(configPath_, file.target, target))) {
+      continue;
+    }
+    Rename(candidate);
+    return;
+  }
+}
+
+void EngineTask::TakeName(TaskFile& file, const std::string& target) {
+  file.target = target;
+  file.name = NameOf(target);
+  if (files_.size() == 1) displayName_ = file.name;
 }
 
 void EngineTask::Sync() {
@@ -154,13 +197,30 @@ void EngineTask::Sync() {
     // A name the server gives replaces the one from the URL; one that cannot
     // be taken leaves the task under its name.
     serverName_ = report.fileName;
-    Rename(report.fileName);
+    if (files_.size() == 1) TakeServerName(report.fileName);
   }
   if (report.phase == TransferReport::Phase::Failed) {
     Fail(report.errorCode);
+    RemoveEmptyLeftovers();
   } else if (report.phase == TransferReport::Phase::Finished && PlaceCompleteFiles()) {
     Finish();
   }
+}
+
+void EngineTask::RemoveEmptyLeftovers() {
+  std::error_code error;
+  for (const TaskFile& file : files_) {
+    if (file.data.empty() || file.placed) continue;
+    const uint64_t onDisk = std::filesystem::file_size(file.data, error);
+    if (!error && onDisk != 0) return;
+  }
+  std::error_code ignored;
+  for (const TaskFile& file : files_) {
+    if (!file.data.empty() && !file.placed) std::filesystem::remove(file.data, ignored);
+  }
+  if (!configPath_.empty()) std::filesystem::remove(configPath_, ignored);
+  if (!resumePath_.empty()) std::filesystem::remove(resumePath_, ignored);
+  filesCreated_ = false;
 }
 
 void EngineTask::KeepResumeKeys(const ConfigValues& keys) {
@@ -175,37 +235,35 @@ void EngineTask::KeepResumeKeys(const ConfigValues& keys) {
 }
 
 bool EngineTask::KeepData(TaskFile& file) {
-  std::error_code error;
-  const uint64_t onDisk = std::filesystem::file_size(file.data, error);
-  file.received = error ? 0 : onDisk;
-  return static_cast<bool>(std::ofstream(file.data, std::ios::binary | std::ios::app));
+  FileHandle data = OpenOwnFile(file.data, O_WRONLY | O_CREAT);
+  std::optional<uint64_t> onDisk = data.Size();
+  file.received = onDisk.value_or(0);
+  return onDisk.has_value();
 }
 
 bool EngineTask::ResumeFromData(TaskFile& file) {
-  std::error_code error;
-  const uint64_t onDisk = std::filesystem::file_size(file.data, error);
+  FileHandle data = OpenOwnFile(file.data, O_WRONLY | O_CREAT);
+  std::optional<uint64_t> onDisk = data.Size();
+  if (!onDisk) return false;
   // Bytes there from an earlier run, by this task or one made for the same
   // file, continue the download; more than the file holds cannot be its
   // beginning, so the download starts over.
-  const bool resumable = !error && onDisk <= file.size;
-  file.received = resumable ? onDisk : 0;
-  const auto mode = std::ios::binary | (resumable ? std::ios::app : std::ios::trunc);
-  return static_cast<bool>(std::ofstream(file.data, mode));
+  const bool resumable = *onDisk <= file.size;
+  file.received = resumable ? *onDisk : 0;
+  return resumable || ftruncate(data.get(), 0) == 0;
 }
 
 int EngineTask::WriteFile(TaskFile& file, uint64_t bytes) {
-  std::ofstream out;
+  FileHandle out;
   if (!file.data.empty()) {
-    out.open(file.data, std::ios::binary | std::ios::app);
+    out = OpenOwnFile(file.data, O_WRONLY | O_APPEND);
     if (!out) return kBrevixErrorFile;
   }
   char buffer[kChunk];
   while (bytes > 0) {
     size_t length = static_cast<size_t>(std::min<uint64_t>(bytes, kChunk));
     if (!source_->Read(file.contentOffset + file.received, buffer, length)) return kBrevixErrorFile;
-    if (out.is_open() && !out.write(buffer, static_cast<std::streamsize>(length))) {
-      return kBrevixErrorFile;
-    }
+    if (out && !tessary::platform::WriteWhole(out.get(), buffer, length)) return kBrevixErrorFile;
     file.received += length;
     bytes -= length;
   }
@@ -215,27 +273,37 @@ int EngineTask::WriteFile(TaskFile& file, uint64_t bytes) {
 bool EngineTask::PlaceCompleteFiles() {
   for (TaskFile& file : files_) {
     if (!file.selected || file.placed || file.received != file.size) continue;
-    std::error_code error;
-    if (!EnsureParent(file.target)) {
-      error = std::make_error_code(std::errc::io_error);
-    } else if (file.data.empty()) {
-      // Written whole: the content is small and only exists complete.
-      std::string bytes(static_cast<size_t>(file.size), '\0');
-      std::ofstream out(file.target, std::ios::binary | std::ios::trunc);
-      if (!source_->Read(file.contentOffset, bytes.data(), bytes.size()) ||
-          !out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()))) {
-        error = std::make_error_code(std::errc::io_error);
-      }
-    } else {
-      std::filesystem::rename(file.data, file.target, error);
-    }
-    if (error) {
+    if (!EnsureParent(file.target) || !PlaceUnderFreeName(file)) {
       Fail(kBrevixErrorFile);
       return false;
     }
     file.placed = true;
   }
   return true;
+}
+
+bool EngineTask::PlaceUnderFreeName(TaskFile& file) {
+  const std::string name = NameOf(file.target);
+  for (unsigned number = 0; number <= kLastFileNumber; ++number) {
+    const std::string target = Sibling(file.target, NumberedName(name, number));
+    if (file.data.empty() ? WriteWholeFile(file, target) : MoveWithoutReplacing(file.data, target)) {
+      if (number != 0) TakeName(file, target);
+      return true;
+    }
+    if (errno != EEXIST) return false;
+  }
+  return false;
+}
+
+bool EngineTask::WriteWholeFile(const TaskFile& file, const std::string& target) {
+  // The content is small and only exists complete.
+  std::string bytes(static_cast<size_t>(file.size), '\0');
+  if (!source_->Read(file.contentOffset, bytes.data(), bytes.size())) {
+    errno = EIO;
+    return false;
+  }
+  FileHandle out = OpenOwnFile(target, O_WRONLY | O_CREAT | O_EXCL);
+  return out && tessary::platform::WriteWhole(out.get(), bytes.data(), bytes.size());
 }
 
 void EngineTask::Finish() {

@@ -49,6 +49,9 @@ class EngineTask {
   // The configuration file written when the task starts; none when empty.
   void SetConfigFile(std::string path, ConfigValues values);
   void SetResumeFile(std::string path, ConfigValues values);
+  // The folder below which a torrent names the files: every entry on the
+  // way to them must be the task's own when the task starts.
+  void SetFilesFolder(std::string folder) { filesFolder_ = std::move(folder); }
   void SetHashes(const std::array<uint8_t, 20>& cid, const std::array<uint8_t, 20>& gcid);
 
   // Engine answers: 0 or an error of DownloadEngineControl.h.
@@ -74,6 +77,7 @@ class EngineTask {
 
  private:
   bool Running() const;
+  bool FilesAreOwn() const;
   bool Live() const { return source_->MovesOnItsOwn(); }
   // Creates the file's data file, or takes up the bytes already in it.
   bool ResumeFromData(TaskFile& file);
@@ -81,10 +85,21 @@ class EngineTask {
   // continue the download.
   bool KeepData(TaskFile& file);
   void KeepResumeKeys(const ConfigValues& keys);
+  // A failed task that holds no byte on disk leaves no file behind.
+  void RemoveEmptyLeftovers();
   int WriteFile(TaskFile& file, uint64_t bytes);
-  // Puts every selected file that is complete under its target name; fails
-  // the task when one cannot be put there.
+  // Puts every selected file that is complete under its target name, or
+  // under the first numbered form of it that nothing has; fails the task
+  // when one cannot be put there.
   bool PlaceCompleteFiles();
+  bool PlaceUnderFreeName(TaskFile& file);
+  // The content of a file without a data file at `target`, which must be new.
+  bool WriteWholeFile(const TaskFile& file, const std::string& target);
+  // A name a server gave, made visible, or its first numbered form whose
+  // files would meet no entry.
+  void TakeServerName(const std::string& given);
+  // The file's finished name is now that of `target`, and so the task's.
+  void TakeName(TaskFile& file, const std::string& target);
   void Finish();
 
   const Channel channel_;
@@ -93,6 +108,7 @@ class EngineTask {
   std::unique_ptr<TransferSource> source_;
   std::string configPath_;
   ConfigValues config_;
+  std::string filesFolder_;
   std::string resumePath_;
   ConfigValues resume_;
   std::array<uint8_t, 20> cid_{};

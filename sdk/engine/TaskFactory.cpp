@@ -1,9 +1,11 @@
 #include "sdk/engine/TaskFactory.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <vector>
 
+#include "sdk/engine/FileNames.h"
 #include "sdk/engine/SteppedSources.h"
 #include "sdk/engine/TempFiles.h"
 #include "sdk/engine/TextCodec.h"
@@ -46,6 +48,18 @@ std::string QueryValue(const std::string& query, const std::string& key) {
   return "";
 }
 
+// `url` without the user name and password of its authority: they stay in
+// the kernel's task row, never in a file beside the download.
+std::string WithoutUserInfo(const std::string& url) {
+  const size_t scheme = url.find("://");
+  if (scheme == std::string::npos) return url;
+  const size_t start = scheme + 3;
+  const size_t end = std::min(url.find_first_of("/?#", start), url.size());
+  const size_t at = url.rfind('@', end - 1);
+  if (at == std::string::npos || at < start || end == start) return url;
+  return url.substr(0, start) + url.substr(at + 1);
+}
+
 }  // namespace
 
 std::unique_ptr<EngineTask> MakeP2spTask(const std::string& url, const std::string& referer,
@@ -68,7 +82,7 @@ std::unique_ptr<EngineTask> MakeP2spTask(const std::string& url, const std::stri
   }
   if (fileName.empty()) {
     std::string path = url.substr(0, url.find_first_of("?#"));
-    fileName = morvale::PercentDecode(path.substr(path.find_last_of('/') + 1), false);
+    fileName = VisibleName(morvale::PercentDecode(path.substr(path.find_last_of('/') + 1), false));
     if (!IsPlainFileName(fileName)) fileName = "download";
   }
   if (!IsPlainFileName(fileName)) {
@@ -83,7 +97,8 @@ std::unique_ptr<EngineTask> MakeP2spTask(const std::string& url, const std::stri
     if (!ignored) file.size = size;
   }
   std::string config = file.target + std::string(kP2spConfigSuffix);
-  ConfigValues values{{std::string(kKeyUrl), url}, {std::string(kKeySize), std::to_string(file.size)}};
+  const std::string storedUrl = WithoutUserInfo(url);
+  ConfigValues values{{std::string(kKeyUrl), storedUrl}, {std::string(kKeySize), std::to_string(file.size)}};
   std::unique_ptr<TransferSource> content;
   if (fetched) {
     http::HttpRequest request;
@@ -93,7 +108,7 @@ std::unique_ptr<EngineTask> MakeP2spTask(const std::string& url, const std::stri
     // The bytes an earlier download of this URL left continue only the
     // entity they came from.
     auto earlier = ReadConfigFile(config);
-    if (earlier && (*earlier)[std::string(kKeyUrl)] == url) {
+    if (earlier && (*earlier)[std::string(kKeyUrl)] == storedUrl) {
       request.validator = (*earlier)[std::string(kKeyValidator)];
       if (!request.validator.empty()) values[std::string(kKeyValidator)] = request.validator;
       request.knownSize = morvale::ParseDecimal((*earlier)[std::string(kKeySize)]).value_or(0);
@@ -199,6 +214,7 @@ std::unique_ptr<EngineTask> MakeBtTask(const std::string& seedPath, const std::s
   std::string configFolder = std::filesystem::path(seedPath).parent_path().string();
   auto task = std::make_unique<EngineTask>(EngineTask::Channel::CommonP2p, torrent->name,
                                            std::move(files), std::move(source));
+  task->SetFilesFolder(folder);
   task->SetConfigFile(Join(configFolder, hex + std::string(kBtConfigSuffix)), std::move(config));
   task->SetResumeFile(Join(configFolder, hex + std::string(kBtResumeSuffix)),
                       {{std::string(kKeySelection), selection}});

@@ -16,6 +16,7 @@
 //
 // Threads: any thread; callers keep two from writing one file at once.
 
+#include <cstdint>
 #include <map>
 #include <optional>
 #include <string>
@@ -45,10 +46,15 @@ inline constexpr std::string_view kKeyDataPrefix = "data.";
 
 using ConfigValues = std::map<std::string, std::string, std::less<>>;
 
-// Writes the file whole; false when it cannot be written.
+// A configuration file holds a few keys: a larger one is none the engine wrote.
+inline constexpr uint64_t kConfigFileLimit = 64 * 1024;
+
+// Writes the file whole under a new name, readable by its owner alone, and
+// renames it into place; false when it cannot be written.
 bool WriteConfigFile(const std::string& path, const ConfigValues& values);
 
-// Nothing when the file cannot be read or holds a line without '='.
+// Nothing when the file cannot be read, is no regular file of one name (a
+// link, a FIFO), is larger than kConfigFileLimit or holds a line without '='.
 std::optional<ConfigValues> ReadConfigFile(const std::string& path);
 
 bool EndsWith(std::string_view text, std::string_view suffix);

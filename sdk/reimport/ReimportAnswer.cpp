@@ -1,5 +1,7 @@
 #include "sdk/reimport/ReimportAnswer.h"
 
+#include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <string_view>
 #include <system_error>
@@ -23,6 +25,25 @@ std::optional<ReimportAnswer> Answer(const std::string& config, std::string_view
   auto found = values->find(key);
   if (found == values->end() || found->second.empty()) return std::nullopt;
   return ReimportAnswer{found->second, std::move(detail)};
+}
+
+// Only a download from a server is continued: a crafted configuration
+// naming file:// would copy any file the user can read beside it.
+bool IsServerUrl(std::string_view url) {
+  for (std::string_view scheme : {"http://", "https://", "ftp://"}) {
+    if (url.size() >= scheme.size() &&
+        std::equal(scheme.begin(), scheme.end(), url.begin(),
+                   [](char expected, char given) { return std::tolower(static_cast<unsigned char>(given)) == expected; })) {
+      return true;
+    }
+  }
+  return false;
+}
+
+std::optional<ReimportAnswer> UrlAnswer(const std::string& config, std::string detail) {
+  auto answer = Answer(config, brevix::kKeyUrl, std::move(detail));
+  if (answer && !IsServerUrl(answer->answer)) return std::nullopt;
+  return answer;
 }
 
 std::optional<ReimportAnswer> BtAnswer(const ConfigValues& values) {
@@ -76,9 +97,9 @@ std::optional<ReimportAnswer> ReadReimportAnswer(const std::string& tempFile,
   for (const auto& [data, config] : p2sp) {
     if (EndsWith(tempFile, data)) {
       std::string base = Strip(tempFile, data);
-      return Answer(base + std::string(config), kKeyUrl, base);
+      return UrlAnswer(base + std::string(config), base);
     }
-    if (EndsWith(tempFile, config)) return Answer(tempFile, kKeyUrl, Strip(tempFile, config));
+    if (EndsWith(tempFile, config)) return UrlAnswer(tempFile, Strip(tempFile, config));
   }
   std::string config;
   if (EndsWith(tempFile, kBtConfigSuffix)) {

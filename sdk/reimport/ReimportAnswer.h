@@ -18,7 +18,8 @@ struct ReimportAnswer {
 // configuration file of a download. A Bt download is named by its
 // ".qzbt.cfg" or ".qzbt.dat" file, or by one of its ".bt.qznq" data files,
 // which is looked up among the Bt configuration files in `configFolder`.
-// Nothing for a file the engine did not write.
+// Nothing for a file the engine did not write, and nothing for a P2sp
+// download whose URL is not http, https or ftp.
 std::optional<ReimportAnswer> ReadReimportAnswer(const std::string& tempFile,
                                                  const std::string& configFolder);
 

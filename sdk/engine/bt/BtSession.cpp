@@ -19,6 +19,7 @@
 
 #include "platform/file/PathGuard.h"
 #include "platform/thread/Mutex.h"
+#include "sdk/engine/OwnFiles.h"
 #include "sdk/engine/bt/BtSettings.h"
 #include "sdk/engine/bt/MetadataFile.h"
 #include "sdk/include/DownloadEngineControl.h"
@@ -51,6 +52,27 @@ std::shared_ptr<lt::torrent_info> ReadTorrent(const std::string& path) {
   return error ? nullptr : info;
 }
 
+// libtorrent's own file below the folder, which keeps the pieces the
+// selected files share with the others.
+std::string PartsFileName(const InfoHash& hash) {
+  static constexpr char kDigits[] = "0123456789abcdef";
+  std::string name = ".";
+  for (uint8_t byte : hash) {
+    name += kDigits[byte >> 4];
+    name += kDigits[byte & 0x0F];
+  }
+  return name + ".parts";
+}
+
+// libtorrent opens every file of a request by its name below the folder:
+// each must be the task's own, never a link another user planted there.
+bool OpensOwnFiles(const BtRequest& request, const InfoHash& hash) {
+  if (!IsOwnPathBelow(request.folder, PartsFileName(hash))) return false;
+  return std::all_of(request.files.begin(), request.files.end(), [&request](const BtFileRequest& file) {
+    return IsOwnPathBelow(request.folder, file.dataName) && IsOwnPathBelow(request.folder, file.targetName);
+  });
+}
+
 // Stopped, and started only when the claim holder says so: libtorrent's
 // queue never starts a torrent on its own.
 lt::add_torrent_params NewParams(const std::string& savePath) {
@@ -65,6 +87,8 @@ enum class Claim { kDownload, kMetadata };
 // One torrent of the session and who holds it.
 struct Torrent {
   lt::torrent_handle handle;  // invalid until libtorrent added it
+  lt::add_torrent_params params;  // what is asked of libtorrent, again on a restart of a refused add
+  bool adding = false;        // asked, and libtorrent has not answered
   bool download = false;      // a Bt task downloads it
   bool metadata = false;      // a magnet task fetches its metadata
   bool upload = false;        // the kernel seeds it
@@ -92,6 +116,7 @@ struct BtSession::Impl {
   void OnMetadata(const lt::torrent_handle& handle);
   Torrent* FindByHandle(const lt::torrent_handle& handle) TESSARY_REQUIRES(lock);
   void Apply(Torrent& torrent) TESSARY_REQUIRES(lock);
+  void Add(Torrent& torrent) TESSARY_REQUIRES(lock);
   // Takes a claim back; a torrent nobody holds leaves the session.
   void Drop(const InfoHash& hash, Claim claim);
   void Release(std::map<InfoHash, Torrent>::iterator found) TESSARY_REQUIRES(lock);
@@ -165,13 +190,20 @@ void BtSession::Impl::Apply(Torrent& torrent) {
   }
 }
 
+void BtSession::Impl::Add(Torrent& torrent) {
+  torrent.adding = true;
+  session->async_add_torrent(torrent.params);
+}
+
 void BtSession::Impl::Dispatch(lt::alert* alert) {
   if (auto* added = lt::alert_cast<lt::add_torrent_alert>(alert)) {
     const lt::sha1_hash v1 = added->params.ti ? added->params.ti->info_hashes().v1 : added->params.info_hashes.v1;
     tessary::platform::MutexLock guard(lock);
     auto found = torrents.find(HashOf(v1));
     if (found == torrents.end()) return;
+    found->second.adding = false;
     if (added->error) {
+      // Refused: nothing of it is in libtorrent, so nothing holds its place.
       found->second.failure = kBrevixErrorBadArgument;
       if (!found->second.Claimed()) torrents.erase(found);
       return;
@@ -279,7 +311,11 @@ void BtSession::Impl::Poll() {
       torrent.uploaded = reading.status.all_time_upload;
     }
     if (reading.status.errc && torrent.download) torrent.failure = kBrevixErrorFile;
-    if (reading.progress.size() != torrent.request.files.size()) continue;
+    // Only a download's files tell its end; a magnet's fetch ends with its
+    // metadata, and a torrent without metadata has no files yet.
+    if (!reading.files || !reading.status.has_metadata || reading.progress.size() != torrent.request.files.size()) {
+      continue;
+    }
     bool finished = true;
     for (size_t i = 0; i < reading.progress.size(); ++i) {
       const BtFileRequest& file = torrent.request.files[i];
@@ -302,10 +338,9 @@ void BtSession::Impl::Poll() {
 
 void BtSession::Impl::Release(std::map<InfoHash, Torrent>::iterator found) {
   Torrent& torrent = found->second;
-  if (torrent.Claimed()) return;
   // Still being added: the add's alert takes it out again.
-  if (!torrent.handle.is_valid()) return;
-  session->remove_torrent(torrent.handle);
+  if (torrent.Claimed() || torrent.adding) return;
+  if (torrent.handle.is_valid()) session->remove_torrent(torrent.handle);
   torrents.erase(found);
 }
 
@@ -334,7 +369,16 @@ void BtSession::Impl::SetRunning(const InfoHash& hash, bool running) {
   if (running && torrent.failure != 0) {
     // A restart tries again what failed.
     torrent.failure = 0;
-    if (torrent.handle.is_valid()) torrent.handle.clear_error();
+    if (torrent.handle.is_valid()) {
+      torrent.handle.clear_error();
+    } else if (!torrent.adding) {
+      Add(torrent);
+    }
+  }
+  if (running && torrent.download && !OpensOwnFiles(torrent.request, hash)) {
+    // Planted since the add: the download stays paused.
+    torrent.running = false;
+    torrent.failure = kBrevixErrorFile;
   }
   Apply(torrent);
 }
@@ -417,23 +461,30 @@ std::unique_ptr<TransferSource> BtSession::Download(const BtRequest& request, in
           return nullptr;
     }
     // An unselected file is named as it would end; libtorrent keeps the
-    // pieces it shares with others in a part file, not in it.
-    const bool atTarget = !file.selected || file.dataName == file.targetName;
+    // pieces it shares with others in a part file, not in it. A link entry
+    // holds no data and is never made: a link would point where the
+    // torrent's author chose.
+    const bool link = (info->files().file_flags(index) & lt::file_storage::flag_symlink) != lt::file_flags_t{};
+    const bool atTarget = link || !file.selected || file.dataName == file.targetName;
     params.renamed_files[index] = atTarget ? file.targetName : file.dataName;
-    params.file_priorities.push_back(file.selected ? lt::default_priority : lt::dont_download);
+    params.file_priorities.push_back(file.selected && !link ? lt::default_priority : lt::dont_download);
     torrent.atTarget.push_back(atTarget);
     torrent.renaming.push_back(false);
     torrent.files.push_back(TransferReport::File{file.size, 0, false});
   }
   const InfoHash hash = HashOf(info->info_hashes().v1);
+  if (!OpensOwnFiles(request, hash)) {
+    error = kBrevixErrorFile;
+    return nullptr;
+  }
   params.ti = std::move(info);
+  torrent.params = std::move(params);
   torrent.download = true;
   torrent.request = request;
   {
     tessary::platform::MutexLock guard(impl_->lock);
     if (impl_->closed || impl_->torrents.count(hash) != 0) return nullptr;
-    impl_->torrents.emplace(hash, std::move(torrent));
-    impl_->session->async_add_torrent(std::move(params));
+    impl_->Add(impl_->torrents.emplace(hash, std::move(torrent)).first->second);
   }
   error = 0;
   return std::make_unique<BtTransfer>(impl_, hash, Claim::kDownload);
@@ -455,13 +506,13 @@ std::unique_ptr<TransferSource> BtSession::FetchMetadata(const std::string& link
   params.flags |= lt::torrent_flags::upload_mode;
   const InfoHash hash = HashOf(params.info_hashes.v1);
   Torrent torrent;
+  torrent.params = std::move(params);
   torrent.metadata = true;
   torrent.torrentPath = torrentPath;
   torrent.files.assign(1, TransferReport::File{});
   tessary::platform::MutexLock guard(impl_->lock);
   if (impl_->closed || impl_->torrents.count(hash) != 0) return nullptr;
-  impl_->torrents.emplace(hash, std::move(torrent));
-  impl_->session->async_add_torrent(std::move(params));
+  impl_->Add(impl_->torrents.emplace(hash, std::move(torrent)).first->second);
   error = 0;
   return std::make_unique<BtTransfer>(impl_, hash, Claim::kMetadata);
 }
@@ -479,7 +530,7 @@ bool BtSession::StartUpload(const InfoHash& hash, const BtRequest& request) {
   }
   std::shared_ptr<lt::torrent_info> info = ReadTorrent(request.seedPath);
   if (!info || static_cast<size_t>(info->num_files()) != request.files.size() ||
-      HashOf(info->info_hashes().v1) != hash) {
+      HashOf(info->info_hashes().v1) != hash || !OpensOwnFiles(request, hash)) {
     return false;
   }
   lt::add_torrent_params params = NewParams(request.folder);
@@ -490,13 +541,13 @@ bool BtSession::StartUpload(const InfoHash& hash, const BtRequest& request) {
   }
   params.ti = std::move(info);
   Torrent torrent;
+  torrent.params = std::move(params);
   torrent.upload = true;
   torrent.request = request;
   tessary::platform::MutexLock guard(impl_->lock);
   if (impl_->closed) return false;
   if (impl_->torrents.count(hash) != 0) return true;  // another call was first
-  impl_->torrents.emplace(hash, std::move(torrent));
-  impl_->session->async_add_torrent(std::move(params));
+  impl_->Add(impl_->torrents.emplace(hash, std::move(torrent)).first->second);
   return true;
 }
 

@@ -1,9 +1,13 @@
 #include "sdk/engine/bt/MetadataFile.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <filesystem>
-#include <fstream>
 #include <system_error>
 
+#include "platform/file/DescriptorWrite.h"
+#include "sdk/engine/OwnFiles.h"
 #include "sdk/engine/Torrent.h"
 
 namespace brevix::bt {
@@ -24,8 +28,10 @@ std::string TorrentFileBytes(std::string_view infoSection, const std::vector<std
 bool WriteTorrentFile(const std::string& path, const std::string& bytes) {
   const std::string partial = path + ".part";
   {
-    std::ofstream out(partial, std::ios::binary | std::ios::trunc);
-    if (!out.write(bytes.data(), static_cast<std::streamsize>(bytes.size())) || !out.flush()) return false;
+    // Whatever has the name from before, a planted link too, goes as itself.
+    unlink(partial.c_str());
+    FileHandle out = OpenOwnFile(partial, O_WRONLY | O_CREAT | O_EXCL);
+    if (!out || !tessary::platform::WriteWhole(out.get(), bytes.data(), bytes.size())) return false;
   }
   std::error_code error;
   std::filesystem::rename(partial, path, error);

@@ -1,6 +1,7 @@
 #include "sdk/engine/http/HttpRequest.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cctype>
 #include <string_view>
 
@@ -82,6 +83,11 @@ bool SetUpRequest(CURL* easy, const HttpRequest& request, curl_slist** headers) 
     if (set && !request.validator.empty() && IsHeaderSafe(request.validator)) {
       set = Add(headers, "If-Range: " + request.validator);
     }
+  }
+  // The authorities a user names for HTTPS peers, in place of the default
+  // bundle: their own, or a test's.
+  if (const char* authorities = std::getenv("TESSARY_TLS_CA_FILE"); set && authorities != nullptr && *authorities) {
+    set = curl_easy_setopt(easy, CURLOPT_CAINFO, authorities) == CURLE_OK;
   }
   return set && curl_easy_setopt(easy, CURLOPT_HTTPHEADER, *headers) == CURLE_OK;
 }

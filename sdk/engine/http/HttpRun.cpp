@@ -52,10 +52,11 @@ CURL* HttpRun::Begin(DownloadBudget& budget) {
   bodyStarted_ = false;
   askAgain_ = false;
   ownFailure_ = 0;
-  // The data file is the task's own: never a link put in its place.
-  fd_ = open(dataPath_.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
+  // The data file is the task's own: never a link, a FIFO or a second name
+  // put in its place.
+  fd_ = open(dataPath_.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0644);
   struct stat status {};
-  if (fd_ < 0 || fstat(fd_, &status) != 0 || !S_ISREG(status.st_mode) ||
+  if (fd_ < 0 || fstat(fd_, &status) != 0 || !S_ISREG(status.st_mode) || status.st_nlink != 1 ||
       (startedOver_ && ftruncate(fd_, 0) != 0)) {
     Fail(kBrevixErrorFile);
     return nullptr;

@@ -2,10 +2,13 @@
 // Bt and magnet tasks, the states the kernel reads, the "gone" instance, the
 // records it hands out and the control entry that scripts it.
 
+#include <sys/stat.h>
+
 #include <atomic>
 #include <cstring>
 #include <filesystem>
 #include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -199,6 +202,135 @@ TEST_F(BrevixTest, RenameThatCannotMoveTheConfigurationKeepsEveryName) {
   EXPECT_TRUE(fs::exists(folder_ / "a.zip.qznq")) << "the data file is moved back";
   EXPECT_TRUE(fs::exists(folder_ / "a.zip.qznq.cfg"));
   EXPECT_FALSE(fs::exists(folder_ / "b.zip.qznq"));
+}
+
+// A finished download never replaces what has its name: it takes the first
+// numbered name nobody has and reports it as the task's name.
+TEST_F(BrevixTest, CompletionTakesAFreeNameInsteadOfReplacing) {
+  WriteFileBytes(folder_ / "decoy" / "keep", "decoy");
+  fs::create_symlink(folder_ / "decoy" / "absent", folder_ / "link.bin");
+  struct Case {
+    const char* label;
+    const char* name;
+    std::vector<const char*> taken;  // planted first, each holding its own name
+    const char* placed;
+  } cases[] = {
+      {"taken once", "notes.txt", {"notes.txt"}, "notes(1).txt"},
+      {"taken twice", "list.txt", {"list.txt", "list(1).txt"}, "list(2).txt"},
+      {"no extension", "README", {"README"}, "README(1)"},
+      {"dangling link", "link.bin", {}, "link(1).bin"},
+  };
+  for (const Case& row : cases) {
+    SCOPED_TRACE(row.label);
+    for (const char* name : row.taken) WriteFileBytes(folder_ / name, name);
+    uint32_t task = CreateP2sp("http://example.test/x", row.name);
+    ASSERT_EQ(BREVIX_ENTRY(engine_, QZ_StartTask)(task), 0);
+    ASSERT_EQ(engine_.Control(kBrevixComplete, task), 0);
+    QZTaskInfo info = Info(task);
+    EXPECT_EQ(info.state, kEngineStateFinished);
+    EXPECT_STREQ(info.fileName, row.placed);
+    EXPECT_EQ(fs::file_size(folder_ / row.placed), kBrevixSimulatedSize);
+    for (const char* name : row.taken) EXPECT_EQ(ReadFileBytes(folder_ / name), name);
+  }
+  EXPECT_TRUE(fs::is_symlink(folder_ / "link.bin"));
+  EXPECT_FALSE(fs::exists(folder_ / "decoy" / "absent")) << "the link is not followed";
+  // A finished file renamed onto a taken name stays as it is.
+  uint32_t task = CreateP2sp("http://example.test/x", "mine.txt");
+  ASSERT_EQ(BREVIX_ENTRY(engine_, QZ_StartTask)(task), 0);
+  ASSERT_EQ(engine_.Control(kBrevixComplete, task), 0);
+  EXPECT_EQ(BREVIX_ENTRY(engine_, QZ_RenameP2spTaskFile)(task, u"notes.txt"), kBrevixErrorFile);
+  EXPECT_EQ(ReadFileBytes(folder_ / "notes.txt"), "notes.txt");
+  EXPECT_STREQ(Info(task).fileName, "mine.txt");
+}
+
+// A name from the URL that would hide the file, or make it one of the
+// user's dot-files, is made visible.
+TEST_F(BrevixTest, NamesFromTheUrlAreMadeVisible) {
+  WriteFileBytes(folder_ / ".bashrc", "mine");
+  const struct {
+    const char* url;
+    const char* name;
+  } cases[] = {{"http://example.test/.bashrc", "bashrc"}, {"http://example.test/..profile", "profile"}};
+  for (const auto& row : cases) {
+    uint32_t task = CreateP2sp(row.url, "");
+    EXPECT_STREQ(Info(task).fileName, row.name) << row.url;
+    ASSERT_EQ(BREVIX_ENTRY(engine_, QZ_StartTask)(task), 0);
+    ASSERT_EQ(engine_.Control(kBrevixComplete, task), 0);
+    EXPECT_EQ(fs::file_size(folder_ / row.name), kBrevixSimulatedSize) << row.url;
+  }
+  EXPECT_EQ(ReadFileBytes(folder_ / ".bashrc"), "mine");
+}
+
+// Another local user may plant a link, a second name or a FIFO where the
+// engine keeps a task's files: nothing is written through it, nor waited on.
+TEST_F(BrevixTest, WhatIsPlantedInATasksFilesIsNeverWrittenThrough) {
+  const fs::path decoy = folder_ / "decoy" / "victim";
+  enum class Plant { Link, SecondName, Fifo };
+  struct Case {
+    const char* label;
+    bool emule;
+    const char* name;
+    const char* planted;
+    Plant plant;
+    bool starts;  // a configuration file is replaced; a data file is refused
+  } cases[] = {
+      {"configuration link", false, "a.bin", "a.bin.qznq.cfg", Plant::Link, true},
+      {"data link", false, "b.bin", "b.bin.qznq", Plant::Link, false},
+      {"data second name", false, "c.bin", "c.bin.qznq", Plant::SecondName, false},
+      {"data FIFO", false, "d.bin", "d.bin.qznq", Plant::Fifo, false},
+      {"eMule configuration link", true, "e.bin", "e.bin.qzemule.cfg", Plant::Link, true},
+      {"eMule data link", true, "f.bin", "f.bin.emule.qznq", Plant::Link, false},
+  };
+  for (const Case& row : cases) {
+    SCOPED_TRACE(row.label);
+    WriteFileBytes(decoy, "decoy");
+    const fs::path planted = folder_ / row.planted;
+    if (row.plant == Plant::Link) fs::create_symlink(decoy, planted);
+    if (row.plant == Plant::SecondName) fs::create_hard_link(decoy, planted);
+    if (row.plant == Plant::Fifo) ASSERT_EQ(mkfifo(planted.c_str(), 0600), 0);
+    uint32_t task = 0;
+    if (row.emule) {
+      const std::string link = std::string("ed2k://|file|") + row.name + "|5000|0123456789ABCDEF0123456789ABCDEF|/";
+      ASSERT_EQ(BREVIX_ENTRY(engine_, QZ_CreateEmuleTask)(Wide(link).c_str(), Wide(folder_.string()).c_str(), u"",
+                                                          &task),
+                0);
+    } else {
+      task = CreateP2sp("http://example.test/x", row.name);
+    }
+    ASSERT_EQ(BREVIX_ENTRY(engine_, QZ_StartTask)(task), 0);
+    if (row.starts) {
+      EXPECT_FALSE(fs::is_symlink(planted));
+      ASSERT_EQ(engine_.Control(kBrevixComplete, task), 0);
+      EXPECT_EQ(Info(task).state, kEngineStateFinished);
+    } else {
+      EXPECT_EQ(Info(task).state, kEngineStateFailed);
+      EXPECT_EQ(Info(task).errorCode, kEngineErrorFileNotCreated);
+    }
+    EXPECT_EQ(ReadFileBytes(decoy), "decoy");
+  }
+}
+
+// The configuration file beside a download is its owner's alone and holds
+// the URL without its user name and password.
+TEST_F(BrevixTest, ConfigurationFileKeepsNoSecretAndIsPrivate) {
+  const struct {
+    const char* url;
+    const char* stored;
+  } cases[] = {
+      {"http://user:secret@example.test/a.zip", "http://example.test/a.zip"},
+      {"ftp://me@example.test:2121/b.zip?x=@", "ftp://example.test:2121/b.zip?x=@"},
+      {"https://example.test/c.zip#@", "https://example.test/c.zip#@"},
+  };
+  int row = 0;
+  for (const auto& c : cases) {
+    const std::string name = "file" + std::to_string(++row);
+    uint32_t task = CreateP2sp(c.url, name);
+    ASSERT_EQ(BREVIX_ENTRY(engine_, QZ_StartTask)(task), 0);
+    const fs::path config = folder_ / (name + ".qznq.cfg");
+    const std::string text = ReadFileBytes(config);
+    EXPECT_NE(text.find(std::string("url=") + c.stored + "\n"), std::string::npos) << text;
+    EXPECT_EQ(fs::status(config).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+  }
 }
 
 TEST_F(BrevixTest, EmuleTaskTakesItsSizeFromTheLink) {

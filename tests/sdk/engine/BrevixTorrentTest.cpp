@@ -4,152 +4,18 @@
 // resumes from what it left on disk, and fetches a magnet link's metadata.
 // These tests never call the control entry: that would script the engine.
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <chrono>
-#include <cstdlib>
-#include <filesystem>
-#include <random>
 #include <sstream>
 #include <thread>
 
 #include <gtest/gtest.h>
 
-#include "tests/sdk/engine/BrevixLibrary.h"
-#include "tests/sdk/engine/EngineFiles.h"
-#include "tests/sdk/engine/LocalTorrentPeer.h"
-#include "tests/support/TestEnvironment.h"
+#include "tests/sdk/engine/TorrentTest.h"
 
 namespace tessary::test {
 namespace {
 
-namespace fs = std::filesystem;
-
-constexpr int kPieceSize = 16 * 1024;
-
-// A port nobody listens on now, for the engine's session.
-uint16_t FreeLoopbackPort() {
-  int socket = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t length = sizeof(address);
-  EXPECT_EQ(::bind(socket, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
-  EXPECT_EQ(::getsockname(socket, reinterpret_cast<sockaddr*>(&address), &length), 0);
-  ::close(socket);
-  return ntohs(address.sin_port);
-}
-
-std::string RandomBytes(size_t size, unsigned seed) {
-  std::mt19937 generator(seed);
-  std::string bytes(size, '\0');
-  for (char& byte : bytes) byte = static_cast<char>(generator());
-  return bytes;
-}
-
-class BrevixTorrentTest : public testing::Test {
- protected:
-  void SetUp() override {
-    folder_ = MakeTempDir("brevix-bt");
-    enginePort_ = FreeLoopbackPort();
-    setenv("TESSARY_BT_LISTEN_INTERFACES", ("127.0.0.1:" + std::to_string(enginePort_)).c_str(), 1);
-    setenv("TESSARY_BT_PEER_DISCOVERY", "off", 1);
-    // Sizes that are no multiple of the piece: pieces span the files.
-    const fs::path album = folder_ / "src" / "album";
-    sources_ = {{"a.bin", RandomBytes(300000, 1)}, {"sub/b.bin", RandomBytes(200000, 2)},
-                {"c.bin", RandomBytes(150000, 3)}};
-    for (const auto& [name, bytes] : sources_) WriteFileBytes(album / name, bytes);
-    seedFile_ = folder_ / "config" / "album.torrent";
-    torrent_ = MakeTorrent(album, kPieceSize, seedFile_);
-    Init();
-  }
-  void TearDown() override { EXPECT_EQ(BREVIX_ENTRY(engine_, QZ_UnInit)(), 0); }
-
-  void Init() {
-    QZInitParam block{};
-    block.cbSize = sizeof(block);
-    block.flags = kEngineChannelAll;
-    ASSERT_EQ(BREVIX_ENTRY(engine_, QZ_Init)("partner", &block), 0);
-  }
-
-  // The torrent's index of a source file.
-  int IndexOf(const std::string& name) const {
-    for (int i = 0; i < torrent_->num_files(); ++i) {
-      if (torrent_->files().file_path(lt::file_index_t(i)) == "album/" + name) return i;
-    }
-    ADD_FAILURE() << name;
-    return -1;
-  }
-
-  // '1' for every file but b.bin.
-  std::string SelectionWithoutB() const {
-    std::string selection(static_cast<size_t>(torrent_->num_files()), '1');
-    selection[static_cast<size_t>(IndexOf("sub/b.bin"))] = '0';
-    return selection;
-  }
-
-  uint32_t CreateBt(const fs::path& folder, const std::string& selection) {
-    uint32_t handle = 0;
-    EXPECT_EQ(BREVIX_ENTRY(engine_, QZ_CreateBTTask)(Wide(seedFile_.string()).c_str(),
-                                                     Wide(folder.string()).c_str(), selection.c_str(), &handle),
-              0);
-    return handle;
-  }
-
-  void AddPeer(uint32_t handle, uint16_t port) {
-    QZPeerInfo peer{};
-    peer.cbSize = sizeof(peer);
-    peer.ip = "127.0.0.1";
-    peer.tcpPort = port;
-    ASSERT_EQ(BREVIX_ENTRY(engine_, QZ_AddPeer)(handle, kEngineWholeTask, &peer), 0);
-  }
-
-  QZTaskInfo Info(uint32_t handle) {
-    QZTaskInfo info{};
-    info.cbSize = sizeof(info);
-    EXPECT_EQ(BREVIX_ENTRY(engine_, QZ_QueryTaskInfo)(handle, &info), 0);
-    return info;
-  }
-
-  std::vector<QZBTSubFileInfo> SubFiles(uint32_t handle) {
-    QZBTSubFileInfoList* list = nullptr;
-    EXPECT_EQ(BREVIX_ENTRY(engine_, QZ_QueryBTSubFileInfo)(handle, &list), 0);
-    if (list == nullptr) return {};
-    std::vector<QZBTSubFileInfo> files(list->entries, list->entries + list->count);
-    EXPECT_EQ(BREVIX_ENTRY(engine_, QZ_FreeBTSubFileInfo)(list), 0);
-    return files;
-  }
-
-  // Where the engine says a file of the task is.
-  fs::path PlayPath(uint32_t handle, int index) {
-    QZPlayInfo* info = nullptr;
-    EXPECT_EQ(BREVIX_ENTRY(engine_, QZ_QueryPlayInfo)(handle, index, &info), 0);
-    if (info == nullptr) return {};
-    std::u16string text(info->text);
-    EXPECT_EQ(BREVIX_ENTRY(engine_, QZ_FreePlayInfo)(info), 0);
-    return fs::path(std::string(text.begin(), text.end()));
-  }
-
-  bool Finished(uint32_t handle) {
-    const uint32_t state = Info(handle).state;
-    EXPECT_NE(state, kEngineStateFailed) << "error " << uint32_t{Info(handle).errorCode};
-    return state == kEngineStateFinished || state == kEngineStateFailed;
-  }
-
-  uint64_t SelectedSize() const {
-    return sources_.at("a.bin").size() + sources_.at("c.bin").size();
-  }
-
-  BrevixLibrary engine_;
-  fs::path folder_;
-  uint16_t enginePort_ = 0;
-  std::map<std::string, std::string> sources_;
-  fs::path seedFile_;
-  std::shared_ptr<lt::torrent_info> torrent_;
-};
+using BrevixTorrentTest = TorrentTest;
 
 TEST_F(BrevixTorrentTest, DownloadsTheSelectedFilesFromALocalSeedThenSeedsThem) {
   auto seed = std::make_unique<LocalTorrentPeer>();
@@ -251,6 +117,75 @@ TEST_F(BrevixTorrentTest, AFileThatCannotTakeItsNameFailsTheTask) {
   EXPECT_EQ(uint32_t{Info(task).errorCode}, static_cast<uint32_t>(kBrevixErrorFile));
 }
 
+// The task's files are opened by name below its folder: a link planted on
+// the way to one, before the task is made or before it starts, is refused
+// and never followed.
+TEST_F(BrevixTorrentTest, ALinkWhereATaskFileWouldBeOpenedIsRefused) {
+  LocalTorrentPeer seed;
+  seed.Seed(torrent_, folder_ / "src");
+  const fs::path decoy = folder_ / "decoy";
+  std::ostringstream hex;
+  hex << torrent_->info_hashes().v1;
+  struct Case {
+    const char* label;
+    bool beforeCreate;
+    std::string planted;  // a link to the decoy folder
+    int created;          // what the create answers
+    uint32_t failure;     // the task's error once started
+  } cases[] = {
+      {"data file before the add", true, "a.bin.bt.qznq", kBrevixErrorFile, 0},
+      {"folder before the start", false, "sub", 0, kEngineErrorFileNotCreated},
+      {"libtorrent's parts file before the start", false, "." + hex.str() + ".parts", 0, kBrevixErrorFile},
+  };
+  int row = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    WriteFileBytes(decoy / "victim", "decoy");
+    const fs::path download = folder_ / ("download" + std::to_string(++row));
+    fs::create_directories(download);
+    if (c.beforeCreate) fs::create_symlink(decoy, download / c.planted);
+    uint32_t task = 0;
+    ASSERT_EQ(BREVIX_ENTRY(engine_, QZ_CreateBTTask)(Wide(seedFile_.string()).c_str(),
+                                                     Wide(download.string()).c_str(), "111", &task),
+              c.created);
+    if (c.created == 0) {
+      if (!c.beforeCreate) fs::create_symlink(decoy, download / c.planted);
+      ASSERT_EQ(BREVIX_ENTRY(engine_, QZ_StartTask)(task), 0);
+      AddPeer(task, seed.Port());
+      ASSERT_TRUE(WaitFor([&] { return Info(task).state == kEngineStateFailed; }));
+      EXPECT_EQ(uint32_t{Info(task).errorCode}, c.failure);
+      EXPECT_EQ(uint64_t{Info(task).received}, 0u);
+      EXPECT_EQ(BREVIX_ENTRY(engine_, QZ_DeleteTask)(task), 0);
+    }
+    EXPECT_EQ(ReadFileBytes(decoy / "victim"), "decoy");
+    EXPECT_EQ(std::distance(fs::directory_iterator(decoy), fs::directory_iterator()), 1) << "nothing new in the decoy";
+  }
+}
+
+// A link entry of a torrent holds no data: it is never made, as a link or
+// otherwise, and the task ends as if it were not there.
+TEST_F(BrevixTorrentTest, ALinkEntryIsNeverMadeAndDoesNotFailTheTask) {
+  const fs::path root = folder_ / "linked" / "album";
+  WriteFileBytes(root / "a.bin", sources_.at("a.bin"));
+  fs::create_symlink("a.bin", root / "link.bin");
+  const fs::path seedFile = folder_ / "config" / "linked.torrent";
+  auto torrent = MakeTorrent(root, kPieceSize, seedFile, "", lt::create_torrent::symlinks);
+  ASSERT_EQ(torrent->num_files(), 2);
+  LocalTorrentPeer seed;
+  seed.Seed(torrent, root.parent_path());
+  const fs::path download = folder_ / "download";
+  uint32_t task = 0;
+  ASSERT_EQ(BREVIX_ENTRY(engine_, QZ_CreateBTTask)(Wide(seedFile.string()).c_str(), Wide(download.string()).c_str(),
+                                                   "11", &task),
+            0);
+  ASSERT_EQ(BREVIX_ENTRY(engine_, QZ_StartTask)(task), 0);
+  AddPeer(task, seed.Port());
+  ASSERT_TRUE(WaitFor([&] { return Finished(task); }));
+  EXPECT_EQ(Info(task).state, kEngineStateFinished);
+  EXPECT_TRUE(ReadFileBytes(download / "a.bin") == sources_.at("a.bin"));
+  EXPECT_FALSE(fs::is_symlink(download / "link.bin"));
+}
+
 TEST_F(BrevixTorrentTest, ScriptingStopsTheRealTransfersAndLeavesTheirTasksAsTheyWere) {
   LocalTorrentPeer seed(64 * 1024);
   seed.Seed(torrent_, folder_ / "src");
@@ -279,6 +214,10 @@ TEST_F(BrevixTorrentTest, MagnetFetchesTheTorrentFromALocalSeed) {
   const std::string link = "magnet:?xt=urn:btih:" + hex + "&dn=album&x.pe=127.0.0.1:" + std::to_string(seed.Port());
   const fs::path target = folder_ / "magnet" / (hex + ".torrent");
   fs::create_directories(target.parent_path());
+  // A link planted where the torrent is written first is replaced, not followed.
+  const fs::path decoy = folder_ / "decoy";
+  WriteFileBytes(decoy, "decoy");
+  fs::create_symlink(decoy, target.string() + ".part");
   uint32_t task = 0;
   ASSERT_EQ(BREVIX_ENTRY(engine_, QZ_CreateMagnetTask)(Wide(link).c_str(), Wide(target.string()).c_str(), &task), 0);
   ASSERT_EQ(BREVIX_ENTRY(engine_, QZ_StartTask)(task), 0);
@@ -294,6 +233,7 @@ TEST_F(BrevixTorrentTest, MagnetFetchesTheTorrentFromALocalSeed) {
   EXPECT_EQ(fetched.num_files(), torrent_->num_files());
   EXPECT_EQ(std::distance(fs::directory_iterator(target.parent_path()), fs::directory_iterator()), 1)
       << "only the torrent: no data is fetched with it";
+  EXPECT_EQ(ReadFileBytes(decoy), "decoy");
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 // 127.0.0.1: no control call is made, so the library stays autonomous and
 // every http:// URL goes over the network.
 
+#include <sys/stat.h>
+
 #include <filesystem>
 
 #include <gtest/gtest.h>
@@ -146,9 +148,11 @@ TEST_F(HttpDownloadTest, FollowsARedirectWithoutTakingTheCookieToAnotherHost) {
   EXPECT_EQ(requests[1].headers.count("cookie"), 0u) << "another host gets no cookie";
 }
 
-// Each row is a download that cannot succeed; its failure code says why.
+// Each row is a download that cannot succeed; its failure code says why,
+// and having received nothing it leaves nothing behind.
 TEST_F(HttpDownloadTest, FailuresMapToTheEngineCodes) {
   server_.Put("/gone", Resource{.status = 410});
+  server_.Put("/forbidden", Resource{.status = 403});
   server_.Put("/loop", Resource{.status = 302, .location = "/loop"});
   server_.Put("/local", Resource{.status = 302, .location = "file:///etc/passwd"});
   struct Case {
@@ -158,15 +162,19 @@ TEST_F(HttpDownloadTest, FailuresMapToTheEngineCodes) {
   } cases[] = {
       {"missing", server_.Url("/missing"), 404},
       {"gone", server_.Url("/gone"), 410},
+      {"forbidden", server_.Url("/forbidden"), 403},
       {"redirect loop", server_.Url("/loop"), kBrevixFailureRedirects},
       {"redirect to a local file", server_.Url("/local"), kBrevixFailureRedirects},
       {"no server", "http://127.0.0.1:1/x", kBrevixFailureConnect},
   };
   for (const Case& row : cases) {
     SCOPED_TRACE(row.label);
-    QZTaskInfo info = Download(row.url, std::string("f-") + std::to_string(&row - cases));
+    const std::string name = std::string("f-") + std::to_string(&row - cases);
+    QZTaskInfo info = Download(row.url, name);
     EXPECT_EQ(info.state, kEngineStateFailed);
     EXPECT_EQ(info.errorCode, row.code);
+    EXPECT_FALSE(fs::exists(folder_ / (name + ".qznq")));
+    EXPECT_FALSE(fs::exists(folder_ / (name + ".qznq.cfg")));
   }
   EXPECT_FALSE(fs::exists("/etc/passwd.qznq"));
 }
@@ -189,6 +197,41 @@ TEST_F(HttpDownloadTest, ServerNameReplacesTheOneFromTheUrlOnlyWhenSafe) {
   info = Download(server_.Url("/named"), "mine.pdf");
   EXPECT_STREQ(info.fileName, "mine.pdf") << "a name the caller gave stays";
   EXPECT_TRUE(fs::exists(folder_ / "mine.pdf"));
+}
+
+// A server's name is made visible, and one that is taken becomes the first
+// free numbered name: the user's file of that name stays as it was.
+TEST_F(HttpDownloadTest, ServerNameNeverTakesTheUsersFile) {
+  const std::string body = PatternBytes(2000);
+  WriteFileBytes(folder_ / "taken.pdf", "mine");
+  WriteFileBytes(folder_ / ".bashrc", "mine");
+  server_.Put("/taken", Resource{.body = body, .headers = "Content-Disposition: attachment; filename=taken.pdf\r\n"});
+  server_.Put("/dot", Resource{.body = body, .headers = "Content-Disposition: attachment; filename=.bashrc\r\n"});
+  const struct {
+    const char* path;
+    const char* name;
+  } cases[] = {{"/taken", "taken(1).pdf"}, {"/dot", "bashrc"}};
+  for (const auto& row : cases) {
+    QZTaskInfo info = Download(server_.Url(row.path), "");
+    EXPECT_EQ(info.state, kEngineStateFinished) << row.path;
+    EXPECT_STREQ(info.fileName, row.name);
+    EXPECT_TRUE(ReadFileBytes(folder_ / row.name) == body) << row.path;
+  }
+  EXPECT_EQ(ReadFileBytes(folder_ / "taken.pdf"), "mine");
+  EXPECT_EQ(ReadFileBytes(folder_ / ".bashrc"), "mine");
+}
+
+// A FIFO planted where the configuration file of an earlier run would be is
+// never waited on: the download starts and its configuration replaces it.
+TEST_F(HttpDownloadTest, AFifoForTheConfigurationFileDoesNotHoldTheStart) {
+  const std::string body = PatternBytes(1000);
+  server_.Put("/f.bin", Resource{.body = body});
+  const fs::path config = folder_ / "f.bin.qznq.cfg";
+  ASSERT_EQ(mkfifo(config.c_str(), 0600), 0);
+  QZTaskInfo info = Download(server_.Url("/f.bin"), "f.bin");
+  EXPECT_EQ(info.state, kEngineStateFinished);
+  EXPECT_TRUE(ReadFileBytes(folder_ / "f.bin") == body);
+  EXPECT_FALSE(fs::exists(config));
 }
 
 // The engine-wide proxy and user agent reach the request; "no proxy" is a

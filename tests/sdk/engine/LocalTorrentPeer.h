@@ -28,12 +28,16 @@
 namespace tessary::test {
 
 // A version-1 torrent of every file below `root` (the torrent is named after
-// it), with pieces of `pieceSize` bytes, written to `torrentPath`.
+// it), with pieces of `pieceSize` bytes, written to `torrentPath`; it names
+// `tracker` when one is given. With lt::create_torrent::symlinks a link below
+// `root` is a link entry.
 inline std::shared_ptr<lt::torrent_info> MakeTorrent(const std::filesystem::path& root, int pieceSize,
-                                                     const std::filesystem::path& torrentPath) {
+                                                     const std::filesystem::path& torrentPath,
+                                                     const std::string& tracker = "", lt::create_flags_t flags = {}) {
   lt::file_storage files;
-  lt::add_files(files, root.string());
-  lt::create_torrent torrent(files, pieceSize, lt::create_torrent::v1_only);
+  lt::add_files(files, root.string(), flags);
+  lt::create_torrent torrent(files, pieceSize, lt::create_torrent::v1_only | flags);
+  if (!tracker.empty()) torrent.add_tracker(tracker);
   lt::set_piece_hashes(torrent, root.parent_path().string());
   std::vector<char> bytes;
   lt::bencode(std::back_inserter(bytes), torrent.generate());

@@ -2,6 +2,7 @@
 // unfinished download: the URL, the ed2k link or the seed-file path.
 
 #include <dlfcn.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <string>
@@ -140,6 +141,15 @@ TEST_F(SarnicTest, RefusesFilesItCannotAnswerFor) {
   WriteFileBytes(folder_ / "broken.qznq.cfg", "no equals sign\n");
   WriteFileBytes(folder_ / "nokey.qznq.cfg", "size=4\n");
   WriteFileBytes(folder_ / "long.qznq.cfg", "url=http://host.test/" + std::string(100, 'a') + "\n");
+  // Crafted configurations: a local file to copy, a link, a FIFO that never
+  // answers, and one far larger than the engine writes.
+  WriteFileBytes(folder_ / "secret", "secret");
+  WriteFileBytes(folder_ / "local.qznq.cfg", "url=file://" + (folder_ / "secret").string() + "\n");
+  WriteFileBytes(folder_ / "other.qznq.cfg", "url=gopher://host.test/x\n");
+  WriteFileBytes(folder_ / "decoy.cfg", "url=http://host.test/decoy\n");
+  fs::create_symlink(folder_ / "decoy.cfg", folder_ / "link.qznq.cfg");
+  ASSERT_EQ(mkfifo((folder_ / "fifo.qznq.cfg").c_str(), 0600), 0);
+  WriteFileBytes(folder_ / "huge.qznq.cfg", "url=http://host.test/x\npad=" + std::string(70 * 1024, 'x') + "\n");
   struct Case {
     const char* label;
     fs::path file;
@@ -159,6 +169,11 @@ TEST_F(SarnicTest, RefusesFilesItCannotAnswerFor) {
       {"upper-case suffix", folder_ / "x.QZNQ", kSarnicAnswerCapacity, kSarnicUnknownFile},
       {"bt data file no task names", folder_ / "stray.bt.qznq", kSarnicAnswerCapacity,
        kSarnicUnknownFile},
+      {"file url", folder_ / "local.qznq", kSarnicAnswerCapacity, kSarnicUnknownFile},
+      {"scheme the engine does not fetch", folder_ / "other.qznq.cfg", kSarnicAnswerCapacity, kSarnicUnknownFile},
+      {"configuration is a link", folder_ / "link.qznq", kSarnicAnswerCapacity, kSarnicUnknownFile},
+      {"configuration is a FIFO", folder_ / "fifo.qznq", kSarnicAnswerCapacity, kSarnicUnknownFile},
+      {"configuration above the cap", folder_ / "huge.qznq", kSarnicAnswerCapacity, kSarnicUnknownFile},
   };
   for (const Case& row : cases) {
     SCOPED_TRACE(row.label);
