@@ -2,8 +2,8 @@
 
 // What a host hears of the task manager's asynchronous calls: the start-up
 // load, which hands over basic objects, and the level load, which hands over
-// main objects (each kept with a reference); a destroy's answer; and the
-// category manager's start-up load.
+// main objects (each kept with a reference); a task's start and stop
+// answers; a destroy's answer; and the category manager's start-up load.
 
 #include <vector>
 
@@ -37,6 +37,16 @@ class CollectingLoad final : public example::StackComObject<Callback> {
 
 using InitialLoad = CollectingLoad<ITaskMgrLoadInitiallyCallback, ITaskBasic>;
 using TaskLoad = CollectingLoad<ITaskMgrLoadTaskCallback, ITask>;
+
+// Every answer of a task's starts and stops, in order.
+class StartStopCallback final : public example::StackComObject<ITaskBasicStartCallback, ITaskBasicStopCallback> {
+ public:
+  HRESULT Complete(ITaskBasic*, HRESULT result, ULONG) override {
+    results.push_back(result);
+    return S_OK;
+  }
+  std::vector<HRESULT> results;
+};
 
 // The answer of a destroy of one task: its code, and whether the batch ended.
 class DestroyAnswer final : public example::StackComObject<ITaskMgrBatchDestroyTaskCallback> {
