@@ -65,8 +65,8 @@ class CCommandMgr : public CMessageMap, public CCommandProcessorObserver {
   // processor. On a failure everything is stopped again and FALSE answered.
   BOOL Start();
   // Signals the stop event, so the workers drain their queues (running only
-  // COMMAND_FLAG_RUN_AT_STOP commands) and end at once, then stops every processor. A nested
-  // call does nothing.
+  // what each runs at the stop, CSerialCommandProcessor::RunsAtStop) and
+  // end, then stops every processor. A nested call does nothing.
   void Stop();
 
   HRESULT ExecuteCommand(std::unique_ptr<CCommand>& command);

@@ -86,14 +86,28 @@ DWORD CSerialCommandProcessor::Run(DWORD parameter, DWORD kind) {
   return WorkerLoop(parameter);
 }
 
+BOOL CSerialCommandProcessor::PopNext(BOOL* stopping, size_t* remaining) {
+  for (;;) {
+    BOOL timedOut = FALSE;
+    BOOL popped = queue_.Pop(stopping, remaining, GetIdleWaitMs(), &timedOut);
+    if (!timedOut || IsAborting()) return popped;
+    OnIdle();
+  }
+}
+
 DWORD CSerialCommandProcessor::WorkerLoop(DWORD) {
   BOOL stopping = FALSE;
   size_t remaining = 0;
-  bool popped = queue_.Pop(&stopping, &remaining) != FALSE;
+  bool popped = PopNext(&stopping, &remaining) != FALSE;
   while (popped && !IsAborting()) {
     CSerialCommand* command = queue_.GetCurrent();
     BeforeExecute(command, remaining);
-    BOOL runs = RunsNow(*command, stopping);
+    if (KeepInstead(command, stopping)) {
+      remaining = 0;
+      popped = PopNext(&stopping, &remaining) != FALSE;
+      continue;
+    }
+    BOOL runs = RunsNow(*command, stopping) && !PassesOver(*command) ? TRUE : FALSE;
     if (runs && !command->Execute()) {
       OnWorkerEnd(TRUE);
       queue_.Close();
@@ -105,7 +119,7 @@ DWORD CSerialCommandProcessor::WorkerLoop(DWORD) {
     queue_.MoveCurrentToDelivered();
     DeliverResult(command);
     remaining = 0;
-    popped = queue_.Pop(&stopping, &remaining) != FALSE;
+    popped = PopNext(&stopping, &remaining) != FALSE;
   }
   OnWorkerEnd(FALSE);
   queue_.Close();
@@ -121,6 +135,28 @@ void CSerialCommandProcessor::AfterExecute(CSerialCommand*, BOOL, size_t) {}
 void CSerialCommandProcessor::DeliverResult(CSerialCommand* command) { PostResult(command, S_OK); }
 
 void CSerialCommandProcessor::OnWorkerEnd(BOOL) {}
+
+BOOL CSerialCommandProcessor::KeepInstead(CSerialCommand*, BOOL) { return FALSE; }
+
+BOOL CSerialCommandProcessor::PassesOver(const CSerialCommand&) const { return FALSE; }
+
+DWORD CSerialCommandProcessor::GetIdleWaitMs() const { return INFINITE; }
+
+BOOL CSerialCommandProcessor::HoldsKeptCommands() const { return FALSE; }
+
+void CSerialCommandProcessor::OnIdle() {}
+
+std::unique_ptr<CSerialCommand> CSerialCommandProcessor::TakeCurrentCommand() { return queue_.TakeCurrent(); }
+
+std::vector<std::unique_ptr<CSerialCommand>> CSerialCommandProcessor::TakeUndeliveredCommands(size_t count) {
+  return queue_.TakeUndelivered(count);
+}
+
+void CSerialCommandProcessor::DeliverKept(std::unique_ptr<CSerialCommand> command) {
+  CSerialCommand* raw = command.get();
+  queue_.AddForDelivery(std::move(command));
+  PostResult(raw, S_OK);
+}
 
 BOOL CSerialCommandProcessor::RunsAtStop(const CSerialCommand& command) const {
   return (command.GetFlags() & COMMAND_FLAG_RUN_AT_STOP) != 0 ? TRUE : FALSE;

@@ -38,8 +38,19 @@
 //   (the delivery list is read in that order), by the end of OnWorkerEnd.
 // - OnWorkerEnd (failed): once, as the worker ends, before a failed command
 //   is posted to the error channel.
+// - RunsAtStop (command): whether a command still runs once the stop event
+//   is set. Any thread (the worker, and the owning thread after the stop).
+// - KeepInstead (command, stopping): after BeforeExecute; TRUE when the
+//   processor took the command (TakeCurrentCommand) to run and deliver later
+//   itself (DeliverKept), instead of now.
+// - PassesOver (command): TRUE when a command that would run now is passed
+//   over unrun instead (and delivered as ever).
+// - GetIdleWaitMs, OnIdle: how long the worker waits for work before it
+//   calls OnIdle and waits again (INFINITE: it never does).
 
 #include <atomic>
+#include <memory>
+#include <vector>
 
 #include "foundation/command/CommandProcessor.h"
 #include "foundation/command/SerialCommandQueue.h"
@@ -69,7 +80,7 @@ class CSerialCommandProcessor : public CCommandProcessor, public QzCommon::CThre
   DWORD Run(DWORD parameter, DWORD kind) override;
 
   // Owning thread.
-  BOOL IsIdle() const { return queue_.IsIdle(); }
+  BOOL IsIdle() const { return queue_.IsIdle() && !HoldsKeptCommands() ? TRUE : FALSE; }
   BOOL HasCommandOfKind(REFGUID guid) const { return queue_.HasCommandOfKind(guid); }
   // How many more posts the queue takes now (CSerialCommandQueue::GetRoom).
   size_t GetQueueRoom() const { return queue_.GetRoom(); }
@@ -91,12 +102,28 @@ class CSerialCommandProcessor : public CCommandProcessor, public QzCommon::CThre
   virtual void DeliverResult(CSerialCommand* command);
   virtual void OnWorkerEnd(BOOL failed);
   virtual BOOL RunsAtStop(const CSerialCommand& command) const;
+  virtual BOOL KeepInstead(CSerialCommand* command, BOOL stopping);
+  virtual BOOL PassesOver(const CSerialCommand& command) const;
+  virtual DWORD GetIdleWaitMs() const;
+  // Any thread: TRUE while the processor keeps commands (KeepInstead).
+  virtual BOOL HoldsKeptCommands() const;
+  virtual void OnIdle();
+
+  // Worker thread, for a processor that keeps commands: the current one,
+  // the newest `count` awaiting delivery (never posted), and the posting of
+  // a kept one's result.
+  std::unique_ptr<CSerialCommand> TakeCurrentCommand();
+  std::vector<std::unique_ptr<CSerialCommand>> TakeUndeliveredCommands(size_t count);
+  void DeliverKept(std::unique_ptr<CSerialCommand> command);
 
   BOOL IsAborting() const { return aborting_.load() ? TRUE : FALSE; }
 
  private:
   // Worker thread. 0 after a stop or abort, 1 after a failure.
   DWORD WorkerLoop(DWORD parameter);
+  // The next command (CSerialCommandQueue::Pop), calling OnIdle at each
+  // idle wait that runs out.
+  BOOL PopNext(BOOL* stopping, size_t* remaining);
   BOOL RunsNow(const CSerialCommand& command, BOOL stopping) const;
 
   // Immutable after construction.

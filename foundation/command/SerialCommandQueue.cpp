@@ -135,10 +135,11 @@ CSerialCommand* CSerialCommandQueue::TryMerge(CSerialCommand* command) {
   return absorber;
 }
 
-BOOL CSerialCommandQueue::Pop(BOOL* stopping, size_t* remaining) {
+BOOL CSerialCommandQueue::Pop(BOOL* stopping, size_t* remaining, DWORD waitMs, BOOL* timedOut) {
   *stopping = FALSE;
   tessary::platform::WaitableObject* handles[] = {stopEvent_, semaphore_.get()};
-  DWORD wait = tessary::platform::WaitForAny(handles, INFINITE);
+  DWORD wait = tessary::platform::WaitForAny(handles, waitMs);
+  *timedOut = wait == WAIT_TIMEOUT ? TRUE : FALSE;
   if (wait == WAIT_OBJECT_0) {
     *stopping = TRUE;
   } else if (wait != WAIT_OBJECT_0 + 1) {
@@ -161,6 +162,27 @@ void CSerialCommandQueue::MoveCurrentToDelivered() {
   tessary::platform::MutexLock holdQueued(queuedLock_);
   tessary::platform::MutexLock holdDelivery(deliveryLock_);
   delivery_.push_back(std::move(current_));
+}
+
+std::unique_ptr<CSerialCommand> CSerialCommandQueue::TakeCurrent() {
+  tessary::platform::MutexLock holdQueued(queuedLock_);
+  tessary::platform::MutexLock holdDelivery(deliveryLock_);
+  return std::move(current_);
+}
+
+std::vector<std::unique_ptr<CSerialCommand>> CSerialCommandQueue::TakeUndelivered(size_t count) {
+  tessary::platform::MutexLock lock(deliveryLock_);
+  count = std::min(count, delivery_.size());
+  std::vector<std::unique_ptr<CSerialCommand>> taken;
+  for (auto entry = delivery_.end() - static_cast<std::ptrdiff_t>(count); entry != delivery_.end(); ++entry)
+    taken.push_back(std::move(*entry));
+  delivery_.erase(delivery_.end() - static_cast<std::ptrdiff_t>(count), delivery_.end());
+  return taken;
+}
+
+void CSerialCommandQueue::AddForDelivery(std::unique_ptr<CSerialCommand> command) {
+  tessary::platform::MutexLock lock(deliveryLock_);
+  delivery_.push_back(std::move(command));
 }
 
 std::unique_ptr<CSerialCommand> CSerialCommandQueue::PopDelivered() {

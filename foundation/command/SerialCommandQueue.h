@@ -5,7 +5,8 @@
 //
 // Threads: Enqueue, TryMerge, PopDelivered, TakeFailed, HasCommandOfKind,
 // IsIdle, GetRoom, Init and Teardown on the owning thread; Pop, GetCurrent,
-// MoveCurrentToDelivered, ClearCurrent and Close on the worker.
+// MoveCurrentToDelivered, TakeCurrent, TakeUndelivered, AddForDelivery,
+// ClearCurrent and Close on the worker.
 //
 // Invariants:
 // 1. The semaphore counts queued commands; it is released inside the queued
@@ -62,13 +63,22 @@ class CSerialCommandQueue {
   // offered to nobody while the queue is full. Nothing ahead of a command it
   // must follow (CCommand::MustFollow) is offered it.
   CSerialCommand* TryMerge(CSerialCommand* command);
-  // Waits for the stop event or a queued command and makes the first queued
-  // command current. FALSE when the wait failed or nothing is queued.
-  // `stopping` is TRUE when the stop event was set; `remaining` is the number
-  // of commands still queued behind the one taken.
-  BOOL Pop(BOOL* stopping, size_t* remaining);
+  // Waits for the stop event or a queued command, at most `waitMs`, and
+  // makes the first queued command current. FALSE when the wait failed or
+  // timed out (`timedOut` tells which) or nothing is queued. `stopping` is
+  // TRUE when the stop event was set; `remaining` is the number of commands
+  // still queued behind the one taken.
+  BOOL Pop(BOOL* stopping, size_t* remaining, DWORD waitMs, BOOL* timedOut);
   CSerialCommand* GetCurrent() const;
   void MoveCurrentToDelivered();
+  // The current command, handed to the worker's processor, which keeps it
+  // and frees it on the owning thread once the worker ended.
+  std::unique_ptr<CSerialCommand> TakeCurrent();
+  // The newest `count` commands awaiting delivery, oldest first: only ones
+  // whose result was never posted.
+  std::vector<std::unique_ptr<CSerialCommand>> TakeUndelivered(size_t count);
+  // Appends `command` to those awaiting delivery; its result is posted next.
+  void AddForDelivery(std::unique_ptr<CSerialCommand> command);
   // The oldest command awaiting delivery, handed over; null when there is none.
   std::unique_ptr<CSerialCommand> PopDelivered();
   // Clears the current command (one that failed, on its way to the error

@@ -21,12 +21,19 @@
 // 3. A batch is never open while a client savepoint is: a transaction
 //    command first ends the batch, and no batch opens while a client
 //    savepoint is open, so a batch release can never commit a client's work.
-// 4. A failed batch release is never retried (after an I/O error SQLite may
-//    answer a retried commit with OK over work it dropped): the batch is
-//    rolled back if it still stands, every command of it reports E_FAIL and
-//    GetLostBatchCount grows; nothing is left open for the next batch to
-//    nest into. A batch given up for any other reason (a command's savepoint
-//    lost inside it, SQLite ending the transaction) reports the same way.
+// 4. A failed batch release is never retried as such (after an I/O error
+//    SQLite may answer a retried commit with OK over work it dropped): the
+//    batch is rolled back if it still stands, GetLostBatchCount grows and
+//    nothing is left open for the next batch to nest into. Its writes are
+//    kept, unanswered, and run again from the start in a fresh batch, in
+//    order, before any later write: at the next command and at every idle
+//    wait of kRetryIntervalMs, and at the stop within the stop wait; once
+//    they are stored their results are posted (their own outcomes). While
+//    writes are kept, every later storage command is passed over unrun and
+//    answers a failure, except at the stop, where later writes are kept
+//    behind them. Reads of a lost batch answer a failure at once. A batch given up for any other reason (a command's
+//    savepoint lost inside it, SQLite ending the transaction) is kept the
+//    same way. GetUnstoredEpisodeCount grows each time writes start to wait.
 // 5. After every command the connection is checked against what the worker
 //    holds open. A transaction SQLite rolled back on its own, or one left
 //    open by a failed savepoint close, is rolled back and reported on the
@@ -45,6 +52,7 @@
 //    writes were left unstored.
 
 #include <atomic>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -60,6 +68,7 @@ class CStorageSerialCommandProcessor : public CSerialCommandProcessor {
  public:
   static constexpr int kBatchLimit = 100;
   static constexpr DWORD kStopDrainMs = 10000;
+  static constexpr DWORD kRetryIntervalMs = 500;
 
   CStorageSerialCommandProcessor(CCommandMgr* manager, CStorageStatementMgr* statements);
   ~CStorageSerialCommandProcessor() override;
@@ -73,6 +82,11 @@ class CStorageSerialCommandProcessor : public CSerialCommandProcessor {
   // Owning thread, after Stop: empty when every write queued before the stop
   // was stored, else why not.
   std::string GetUnstoredCause() const;
+  // How many times kept writes started to wait (contract 4). Any thread.
+  LONG GetUnstoredEpisodeCount() const { return unstoredEpisodes_.load(); }
+
+  // Also frees the writes the worker kept and could not store.
+  void Stop() override;
 
   // Storage worker: a command whose own savepoint could not be closed.
   void OnSavepointLost(CStorageSerialCommand* command);
@@ -84,14 +98,24 @@ class CStorageSerialCommandProcessor : public CSerialCommandProcessor {
   void DeliverResult(CSerialCommand* command) override;
   void OnWorkerEnd(BOOL failed) override;
   BOOL RunsAtStop(const CSerialCommand& command) const override;
+  BOOL KeepInstead(CSerialCommand* command, BOOL stopping) override;
+  BOOL PassesOver(const CSerialCommand& command) const override;
+  DWORD GetIdleWaitMs() const override;
+  BOOL HoldsKeptCommands() const override { return keptCount_.load() != 0 ? TRUE : FALSE; }
+  void OnIdle() override;
 
  private:
   void OpenBatch();
   void ReleaseBatch(CStorageSerialCommand* closing);
   // Ends the batch and posts the results it held; when the batch was not
-  // kept, its commands report failure and `lostCause` goes to the
-  // diagnostic sink.
-  void CloseBatch(bool kept, std::string_view lostCause = {});
+  // kept, its writes (and `running`, a command of it still running) are
+  // kept to be stored again, its reads report failure, and `lostCause` goes
+  // to the diagnostic sink.
+  void CloseBatch(bool kept, std::string_view lostCause = {}, CSerialCommand* running = nullptr);
+  void Keep(std::unique_ptr<CSerialCommand> command);
+  // Runs the kept writes again in one batch; TRUE once they are stored and
+  // their results posted.
+  bool StoreKept();
   // Ends every transaction when none should be open; FALSE if that fails.
   BOOL RollbackEverything();
   void CheckTransactionState(CStorageSerialCommand* current);
@@ -107,10 +131,21 @@ class CStorageSerialCommandProcessor : public CSerialCommandProcessor {
   int clientDepth_ = 0;
   // Finished commands whose results wait for the batch to end, in run order.
   std::vector<CSerialCommand*> held_;
+  // Writes not stored yet (contract 4), in queue order; freed on the owning
+  // thread by Stop once the worker ended.
+  std::vector<std::unique_ptr<CSerialCommand>> kept_;
+  // A command of a lost batch that was still running: kept as it is delivered.
+  CSerialCommand* keepOnDelivery_ = nullptr;
+  bool storingKept_ = false;
+  // Owning thread, after Stop.
+  size_t unstoredAtStop_ = 0;
 
   // Written by the worker, read anywhere.
   std::atomic<bool> stateUnknown_{false};
   std::atomic<LONG> lostBatches_{0};
+  std::atomic<LONG> unstoredEpisodes_{0};
+  // kept_.size(), for the owning thread's busy test.
+  std::atomic<size_t> keptCount_{0};
 };
 
 }  // namespace QzGlobal

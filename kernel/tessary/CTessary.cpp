@@ -45,6 +45,9 @@ constexpr int32_t kConfigurationInsertId = 204;
 constexpr int32_t kConfigurationUpdateId = 205;
 // OnFatalError's code for a failure other than the stored tables' verification.
 constexpr LONG kFatalErrorOther = 1;
+// OnFatalError's code when changes answered already could not be stored yet
+// (a full disk): they are kept and stored once writing succeeds again.
+constexpr LONG kFatalErrorChangesUnstored = 2;
 
 // Owning thread: the newest kernel alive.
 CTessary* g_instance = nullptr;
@@ -456,6 +459,7 @@ BOOL CTessary::ProcessWindowMessage(HWND window, UINT message, WPARAM wParam, LP
 void CTessary::OnTimer(UINT_PTR timerId) {
   if (timerId == 0 || timerId != timerId_) return;
   journal_.OnTimer();
+  ReportUnstoredChanges();
   if (!AQDL_IsWorkerStarted()) return;
   taskMgr_.OnTimer();
   arbiter_.Apply(FALSE);
@@ -463,6 +467,15 @@ void CTessary::OnTimer(UINT_PTR timerId) {
   // was released finds it alive (and ignores it once uninitialised).
   AddRef();
   AQDL_QueryGlobalInfo(&CTessary::GlobalStatCallback, this);
+}
+
+void CTessary::ReportUnstoredChanges() {
+  // Once per episode: the storage worker counts each time writes start to wait.
+  const LONG episodes = storageProcessor_->GetUnstoredEpisodeCount();
+  if (episodes == heardUnstoredEpisodes_) return;
+  heardUnstoredEpisodes_ = episodes;
+  tessary::platform::LogCause("changes could not be stored yet; they are kept and stored again once writing succeeds");
+  tessaryFirer_.FireFatalError(this, kFatalErrorChangesUnstored);
 }
 
 int CTessary::GlobalStatCallback(int result, uint32_t skipped, const QZGlobalStat* stat, void* user) {

@@ -277,6 +277,8 @@ class CTessary : public tessary::platform::ObjectRoot,
   // older load, or a kernel stopped or gone since) finds its ticket cleared.
   static int EngineInitCallback(int result, uint32_t skipped, void* user);
   void OnEngineInitResult(int result);
+  // Fires the error event when writes started to wait since the last tick.
+  void ReportUnstoredChanges();
   void ForgetEngineInit();
   void RestartEngine();
   void OnTimer(UINT_PTR timerId);
@@ -345,6 +347,8 @@ class CTessary : public tessary::platform::ObjectRoot,
   int loginState_ = -1;
   CGlobalFlowStatistics flow_;
   UINT_PTR timerId_ = 0;
+  // The storage worker's unstored-episode count last reported to the sinks.
+  LONG heardUnstoredEpisodes_ = 0;
   size_t entryCount_ = 0;
   std::vector<std::array<uint8_t, 32>> items_;
   int historicalMaxDownloadSpeed_ = -1;

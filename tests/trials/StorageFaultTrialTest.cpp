@@ -258,8 +258,10 @@ HRESULT CommitStateOf(ITaskMgr* taskMgr, uint64_t id) {
 // The disk fills in the middle of a churn of creates, commits and destroys.
 // From then on a destroy of a stored task is answered as failed, as its
 // delete never reached the file, and the task stays; a commit that could not
-// be stored leaves its task uncommitted, which the client sees. Once there
-// is room again saving goes on, and every task reported saved is stored.
+// be stored either leaves its task uncommitted, which the client sees, or is
+// kept (its batch failed) and stored once there is room. Once there is room
+// again saving goes on, every task reported saved is stored, and so is every
+// task the kernel holds committed.
 TEST_F(StorageFaultTrial, ADiskThatFillsDuringAChurnReportsNothingSavedAndLosesNoSavedTask) {
   LifecycleSink sink;
   ITessary* kernel = StartKernel(sink);
@@ -276,16 +278,18 @@ TEST_F(StorageFaultTrial, ADiskThatFillsDuringAChurnReportsNothingSavedAndLosesN
   for (int index = 0; index < 3; ++index) ASSERT_NO_FATAL_FAILURE(saveRound());
 
   FaultVfs::Arm(SQLITE_FULL);
+  std::vector<uint64_t> createdWhileFull;
   for (size_t index = 0; index < 3; ++index) {
     SCOPED_TRACE("round " + std::to_string(index) + " on a full disk");
-    const std::vector<uint64_t> round = {CreateCommitted(taskMgr), CreateCommitted(taskMgr)};
+    for (int task = 0; task < 2; ++task) createdWhileFull.push_back(CreateCommitted(taskMgr));
     EXPECT_TRUE(FAILED(Destroy(taskMgr, saved[index]))) << "a destroy answered as saved";
-    // The creates ran before the destroy and have answered by now.
-    for (uint64_t id : round) EXPECT_EQ(CommitStateOf(taskMgr, id), S_FALSE) << "task " << id;
   }
   EXPECT_GT(FaultVfs::FailureCount(), 0);
   FaultVfs::Disarm();
   ASSERT_NO_FATAL_FAILURE(saveRound());
+  std::vector<uint64_t> heldCommitted;
+  for (uint64_t id : createdWhileFull)
+    if (CommitStateOf(taskMgr, id) == S_OK) heldCommitted.push_back(id);
   taskMgr->Release();
   StopKernel(kernel, sink);
 
@@ -293,6 +297,49 @@ TEST_F(StorageFaultTrial, ADiskThatFillsDuringAChurnReportsNothingSavedAndLosesN
   for (uint64_t id : saved) {
     EXPECT_TRUE(std::binary_search(stored.begin(), stored.end(), id)) << "task " << id << " reported saved, not stored";
   }
+  for (uint64_t id : heldCommitted) {
+    EXPECT_TRUE(std::binary_search(stored.begin(), stored.end(), id)) << "task " << id << " held committed, not stored";
+  }
+}
+
+// Commits queued together while the disk is full fail as one batch: the
+// host hears the error event once for the episode, however long it lasts;
+// once there is room the commits are stored without the host asking again,
+// and the stop answers S_OK.
+TEST_F(StorageFaultTrial, CommitsOfAFullDiskAreStoredOnceThereIsRoomWithOneErrorEvent) {
+  LifecycleSink sink;
+  ITessary* kernel = StartKernel(sink);
+  ASSERT_EQ(sink.initialized, 1);
+  ITaskMgr* taskMgr = nullptr;
+  ASSERT_EQ(kernel->GetTaskMgr(&taskMgr), S_OK);
+  ASSERT_EQ(Destroy(taskMgr, CreateCommitted(taskMgr)), S_OK);  // the tables are there
+  FaultVfs::Arm(SQLITE_FULL);
+  // Posted faster than the worker stores them, so they queue and run in
+  // batches; a command that runs alone answers its own failure instead.
+  std::vector<uint64_t> ids;
+  for (int index = 0; index < 300; ++index) ids.push_back(CreateCommitted(taskMgr));
+  ASSERT_TRUE(library_.PumpUntil([&] { return sink.fatalErrors > 0 || kernel->IsBusy() == S_FALSE; }));
+  if (sink.fatalErrors == 0) {
+    taskMgr->Release();
+    StopKernel(kernel, sink);
+    GTEST_SKIP() << "every command ran alone: no batch was lost";
+  }
+  // Attempts fail for a while longer: still one episode.
+  const int failures = FaultVfs::FailureCount();
+  ASSERT_TRUE(library_.PumpUntil([&] { return FaultVfs::FailureCount() > failures + 2; }));
+  FaultVfs::Disarm();
+  ASSERT_TRUE(library_.PumpUntil([&] { return kernel->IsBusy() == S_FALSE; }));
+  EXPECT_EQ(sink.fatalErrors, 1) << "once per episode, not at every tick of it";
+  std::vector<uint64_t> committed;
+  for (uint64_t id : ids)
+    if (CommitStateOf(taskMgr, id) == S_OK) committed.push_back(id);
+  EXPECT_FALSE(committed.empty()) << "some commits were kept rather than answered as failed";
+  taskMgr->Release();
+  EXPECT_EQ(kernel->Uninitialize(), S_OK);
+  StopKernel(kernel, sink);
+  const std::vector<uint64_t> stored = StoredIds(folder_, "TaskBase");
+  for (uint64_t id : committed)
+    EXPECT_TRUE(std::binary_search(stored.begin(), stored.end(), id)) << "task " << id << " held committed, not stored";
 }
 
 }  // namespace

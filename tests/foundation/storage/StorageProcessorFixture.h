@@ -73,16 +73,28 @@ class InsertCommand : public CSimpleStorageStatementSerialCommand {
 };
 
 // An insert that then reports its own savepoint as lost to the processor,
-// as a command whose savepoint failed to close would.
+// as a command whose savepoint failed to close would; only its first run.
 class LosingInsert : public InsertCommand {
  public:
   using InsertCommand::InsertCommand;
   BOOL Execute() override {
     BOOL ok = InsertCommand::Execute();
-    static_cast<CStorageSerialCommandProcessor*>(GetProcessor())->OnSavepointLost(this);
+    if (!lost_) static_cast<CStorageSerialCommandProcessor*>(GetProcessor())->OnSavepointLost(this);
+    lost_ = true;
     return ok;
   }
+
+ private:
+  bool lost_ = false;
 };
+
+// An insert the processor takes for a read (its answer tells what it read).
+class ReadingInsert : public InsertCommand {
+ public:
+  using InsertCommand::InsertCommand;
+  BOOL IsReadOnly() const override { return TRUE; }
+};
+
 
 inline constexpr HRESULT kPending = static_cast<HRESULT>(0x7FFFFFFF);
 

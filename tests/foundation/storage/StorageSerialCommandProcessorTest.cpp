@@ -202,7 +202,7 @@ TEST_F(StorageProcessorTest, TransactionLeftOpenIsRolledBackAndReported) {
 
 // A command's savepoint lost inside a batch takes the batch's earlier work
 // with it: the commands that did that work must not have heard success.
-TEST_F(StorageProcessorTest, BatchGivenUpForALostSavepointFailsEveryCommandInIt) {
+TEST_F(StorageProcessorTest, BatchGivenUpForALostSavepointIsStoredAgain) {
   ASSERT_EQ(Run({"warm"}), S_OK);
   Post({"gate"}, &gate_);
   ASSERT_TRUE(WaitForGate());
@@ -211,11 +211,12 @@ TEST_F(StorageProcessorTest, BatchGivenUpForALostSavepointFailsEveryCommandInIt)
   ASSERT_EQ(manager_->ExecuteCommand(std::make_unique<LosingInsert>(std::vector<std::string>{"a2"}, &lost)), S_OK);
   gate_.Set();
   ASSERT_TRUE(PumpUntilIdle());
-  EXPECT_EQ(*earlier, E_FAIL);
-  EXPECT_EQ(lost, E_FAIL);
+  // Both are run again in a batch of their own, and stored.
+  EXPECT_EQ(*earlier, S_OK);
+  EXPECT_EQ(lost, S_OK);
   EXPECT_EQ(processor_->GetLostBatchCount(), 1);
   EXPECT_TRUE(sqlite3_get_autocommit(file_.Handle()));
-  EXPECT_EQ(Rows("a"), 0);
+  EXPECT_EQ(Rows("a"), 2);
 }
 
 class StorageProcessorFaultTest : public StorageProcessorTest {
@@ -227,45 +228,87 @@ class StorageProcessorFaultTest : public StorageProcessorTest {
   }
 };
 
-// The disk fills while a batch is being committed: the batch is given up and
-// reported by each of its commands, never left open for the next batch to
-// nest into.
-TEST_F(StorageProcessorFaultTest, FailedBatchReleaseIsRolledBackAndReported) {
+// An insert that arms the fault VFS with `error` after its first run, so
+// the batch release after it fails.
+class ArmingInsert : public InsertCommand {
+ public:
+  ArmingInsert(std::vector<std::string> keys, HRESULT* outcome, int error)
+      : InsertCommand(std::move(keys), outcome), error_(error) {}
+  BOOL Execute() override {
+    BOOL ok = InsertCommand::Execute();
+    if (!armed_) tessary::test::FaultVfs::Arm(error_);
+    armed_ = true;
+    return ok;
+  }
+
+ private:
+  const int error_;
+  bool armed_ = false;
+};
+
+// The disk fills while a batch is being committed: the batch is rolled back
+// and kept, unanswered; every later storage command answers a failure
+// unrun, so no answer reads as "all before it is stored"; once there is
+// room again the kept writes are stored, in order, and answered, on disk
+// and after a reopen. One episode, however many attempts failed.
+TEST_F(StorageProcessorFaultTest, FailedBatchIsKeptAndStoredOnceThereIsRoom) {
   tessary::test::CapturedCauses causes;
   ASSERT_EQ(Run({"warm"}), S_OK);
   Post({"gate"}, &gate_);
   ASSERT_TRUE(WaitForGate());
   HRESULT* first = Post({"a1"});
-  // The last command of the batch arms the fault before the batch release.
   HRESULT last = kPending;
-  class ArmingInsert : public InsertCommand {
-   public:
-    using InsertCommand::InsertCommand;
-    BOOL Execute() override {
-      BOOL ok = InsertCommand::Execute();
-      tessary::test::FaultVfs::Arm(SQLITE_FULL);
-      return ok;
-    }
-  };
-  ASSERT_EQ(manager_->ExecuteCommand(std::make_unique<ArmingInsert>(std::vector<std::string>{"a2"}, &last)), S_OK);
+  ASSERT_EQ(manager_->ExecuteCommand(std::make_unique<ArmingInsert>(std::vector<std::string>{"a2"}, &last, SQLITE_FULL)),
+            S_OK);
   gate_.Set();
-  ASSERT_TRUE(PumpUntil([&] { return last != kPending; }));
-  EXPECT_GT(tessary::test::FaultVfs::FailureCount(), 0);
-  tessary::test::FaultVfs::Disarm();
-  // Every command of the lost batch hears it, not only the one that closed it.
-  EXPECT_EQ(*first, E_FAIL);
-  EXPECT_EQ(last, E_FAIL);
-  EXPECT_EQ(processor_->GetLostBatchCount(), 1);
-  // The commands hear only E_FAIL; SQLite's answer to the release is kept.
+  ASSERT_TRUE(PumpUntil([&] { return processor_->GetLostBatchCount() == 1; }));
+  HRESULT* later = Post({"b1"});
+  HRESULT read = kPending;
+  ASSERT_EQ(manager_->ExecuteCommand(std::make_unique<ReadingInsert>(std::vector<std::string>{"r1"}, &read)), S_OK);
+  ASSERT_TRUE(PumpUntil([&] { return read != kPending && *later != kPending; }));
+  EXPECT_EQ(*later, E_FAIL) << "a later write is not stored ahead of the kept ones";
+  EXPECT_EQ(read, E_FAIL);
+  EXPECT_EQ(*first, kPending);
+  EXPECT_EQ(last, kPending);
+  EXPECT_TRUE(manager_->IsBusy()) << "writes still wait";
   EXPECT_NE(causes.Text().find("batch release failed: SQLite error 13 "), std::string::npos) << causes.Text();
-  EXPECT_TRUE(processor_->IsTransactionStateKnown());
-  EXPECT_TRUE(sqlite3_get_autocommit(file_.Handle()));
+  // Still full at the next attempts: nothing is answered, nothing is stored.
+  const int failures = tessary::test::FaultVfs::FailureCount();
+  ASSERT_TRUE(PumpUntil([&] { return tessary::test::FaultVfs::FailureCount() > failures; }));
+  EXPECT_EQ(*first, kPending);
   EXPECT_EQ(Rows("a"), 0);
 
-  // Work after the fault is stored normally.
-  EXPECT_EQ(Run({"b1"}), S_OK);
+  tessary::test::FaultVfs::Disarm();
+  ASSERT_TRUE(PumpUntil([&] { return last != kPending; }));
+  EXPECT_EQ(*first, S_OK);
+  EXPECT_EQ(last, S_OK);
+  EXPECT_EQ(processor_->GetUnstoredEpisodeCount(), 1);
+  EXPECT_TRUE(sqlite3_get_autocommit(file_.Handle()));
   file_.Reopen();
-  EXPECT_EQ(Rows("b"), 1);
+  EXPECT_EQ(Rows("a"), 2);
+  EXPECT_EQ(Rows("b"), 0);
+  EXPECT_EQ(Run({"c1"}), S_OK) << "work after the episode is stored as ever";
+  EXPECT_EQ(Rows("c"), 1);
+}
+
+// A disk that stays full through the stop wait: the stop gives up on the
+// kept writes and says so.
+TEST_F(StorageProcessorFaultTest, StopThatCannotStoreTheKeptWritesSaysSo) {
+  ASSERT_EQ(Run({"warm"}), S_OK);
+  Post({"gate"}, &gate_);
+  ASSERT_TRUE(WaitForGate());
+  Post({"a1"});
+  ASSERT_EQ(manager_->ExecuteCommand(std::make_unique<ArmingInsert>(std::vector<std::string>{"a2"}, nullptr, SQLITE_FULL)),
+            S_OK);
+  gate_.Set();
+  ASSERT_TRUE(PumpUntil([&] { return processor_->GetLostBatchCount() == 1; }));
+  processor_->SetStopWaitMs(300);
+  manager_->Stop();
+  EXPECT_NE(processor_->GetUnstoredCause().find("2 storage commands that write could not be stored"),
+            std::string::npos)
+      << processor_->GetUnstoredCause();
+  tessary::test::FaultVfs::Disarm();
+  EXPECT_EQ(Rows("a"), 0);
 }
 
 // An I/O error inside a lone command leaves nothing open behind it.

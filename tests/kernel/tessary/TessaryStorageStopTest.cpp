@@ -55,7 +55,8 @@ class HeldInsert final : public QzGlobal::CSimpleStorageStatementSerialCommand {
 // The worker let go keeps a live connection and live statements: it runs
 // SQL after the stop as it would have before. Whatever it may still touch
 // is leaked on purpose (the kernel too), so leak detection is off for this
-// case alone. It takes the stop's full 5000 + 5000 ms.
+// case alone. Uninitialize says the write was not stored when the stop
+// ended. It takes the stop's full 10000 + 5000 ms.
 TEST_F(KernelTest, AStopThatLetsTheStorageWorkerGoLeavesItsConnectionOpen) {
 #if defined(__SANITIZE_ADDRESS__)
   __lsan_disable();
@@ -65,7 +66,6 @@ TEST_F(KernelTest, AStopThatLetsTheStorageWorkerGoLeavesItsConnectionOpen) {
   ASSERT_EQ(kernel_->GetCommandMgr()->ExecuteCommand(std::make_unique<HeldInsert>(state)), S_OK);
   ASSERT_EQ(state->reached.Wait(kWaitMs), WAIT_OBJECT_0);
 
-  // The held write was not stored when the stop gave up on it.
   EXPECT_EQ(kernel_->Uninitialize(), KRN_E_CHANGES_NOT_STORED);
   state->release.Set();
   ASSERT_EQ(state->done.Wait(kWaitMs), WAIT_OBJECT_0);
