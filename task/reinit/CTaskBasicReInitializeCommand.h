@@ -18,6 +18,12 @@
 // From Attach to delivery the task is marked re-initialising, so that a
 // start meanwhile is refused instead of running a task whose files go.
 //
+// Re-initialises are not merged into one another: each keeps a savepoint of
+// its own, so one task's failed reset never rolls back another task's row
+// nor keeps another task's files, and each callback hears its own task's
+// outcome. A burst of re-downloads costs one command per task, which the
+// storage worker's run savepoint already batches.
+//
 // Threads: made, attached and delivered on the owning thread;
 // AfterStatement on the storage worker, the only one touching the remover
 // meanwhile.
