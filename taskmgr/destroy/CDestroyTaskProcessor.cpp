@@ -43,6 +43,7 @@ BOOL CDestroyTaskProcessor::LoadSavePathAndName() {
   if (main == nullptr) return FALSE;
   savePath_ = main->GetMainData().SavePath;
   name_ = main->GetMainData().Name;
+  filesCreated_ = (main->GetMainData().Flags & TaskMainData::kFileCreated) != 0;
   return TRUE;
 }
 

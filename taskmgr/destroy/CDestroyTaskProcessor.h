@@ -59,6 +59,9 @@ class CDestroyTaskProcessor {
   uint32_t GetStatus() const { return status_; }
   const std::u16string& GetSavePath() const { return savePath_; }
   const std::u16string& GetName() const { return name_; }
+  // True when the loaded task says it never created its files: whatever
+  // lies under its names is another's.
+  bool MadeNoFiles() const { return filesCreated_ == false; }
 
  protected:
   // The base reading of the path statements: SavePath at `column`, Name at
@@ -81,6 +84,7 @@ class CDestroyTaskProcessor {
   // Written by the thread that holds the remover.
   std::u16string savePath_;
   std::u16string name_;
+  std::optional<bool> filesCreated_;  // known from a loaded task only
   BOOL removed_ = TRUE;
 };
 

@@ -157,13 +157,19 @@ TEST_F(CategoryTaskTest, RemovingACategoryLeavesNoTaskWithADanglingOwner) {
   EXPECT_EQ(inC->GetOwner(), nullptr) << "the torn-down tree left an owner link behind";
   EXPECT_EQ(StoredCategory(31), cId);
 
-  // A kernel destroyed without Uninitialize.
+  // Until a category load places it again, nobody knows whether its
+  // category was private: it cannot be moved out into another one.
   ASSERT_EQ(categories_->Initialize(), S_OK);
   CCategory* d = Create(Root());
-  ASSERT_EQ(d->InsertTask(second, 1), S_OK);
+  EXPECT_EQ(d->InsertTask(second, 1), E_ACCESSDENIED);
+
+  // A kernel destroyed without Uninitialize.
+  CTaskBasic* inD = AddTask(32);
+  ITaskBasic* third[] = {inD};
+  ASSERT_EQ(d->InsertTask(third, 1), S_OK);
   ASSERT_TRUE(PumpUntilIdle());
   categories_.reset();
-  EXPECT_EQ(inC->GetOwner(), nullptr) << "a manager destroyed while running left an owner link behind";
+  EXPECT_EQ(inD->GetOwner(), nullptr) << "a manager destroyed while running left an owner link behind";
 }
 
 TEST_F(CategoryTaskTest, TasksOfTheStartUpLoadWaitForTheCategoriesAndJoinThem) {
