@@ -212,9 +212,10 @@ TEST_F(CategoryLoadTest, ADamagedTreeLoadsWhatItCanAndSaysSo) {
   EXPECT_TRUE(categories_->AreCategoriesLoaded());
 }
 
-// A type 3 view stored in manual order (9, 5, and a task no longer stored)
-// over tasks 5, 7 and 9 of its category: after both loads 9 stands before
-// 5, and 7, which the order does not name, is offered again (to the front).
+// A type 3 view stored in manual order (9, a task no longer stored, 5, and
+// 263 in a short last group of two bytes) over tasks 5, 7, 9 and 263 of its
+// category: after both loads 9, 5 and 263 keep that order, and 7, which the
+// order does not name, is offered again (to the front).
 void CategoryLoadTest::CheckManualOrderRestored(bool tasksFirst) {
   ASSERT_EQ(LoadCategories(), S_OK);
   CCategory* a = Create(Root());
@@ -223,8 +224,9 @@ void CategoryLoadTest::CheckManualOrderRestored(bool tasksFirst) {
   ASSERT_NE(view, nullptr);
   const uint32_t categoryId = a->Id();
   const uint32_t viewId = view->Id();
-  for (uint64_t id : {5, 7, 9}) StoreFinishedTaskRow(id, categoryId);
-  file_.Exec("UPDATE CategoryView SET SortProperty=-1, OrderData=x'0900000000000000050000000000000003' "
+  for (uint64_t id : {5, 7, 9, 263}) StoreFinishedTaskRow(id, categoryId);
+  file_.Exec("UPDATE CategoryView SET SortProperty=-1, "
+             "OrderData=x'0900000000000000030000000000000005000000000000000701' "
              "WHERE CategoryViewId=" + std::to_string(viewId));
   RestartWithoutTasks();
   if (tasksFirst) LoadTasks();
@@ -232,7 +234,7 @@ void CategoryLoadTest::CheckManualOrderRestored(bool tasksFirst) {
   if (!tasksFirst) LoadTasks();
   CCategoryView* loaded = categories_->FindCategoryById(categoryId)->Views().FindView(3, kNone);
   ASSERT_NE(loaded, nullptr);
-  EXPECT_EQ(ViewTaskIds(loaded), (std::vector<uint64_t>{7, 9, 5}));
+  EXPECT_EQ(ViewTaskIds(loaded), (std::vector<uint64_t>{7, 9, 5, 263}));
   EXPECT_TRUE(loaded->SortKeys().empty()) << "the view keeps no sort property";
 }
 

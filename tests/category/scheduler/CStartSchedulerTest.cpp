@@ -118,6 +118,8 @@ TEST(CStartSchedulerTest, OnePassKeepsEachViewAtItsLimitInViewOrder) {
        {"G start"}, "FABGC"},
       {"a finishing task neither counts nor is stopped for the limit",
        {Complete(Started("A")), Started("B"), Started("C"), Waiting("D")}, 2, kStall, {}, "ABCD"},
+      {"a finishing task past the limit is not sent back to waiting",
+       {Started("A"), Started("B"), Complete(Started("C")), Waiting("D")}, 2, kStall, {}, "ABCD"},
       {"no limit: nothing is requeued and every waiting task starts",
        {Started("A"), Started("B"), Waiting("C"), Waiting("D")}, kAll, kStall, {"C start", "D start"}, "ABCD"},
       {"a pending start before the first running task counts toward the limit",

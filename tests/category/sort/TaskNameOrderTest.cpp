@@ -89,6 +89,28 @@ TEST(TaskNameOrder, GbkToPinyinInitialsMapsOnlyGb2312Characters) {
   }
 }
 
+// Each of the 23 level-1 initials starts at its own first code: the code
+// itself takes the new letter, the one before it the previous letter. Guards
+// against any boundary moved by one, or a letter skipped or repeated.
+TEST(TaskNameOrder, Level1InitialsChangeExactlyAtTheirFirstCodes) {
+  constexpr uint32_t kFirstCodes[] = {1601, 1637, 1833, 2078, 2274, 2302, 2433, 2594, 2787, 3106, 3212, 3472,
+                                      3635, 3722, 3730, 3858, 4027, 4086, 4390, 4558, 4684, 4925, 5249};
+  constexpr char kLetters[] = "abcdefghjklmnopqrstwxyz";
+  auto initialOf = [](uint32_t zonePosition) {
+    const std::string gbk{static_cast<char>(zonePosition / 100 + 160), static_cast<char>(zonePosition % 100 + 160)};
+    std::string initials;
+    GbkToPinyinInitials(gbk, initials);
+    return initials;
+  };
+  for (size_t i = 0; i < std::size(kFirstCodes); ++i) {
+    SCOPED_TRACE(kFirstCodes[i]);
+    EXPECT_EQ(initialOf(kFirstCodes[i]), std::string(1, kLetters[i]));
+    if (i > 0) {
+      EXPECT_EQ(initialOf(kFirstCodes[i] - 1), std::string(1, kLetters[i - 1]));
+    }
+  }
+}
+
 TEST(TaskNameOrder, ConvertsUnitsAsCodePage936) {
   using QzTessary::pinyin::Cp936CodeOfUnit;
   EXPECT_EQ(Cp936CodeOfUnit(u'A'), u'A');

@@ -236,6 +236,10 @@ class TestTask : public QzTessary::CTask {
   void AfterDeleteInEngine() override {}
   void OnDownloadCompleted() override {}
   void StopInEngine() override { ++engineStops; }
+  HRESULT StopUpload() override {
+    ++uploadStops;
+    return S_OK;
+  }
 
   void SetEngineTaskId(int32_t id) { engineTaskId_ = id; }
   // An engine task as the engine's create makes it: it holds a reference on
@@ -249,6 +253,7 @@ class TestTask : public QzTessary::CTask {
   QzTessary::TaskMainData data;
   uint32_t stopReason = 0;
   int engineStops = 0;
+  int uploadStops = 0;
   int engineQueries = 0;
   // What the engine poll does to the task (moves its status on).
   std::function<void()> onEngineQuery;

@@ -12,6 +12,7 @@
 
 #include "task/CTask.h"
 #include "tessary/ResultCodes.h"
+#include "tests/foundation/storage/StorageProcessorFixture.h"
 #include "tests/task/start/RecordingCallback.h"
 #include "tests/taskmgr/destroy/DestroyTaskFileTestSupport.h"
 #include "tests/taskmgr/load/LoadDbFixture.h"
@@ -34,51 +35,58 @@ class ReDownloadTest : public LoadDbFixture {
   static constexpr uint64_t kId = 5;
 
   void TearDown() override {
-    if (task_) {
-      if (CTask* main = task_->GetMain()) main->DeleteInEngine();
-      task_->SetMain(nullptr);
+    for (platform::ComPtr<CTaskBasic>* task : {&task_, &second_}) {
+      if (!*task) continue;
+      if (CTask* main = (*task)->GetMain()) main->DeleteInEngine();
+      (*task)->SetMain(nullptr);
+      task->Reset();
     }
-    task_.Reset();
     LoadDbFixture::TearDown();
   }
 
   // A stored P2sp task at the full level whose record and row say `status`,
   // with 500 bytes received and read by the user.
   void AddTask(uint32_t status, const std::u16string& name, bool engineTask) {
+    main_ = AddStoredTask(kId, status, name, task_);
+    if (engineTask) main_->AttachEngineTask(3);
+  }
+  ResettingTask* AddStoredTask(uint64_t id, uint32_t status, const std::u16string& name,
+                               platform::ComPtr<CTaskBasic>& task) {
     db_.Exec("INSERT INTO " + taskBase_ +
              "(TaskId,Type,Status,SavePath,Name,TotalReceiveSize,TotalReceiveValidSize,UserRead,FileCreated) VALUES(" +
-             std::to_string(kId) + ",1," + std::to_string(status) + ",'" + WideToUtf8String(WidePath(save_)) +
+             std::to_string(id) + ",1," + std::to_string(status) + ",'" + WideToUtf8String(WidePath(save_)) +
              "/','" + WideToUtf8String(name) + "',500,500,1,1)");
-    db_.Exec("INSERT INTO " + TableNamed("P2spTask") + "(TaskId,VideoHeadFirstStatus) VALUES(" +
-             std::to_string(kId) + ",3)");
-    ASSERT_EQ(CTaskBasic::Create(task_), S_OK);
-    task_->SetTaskId(kId);
-    task_->SetTypeField(TT_P2sp);
-    task_->SetStatusField(status);
-    ASSERT_TRUE(taskMgr_.RegisterTask(task_.Get()));
-    main_ = new ResettingTask;
-    main_->SetTaskMgr(&taskMgr_);
-    main_->data.Flags |= TaskMainData::kCommitted | TaskMainData::kFileCreated;
-    main_->SetSavePathField(WidePath(save_));
-    main_->SetNameField(name);
-    main_->data.TotalReceiveSize = main_->data.TotalReceiveValidSize = 500;
-    task_->SetMain(main_);
-    main_->SetExtra(new TestTaskExtra);
-    if (engineTask) main_->AttachEngineTask(3);
+    db_.Exec("INSERT INTO " + TableNamed("P2spTask") + "(TaskId,VideoHeadFirstStatus) VALUES(" + std::to_string(id) +
+             ",3)");
+    EXPECT_EQ(CTaskBasic::Create(task), S_OK);
+    task->SetTaskId(id);
+    task->SetTypeField(TT_P2sp);
+    task->SetStatusField(status);
+    EXPECT_TRUE(taskMgr_.RegisterTask(task.Get()));
+    auto* main = new ResettingTask;
+    main->SetTaskMgr(&taskMgr_);
+    main->data.Flags |= TaskMainData::kCommitted | TaskMainData::kFileCreated;
+    main->SetSavePathField(WidePath(save_));
+    main->SetNameField(name);
+    main->data.TotalReceiveSize = main->data.TotalReceiveValidSize = 500;
+    task->SetMain(main);
+    main->SetExtra(new TestTaskExtra);
+    return main;
   }
   bool PumpUntilCalledBack() {
     return platform::RunUntil([&] { return !callback_.results.empty() && !commandMgr_->IsBusy(); },
                               kLoadPumpTimeoutMs);
   }
-  std::string Row() {
+  std::string Row(uint64_t id = kId) {
     return db_.QueryText("SELECT Status||','||TotalReceiveSize||','||UserRead||','||FileCreated FROM " + taskBase_ +
-                         " WHERE TaskId=" + std::to_string(kId));
+                         " WHERE TaskId=" + std::to_string(id));
   }
 
   const fs::path root_ = MakeTempDir("redownload");
   const fs::path save_ = root_ / "save";
   platform::ComPtr<CTaskBasic> task_;
   ResettingTask* main_ = nullptr;  // held by task_
+  platform::ComPtr<CTaskBasic> second_;
   RecordingCallback callback_;
 };
 
@@ -118,6 +126,46 @@ TEST_F(ReDownloadTest, ARunningTaskIsRefusedThenOnceStoppedLosesItsFilesAndStart
   EXPECT_TRUE(callback_.sourcesAndCookiesRight);
   EXPECT_EQ(task_->GetStatusValue(), TS_StartWaiting);
   EXPECT_FALSE(task_->IsReInitializing());
+}
+
+// Re-downloads posted while the first still waits run as one command: one
+// reset of TaskBase over both rows, both tasks' files gone, and each caller
+// hears its own task's restart.
+TEST_F(ReDownloadTest, ReDownloadsQueuedTogetherRunAsOne) {
+  constexpr uint64_t kSecondId = 6;
+  AddTask(TS_Succeeded, u"a.bin", false);
+  AddStoredTask(kSecondId, TS_Failed, u"b.bin", second_);
+  TouchFile(save_ / "a.bin");
+  TouchFile(save_ / "b.bin.qznq");
+  platform::Event gate{platform::EventReset::kManual};
+  platform::Event reached{platform::EventReset::kManual};
+  HRESULT gated = E_PENDING;
+  ASSERT_EQ(commandMgr_->ExecuteCommand(
+                std::make_unique<storage_test::InsertCommand>(std::vector<std::string>{}, &gated, &gate, &reached)),
+            S_OK);
+  ASSERT_EQ(reached.Wait(kLoadPumpTimeoutMs), WAIT_OBJECT_0) << "the worker never took the gate";
+  RecordingCallback secondCallback;
+  ASSERT_EQ(task_->ReDownload(FALSE, &callback_, kCookie), S_OK);
+  ASSERT_EQ(second_->ReDownload(FALSE, &secondCallback, kCookie), S_OK) << "absorbed counts as posted";
+  db_.ClearTrace();
+  gate.Set();
+  ASSERT_TRUE(platform::RunUntil(
+      [&] { return !callback_.results.empty() && !secondCallback.results.empty() && !commandMgr_->IsBusy(); },
+      kLoadPumpTimeoutMs));
+
+  const std::vector<std::string> resets = db_.TraceStartingWith("UPDATE " + taskBase_ + " SET Status=1,");
+  ASSERT_EQ(resets.size(), 1u);
+  EXPECT_NE(resets[0].find("IN (5,6)"), std::string::npos) << resets[0];
+  EXPECT_FALSE(fs::exists(save_ / "a.bin"));
+  EXPECT_FALSE(fs::exists(save_ / "b.bin.qznq"));
+  for (uint64_t id : {kId, kSecondId}) {
+    EXPECT_EQ(Row(id), std::to_string(TS_StartWaiting) + ",0,0,0") << id;
+  }
+  // The test type cannot make an engine task: each caller hears its own restart.
+  EXPECT_EQ(callback_.results, std::vector<HRESULT>{E_NOTIMPL});
+  EXPECT_EQ(secondCallback.results, std::vector<HRESULT>{E_NOTIMPL});
+  EXPECT_FALSE(task_->IsReInitializing());
+  EXPECT_FALSE(second_->IsReInitializing());
 }
 
 // A stored name that climbs out of the task's folder is refused: the file

@@ -122,6 +122,23 @@ TEST_F(TaskStartTest, StartReachesStartedThroughTheEngine) {
   EXPECT_TRUE(callback_.sourcesAndCookiesRight);
 }
 
+// A start while the first is still pending waits with it: nothing is
+// reported at once, and when the engine poll finds the task failed both
+// callers hear the failure, not a success.
+TEST_F(TaskStartTest, AStartWhilePendingReportsTheRealOutcome) {
+  EngineTestTask* main = Load(basic_.Get(), TS_Stopped);
+  main->onEngineQuery = [this, main] {
+    if (main->engineQueries >= 2 && basic_->GetStatusValue() == TS_StartPending) basic_->SetStatus(TS_Failed);
+  };
+  ASSERT_EQ(Start(), S_FALSE);
+  ASSERT_EQ(basic_->GetStatusValue(), TS_StartPending);
+  ASSERT_EQ(Start(), S_FALSE);
+  EXPECT_THAT(callback_.results, IsEmpty()) << "the second start answered before the engine did";
+  ASSERT_TRUE(PumpUntilCalledBack(2));
+  EXPECT_THAT(callback_.results, ElementsAre(E_FAIL, E_FAIL));
+  EXPECT_EQ(basic_->GetStatusValue(), TS_Failed);
+}
+
 // An engine that refuses the start sends the task back to the queue and the
 // caller hears the refusal; a task never left start-pending.
 TEST_F(TaskStartTest, RefusedEngineStartRequeuesAndReports) {

@@ -81,7 +81,8 @@ class TaskStopAndWaitTest : public TaskTestFixture {
 // What a stop decides at once, by the task's state: the answer, the status
 // left, the callbacks heard and whether the engine was asked to stop. Guards
 // against a stop that waits with nothing to wait for, a second engine stop
-// of a requeued task, or a pending start that a stop breaks.
+// of a requeued task, a pending start that a stop breaks, or a seeding task
+// that keeps uploading or ends anything but succeeded.
 TEST_F(TaskStopAndWaitTest, StopDecidesAtOnceOrWaitsByState) {
   struct Row {
     const char* label;
@@ -92,15 +93,18 @@ TEST_F(TaskStopAndWaitTest, StopDecidesAtOnceOrWaitsByState) {
     uint32_t after;
     std::vector<HRESULT> callbacks;
     int engineStops;
+    int uploadStops;
   } rows[] = {
-      {"standby never started", TS_StandBy, false, false, S_FALSE, TS_Stopped, {S_OK}, 0},
-      {"started without engine task", TS_Started, true, false, S_FALSE, TS_Stopped, {S_OK}, 0},
-      {"start pending", TS_StartPending, true, true, KRN_E_TASK_PENDING, TS_StartPending, {}, 0},
-      {"stopped", TS_Stopped, true, true, S_FALSE, TS_Stopped, {S_OK}, 0},
-      {"succeeded", TS_Succeeded, true, true, S_FALSE, TS_Succeeded, {S_OK}, 0},
-      {"failed", TS_Failed, true, true, S_FALSE, TS_Failed, {S_OK}, 0},
-      {"started in the engine", TS_Started, true, true, S_OK, TS_StopPending, {}, 1},
-      {"waiting with engine task", TS_StartWaiting, true, true, S_OK, TS_StopPending, {}, 0},
+      {"standby never started", TS_StandBy, false, false, S_FALSE, TS_Stopped, {S_OK}, 0, 0},
+      {"started without engine task", TS_Started, true, false, S_FALSE, TS_Stopped, {S_OK}, 0, 0},
+      {"start pending", TS_StartPending, true, true, KRN_E_TASK_PENDING, TS_StartPending, {}, 0, 0},
+      {"stopped", TS_Stopped, true, true, S_FALSE, TS_Stopped, {S_OK}, 0, 0},
+      {"succeeded", TS_Succeeded, true, true, S_FALSE, TS_Succeeded, {S_OK}, 0, 0},
+      {"failed", TS_Failed, true, true, S_FALSE, TS_Failed, {S_OK}, 0, 0},
+      {"started in the engine", TS_Started, true, true, S_OK, TS_StopPending, {}, 1, 0},
+      {"waiting with engine task", TS_StartWaiting, true, true, S_OK, TS_StopPending, {}, 0, 0},
+      {"seeding: the upload ends and the task stays succeeded", TS_Seeding, true, false, S_FALSE, TS_Succeeded,
+       {S_OK}, 0, 1},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.label);
@@ -118,6 +122,7 @@ TEST_F(TaskStopAndWaitTest, StopDecidesAtOnceOrWaitsByState) {
     EXPECT_EQ(callback_.results, row.callbacks);
     if (main != nullptr) {
       EXPECT_EQ(main->engineStops, row.engineStops);
+      EXPECT_EQ(main->uploadStops, row.uploadStops);
     }
   }
   EXPECT_TRUE(callback_.sourcesAndCookiesRight);

@@ -3,6 +3,9 @@
 // ends the engine task; a wrapped link reaches the engine unwrapped while
 // the task keeps it as given.
 
+#include <cstdio>
+#include <string>
+
 #include "foundation/util/CorvanePrivateUrl.h"
 #include "tests/tasktypes/magnet/MagnetTaskFixture.h"
 
@@ -78,6 +81,40 @@ TEST_F(MagnetEngineAnswerTest, EngineFailuresFailTheTaskWithTheirCode) {
     EXPECT_EQ(StatusOf(task), TS_Failed);
     EXPECT_EQ(FailureCode(task), row.failureCode);
     EXPECT_FALSE(task->HasEngineTask());
+  }
+}
+
+// Remote peers choose the torrent name the engine reports, and SavePath +
+// Name is written: the task takes it only as one safe file name in SavePath.
+// Guards against a separator, a dots-only or an overlong name reaching the
+// Name (a write outside SavePath, or one that fails) and an empty name
+// clearing it.
+TEST_F(MagnetEngineAnswerTest, TheReportedTorrentNameBecomesOneFileInTheSaveFolder) {
+  struct Row {
+    const char* label;
+    std::string reported;
+    std::u16string name;
+  };
+  const Row rows[] = {
+      {"a plain name is taken", "album", u"album"},
+      {"separators are no way out of the folder", "../../escape", u".._.._escape"},
+      {"a name of dots names no folder", "..", u"_"},
+      {"an empty name keeps the one the task has", "", u"_"},
+      {"a name longer than a file name may be keeps it too", std::string(259, 'a'), u"_"},
+  };
+  uint32_t handle = 0;
+  CMagnetTask* task = Started(kLink, handle);
+  ASSERT_NE(task, nullptr);
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.label);
+    QZTaskInfo info{};
+    info.cbSize = sizeof info;
+    info.state = kEngineStateDownloading;
+    info.fileSize = 2048;
+    std::snprintf(info.fileName, sizeof info.fileName, "%s", row.reported.c_str());
+    task->UpdateFromEngineInfo(0, &info);
+    EXPECT_EQ(task->GetMainData().Name, row.name);
+    EXPECT_EQ(task->GetTargetPath(), task->GetMainData().SavePath + row.name);
   }
 }
 
