@@ -273,5 +273,27 @@ TEST_F(HttpDownloadTest, TakesTheProxyAndUserAgentTheKernelSets) {
   EXPECT_EQ(server_.Requests().back().target, "/via");
 }
 
+// What a poll reports is what is on disk then: the received bytes are never
+// more than the data file holds, and the poll after the last byte reports
+// the download finished.
+TEST_F(HttpDownloadTest, EachPollReportsWhatIsOnDisk) {
+  const std::string body = PatternBytes(64 * 1024 * 1024);
+  server_.Put("/big", Resource{.body = body});
+  const uint32_t task = CreateAndStart(server_.Url("/big"), "big.bin");
+  const fs::path data = folder_ / "big.bin.qznq";
+  int pollsAfterTheLastByte = 0;
+  QZTaskInfo info = WaitFor(task, [&](const QZTaskInfo& polled) {
+    if (Ended(polled)) return true;
+    std::error_code missing;
+    const uint64_t onDisk = fs::file_size(data, missing);
+    EXPECT_LE(uint64_t{polled.received}, missing ? 0 : onDisk);
+    if (!missing && onDisk == body.size()) ++pollsAfterTheLastByte;
+    return false;
+  });
+  ASSERT_EQ(info.state, kEngineStateFinished);
+  EXPECT_LE(pollsAfterTheLastByte, 1) << "polls that found every byte on disk yet the download running";
+  EXPECT_EQ(uint64_t{info.received}, body.size());
+}
+
 }  // namespace
 }  // namespace tessary::test

@@ -215,6 +215,31 @@ TEST_F(BtEngineSyncTest, TheFirstBytesCountOverTheTimeTheyTook) {
   EXPECT_EQ(task->GetBtStatusDetail()->DownloadSpeed(), 40u) << "20 bytes more in 0.5 s";
 }
 
+// Guards against a resume that counts the bytes the engine checks again as
+// bytes of the run: only what goes beyond what the task held counts.
+TEST_F(BtEngineSyncTest, BytesCheckedAgainOnAResumeAreNoNewBytes) {
+  CBtTask* task = NewTask(AlbumTorrent(), {0, 2});
+  ASSERT_NE(task, nullptr);
+  CommitAndStore(task);
+  ASSERT_TRUE(task->SetTotalReceiveSizeField(100, TRUE));  // what an earlier run left
+  StartInEngine(task);
+  task->CTask::GetBasic()->SetStatusField(TS_Started);
+  QZTaskInfo info{};
+  info.cbSize = sizeof(info);
+  info.state = kEngineStateDownloading;
+  info.fileSize = 130;
+  QZBTSubFileInfoList none{};
+  // Nothing while the engine checks, then the bytes it found, then new ones.
+  for (const uint64_t received : {uint64_t{0}, uint64_t{100}, uint64_t{120}}) {
+    clock_.Advance(1'000);
+    info.received = received;
+    task->UpdateFromEngineInfo(0, &info, &none, nullptr);
+    Drain();
+  }
+  EXPECT_EQ(task->GetBtStatusDetail()->ReceiveSize(), 20u) << "the run's own bytes";
+  EXPECT_LE(task->GetBtStatusDetail()->DownloadSpeed(), 20u) << "20 bytes in the last second";
+}
+
 // Guards against an engine task that keeps the selection it was made with
 // after the host chose more files: the finished old selection restarts the
 // task with the new one.
