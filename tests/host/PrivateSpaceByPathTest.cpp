@@ -21,6 +21,7 @@
 #include "category/subset/ICategoryViewSubsetFilter.h"
 #include "category/view/ICategoryView.h"
 #include "taskmgr/ITaskMgrBatchFindTaskCallback.h"
+#include "taskmgr/ITaskMgrFindTaskFileCallback.h"
 #include "tessary/IEnumTask.h"
 #include "tessary/IP2spTask.h"
 #include "tessary/ITask.h"
@@ -71,8 +72,13 @@ class CategoryLoad final : public example::StackComObject<ICategoryMgrLoadInitia
   bool done = false;
 };
 
-class FoundTasks final : public example::StackComObject<ITaskMgrBatchFindTaskCallback> {
+// Hears both finds: of tasks by key, and of task files by search text.
+class FoundTasks final
+    : public example::StackComObject<ITaskMgrBatchFindTaskCallback, ITaskMgrFindTaskFileCallback> {
  public:
+  HRESULT ItemFound(ITaskMgr* source, ULONG cookie, ITask* task, ULONG, BSTR, ULONG) override {
+    return ItemFound(source, cookie, task, nullptr, 0);
+  }
   HRESULT ItemFound(ITaskMgr*, ULONG, ITask* task, const BYTE*, ULONG) override {
     ITaskBasic* basic = nullptr;
     if (SUCCEEDED(task->GetBasic(&basic))) {
@@ -354,6 +360,20 @@ class PrivateSpaceByPathTest : public testing::TestWithParam<Session> {
     for (ULONGLONG id : found.ids) reached.insert(TaskMark(id));
     return reached;
   }
+  // Every stored file of an unknown size: the three tasks' files.
+  Reached FoundFilesBySize() {
+    ITaskMgr2* files = nullptr;
+    if (taskMgr_->QueryInterface(IID_ITaskMgr2, reinterpret_cast<void**>(&files)) != S_OK) return {};
+    const WCHAR* keys[] = {u"filesize:0"};
+    FoundTasks found;
+    const HRESULT hr = files->FindTaskFileAsync(keys, 1, ETaskClassFilter{}, &found, 6);
+    files->Release();
+    if (hr != S_OK) return {};
+    EXPECT_TRUE(library_.PumpUntil([&] { return found.done; }));
+    Reached reached;
+    for (ULONGLONG id : found.ids) reached.insert(TaskMark(id));
+    return reached;
+  }
 
   KernelLibrary library_;
   HostKernel kernel_{library_};
@@ -406,6 +426,8 @@ TEST_P(PrivateSpaceByPathTest, OnlyTheOwnerReachesThePrivateSpaceOnAnyPath) {
       {"level load of what the start-up load gave", [&] { return LevelLoadNames(); }, {"secret.bin", "inner.bin"},
        {"shared.bin"}},
       {"ITaskMgr::FindTaskAsync by URL", [&] { return FoundByUrl(); }, {"private task", "inner task"},
+       {"shared task"}},
+      {"ITaskMgr2::FindTaskFileAsync by size", [&] { return FoundFilesBySize(); }, {"private task", "inner task"},
        {"shared task"}},
       {"category load",
        [&] {
