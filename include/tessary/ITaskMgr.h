@@ -96,8 +96,9 @@ struct ITaskMgr : IUnknown {
   // KRN_E_NOT_INITIALIZED before the kernel started.
   virtual HRESULT CreateP2spTask(BSTR url, BSTR referenceUrl, BSTR savePath, BSTR name, BSTR description,
                                  ULONG urlCodePage, ULONG referenceUrlCodePage, IP2spTask** task) = 0;
-  // A P2sp task that fetches only what names the file until the host
-  // confirms it (IP2spTask::ConfirmPreDownload).
+  // A P2sp task in pre-download mode: its name and folder come later, it is
+  // held by CVT_PreDownload views only and reports TS_PreDownloading while
+  // it runs.
   virtual HRESULT CreatePreDownloadP2spTask(BSTR url, BSTR referenceUrl, ULONG urlCodePage,
                                             ULONG referenceUrlCodePage, IP2spTask** task) = 0;
   // A P2sp task that continues the unfinished download an importer found

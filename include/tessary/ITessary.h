@@ -258,8 +258,8 @@ struct ITessary : IUnknown {
   virtual HRESULT SetDownloadChannel(int channel) = 0;
   virtual HRESULT EnableSavingCdnStrategy(BOOL enable) = 0;
   virtual HRESULT SetGlobalExtInfo(const WCHAR* text, BOOL flag) = 0;
-  // An operator that copies, moves or deletes many files in the background
-  // (IBatchFileAsyncOperator).
+  // An operator that copies (`kind` 0) or moves (1) a list of files in the
+  // background (IBatchFileAsyncOperator).
   virtual HRESULT CreateBatchFileAsyncOperator(int kind, IBatchFileAsyncOperator** op) = 0;
   virtual HRESULT SetCacheSize(int size) = 0;
   virtual HRESULT GetFilePlayInfo(const WCHAR* path, ITessaryOnGetFilePlayURL* callback, ULONG cookie) = 0;
