@@ -142,6 +142,7 @@ struct IP2spTaskEvent : IUnknown {
   ~IP2spTaskEvent() = default;
 };
 
+// The figures of a P2sp task changed; the mask bits follow IP2spTaskStatusDetail.
 struct IP2spTaskStatusDetailEvent : IUnknown {
   virtual HRESULT OnStatusDetailChanged(IP2spTaskStatusDetail* detail, LONG changeMask) = 0;
 
@@ -166,6 +167,7 @@ struct IBtTaskEvent : IUnknown {
   ~IBtTaskEvent() = default;
 };
 
+// The figures of a Bt task changed; the mask bits follow IBtTaskStatusDetail.
 struct IBtTaskStatusDetailEvent : IUnknown {
   virtual HRESULT OnStatusDetailChanged(IBtTaskStatusDetail* detail, ULONG changeMask) = 0;
 
@@ -173,6 +175,8 @@ struct IBtTaskStatusDetailEvent : IUnknown {
   ~IBtTaskStatusDetailEvent() = default;
 };
 
+// One file of a tracked Bt task changed: its selection, its P2sp transfer,
+// its status, its checked bytes, or its content ids became known.
 struct IBtFileEvent : IUnknown {
   virtual HRESULT OnDownloadChanged(IBtFile* file) = 0;
   virtual HRESULT OnP2spTransferingChanged(IBtFile* file) = 0;
@@ -184,6 +188,7 @@ struct IBtFileEvent : IUnknown {
   ~IBtFileEvent() = default;
 };
 
+// A setting of an Emule task's full object changed.
 struct IEmuleTaskEvent : IUnknown {
   virtual HRESULT OnExtraPropertyChanged(IEmuleTask* task, ULONG propertyId) = 0;
 
@@ -191,6 +196,7 @@ struct IEmuleTaskEvent : IUnknown {
   ~IEmuleTaskEvent() = default;
 };
 
+// The figures of an Emule task changed.
 struct IEmuleTaskStatusDetailEvent : IUnknown {
   virtual HRESULT OnStatusDetailChanged(IEmuleTaskStatusDetail* detail, ULONG changeMask) = 0;
 
@@ -198,6 +204,8 @@ struct IEmuleTaskStatusDetailEvent : IUnknown {
   ~IEmuleTaskStatusDetailEvent() = default;
 };
 
+// The sub-tasks of a group came, went or moved (`reason` as for views), or
+// its download queue changed (the positions added and removed).
 struct IGroupTaskEvent : IUnknown {
   virtual HRESULT OnTaskInserted(IGroupTask* group, ITaskBasic** tasks, ULONG count) = 0;
   virtual HRESULT OnTaskRemoving(IGroupTask* group, ITaskBasic** tasks, ULONG count) = 0;
@@ -210,6 +218,7 @@ struct IGroupTaskEvent : IUnknown {
   ~IGroupTaskEvent() = default;
 };
 
+// The figures of a magnet task changed.
 struct IMagnetTaskStatusDetailEvent : IUnknown {
   virtual HRESULT OnStatusDetailChanged(IMagnetTaskStatusDetail* detail, ULONG changeMask) = 0;
 
