@@ -148,7 +148,8 @@ struct ITaskMgr : IUnknown {
   // link.
   virtual HRESULT FindTaskAsync(ULONG kind, const BYTE** keys, ULONG keyCount, ETaskClassFilter classFilter,
                                 ITaskMgrBatchFindTaskCallback* callback, ULONG cookie) = 0;
-  // The record of a known task; E_FAIL for an id the manager does not know.
+  // The record of a known task; E_FAIL for an id the manager does not know,
+  // E_ACCESSDENIED for a task of a closed private category (ICategory.h).
   virtual HRESULT GetTaskFromId(ULONGLONG taskId, ITaskBasic** task) = 0;
   // How many main and full objects are alive in the process.
   virtual HRESULT GetLoadedObjectCount(ULONG* mainCount, ULONG* fullCount) = 0;

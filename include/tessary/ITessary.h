@@ -100,8 +100,8 @@ struct ITessary : IUnknown {
   // 3-14: life cycle.
   // Opens the task database "TaskDb.dat" in `folder` (null: the common
   // application-data folder) and starts the storage worker. S_FALSE when
-  // done already; KRN_E_DATABASE_OPEN_FAILED when the database cannot be
-  // opened or made.
+  // done already; KRN_E_FOLDER_IN_USE when another kernel holds the folder;
+  // KRN_E_DATABASE_OPEN_FAILED when the database cannot be opened or made.
   virtual HRESULT InitializeInitially(const WCHAR* folder) = 0;
   // Loads the settings and starts the engine and the category manager;
   // `flags` are the kStartFlag values (TessaryPropertyIds.h). The callback
@@ -112,8 +112,9 @@ struct ITessary : IUnknown {
   // S_FALSE before.
   virtual HRESULT GetInitializationInfo(int* flags) = 0;
   // Stops the tasks, waits for queued writes and the engine, and fires
-  // OnUninitializing and OnUninitialized. The kernel may be initialised
-  // again afterwards.
+  // OnUninitializing and OnUninitialized. KRN_E_CHANGES_NOT_STORED when a
+  // change answered before could not be stored. The kernel may be
+  // initialised again afterwards.
   virtual HRESULT Uninitialize() = 0;
   // The folder of the task database.
   virtual HRESULT GetStoragePath(BSTR* path) = 0;
