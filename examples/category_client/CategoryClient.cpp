@@ -1,8 +1,8 @@
 // A native client that files its downloads in a category, with the public
 // headers and libtessary.so alone. It serves three small files from web
-// servers of its own on 127.0.0.1, makes a category "Fruit" and a view of
-// it, downloads the three files as P2sp tasks put in that category, sorts
-// the view by name and prints it, finds one task again by its URL, and
+// servers of its own on 127.0.0.1, makes a category "Fruit", downloads the
+// three files as P2sp tasks put in that category, creates a view of it
+// sorted by name and prints it, finds one task again by its URL, and
 // destroys another together with its downloaded file.
 //
 //   tessary_category_demo
@@ -296,9 +296,9 @@ int Run(const fs::path& folder) {
     Held<ICategory> category;
     Held<ICategoryView> view;
     result = MakeCategory(kernel.Tessary(), category);
-    if (result == 0) result = CreateView(category.Get(), view);
     if (result == 0) result = FileDownloads(kernel.TaskMgr(), category.Get(), folder, *downloads);
     if (result == 0) result = RunDownloads(kernel.TaskMgr(), *downloads);
+    if (result == 0) result = CreateView(category.Get(), view);
     if (result == 0) result = SortByName(view.Get());
     if (result == 0) result = FindByUrl(kernel.TaskMgr(), (*downloads)[1].server->Url());
     if (result == 0) result = DestroyWithFile(kernel.TaskMgr(), (*downloads)[0]);

@@ -32,12 +32,16 @@ struct IBatchFileAsyncOperatorDoOperationCallback : IUnknown {
   ~IBatchFileAsyncOperatorDoOperationCallback() = default;
 };
 
+// The paths passed in are copied; GetErrorInfo hands out new BSTRs.
 struct IBatchFileAsyncOperator : IUnknown {
+  // The list: a file, where it goes, and a host tag.
   virtual HRESULT AddFile(const WCHAR* source, const WCHAR* target, ULONGLONG tag) = 0;
   virtual HRESULT RemoveFile(const WCHAR* source, const WCHAR* target) = 0;
+  // Runs the list on the worker; the callback hears the progress.
   virtual HRESULT DoOperationAsync(IBatchFileAsyncOperatorDoOperationCallback* callback, ULONG cookie) = 0;
   virtual HRESULT Stop() = 0;
   virtual HRESULT SetControl(ULONG control) = 0;
+  // Bytes of the whole list, and bytes done.
   virtual HRESULT GetTotalFileSize(ULONGLONG* size) = 0;
   virtual HRESULT GetCompleteFileSize(ULONGLONG* size) = 0;
   virtual HRESULT GetFileStatus(const WCHAR* source, const WCHAR* target, ULONGLONG tag, ULONG* status) = 0;

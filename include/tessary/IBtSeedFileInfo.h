@@ -33,6 +33,9 @@ struct IBtFileInfo : IUnknown {
   ~IBtFileInfo() = default;
 };
 
+// The files a task can download, in torrent order, without padding files
+// and thumbnail caches; GetItem hands out a counted item (answering
+// IBtFileInfo too).
 struct IFileInfoList : IUnknown {
   virtual HRESULT GetCount(ULONG* count) = 0;
   virtual HRESULT GetItem(ULONG index, IFileInfo** item) = 0;
@@ -43,8 +46,10 @@ struct IFileInfoList : IUnknown {
 
 struct IBtSeedFileInfo : IUnknown {
   virtual HRESULT GetInfoId(BYTE* infoHash) = 0;  // 20 bytes
+  // The torrent's name, a new BSTR.
   virtual HRESULT GetTitle(BSTR* title) = 0;
   virtual HRESULT GetFileList(IFileInfoList** list) = 0;
+  // The announce URLs, in the torrent's order.
   virtual HRESULT GetTrackerCount(ULONG* count) = 0;
   virtual HRESULT GetTrackerUrl(ULONG index, BSTR* url) = 0;
 

@@ -20,7 +20,11 @@ struct IBtSeedFileParserParseCallback : IUnknown {
 };
 
 struct IBtSeedFileParser : IUnknown {
+  // Reads and parses the torrent on a worker; the callback (may be null)
+  // hears S_OK or why it failed. S_FALSE, with Complete(S_OK) at once, when
+  // parsed already.
   virtual HRESULT ParseAsync(IBtSeedFileParserParseCallback* callback, ULONG cookie) = 0;
+  // The parsed torrent, counted; E_FAIL before a parse succeeded.
   virtual HRESULT GetResult(IBtSeedFileInfo** result) = 0;
 
  protected:

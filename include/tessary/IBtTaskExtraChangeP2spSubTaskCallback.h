@@ -10,6 +10,7 @@ struct IBtTaskExtra;
 inline constexpr IID IID_IBtTaskExtraChangeP2spSubTaskCallback =
     tessary::platform::MakeGuid("{3F0B6F52-8E0B-4C61-9D7B-2B7C5E4A9D13}");
 
+// ChangeP2spSubTaskAsync's answer: the engine's result.
 struct IBtTaskExtraChangeP2spSubTaskCallback : IUnknown {
   virtual HRESULT Complete(IBtTaskExtra* extra, HRESULT result, ULONG cookie) = 0;
 

@@ -15,6 +15,7 @@ inline constexpr IID IID_IBtTaskImporterImportCallback =
 inline constexpr IID IID_IBtTaskImporterRequestResultCallback =
     tessary::platform::MakeGuid("{1683AFA5-3B44-412B-8F40-91E24E82E9A2}");
 
+// The answers of ImportAsync.
 struct IBtTaskImporterImportCallback : IUnknown {
   // The import found the seed file: called once, before Complete, on success
   // only.
@@ -25,6 +26,7 @@ struct IBtTaskImporterImportCallback : IUnknown {
   ~IBtTaskImporterImportCallback() = default;
 };
 
+// RequestResultAsync's answer: the current result code.
 struct IBtTaskImporterRequestResultCallback : IUnknown {
   virtual HRESULT Complete(IBtTaskImporter* importer, HRESULT result, ULONG cookie) = 0;
 

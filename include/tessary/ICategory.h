@@ -12,10 +12,13 @@
 // caller's to free; arrays handed out are freed by the matching Free method.
 // A category whose manager has gone answers KRN_E_OBJECT_DETACHED.
 //
-// Private categories: a category with a user name is private. It and the
-// categories below it are handed out (GetChild, the enumerators, the
-// manager's lookups) only while that user is logged in with the category's
-// password (ITessary::SetUserInfo); otherwise E_ACCESSDENIED.
+// Private categories: a category with a user name is private. It, the
+// categories below it and their tasks are open only while that user is
+// logged in with the category's password (ITessary::SetUserInfo): until
+// then they are left out of enumerations, counts and views, and calls that
+// name one (GetChild, DestroyChild, MoveChild, InsertTask, GetPassword, the
+// manager's lookups, ITaskMgr's loads, destroys and GetTaskFromId) answer
+// E_ACCESSDENIED.
 
 #include "tessary/Bstr.h"
 #include "tessary/Unknown.h"
@@ -42,7 +45,8 @@ struct ICategory : IUnknown {
   virtual HRESULT CreateChild(ULONG index, ICategory** child) = 0;
   // Destroys the child at `index`; its tasks fall to the root.
   // KRN_E_INVALID_CHILD_INDEX past the last child; KRN_E_CHILD_NOT_EMPTY
-  // while it has children or a view of it holds a task.
+  // while it has children or a view of it holds a task; E_ACCESSDENIED for
+  // a closed private child.
   virtual HRESULT DestroyChild(ULONG index) = 0;
   // Moves existing categories (borrowed array) under this one at `index`.
   virtual HRESULT InsertChild(ICategory** categories, ULONG count, ULONG index) = 0;

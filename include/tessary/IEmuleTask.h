@@ -34,6 +34,9 @@ constexpr IID InterfaceIdOf(std::type_identity<IEmuleTask>) { return IID_IEmuleT
 inline constexpr IID IID_IEmuleTaskStatusDetail =
     tessary::platform::MakeGuid("{C9190996-A9B3-484B-9EE6-9BC05820362D}");
 
+// The engine's figures of its last poll: peers known, connected (seeds
+// among them) and sending, the speed of the P2sp part, and whether the
+// content hashes are known.
 struct IEmuleTaskStatusDetail : ITaskStatusDetail {
   virtual HRESULT GetTotalPeerCount(ULONG* count) = 0;
   virtual HRESULT GetConnectedPeerCount(ULONG* count) = 0;

@@ -17,6 +17,7 @@ inline constexpr IID IID_IEmuleTaskExtra = tessary::platform::MakeGuid("{784D88B
 inline constexpr IID IID_IEmuleTaskExtraRequestIsPartHashValidCallback =
     tessary::platform::MakeGuid("{87709791-7BD3-4CF1-B7CA-388CE501FB30}");
 
+// RequestIsPartHashValidAsync's answer.
 struct IEmuleTaskExtraRequestIsPartHashValidCallback : IUnknown {
   virtual HRESULT Complete(IEmuleTaskExtra* extra, HRESULT result, ULONG cookie) = 0;
 

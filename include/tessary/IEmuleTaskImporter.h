@@ -15,6 +15,7 @@ inline constexpr IID IID_IEmuleTaskImporterImportCallback =
 inline constexpr IID IID_IEmuleTaskImporterRequestResultCallback =
     tessary::platform::MakeGuid("{1EE2F5CF-DC7A-48AE-A0A2-8ADEAD9AFAB7}");
 
+// The answers of ImportAsync: Complete once, with the import's result.
 struct IEmuleTaskImporterImportCallback : IUnknown {
   // The import read the link: called once, before Complete, on success only.
   virtual HRESULT Progressed(IEmuleTaskImporter* importer, ULONG cookie) = 0;
@@ -24,6 +25,7 @@ struct IEmuleTaskImporterImportCallback : IUnknown {
   ~IEmuleTaskImporterImportCallback() = default;
 };
 
+// RequestResultAsync's answer: the current result code.
 struct IEmuleTaskImporterRequestResultCallback : IUnknown {
   virtual HRESULT Complete(IEmuleTaskImporter* importer, HRESULT result, ULONG cookie) = 0;
 

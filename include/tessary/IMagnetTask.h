@@ -22,6 +22,7 @@ struct IMagnetTask : ITask {
   ~IMagnetTask() = default;
 };
 
+// Peers and trackers known and in use while the torrent is fetched.
 struct IMagnetTaskStatusDetail : ITaskStatusDetail {
   virtual HRESULT GetTotalResourceCount(ULONG* count) = 0;
   virtual HRESULT GetUsingResourceCount(ULONG* count) = 0;

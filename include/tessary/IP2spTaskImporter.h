@@ -13,6 +13,7 @@ struct IP2spTaskImporterResult;
 inline constexpr IID IID_IP2spTaskImporterRequestResultCallback =
     tessary::platform::MakeGuid("{E0913A3E-15E7-4E9E-B563-44775F4C893A}");
 
+// RequestResultAsync's answer: S_OK or E_FAIL.
 struct IP2spTaskImporterRequestResultCallback : IUnknown {
   virtual HRESULT Complete(IP2spTaskImporter* importer, HRESULT result, ULONG cookie) = 0;
 

@@ -17,12 +17,17 @@ inline constexpr IID IID_IP2spTaskStatusDetail3 =
     tessary::platform::MakeGuid("{DDF95DF8-62B0-4838-9432-8C0451C0387F}");
 
 struct IP2spTaskStatusDetail : ITaskStatusDetail {
+  // Whether the origin server is used, and whether it serves ranges (so a
+  // stop can be continued).
   virtual HRESULT IsOriginResourceUsed() = 0;
   virtual HRESULT IsOriginResourceSupportRange() = 0;
+  // The engine's resource counts of its last poll: in use, added by the
+  // host, known, servers.
   virtual HRESULT GetUsingResourceCount(ULONG* count) = 0;
   virtual HRESULT GetAdditionalResourceCount(ULONG* count) = 0;
   virtual HRESULT GetTotalResourceCount(ULONG* count) = 0;
   virtual HRESULT GetServerResourceCount(ULONG* count) = 0;
+  // Whether the content hashes are known (IP2spTask::GetCid, GetGcid).
   virtual HRESULT IsCidReceived() = 0;
   virtual HRESULT IsGcidReceived() = 0;
 
@@ -31,6 +36,7 @@ struct IP2spTaskStatusDetail : ITaskStatusDetail {
 };
 
 struct IP2spTaskStatusDetail2 : IUnknown {
+  // The engine's resource exception flags of its last poll.
   virtual HRESULT GetResourceException(ULONG* value) = 0;
 
  protected:

@@ -11,6 +11,7 @@
 inline constexpr IID IID_IResTypeFlow = tessary::platform::MakeGuid("{80D468E3-9045-4444-AA9B-E5EF41F7CD33}");
 inline constexpr IID IID_IResOriginFlow = tessary::platform::MakeGuid("{CA448681-3C8C-4B1F-833D-32400AC15205}");
 
+// The bytes received from one origin of a resource type.
 struct IResOriginFlow : IUnknown {
   virtual HRESULT GetOrigin(ULONG* origin) = 0;
   virtual HRESULT GetFlowSize(ULONGLONG* bytes) = 0;
@@ -19,6 +20,7 @@ struct IResOriginFlow : IUnknown {
   ~IResOriginFlow() = default;
 };
 
+// The bytes received through one resource type, and the origins within it.
 struct IResTypeFlow : IUnknown {
   virtual HRESULT GetResourceType(ULONG* type) = 0;
   virtual HRESULT GetOriginCount(ULONG* count) = 0;

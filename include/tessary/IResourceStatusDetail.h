@@ -14,6 +14,8 @@
 inline constexpr IID IID_IResourceStatusDetail =
     tessary::platform::MakeGuid("{E40731C7-D93C-4E51-A2FA-08A56F1ED4BD}");
 
+// The resource's type, status, id, bytes received, connections, the id it
+// redirects to, its last error and the tick of its last change.
 struct IResourceStatusDetail : IUnknown {
   virtual HRESULT GetResourceType(LONG* type) = 0;
   virtual HRESULT GetStatus(LONG* status) = 0;

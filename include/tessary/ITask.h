@@ -96,6 +96,7 @@ struct ITask5 : IUnknown {
   ~ITask5() = default;
 };
 
+// See ITask5.
 struct ITask6 : IUnknown {
   virtual HRESULT DiscardDCDN2Resources() = 0;
 
@@ -103,6 +104,7 @@ struct ITask6 : IUnknown {
   ~ITask6() = default;
 };
 
+// See ITask5.
 struct ITask7 : IUnknown {
   virtual HRESULT EnableFreeDcdn(LONG filePosition) = 0;
   virtual HRESULT DisableFreeDcdn(LONG filePosition) = 0;
@@ -113,6 +115,7 @@ struct ITask7 : IUnknown {
   ~ITask7() = default;
 };
 
+// See ITask5.
 struct ITask8 : IUnknown {
   virtual HRESULT QueryDCDN2WithProductTypeAndToken(LONG productType, const char* text, LONG length,
                                                     const char* token, LONG tokenLength) = 0;
@@ -121,6 +124,7 @@ struct ITask8 : IUnknown {
   ~ITask8() = default;
 };
 
+// See ITask5.
 struct ITask9 : IUnknown {
   virtual HRESULT QueryDCDN2WithSessionIDAndVerifyInfo(LONG productType, const char* first, LONG firstLength,
                                                        const char* second, LONG secondLength, const char* third,

@@ -96,8 +96,9 @@ struct ITaskMgr : IUnknown {
   // KRN_E_NOT_INITIALIZED before the kernel started.
   virtual HRESULT CreateP2spTask(BSTR url, BSTR referenceUrl, BSTR savePath, BSTR name, BSTR description,
                                  ULONG urlCodePage, ULONG referenceUrlCodePage, IP2spTask** task) = 0;
-  // A P2sp task that fetches only what names the file until the host
-  // confirms it (IP2spTask::ConfirmPreDownload).
+  // A P2sp task in pre-download mode: its name and folder come later, it is
+  // held by CVT_PreDownload views only and reports TS_PreDownloading while
+  // it runs.
   virtual HRESULT CreatePreDownloadP2spTask(BSTR url, BSTR referenceUrl, ULONG urlCodePage,
                                             ULONG referenceUrlCodePage, IP2spTask** task) = 0;
   // A P2sp task that continues the unfinished download an importer found
@@ -147,7 +148,8 @@ struct ITaskMgr : IUnknown {
   // link.
   virtual HRESULT FindTaskAsync(ULONG kind, const BYTE** keys, ULONG keyCount, ETaskClassFilter classFilter,
                                 ITaskMgrBatchFindTaskCallback* callback, ULONG cookie) = 0;
-  // The record of a known task; E_FAIL for an id the manager does not know.
+  // The record of a known task; E_FAIL for an id the manager does not know,
+  // E_ACCESSDENIED for a task of a closed private category (ICategory.h).
   virtual HRESULT GetTaskFromId(ULONGLONG taskId, ITaskBasic** task) = 0;
   // How many main and full objects are alive in the process.
   virtual HRESULT GetLoadedObjectCount(ULONG* mainCount, ULONG* fullCount) = 0;

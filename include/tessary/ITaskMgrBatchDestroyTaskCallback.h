@@ -17,6 +17,7 @@ struct ITaskMgr;
 inline constexpr IID IID_ITaskMgrBatchDestroyTaskCallback =
     tessary::platform::MakeGuid("{D5A685A5-5661-4778-9CED-256EF32ADB3C}");
 
+// The task passed is borrowed for the call.
 struct ITaskMgrBatchDestroyTaskCallback : IUnknown {
   virtual HRESULT ItemDestroyed(ITaskMgr* source, ITaskBasic* task, HRESULT code, ULONG cookie) = 0;
   virtual HRESULT Complete(ITaskMgr* source, HRESULT result, ULONG cookie) = 0;

@@ -14,6 +14,7 @@ struct ITaskMgr;
 inline constexpr IID IID_ITaskMgrBatchFindTaskCallback =
     tessary::platform::MakeGuid("{6726A706-C710-4FBC-926D-DBD962F90EAF}");
 
+// The task and the key are borrowed for the call.
 struct ITaskMgrBatchFindTaskCallback : IUnknown {
   virtual HRESULT ItemFound(ITaskMgr* source, ULONG cookie, ITask* task, const BYTE* key, ULONG requestIndex) = 0;
   virtual HRESULT Complete(ITaskMgr* source, HRESULT result, ULONG cookie) = 0;

@@ -15,6 +15,7 @@ struct ITaskMgr;
 inline constexpr IID IID_ITaskMgrFindTaskFileCallback =
     tessary::platform::MakeGuid("{6A23C67B-22B7-47C6-91D7-A950EAC5FB8D}");
 
+// The task and the key are borrowed for the call.
 struct ITaskMgrFindTaskFileCallback : IUnknown {
   virtual HRESULT ItemFound(ITaskMgr* source, ULONG cookie, ITask* task, ULONG fileIndex, BSTR key,
                             ULONG requestIndex) = 0;

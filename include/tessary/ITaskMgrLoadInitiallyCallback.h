@@ -12,6 +12,7 @@ struct ITaskMgr;
 inline constexpr IID IID_ITaskMgrLoadInitiallyCallback =
     tessary::platform::MakeGuid("{55986EEE-45A4-44A4-8466-1C6BE5E4E1D3}");
 
+// The record passed is borrowed for the call.
 struct ITaskMgrLoadInitiallyCallback : IUnknown {
   virtual HRESULT ItemLoaded(ITaskMgr* source, ULONG cookie, ITaskBasic* task) = 0;
   virtual HRESULT Complete(ITaskMgr* source, HRESULT result, ULONG cookie) = 0;

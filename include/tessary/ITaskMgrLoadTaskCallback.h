@@ -12,6 +12,7 @@ struct ITaskMgr;
 
 inline constexpr IID IID_ITaskMgrLoadTaskCallback = tessary::platform::MakeGuid("{B2CE5716-E483-4552-B0DB-AFCF02D816B4}");
 
+// The main object passed is borrowed for the call.
 struct ITaskMgrLoadTaskCallback : IUnknown {
   virtual HRESULT ItemLoaded(ITaskMgr* source, ULONG cookie, ITask* task) = 0;
   virtual HRESULT Complete(ITaskMgr* source, HRESULT result, ULONG cookie) = 0;

@@ -3,7 +3,13 @@
 // The verification data of a task's file (content hashes, part hashes,
 // sizes, control values). ITaskVerifyInfo reads, ITaskVerifyInfoSetting
 // writes. Declaration order is slot order (0-2 are IUnknown; the setter's
-// slots follow the reader's).
+// slots follow the reader's). A host fills a setting
+// (ITaskFileOperator::CreateVerifyInfoSetting) and hands it to the file
+// operator, which passes the values to the engine's task as they are.
+//
+// Threads: owning thread only. Hashes are copied in and out of the caller's
+// buffers: the content ids and the AICH hash 20 bytes, the ed2k file hash
+// 16; null buffers give E_INVALIDARG. Texts are copied.
 
 #include "tessary/Bstr.h"
 #include "tessary/Unknown.h"
@@ -13,12 +19,14 @@ inline constexpr IID IID_ITaskVerifyInfoSetting =
     tessary::platform::MakeGuid("{7595D598-03D4-4758-91BD-882AADB3F60B}");
 
 struct ITaskVerifyInfo : IUnknown {
+  // The content ids and where the GCID came from.
   virtual HRESULT GetCid(BYTE* cid) = 0;
   virtual HRESULT GetGcid(BYTE* gcid) = 0;
   virtual HRESULT GetGcidSource(ULONG* source) = 0;
   // *size in: the buffer's size; out: the stored length. A buffer smaller
   // than the stored bytes gets nothing and E_OUTOFMEMORY.
   virtual HRESULT GetBcidOrPartHash(BYTE* buffer, ULONG* size) = 0;
+  // The engine's verification figures, kept as given.
   virtual HRESULT GetBlockSize(ULONG* size) = 0;
   virtual HRESULT GetFileSize(ULONGLONG* size) = 0;
   virtual HRESULT GetControlFlag(ULONG* flag) = 0;
@@ -28,6 +36,7 @@ struct ITaskVerifyInfo : IUnknown {
   virtual HRESULT GetDspiderControlFlag(BYTE* flag) = 0;
   virtual HRESULT GetFileExternName(BSTR* name) = 0;
   virtual HRESULT GetDownloadStrategy(ULONG* strategy) = 0;
+  // The ed2k file hash and the AICH hash.
   virtual HRESULT GetFileHash(BYTE* hash) = 0;
   virtual HRESULT GetAichHash(BYTE* hash) = 0;
 
@@ -35,6 +44,8 @@ struct ITaskVerifyInfo : IUnknown {
   ~ITaskVerifyInfo() = default;
 };
 
+// The setters store what they are given; the part hash keeps `length`
+// bytes.
 struct ITaskVerifyInfoSetting : ITaskVerifyInfo {
   virtual HRESULT SetCid(const BYTE* cid) = 0;
   virtual HRESULT SetGcid(const BYTE* gcid) = 0;

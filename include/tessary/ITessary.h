@@ -100,8 +100,8 @@ struct ITessary : IUnknown {
   // 3-14: life cycle.
   // Opens the task database "TaskDb.dat" in `folder` (null: the common
   // application-data folder) and starts the storage worker. S_FALSE when
-  // done already; KRN_E_DATABASE_OPEN_FAILED when the database cannot be
-  // opened or made.
+  // done already; KRN_E_FOLDER_IN_USE when another kernel holds the folder;
+  // KRN_E_DATABASE_OPEN_FAILED when the database cannot be opened or made.
   virtual HRESULT InitializeInitially(const WCHAR* folder) = 0;
   // Loads the settings and starts the engine and the category manager;
   // `flags` are the kStartFlag values (TessaryPropertyIds.h). The callback
@@ -112,8 +112,9 @@ struct ITessary : IUnknown {
   // S_FALSE before.
   virtual HRESULT GetInitializationInfo(int* flags) = 0;
   // Stops the tasks, waits for queued writes and the engine, and fires
-  // OnUninitializing and OnUninitialized. The kernel may be initialised
-  // again afterwards.
+  // OnUninitializing and OnUninitialized. KRN_E_CHANGES_NOT_STORED when a
+  // change answered before could not be stored. The kernel may be
+  // initialised again afterwards.
   virtual HRESULT Uninitialize() = 0;
   // The folder of the task database.
   virtual HRESULT GetStoragePath(BSTR* path) = 0;
@@ -258,8 +259,8 @@ struct ITessary : IUnknown {
   virtual HRESULT SetDownloadChannel(int channel) = 0;
   virtual HRESULT EnableSavingCdnStrategy(BOOL enable) = 0;
   virtual HRESULT SetGlobalExtInfo(const WCHAR* text, BOOL flag) = 0;
-  // An operator that copies, moves or deletes many files in the background
-  // (IBatchFileAsyncOperator).
+  // An operator that copies (`kind` 0) or moves (1) a list of files in the
+  // background (IBatchFileAsyncOperator).
   virtual HRESULT CreateBatchFileAsyncOperator(int kind, IBatchFileAsyncOperator** op) = 0;
   virtual HRESULT SetCacheSize(int size) = 0;
   virtual HRESULT GetFilePlayInfo(const WCHAR* path, ITessaryOnGetFilePlayURL* callback, ULONG cookie) = 0;

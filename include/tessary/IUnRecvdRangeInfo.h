@@ -11,6 +11,7 @@ inline constexpr IID IID_IUnRecvdRangeInfo = tessary::platform::MakeGuid("{3A6FE
 inline constexpr IID IID_IUnRecvdRangeInfoList =
     tessary::platform::MakeGuid("{13C7E90C-EEF2-409C-BC46-ADFEA792E9CD}");
 
+// One range: its first byte and its length.
 struct IUnRecvdRangeInfo : IUnknown {
   virtual HRESULT GetBegin(ULONGLONG* begin) = 0;
   virtual HRESULT GetLength(ULONGLONG* length) = 0;

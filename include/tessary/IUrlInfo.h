@@ -15,6 +15,7 @@
 inline constexpr IID IID_IUrlInfo = tessary::platform::MakeGuid("{E4D3053A-8C8A-4679-BC56-99C68C82CB79}");
 inline constexpr IID IID_IUrlInfoSetting = tessary::platform::MakeGuid("{89D5AA54-8CE8-4BA7-9C43-3F2CAA028A4D}");
 
+// The parts of the URL, and the code page its bytes beyond ASCII are in.
 struct IUrlInfo : IUnknown {
   virtual HRESULT GetSchema(BSTR* value) = 0;
   virtual HRESULT GetUser(BSTR* value) = 0;
@@ -28,6 +29,7 @@ struct IUrlInfo : IUnknown {
   ~IUrlInfo() = default;
 };
 
+// Each setter replaces one part.
 struct IUrlInfoSetting : IUrlInfo {
   virtual HRESULT SetSchema(const WCHAR* value) = 0;
   virtual HRESULT SetUser(const WCHAR* value) = 0;

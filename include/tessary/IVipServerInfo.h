@@ -12,7 +12,12 @@ inline constexpr IID IID_IVipServerInfo = tessary::platform::MakeGuid("{995251E2
 inline constexpr IID IID_IVipServerInfoSetting =
     tessary::platform::MakeGuid("{4616832D-A818-4359-8ED8-8CDAC2386332}");
 
+// A host fills a setting (IVipTaskFileOperator::CreateVipServerInfoSetting)
+// and adds it to a file operator; the mask says which fields it carries.
+// Owning thread only; the getters hand out new BSTRs (out pointers must
+// point to null), the setters copy the text.
 struct IVipServerInfo : IUnknown {
+  // Which fields are set: one bit per field, in the getters' order.
   virtual HRESULT GetFieldMask(ULONG* mask) = 0;
   virtual HRESULT GetUrl(BSTR* url) = 0;
   virtual HRESULT GetReferenceUrl(BSTR* url) = 0;

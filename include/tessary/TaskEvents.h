@@ -2,7 +2,11 @@
 // The sink interfaces of the task world: the task manager, every task object and
 // the per-type objects. A client offers one sink to the task manager, which
 // attaches it to each of its sixteen firers that the sink answers. Sinks are
-// called on the owning thread; their results are ignored.
+// called on the owning thread; their results are ignored. The objects and
+// arrays passed are borrowed for the call (a sink that keeps one AddRefs
+// it). An ...ing event comes before the change, an ...ed event after;
+// change masks name the figures that changed in the status detail's or the
+// channel info's getter order, bit 0 first.
 
 #include "tessary/Unknown.h"
 
@@ -41,9 +45,11 @@ inline constexpr IID IID_IGroupTaskEvent = tessary::platform::MakeGuid("{64F0227
 inline constexpr IID IID_IMagnetTaskStatusDetailEvent = tessary::platform::MakeGuid("{0D4411DF-FDEC-4A50-9812-37AD27380A5B}");
 
 struct ITaskMgrEvent : IUnknown {
+  // The kernel started or stops the manager.
   virtual HRESULT OnInitialized(ITaskMgr* source) = 0;
   virtual HRESULT OnUninitializing(ITaskMgr* source) = 0;
   virtual HRESULT OnUninitialized(ITaskMgr* source) = 0;
+  // A task was created (before its Commit), or is being destroyed.
   virtual HRESULT OnTaskCreated(ITaskMgr* source, ITaskBasic* task) = 0;
   virtual HRESULT OnTaskDestroying(ITaskMgr* source, ITaskBasic* task) = 0;
   virtual HRESULT OnTaskDestroyed(ITaskMgr* source, ITaskBasic* task) = 0;
@@ -53,11 +59,15 @@ struct ITaskMgrEvent : IUnknown {
 };
 
 struct ITaskBasicEvent : IUnknown {
+  // The record was made, reset for a new download (ReDownload), or is torn
+  // down.
   virtual HRESULT OnInitialized(ITaskBasic* task) = 0;
   virtual HRESULT OnReInitialized(ITaskBasic* task) = 0;
   virtual HRESULT OnUninitializing(ITaskBasic* task) = 0;
   virtual HRESULT OnUninitialized(ITaskBasic* task) = 0;
+  // GetStatus answers the new ETaskStatus; `previousStatus` is the old one.
   virtual HRESULT OnStatusChanged(ITaskBasic* task, LONG previousStatus) = 0;
+  // One of the record's flags or its category changed.
   virtual HRESULT OnInRecycleStateChanged(ITaskBasic* task) = 0;
   virtual HRESULT OnCategoryChanged(ITaskBasic* task) = 0;
   virtual HRESULT OnUserReadChanged(ITaskBasic* task) = 0;
@@ -69,20 +79,26 @@ struct ITaskBasicEvent : IUnknown {
 };
 
 struct ITaskEvent : IUnknown {
+  // A setting of the main object changed; `propertyId` of
+  // OnExtraPropertyChanged is a TaskExtraPropertyCode.
   virtual HRESULT OnSavePathChanged(ITask* task) = 0;
   virtual HRESULT OnNameChanged(ITask* task) = 0;
   virtual HRESULT OnDescriptionChanged(ITask* task) = 0;
   virtual HRESULT OnExtraPropertyChanged(ITask* task, LONG propertyId) = 0;
   virtual HRESULT OnCacheLockLevelChanged(ITask* task) = 0;
+  // The task is about to start or stop in the engine.
   virtual HRESULT OnPreStarted(ITask* task) = 0;
   virtual HRESULT OnPreStopped(ITask* task) = 0;
+  // The main object was loaded.
   virtual HRESULT OnLoaded(ITask* task) = 0;
+  // ITask::SetAdditionalFlag changed flag `flag`.
   virtual HRESULT OnAdditionFlagChanged(ITask* task, LONG flag) = 0;
 
  protected:
   ~ITaskEvent() = default;
 };
 
+// The live figures of a task changed (every poll that changed one).
 struct ITaskStatusDetailEvent : IUnknown {
   virtual HRESULT OnStatusDetailChanged(ITaskStatusDetail* detail, LONG changeMask) = 0;
 
@@ -90,6 +106,7 @@ struct ITaskStatusDetailEvent : IUnknown {
   ~ITaskStatusDetailEvent() = default;
 };
 
+// A full object was loaded.
 struct ITaskExtraEvent : IUnknown {
   virtual HRESULT OnLoaded(ITaskExtra* extra) = 0;
 
@@ -97,6 +114,7 @@ struct ITaskExtraEvent : IUnknown {
   ~ITaskExtraEvent() = default;
 };
 
+// A tracked channel info's figures changed.
 struct ITaskChannelInfoEvent : IUnknown {
   virtual HRESULT OnChannelInfoChanged(ITaskChannelInfo* channelInfo, LONG changeMask) = 0;
 
@@ -104,6 +122,7 @@ struct ITaskChannelInfoEvent : IUnknown {
   ~ITaskChannelInfoEvent() = default;
 };
 
+// What the engine reports of one file of a task.
 struct ITaskFileOperatorEvent : IUnknown {
   virtual HRESULT OnHeadFirstStatusChanged(ITaskFileOperator* fileOperator) = 0;
   virtual HRESULT OnResourceStatusDetailChanged(ITaskFileOperator* fileOperator, LONG value) = 0;
@@ -113,6 +132,8 @@ struct ITaskFileOperatorEvent : IUnknown {
   ~ITaskFileOperatorEvent() = default;
 };
 
+// The P2sp task's URL changed, or one of its extra settings
+// (P2spExtraPropertyId).
 struct IP2spTaskEvent : IUnknown {
   virtual HRESULT OnUrlChanged(IP2spTask* task) = 0;
   virtual HRESULT OnExtraPropertyChanged(IP2spTask* task, ULONG propertyId) = 0;
@@ -121,6 +142,7 @@ struct IP2spTaskEvent : IUnknown {
   ~IP2spTaskEvent() = default;
 };
 
+// The figures of a P2sp task changed; the mask bits follow IP2spTaskStatusDetail.
 struct IP2spTaskStatusDetailEvent : IUnknown {
   virtual HRESULT OnStatusDetailChanged(IP2spTaskStatusDetail* detail, LONG changeMask) = 0;
 
@@ -128,6 +150,10 @@ struct IP2spTaskStatusDetailEvent : IUnknown {
   ~IP2spTaskStatusDetailEvent() = default;
 };
 
+// What changed of a Bt task: the kernel's torrent copy is made, the file
+// selection changed (the positions that became selected and deselected),
+// the tracker list, the tracked files, a setting, a failed seeding start,
+// the display name.
 struct IBtTaskEvent : IUnknown {
   virtual HRESULT OnSeedFileCopied(IBtTask* task) = 0;
   virtual HRESULT OnDownloadFileChanged(IBtTask* task, const ULONG* selected, ULONG selectedCount, const ULONG* deselected, ULONG deselectedCount) = 0;
@@ -141,6 +167,7 @@ struct IBtTaskEvent : IUnknown {
   ~IBtTaskEvent() = default;
 };
 
+// The figures of a Bt task changed; the mask bits follow IBtTaskStatusDetail.
 struct IBtTaskStatusDetailEvent : IUnknown {
   virtual HRESULT OnStatusDetailChanged(IBtTaskStatusDetail* detail, ULONG changeMask) = 0;
 
@@ -148,6 +175,8 @@ struct IBtTaskStatusDetailEvent : IUnknown {
   ~IBtTaskStatusDetailEvent() = default;
 };
 
+// One file of a tracked Bt task changed: its selection, its P2sp transfer,
+// its status, its checked bytes, or its content ids became known.
 struct IBtFileEvent : IUnknown {
   virtual HRESULT OnDownloadChanged(IBtFile* file) = 0;
   virtual HRESULT OnP2spTransferingChanged(IBtFile* file) = 0;
@@ -159,6 +188,7 @@ struct IBtFileEvent : IUnknown {
   ~IBtFileEvent() = default;
 };
 
+// A setting of an Emule task's full object changed.
 struct IEmuleTaskEvent : IUnknown {
   virtual HRESULT OnExtraPropertyChanged(IEmuleTask* task, ULONG propertyId) = 0;
 
@@ -166,6 +196,7 @@ struct IEmuleTaskEvent : IUnknown {
   ~IEmuleTaskEvent() = default;
 };
 
+// The figures of an Emule task changed.
 struct IEmuleTaskStatusDetailEvent : IUnknown {
   virtual HRESULT OnStatusDetailChanged(IEmuleTaskStatusDetail* detail, ULONG changeMask) = 0;
 
@@ -173,6 +204,8 @@ struct IEmuleTaskStatusDetailEvent : IUnknown {
   ~IEmuleTaskStatusDetailEvent() = default;
 };
 
+// The sub-tasks of a group came, went or moved (`reason` as for views), or
+// its download queue changed (the positions added and removed).
 struct IGroupTaskEvent : IUnknown {
   virtual HRESULT OnTaskInserted(IGroupTask* group, ITaskBasic** tasks, ULONG count) = 0;
   virtual HRESULT OnTaskRemoving(IGroupTask* group, ITaskBasic** tasks, ULONG count) = 0;
@@ -185,6 +218,7 @@ struct IGroupTaskEvent : IUnknown {
   ~IGroupTaskEvent() = default;
 };
 
+// The figures of a magnet task changed.
 struct IMagnetTaskStatusDetailEvent : IUnknown {
   virtual HRESULT OnStatusDetailChanged(IMagnetTaskStatusDetail* detail, ULONG changeMask) = 0;
 

@@ -51,6 +51,8 @@ struct ITessaryDownloadCrashEvent : IUnknown {
   ~ITessaryDownloadCrashEvent() = default;
 };
 
+// The global download speed of the channels in the mask changed
+// (ITessary::GetTaskTotalDownloadFlowRateInfo).
 struct ITessaryGlobalDownloadSpeedEvent : IUnknown {
   virtual HRESULT OnGlobalDownloadSpeedChanged(ITessary* source, LONG channelMask) = 0;
 
@@ -58,6 +60,7 @@ struct ITessaryGlobalDownloadSpeedEvent : IUnknown {
   ~ITessaryGlobalDownloadSpeedEvent() = default;
 };
 
+// The same for the upload speed.
 struct ITessaryGlobalUploadSpeedEvent : IUnknown {
   virtual HRESULT OnGlobalUploadSpeedChanged(ITessary* source, LONG channelMask) = 0;
 
@@ -65,6 +68,7 @@ struct ITessaryGlobalUploadSpeedEvent : IUnknown {
   ~ITessaryGlobalUploadSpeedEvent() = default;
 };
 
+// The measured download bandwidth changed (ITessary::GetBandwidth).
 struct ITessaryDownloadBandwidthEvent : IUnknown {
   virtual HRESULT OnDownloadBandwidthChanged(ITessary* source) = 0;
 
@@ -72,6 +76,7 @@ struct ITessaryDownloadBandwidthEvent : IUnknown {
   ~ITessaryDownloadBandwidthEvent() = default;
 };
 
+// The same for the upload bandwidth.
 struct ITessaryUploadBandwidthEvent : IUnknown {
   virtual HRESULT OnUploadBandwidthChanged(ITessary* source) = 0;
 
@@ -79,6 +84,7 @@ struct ITessaryUploadBandwidthEvent : IUnknown {
   ~ITessaryUploadBandwidthEvent() = default;
 };
 
+// The flow figures of the channels in the mask changed.
 struct ITessaryFlowRateEvent : IUnknown {
   virtual HRESULT OnFlowRateChanged(ITessary* source, LONG changeMask) = 0;
 
@@ -86,6 +92,7 @@ struct ITessaryFlowRateEvent : IUnknown {
   ~ITessaryFlowRateEvent() = default;
 };
 
+// The bandwidth figures in the mask changed.
 struct ITessaryBandwidthEvent : IUnknown {
   virtual HRESULT OnChanged(ITessary* source, LONG changeMask) = 0;
 
@@ -93,6 +100,8 @@ struct ITessaryBandwidthEvent : IUnknown {
   ~ITessaryBandwidthEvent() = default;
 };
 
+// An error flag changed; `value` is the new flag. Sinks can be attached,
+// but this kernel has no source of the flag and never fires it.
 struct ITessaryZuzezoduDavErrorEvent : IUnknown {
   virtual HRESULT OnErrorFlagChanged(ITessary* source, LONG value) = 0;
 

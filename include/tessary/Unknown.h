@@ -26,6 +26,10 @@
 inline constexpr IID IID_IUnknown = tessary::platform::MakeGuid("{00000000-0000-0000-C000-000000000046}");
 inline constexpr IID IID_IClassFactory = tessary::platform::MakeGuid("{00000001-0000-0000-C000-000000000046}");
 
+// QueryInterface hands out a counted pointer to the interface `iid` names
+// (E_NOINTERFACE and null when the object has none); AddRef and Release
+// count the references and answer the new count (for information only);
+// the last Release frees the object.
 struct IUnknown {
   virtual HRESULT QueryInterface(REFIID iid, void** object) = 0;
   virtual ULONG AddRef() = 0;
@@ -35,6 +39,9 @@ struct IUnknown {
   ~IUnknown() = default;
 };
 
+// What DllGetClassObject hands out: CreateInstance makes a new object
+// (`outer` must be null: CLASS_E_NOAGGREGATION otherwise); LockServer keeps
+// the module loaded while locked.
 struct IClassFactory : IUnknown {
   virtual HRESULT CreateInstance(IUnknown* outer, REFIID iid, void** object) = 0;
   virtual HRESULT LockServer(BOOL lock) = 0;
