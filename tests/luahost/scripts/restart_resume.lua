@@ -11,18 +11,8 @@ local T = _G["Ombrel.Tessary.Tessary"]
 local S_OK, KRN_E_TASK_COMPLETED = 0, -2080374732
 local TS_STOPPED, TS_SUCCEEDED, TS_SEEDING = 7, 8, 10
 
-local function write(path, bytes)
-  local file = assert(io.open(path, "wb"))
-  file:write(bytes)
-  file:close()
-end
-local function read(path)
-  local file = io.open(path, "rb")
-  if not file then return nil end
-  local bytes = file:read("*a")
-  file:close()
-  return bytes
-end
+local files = dofile(here .. "/support/files.lua")
+local write, read = files.write, files.read
 -- Bytes that differ from place to place, so a misplaced part shows.
 local function pattern(size, seed)
   local parts = {}
