@@ -16,12 +16,18 @@
 // child's tasks fall to the root, in memory and in TaskBase.CategoryId.
 //
 // A category with a user name is private: it and everything below it open
-// only for that user with the stored account password (CCategoryMgr).
+// only for that user with the stored account password (CCategoryMgr). For
+// anyone else a closed child keeps its place among the children, so indexes
+// do not shift with the login: GetChild, DestroyChild and MoveChild answer
+// E_ACCESSDENIED for it, while GetChildCount, HasTask and the task lists
+// leave it out. A host walks the children with EnumChild, or with GetChild
+// until GEN_E_NOT_FOUND.
 //
 // Threads: owning thread only.
 
 #include <cstdint>
 #include <deque>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -184,7 +190,9 @@ class CCategory : public tessary::platform::ObjectRoot, public ICategory {
   std::u16string defaultPath_;
   std::u16string iconPath_;
   std::u16string userName_;
-  std::u16string password_;
+  // Nothing while the stored password does not unprotect (the user's key
+  // lost): it then matches no password at all.
+  std::optional<std::u16string> password_ = std::u16string();
   std::vector<uint8_t> accountPassword_;
   std::vector<uint8_t> passwordV2_;
   // Its views and schedule strategy; it reaches the manager until TearDown.

@@ -70,9 +70,12 @@ class CTaskMgr : public tessary::platform::ObjectRoot,
   uint64_t NewTimeStamp();
   uint64_t TimeStampFromTime(uint64_t seconds);
 
-  // Whether `name` is, character for character, one of the current user's
-  // names (user name, alternative name, user id); false for a null name.
-  bool IsCurrentUserName(const std::u16string& name) const;
+  // Whether the current user may open `task` (CCategoryMgr::CanOpenTask);
+  // every task while there is no category manager. The entries that hand
+  // tasks to a host leave the others out (EnumTask, the start-up load, the
+  // finds) or answer E_ACCESSDENIED for them (GetTaskFromId, LoadTaskAsync,
+  // DestroyTaskAsync).
+  bool CanOpenTask(const CTaskCacheItem& task) const;
 
   // A task changed in the ways `mask` names: the category views of a
   // top-level task hear it, once the category manager is up.

@@ -8,7 +8,7 @@ std::optional<std::u16string> CCategoryPasswordCodec::Protect(const std::u16stri
   return CProtectedTextCodec::Protect(password);
 }
 
-std::u16string CCategoryPasswordCodec::Unprotect(const std::u16string& stored) {
+std::optional<std::u16string> CCategoryPasswordCodec::Unprotect(const std::u16string& stored) {
   return CProtectedTextCodec::Unprotect(stored);
 }
 

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "foundation/util/HexText.h"
+#include "platform/log/DiagnosticLog.h"
 #include "platform/protect/DataProtection.h"
 
 namespace QzTessary {
@@ -27,13 +28,18 @@ std::optional<std::u16string> CProtectedTextCodec::Protect(const std::u16string&
   return kPrefix + tessary::BytesToHexString(blob->data(), blob->size());
 }
 
-std::u16string CProtectedTextCodec::Unprotect(const std::u16string& stored) {
+std::optional<std::u16string> CProtectedTextCodec::Unprotect(const std::u16string& stored) {
   if (stored.compare(0, kPrefixLength, kPrefix) != 0) return stored;
   std::u16string_view hex = std::u16string_view(stored).substr(kPrefixLength);
   std::vector<uint8_t> blob(hex.size() / 2);
-  if (tessary::HexStringToBytes(hex.data(), hex.size(), blob.data(), blob.size()) < 0) return stored;
-  std::optional<std::vector<uint8_t>> clear = tessary::platform::UnprotectData(blob);
-  if (!clear || clear->size() % 2 != 0) return stored;
+  std::optional<std::vector<uint8_t>> clear;
+  if (tessary::HexStringToBytes(hex.data(), hex.size(), blob.data(), blob.size()) >= 0) {
+    clear = tessary::platform::UnprotectData(blob);
+  }
+  if (!clear || clear->size() % 2 != 0) {
+    tessary::platform::LogCause("a protected value does not unprotect (key lost or changed, or the value damaged)");
+    return std::nullopt;
+  }
   std::u16string text;
   for (size_t i = 0; i < clear->size(); i += 2)
     text.push_back(static_cast<char16_t>((*clear)[i] | ((*clear)[i + 1] << 8)));

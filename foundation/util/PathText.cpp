@@ -30,6 +30,13 @@ std::u16string GetFileExtension(const std::u16string& path) {
   return dot == std::u16string::npos ? std::u16string() : name.substr(dot + 1);
 }
 
+std::u16string NumberedFileName(const std::u16string& name, unsigned number) {
+  std::u16string numbered = GetFileTitle(name) + u"(";
+  for (char digit : std::to_string(number)) numbered += static_cast<char16_t>(digit);
+  numbered += u")";
+  return name.find(u'.') == std::u16string::npos ? numbered : numbered + u"." + GetFileExtension(name);
+}
+
 std::u16string GetDirectoryPart(const std::u16string& path) {
   if (path.empty()) return {};
   const size_t separator = LastSeparator(path);

@@ -19,6 +19,9 @@ std::u16string GetFileNameFromPath(const std::u16string& path);
 std::u16string GetFileTitle(const std::u16string& path);
 // The text after the last '.' of the file name, without the dot.
 std::u16string GetFileExtension(const std::u16string& path);
+// The name as the system numbers copies: title + "(n)" + "." + extension
+// ("notes(2).txt"), title + "(n)" for a name without an extension.
+std::u16string NumberedFileName(const std::u16string& name, unsigned number);
 // Up to and including the last separator; empty with last error 20100001
 // when there is none.
 std::u16string GetDirectoryPart(const std::u16string& path);

@@ -63,18 +63,28 @@ int IndexMethod(lua_State* L) {
   return 1;
 }
 
+// A script reaches every metamethod through debug.getmetatable and may call
+// it with any value: each checks its receiver as the methods do.
 int ToStringMethod(lua_State* L) {
-  void* const* block = static_cast<void* const*>(lua_touserdata(L, 1));
-  lua_pushfstring(L, "%s: %p", lua_tostring(L, lua_upvalueindex(1)), block == nullptr ? nullptr : *block);
+  const char* className = lua_tostring(L, lua_upvalueindex(1));
+  if (!QZLRT_IsKindOf(L, 1, className)) return luaL_typerror(L, 1, className);
+  lua_pushfstring(L, "%s: %p", className, *static_cast<void* const*>(lua_touserdata(L, 1)));
   return 1;
 }
 
 // The __gc of a class: the collector runs protected (an error raised in a
 // finalizer would escape into whatever allocation started the collection),
 // and the block is emptied after it, so a resurrected object holds nothing.
+// A receiver of another class is reported and left alone, for the same
+// reason not raised.
 int CollectMethod(lua_State* L) {
+  if (!QZLRT_IsKindOf(L, 1, lua_tostring(L, lua_upvalueindex(2)))) {
+    Report(EnvOf(L), std::string("__gc of ") + lua_tostring(L, lua_upvalueindex(2)) +
+                         " called with an object of another class; nothing collected");
+    return 0;
+  }
   void** block = static_cast<void**>(lua_touserdata(L, 1));
-  if (block == nullptr || *block == nullptr) return 0;
+  if (*block == nullptr) return 0;
   lua_pushvalue(L, lua_upvalueindex(1));
   lua_pushvalue(L, 1);
   if (lua_pcall(L, 1, 0, 0) != 0) {
@@ -197,7 +207,11 @@ LUNARIS_API int QZLRT_RegisterGlobalObj(QZLRT_ENV* env, QZLRT_GLOBALOBJ object) 
 }
 
 LUNARIS_API int QZLRT_IsKindOf(lua_State* L, int index, const char* className) {
-  if (lua_type(L, index) != LUA_TUSERDATA || !lua_getmetatable(L, index)) return 0;
+  // A class object is a block of one pointer; a script can dress any
+  // userdata in a class's metatable through the debug library.
+  if (lua_type(L, index) != LUA_TUSERDATA || lua_objlen(L, index) != sizeof(void*) || !lua_getmetatable(L, index)) {
+    return 0;
+  }
   const int top = lua_gettop(L) - 1;
   // Only a metatable the runtime registered names a class.
   lua_getfield(L, -1, "__metatable");

@@ -25,7 +25,8 @@ using Digest = std::array<unsigned char, 32>;
 // Caps far above what an update carries, below what would eat the memory.
 constexpr tessary::platform::FileChecks kManifestChecks{.max_size = 1 << 20};
 constexpr tessary::platform::FileChecks kSignatureChecks{.max_size = 16 * 1024};
-constexpr tessary::platform::FileChecks kKeyChecks{.max_size = 64 * 1024, .trusted_owner = true};
+constexpr tessary::platform::FileChecks kKeyChecks{
+    .max_size = 64 * 1024, .trusted_owner = true, .trusted_folders = true};
 
 std::optional<std::string> ReadStagedFile(const tessary::platform::FolderStaging& staging, std::u16string_view name,
                                           const tessary::platform::FileChecks& checks) {
@@ -108,7 +109,8 @@ bool ManifestMatchesStaging(const tessary::platform::FolderStaging& staging,
 bool SignatureVerifies(const std::string& manifest, const std::string& signature, const std::string& keyPath) {
   auto pem = tessary::platform::ReadCheckedFile(keyPath, kKeyChecks);
   if (!pem) {
-    tessary::platform::LogCause("the engine update key file is missing, too large, or others could change it");
+    tessary::platform::LogCause(
+        "the engine update key file is missing, too large, or others could change it or the folders it lies in");
     return false;
   }
   if (signature.empty()) return false;

@@ -1,5 +1,7 @@
 #include "platform/file/CheckedFileRead.h"
 
+#include "platform/file/SharedFolder.h"
+
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -11,7 +13,23 @@ bool IsOwnedByUserOrRoot(unsigned owner, unsigned mode) {
   return (owner == geteuid() || owner == 0) && (mode & (S_IWGRP | S_IWOTH)) == 0;
 }
 
+namespace {
+
+bool FoldersTrusted(const std::string& path) {
+  std::string folder = path;
+  for (;;) {
+    const size_t slash = folder.find_last_of('/');
+    folder = slash == std::string::npos ? "." : slash == 0 ? "/" : folder.substr(0, slash);
+    struct stat status {};
+    if (stat(folder.c_str(), &status) != 0 || IsFolderOthersCanChange(status.st_uid, status.st_mode)) return false;
+    if (folder == "/" || folder == ".") return true;
+  }
+}
+
+}  // namespace
+
 std::optional<std::string> ReadCheckedFile(const std::string& path, const FileChecks& checks) {
+  if (checks.trusted_folders && !FoldersTrusted(path)) return std::nullopt;
   int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return std::nullopt;
   std::optional<std::string> content;

@@ -72,12 +72,13 @@ int GlobalSetting(const char* entry, std::string arguments) {
 // Engine-wide settings that real downloads take; only recorded in scripted mode.
 int NetworkSetting(const char* entry, std::string arguments,
                    const std::function<void(http::HttpWorker&)>& apply,
-                   const std::function<void(bt::BtSession&)>& applyTorrents = {}) {
+                   std::optional<uint32_t> torrentDownloadLimit = std::nullopt,
+                   std::optional<uint32_t> torrentUploadLimit = std::nullopt) {
   return Engine::Get().Call(entry, std::move(arguments), [&] {
     Engine& engine = Engine::Get();
     engine.AssertInBody();
     if (auto network = engine.Network()) apply(*network);
-    if (bt::BtSession* torrents = engine.Torrents(); torrents != nullptr && applyTorrents) applyTorrents(*torrents);
+    engine.SetTorrentLimits(torrentDownloadLimit, torrentUploadLimit);
     return 0;
   });
 }
@@ -139,15 +140,13 @@ BREVIX_EXPORT int QZ_UnInit(void) { return Engine::Get().UnInit(); }
 BREVIX_EXPORT int QZ_SetDownloadSpeedLimit(uint32_t limit) {
   return brevix::NetworkSetting(
       "QZ_SetDownloadSpeedLimit", Arguments(limit),
-      [limit](brevix::http::HttpWorker& network) { network.SetDownloadLimit(limit); },
-      [limit](brevix::bt::BtSession& torrents) { torrents.SetRateLimits(limit, std::nullopt); });
+      [limit](brevix::http::HttpWorker& network) { network.SetDownloadLimit(limit); }, limit);
 }
 
 BREVIX_EXPORT int QZ_SetUploadSpeedLimit(uint32_t limit) {
   // Only BitTorrent uploads.
   return brevix::NetworkSetting(
-      "QZ_SetUploadSpeedLimit", Arguments(limit), [](brevix::http::HttpWorker&) {},
-      [limit](brevix::bt::BtSession& torrents) { torrents.SetRateLimits(std::nullopt, limit); });
+      "QZ_SetUploadSpeedLimit", Arguments(limit), [](brevix::http::HttpWorker&) {}, std::nullopt, limit);
 }
 
 BREVIX_EXPORT int QZ_SetProxy(uint32_t type, const char16_t* server, uint32_t port,
@@ -212,7 +211,7 @@ BREVIX_EXPORT int QZ_CreateBTTask(const char16_t* seedPath, const char16_t* fold
   return Engine::Get().Call("QZ_CreateBTTask", Arguments(seedPath, folder, selection), [=] {
     Engine& engine = Engine::Get();
     engine.AssertInBody();
-    brevix::bt::BtSession* session = engine.Torrents();
+    brevix::bt::BtSession* session = engine.OpenTorrents();
     return engine.Create(handle, [&](int& error) {
       return brevix::MakeBtTask(Text(seedPath), Text(folder), Text(selection), session, error);
     });
@@ -224,7 +223,7 @@ BREVIX_EXPORT int QZ_CreateMagnetTask(const char16_t* link, const char16_t* torr
   return Engine::Get().Call("QZ_CreateMagnetTask", Arguments(link, torrentPath), [=] {
     Engine& engine = Engine::Get();
     engine.AssertInBody();
-    brevix::bt::BtSession* session = engine.Torrents();
+    brevix::bt::BtSession* session = engine.OpenTorrents();
     return engine.Create(handle, [&](int& error) {
       return brevix::MakeMagnetTask(Text(link), Text(torrentPath), session, error);
     });
@@ -274,7 +273,7 @@ BREVIX_EXPORT int QZ_BTStartUpload(const char16_t* seedPath, const char16_t* sav
     if (!torrent || Text(savePath).empty()) return kBrevixErrorBadArgument;
     Engine& engine = Engine::Get();
     engine.AssertInBody();
-    if (brevix::bt::BtSession* session = engine.Torrents()) {
+    if (brevix::bt::BtSession* session = engine.OpenTorrents()) {
       // The files lie below the folder the kernel names, as it downloaded
       // them there; every one is seeded that is there.
       const std::string folder = Text(savePath);

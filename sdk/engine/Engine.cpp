@@ -65,11 +65,13 @@ int Engine::Init(const char* initString, const QZInitParam* block) {
     scripted = scripted_;
   }
   // A new instance: the tasks of the one before are gone with it.
-  // Without libtorrent, Bt and magnet tasks are simulated as in scripted mode.
-  ReplaceInstance(scripted ? nullptr : std::make_shared<http::HttpWorker>(),
-                  scripted ? nullptr : bt::BtSession::Start(block->listenPort));
+  ReplaceInstance(scripted ? nullptr : std::make_shared<http::HttpWorker>(), nullptr);
   {
     tessary::platform::MutexLock guard(lock_);
+    listenPort_ = block->listenPort;
+    torrentsTried_ = false;
+    torrentDownloadLimit_.reset();
+    torrentUploadLimit_.reset();
     totalDownloaded_ = 0;
     gone_ = false;
     initialised_ = true;
@@ -124,6 +126,21 @@ int Engine::Create(uint32_t* handle, const std::function<std::unique_ptr<EngineT
 
 int Engine::Delete(uint32_t handle) {
   return tasks_.erase(handle) == 1 ? 0 : kBrevixErrorUnknownTask;
+}
+
+bt::BtSession* Engine::OpenTorrents() {
+  // Without libtorrent, Bt and magnet tasks are simulated as in scripted mode.
+  if (!scripted_ && !std::exchange(torrentsTried_, true)) {
+    torrents_ = bt::BtSession::Start(listenPort_);
+    if (torrents_) torrents_->SetRateLimits(torrentDownloadLimit_, torrentUploadLimit_);
+  }
+  return torrents_.get();
+}
+
+void Engine::SetTorrentLimits(std::optional<uint32_t> download, std::optional<uint32_t> upload) {
+  if (download) torrentDownloadLimit_ = download;
+  if (upload) torrentUploadLimit_ = upload;
+  if (torrents_) torrents_->SetRateLimits(download, upload);
 }
 
 void Engine::FillGlobalStat(QZGlobalStat& stat) const {

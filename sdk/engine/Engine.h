@@ -61,8 +61,16 @@ class Engine {
   // Where real downloads run; null in scripted mode, where nothing touches
   // the network.
   std::shared_ptr<http::HttpWorker> Network() TESSARY_REQUIRES(lock_) { return network_; }
-  // The BitTorrent session of this instance; null in scripted mode.
+  // The BitTorrent session of this instance when it is open; null in
+  // scripted mode.
   bt::BtSession* Torrents() TESSARY_REQUIRES(lock_) { return torrents_.get(); }
+  // The session, opened on the first call of an instance so that an engine
+  // without Bt or magnet tasks opens no port; null in scripted mode and when
+  // libtorrent cannot start.
+  bt::BtSession* OpenTorrents() TESSARY_REQUIRES(lock_);
+  // The engine-wide BitTorrent limits in KiB/s (a limit not given stays),
+  // kept for a session opened later.
+  void SetTorrentLimits(std::optional<uint32_t> download, std::optional<uint32_t> upload) TESSARY_REQUIRES(lock_);
 
   int64_t Control(uint32_t operation, uint32_t handle, int64_t value, const char* text, char* out,
                   uint32_t outSize);
@@ -96,6 +104,10 @@ class Engine {
   // cleared. Tasks hold it too, so it is closed, never freed, under them.
   std::shared_ptr<http::HttpWorker> network_ TESSARY_GUARDED_BY(lock_);
   std::shared_ptr<bt::BtSession> torrents_ TESSARY_GUARDED_BY(lock_);
+  uint16_t listenPort_ TESSARY_GUARDED_BY(lock_) = 0;
+  bool torrentsTried_ TESSARY_GUARDED_BY(lock_) = false;  // opened once per instance at most
+  std::optional<uint32_t> torrentDownloadLimit_ TESSARY_GUARDED_BY(lock_);
+  std::optional<uint32_t> torrentUploadLimit_ TESSARY_GUARDED_BY(lock_);
   std::map<uint32_t, std::unique_ptr<EngineTask>> tasks_ TESSARY_GUARDED_BY(lock_);
   std::set<std::array<uint8_t, 20>> uploads_ TESSARY_GUARDED_BY(lock_);
   uint64_t totalDownloaded_ TESSARY_GUARDED_BY(lock_) = 0;

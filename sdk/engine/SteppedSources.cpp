@@ -41,6 +41,24 @@ class BytesSource final : public SteppedSource {
   std::string content_;
 };
 
+class FailedSource final : public TransferSource {
+ public:
+  explicit FailedSource(uint32_t errorCode) : errorCode_(errorCode) {}
+  bool MovesOnItsOwn() const override { return true; }
+  bool Read(uint64_t, char*, size_t) override { return false; }
+  void Start(const std::vector<TaskFile>&) override {}
+  void Stop() override {}
+  TransferReport Report() override {
+    TransferReport report;
+    report.phase = TransferReport::Phase::Failed;
+    report.errorCode = errorCode_;
+    return report;
+  }
+
+ private:
+  const uint32_t errorCode_;
+};
+
 }  // namespace
 
 std::unique_ptr<TransferSource> MakeSimulatedSource() { return std::make_unique<SimulatedSource>(); }
@@ -51,6 +69,10 @@ std::unique_ptr<TransferSource> MakeFileCopySource(const std::string& path) {
 
 std::unique_ptr<TransferSource> MakeBytesSource(std::string content) {
   return std::make_unique<BytesSource>(std::move(content));
+}
+
+std::unique_ptr<TransferSource> MakeFailedSource(uint32_t errorCode) {
+  return std::make_unique<FailedSource>(errorCode);
 }
 
 }  // namespace brevix

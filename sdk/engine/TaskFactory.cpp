@@ -89,7 +89,10 @@ std::unique_ptr<EngineTask> MakeP2spTask(const std::string& url, const std::stri
     error = kBrevixErrorBadArgument;
     return nullptr;
   }
-  TaskFile file = SingleFile(savePath, fileName, kP2spDataSuffix, fetched ? 0 : kBrevixSimulatedSize);
+  // Only a scripted engine makes content up.
+  const bool madeUp = network == nullptr && source.empty();
+  const bool refused = network != nullptr && !fetched && source.empty();
+  TaskFile file = SingleFile(savePath, fileName, kP2spDataSuffix, fetched || refused ? 0 : kBrevixSimulatedSize);
   std::error_code ignored;
   if (!source.empty()) {
     // A missing source keeps the simulated size and fails at its first read.
@@ -114,8 +117,10 @@ std::unique_ptr<EngineTask> MakeP2spTask(const std::string& url, const std::stri
       request.knownSize = morvale::ParseDecimal((*earlier)[std::string(kKeySize)]).value_or(0);
     }
     content = std::make_unique<http::HttpSource>(network, std::move(request), nameFromServer);
+  } else if (refused) {
+    content = MakeFailedSource(kBrevixFailureUnknownScheme);
   } else {
-    content = source.empty() ? MakeSimulatedSource() : MakeFileCopySource(source);
+    content = madeUp ? MakeSimulatedSource() : MakeFileCopySource(source);
   }
   auto task = std::make_unique<EngineTask>(EngineTask::Channel::Origin, fileName,
                                            std::vector<TaskFile>{file}, std::move(content));

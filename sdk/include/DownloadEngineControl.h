@@ -53,7 +53,7 @@ inline constexpr uint64_t kBrevixAutonomousBytesPerTick = 256 * 1024;
 inline constexpr uint32_t kBrevixAutonomousTickMs = 100;
 
 // The size of a download that the engine does not make for real (a URL in
-// scripted mode or of a scheme it does not fetch, a torrent file it cannot
+// scripted mode, a torrent file it cannot
 // parse, a magnet link without "xl").
 inline constexpr uint64_t kBrevixSimulatedSize = 1024 * 1024;
 
@@ -72,3 +72,4 @@ inline constexpr uint32_t kBrevixFailureStalled = 1002;    // no connection in t
 inline constexpr uint32_t kBrevixFailureTls = 1003;        // no TLS connection, or its peer not verified
 inline constexpr uint32_t kBrevixFailureRedirects = 1004;  // more redirects than allowed, or to a scheme not fetched
 inline constexpr uint32_t kBrevixFailureTransfer = 1005;   // the connection broke, or the answer made no sense
+inline constexpr uint32_t kBrevixFailureUnknownScheme = 1006;  // a URL of no scheme the engine downloads

@@ -19,7 +19,7 @@ BOOL CDestroySingleFileTaskProcessor::OnQueryRow(int32_t statementId, const QzGl
 }
 
 void CDestroySingleFileTaskProcessor::RemoveFiles(ETaskFileDeleteOperation operation) {
-  if (operation == TFDO_Keep) return;
+  if (operation == TFDO_Keep || MadeNoFiles()) return;
   const std::optional<std::u16string> folder = SafeSaveFolder();
   const std::optional<std::u16string> path = folder ? JoinSafely(*folder, GetName()) : std::nullopt;
   if (!path) {

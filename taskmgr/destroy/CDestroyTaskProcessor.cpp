@@ -43,6 +43,7 @@ BOOL CDestroyTaskProcessor::LoadSavePathAndName() {
   if (main == nullptr) return FALSE;
   savePath_ = main->GetMainData().SavePath;
   name_ = main->GetMainData().Name;
+  filesCreated_ = (main->GetMainData().Flags & TaskMainData::kFileCreated) != 0;
   return TRUE;
 }
 
@@ -81,6 +82,7 @@ void CDestroyTaskProcessor::DetachFromTaskMgr(CTaskMgr* taskMgr) {
     for (CTaskBasic* subTask : CollectSubTasks(*taskMgr, task)) subTask->SetOwnerSilently(nullptr);
   }
   taskMgr->GetTaskCache().RemoveTask(task);
+  task->MarkDestroyed();
   taskMgr->GetTaskBasicEventFirer().FireUninitialized(task);
   taskMgr->GetFirers().taskMgr.FireTaskDestroyed(static_cast<ITaskMgr*>(taskMgr), task);
 }

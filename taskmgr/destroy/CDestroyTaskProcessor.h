@@ -50,7 +50,8 @@ class CDestroyTaskProcessor {
   // TRUE until RemoveFiles found a counted file it could not remove.
   BOOL GetRemoveResult() const { return removed_; }
   // Takes the task out of the task manager: its category's views, the
-  // engine, the cache, then OnUninitialized and OnTaskDestroyed.
+  // engine, the cache, the destroyed mark, then OnUninitialized and
+  // OnTaskDestroyed.
   void DetachFromTaskMgr(CTaskMgr* taskMgr);
 
   CTaskBasic* GetTask() const { return task_.Get(); }
@@ -58,6 +59,9 @@ class CDestroyTaskProcessor {
   uint32_t GetStatus() const { return status_; }
   const std::u16string& GetSavePath() const { return savePath_; }
   const std::u16string& GetName() const { return name_; }
+  // True when the loaded task says it never created its files: whatever
+  // lies under its names is another's.
+  bool MadeNoFiles() const { return filesCreated_ == false; }
 
  protected:
   // The base reading of the path statements: SavePath at `column`, Name at
@@ -80,6 +84,7 @@ class CDestroyTaskProcessor {
   // Written by the thread that holds the remover.
   std::u16string savePath_;
   std::u16string name_;
+  std::optional<bool> filesCreated_;  // known from a loaded task only
   BOOL removed_ = TRUE;
 };
 

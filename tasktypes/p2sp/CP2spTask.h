@@ -164,6 +164,9 @@ class CP2spTask final : public CSingleFileTaskT<IP2spTask>, public IP2spTask2, p
     std::u16string name = {};
     std::u16string description = {};
     bool fileNameFixed = false;
+    // A name another task's file or a task in memory holds gives way to a
+    // numbered one (FreeTaskFileName).
+    bool avoidTakenName = false;
   };
   static HRESULT Build(CTaskMgr* taskMgr, const P2spTaskHooks* hooks, const BuildArguments& arguments,
                        tessary::platform::ComPtr<CP2spTask>& task);

@@ -4,6 +4,7 @@
 
 #include "foundation/util/FileUtil.h"
 #include "foundation/util/PathText.h"
+#include "foundation/util/TaskTempFiles.h"
 #include "foundation/vodlink/VodLink.h"
 #include "platform/file/PathGuard.h"
 #include "platform/log/DiagnosticLog.h"
@@ -11,11 +12,13 @@
 #include "task/CTaskExtra.h"
 #include "taskmgr/CTaskMgr.h"
 #include "tasktypes/AttachMainObject.h"
+#include "tasktypes/FreeTaskFileName.h"
 #include "tessary/ResultCodes.h"
 #include "platform/com/BstrHolder.h"
 #include "tasktypes/p2sp/CP2spTask.h"
 #include "tasktypes/p2sp/IP2spTaskImporterResult.h"
 #include "tasktypes/p2sp/IssueServerLink.h"
+#include "tasktypes/p2sp/P2spUrlRecord.h"
 
 namespace QzTessary {
 
@@ -45,10 +48,23 @@ HRESULT CP2spTask::CreateAndAttach(CTaskBasic* basic, CTaskMgr* taskMgr, const P
 HRESULT CP2spTask::Build(CTaskMgr* taskMgr, const P2spTaskHooks* hooks, const BuildArguments& arguments,
                          tessary::platform::ComPtr<CP2spTask>& out) {
   if (taskMgr == nullptr) return E_FAIL;
+  if (!IsTaskUrl(arguments.url, static_cast<ULONG>(arguments.urlCodePage))) {
+    tessary::platform::LogCause("a P2sp task is refused: its URL does not parse");
+    return E_INVALIDARG;
+  }
   std::u16string name = arguments.name;
   if (!name.empty()) {
     tessary::SanitizeFileName(name);
     if (!tessary::platform::IsSafeEntryName(name)) return E_INVALIDARG;
+    if (arguments.avoidTakenName && !arguments.savePath.empty()) {
+      std::optional<std::u16string> free =
+          FreeTaskFileName(*taskMgr, arguments.savePath, name, &tessary::MakeP2spTempFileNames);
+      if (!free) {
+        tessary::platform::LogCause("a P2sp task is refused: every numbered form of its name is taken");
+        return E_FAIL;
+      }
+      name = std::move(*free);
+    }
   }
   tessary::platform::ComPtr<CTaskBasic> basic;
   HRESULT result = CTaskBasic::Create(basic);
@@ -117,7 +133,8 @@ HRESULT CP2spTask::Create(CTaskMgr* taskMgr, const P2spTaskHooks* hooks, const P
                            .referenceUrlCodePage = static_cast<int32_t>(request.referenceUrlCodePage),
                            .savePath = FolderOf(request.savePath),
                            .name = TextOf(request.name),
-                           .description = TextOf(request.description)};
+                           .description = TextOf(request.description),
+                           .avoidTakenName = true};
   return Build(taskMgr, hooks, arguments, task);
 }
 

@@ -45,7 +45,10 @@ HRESULT CreateP2spHttpRequestHeaderCommand(uint64_t taskId, const std::u16string
 }
 
 P2spStoredSecret ReadP2spStoredSecret(const std::u16string& stored) {
-  return {CProtectedTextCodec::Unprotect(stored), CProtectedTextCodec::IsStoredInClear(stored)};
+  // A value that no longer unprotects is not sent at all: its protected
+  // form would go to the server as the cookie or header.
+  return {CProtectedTextCodec::Unprotect(stored).value_or(std::u16string()),
+          CProtectedTextCodec::IsStoredInClear(stored)};
 }
 
 HRESULT RewriteClearP2spSecrets(QzGlobal::CCommandMgr& commands, uint64_t taskId, const P2spStoredSecret& cookie,

@@ -34,6 +34,15 @@ bool ResolvePrivateLink(const WCHAR* text, std::u16string& url, ULONG& codePage)
   return true;
 }
 
+bool IsTaskUrl(const std::u16string& text, ULONG codePage) {
+  static constexpr std::u16string_view kLocalFile = u"file:///";
+  std::u16string url;
+  if (!ResolvePrivateLink(text.c_str(), url, codePage)) return false;
+  if (url.size() > kLocalFile.size() && url.starts_with(kLocalFile)) return true;
+  tessary::CParsedUrl parts;
+  return tessary::ParseUrlParts(url, codePage, parts) && !parts.host.empty();
+}
+
 HRESULT ParseUrlIntoRecord(const WCHAR* text, ULONG codePage, tessary::UrlInfoRecord& record) {
   std::u16string url;
   if (!ResolvePrivateLink(text, url, codePage)) return E_FAIL;

@@ -16,6 +16,11 @@ namespace QzTessary {
 // private link that does not decode.
 bool ResolvePrivateLink(const WCHAR* text, std::u16string& url, ULONG& codePage);
 
+// Whether a task may be made for the text (a private link decoded first):
+// a URL the kernel's parser splits into a scheme and a host, or a "file://"
+// URL of an absolute path.
+bool IsTaskUrl(const std::u16string& text, ULONG codePage);
+
 // S_OK when the text (a private link decoded first) is a URL of a known
 // scheme with a host; E_FAIL otherwise.
 HRESULT ParseUrlIntoRecord(const WCHAR* text, ULONG codePage, tessary::UrlInfoRecord& record);

@@ -1,15 +1,16 @@
 #pragma once
 
 // The engine's BitTorrent session: one libtorrent session per engine
-// instance, made at QZ_Init and ended at QZ_UnInit, with the torrents of the
-// Bt and magnet tasks and of the seeding the kernel asks for. Its own thread
+// instance, opened when the first Bt or magnet task (or a seeding) needs it
+// and ended at QZ_UnInit, with the torrents of the Bt and magnet tasks and of
+// the seeding the kernel asks for. Its own thread
 // reads libtorrent's alerts and polls progress, so the entries only read what
 // that thread left and never wait on the network.
 //
 // Settings: TESSARY_BT_LISTEN_INTERFACES (libtorrent's listen list, default
-// every address on the kernel's listen port, 6881 when it gives none) and
-// TESSARY_BT_PEER_DISCOVERY ("off" turns DHT, local discovery, UPnP and
-// NAT-PMP off; on by default).
+// 127.0.0.1 on the kernel's listen port, 6881 when it gives none) and
+// TESSARY_BT_PEER_DISCOVERY ("on" turns DHT, local discovery, UPnP and
+// NAT-PMP on; off by default).
 //
 // Threads: any thread; one lock guards the torrents. Transfers hold the
 // session's state, so a closed session only stops answering them.

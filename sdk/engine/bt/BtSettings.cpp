@@ -22,12 +22,12 @@ lt::settings_pack SessionSettings(uint16_t listenPort) {
   std::string interfaces = Variable("TESSARY_BT_LISTEN_INTERFACES");
   if (interfaces.empty()) {
     const std::string port = std::to_string(listenPort != 0 ? listenPort : kDefaultListenPort);
-    interfaces = "0.0.0.0:" + port + ",[::]:" + port;
+    interfaces = "127.0.0.1:" + port;
   }
   settings.set_str(lt::settings_pack::listen_interfaces, interfaces);
-  // A user expects peers found by every means; a closed network (tests) turns
-  // the ones that reach outside off.
-  const bool discovery = Variable("TESSARY_BT_PEER_DISCOVERY") != "off";
+  // Nothing announces this machine to the network unless the deployment
+  // asks for it.
+  const bool discovery = Variable("TESSARY_BT_PEER_DISCOVERY") == "on";
   settings.set_bool(lt::settings_pack::enable_dht, discovery);
   settings.set_bool(lt::settings_pack::enable_lsd, discovery);
   settings.set_bool(lt::settings_pack::enable_upnp, discovery);

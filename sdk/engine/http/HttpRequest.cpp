@@ -54,13 +54,10 @@ bool SetUpRequest(CURL* easy, const HttpRequest& request, curl_slist** headers) 
           ? std::string(kDefaultUserAgent)
           : request.settings.userAgent;
   bool set = curl_easy_setopt(easy, CURLOPT_URL, request.url.c_str()) == CURLE_OK &&
-             // Only the schemes fetched, also after a redirect: never a
-             // file:// or other local URL a server names.
+             // Only the schemes fetched: never a file:// or other local URL.
              curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https,ftp") == CURLE_OK &&
-             curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https,ftp") == CURLE_OK &&
-             curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L) == CURLE_OK &&
-             curl_easy_setopt(easy, CURLOPT_MAXREDIRS, kMaxRedirects) == CURLE_OK &&
-             curl_easy_setopt(easy, CURLOPT_AUTOREFERER, 1L) == CURLE_OK &&
+             // The run follows redirects itself (RedirectStep.h).
+             curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 0L) == CURLE_OK &&
              curl_easy_setopt(easy, CURLOPT_FAILONERROR, 1L) == CURLE_OK &&
              curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L) == CURLE_OK &&
              curl_easy_setopt(easy, CURLOPT_USERAGENT, agent.c_str()) == CURLE_OK &&
@@ -71,8 +68,6 @@ bool SetUpRequest(CURL* easy, const HttpRequest& request, curl_slist** headers) 
   if (set && !request.referer.empty() && IsHeaderSafe(request.referer)) {
     set = curl_easy_setopt(easy, CURLOPT_REFERER, request.referer.c_str()) == CURLE_OK;
   }
-  // As a header of its own rather than CURLOPT_COOKIE, so that curl leaves
-  // it out when a redirect leads to another host.
   if (set && !request.cookie.empty() && IsHeaderSafe(request.cookie)) {
     set = Add(headers, "Cookie: " + request.cookie);
   }

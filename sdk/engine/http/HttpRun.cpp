@@ -6,11 +6,13 @@
 
 #include <cerrno>
 #include <cctype>
+#include <optional>
 #include <string_view>
 
 #include "sdk/engine/http/ContentDisposition.h"
 #include "sdk/engine/http/HttpErrors.h"
 #include "sdk/engine/http/HttpResume.h"
+#include "sdk/engine/http/RedirectStep.h"
 #include "sdk/include/DownloadEngineControl.h"
 
 namespace brevix::http {
@@ -84,6 +86,10 @@ CURL* HttpRun::Begin(DownloadBudget& budget) {
 }
 
 bool HttpRun::End(CURLcode result) {
+  if (std::string target; result == CURLE_OK && RedirectTarget(target)) {
+    Close();
+    return FollowRedirect(target);
+  }
   long status = 0;
   curl_easy_getinfo(easy_, CURLINFO_RESPONSE_CODE, &status);
   if (result == CURLE_OK && !bodyStarted_ && !StartBody()) result = CURLE_WRITE_ERROR;
@@ -107,6 +113,29 @@ bool HttpRun::End(CURLcode result) {
     phase_ = TransferReport::Phase::Finished;
   }
   return false;
+}
+
+bool HttpRun::RedirectTarget(std::string& target) const {
+  long status = 0;
+  char* location = nullptr;
+  curl_easy_getinfo(easy_, CURLINFO_RESPONSE_CODE, &status);
+  curl_easy_getinfo(easy_, CURLINFO_REDIRECT_URL, &location);
+  if (status < 300 || status > 399 || location == nullptr) return false;
+  target = location;
+  return true;
+}
+
+bool HttpRun::FollowRedirect(const std::string& target) {
+  std::optional<RedirectStep> step = StepOfRedirect(request_.url, target);
+  if (++redirects_ > kMaxRedirects || !IsFetchedUrl(target) || !step) {
+    Fail(kBrevixFailureRedirects);
+    return false;
+  }
+  request_.url = target;
+  request_.referer = std::move(step->referer);
+  // Once gone, the cookie stays gone: a way back may pass a stranger.
+  if (!step->sameHost) request_.cookie.clear();
+  return true;
 }
 
 void HttpRun::Resume() {
@@ -157,6 +186,8 @@ size_t HttpRun::OnWrite(char* data, size_t size, size_t count, void* self) {
   auto* run = static_cast<HttpRun*>(self);
   const size_t length = size * count;
   if (run->cancelled_) return 0;
+  // A redirect's own body is nobody's content.
+  if (std::string target; !run->bodyStarted_ && run->RedirectTarget(target)) return length;
   if (!run->budget_->Take(length)) {
     // curl hands the same bytes again once resumed.
     run->paused_ = true;
@@ -196,12 +227,28 @@ bool HttpRun::StartBody() {
   }
   curl_off_t length = -1;
   curl_easy_getinfo(easy_, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
+  const uint64_t size = length > 0 ? start + static_cast<uint64_t>(length) : 0;
+  const std::string validator = isHttp ? ResumeValidator(etag_, lastModified_) : std::string();
+  KeepResumeKeysBeforeBody(validator, size);
   MutexLock guard(lock_);
   received_ = start;
-  size_ = length > 0 ? start + static_cast<uint64_t>(length) : 0;
-  if (isHttp) validator_ = ResumeValidator(etag_, lastModified_);
+  size_ = size;
+  validator_ = validator;
   if (nameFromServer_ && isHttp) fileName_ = ContentDispositionFileName(disposition_);
   return true;
+}
+
+void HttpRun::KeepResumeKeysBeforeBody(const std::string& validator, uint64_t size) const {
+  // The engine keeps the keys too, but only when it next looks: a restart
+  // before then would find bytes without the validator that continues them.
+  // The report shows the keys only after this returns, so the engine never
+  // writes the file at the same time.
+  const std::string configPath = dataPath_ + ".cfg";
+  std::optional<ConfigValues> config = ReadConfigFile(configPath);
+  if (!config) return;  // a task without one keeps none
+  if (!validator.empty()) (*config)[std::string(kKeyValidator)] = validator;
+  if (size != 0) (*config)[std::string(kKeySize)] = std::to_string(size);
+  WriteConfigFile(configPath, *config);
 }
 
 bool HttpRun::WriteAll(const char* data, size_t length) {

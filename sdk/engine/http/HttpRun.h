@@ -33,7 +33,8 @@ class HttpRun {
   // when either cannot be done.
   CURL* Begin(DownloadBudget& budget);
   // Worker: the handle finished with `result` and is out of the multi
-  // handle. True when the run must begin again, from the first byte.
+  // handle. True when the run must begin again: from the first byte, or at
+  // the URL a redirect names (at most kMaxRedirects, to fetched schemes only).
   bool End(CURLcode result);
   // Worker: lets go of the handle and the data file.
   void Close();
@@ -52,6 +53,14 @@ class HttpRun {
   // At the first byte of the body (or its end, for an empty one): decides
   // where the bytes go and what the answer says of the entity.
   bool StartBody();
+  // Writes the entity's validator and size into the task's configuration
+  // file ("NAME.qznq.cfg" beside "NAME.qznq") before any body byte lands.
+  void KeepResumeKeysBeforeBody(const std::string& validator, uint64_t size) const;
+  // Of the answer now arriving: where it redirects to, when it does.
+  bool RedirectTarget(std::string& target) const;
+  // Takes the request to `target`; false, with the run failed, when it may
+  // not go there.
+  bool FollowRedirect(const std::string& target);
   bool WriteAll(const char* data, size_t length);
   void Fail(uint32_t code);
 
@@ -69,6 +78,7 @@ class HttpRun {
   bool bodyStarted_ = false;
   bool startedOver_ = false;
   bool askAgain_ = false;  // the answer cannot continue the file: ask from 0
+  long redirects_ = 0;
   uint32_t ownFailure_ = 0;  // why a callback stopped the transfer
   // Of the answer now arriving (a redirect's answer comes before it).
   std::string contentRange_;

@@ -144,7 +144,8 @@ void HttpWorker::Finish(CURL* easy, CURLcode result) {
   curl_multi_remove_handle(multi, easy);
   running_.erase(found);
   if (run->End(result)) {
-    // Once more from the first byte: the server cannot serve the rest.
+    // Once more: from the first byte, as the server cannot serve the rest,
+    // or at the URL a redirect names.
     CURL* again = run->Begin(budget_);
     if (again != nullptr && curl_multi_add_handle(multi, again) == CURLM_OK) running_[again] = run;
   }

@@ -12,6 +12,7 @@
 #include "platform/message/MessageLoop.h"
 #include "taskmgr/ITaskMgrLoadInitiallyCallback.h"
 #include "tests/category/CategoryTaskFixture.h"
+#include "tests/support/LoseProtectionKey.h"
 #include "tests/taskmgr/load/LoadDbFixture.h"
 #include "tessary/ResultCodes.h"
 
@@ -183,7 +184,8 @@ TEST_F(CategoryLoadTest, StoredRowsBecomeTheTreeWithPrivateAndSkippedRows) {
   LoadRecorder recorder;
   ASSERT_EQ(LoadCategories(recorder), S_OK);
   EXPECT_EQ(MemoryShape(), (TreeShape{{kNone, {7, 3, 5}}, {7, {9}}}));
-  EXPECT_EQ(recorder.categories, (std::vector<uint32_t>{7, 3, 5, 9})) << "parents before children, chain order";
+  EXPECT_EQ(recorder.categories, (std::vector<uint32_t>{7, 5, 9}))
+      << "parents before children, chain order; nobody is logged in, so alice's category is not handed out";
   CCategory* mine = categories_->FindCategoryById(3);
   EXPECT_EQ(mine->UserNameText(), u"alice");
   EXPECT_NE(mine->Views().FindView(0, kNone), nullptr) << "a private category gets one view of type 0";
@@ -313,6 +315,25 @@ TEST_F(CategoryLoadTest, ASecondInitializeRebuildsTheTreeAndItsTasksFromStorage)
   ULONG index = kNone;
   EXPECT_EQ(all->GetTaskIndex(loose, &index), S_OK) << "a task without category is back in the manager's views";
   all->Release();
+}
+
+// A password read back as its protected form is a password anyone who
+// reads the database can type.
+TEST_F(CategoryLoadTest, APasswordUnderALostKeyMatchesNothingUntilSetAgain) {
+  const uint32_t id = Create(Root())->Id();
+  ASSERT_EQ(categories_->FindCategoryById(id)->SetPassword(u"before"), S_OK);
+  ASSERT_NO_FATAL_FAILURE(LoseProtectionKey());
+  RestartWithoutTasks();
+  ASSERT_EQ(LoadCategories(), S_OK);
+  CCategory* category = categories_->FindCategoryById(id);
+  ASSERT_NE(category, nullptr);
+  BSTR back = nullptr;
+  EXPECT_EQ(category->GetPassword(&back), E_ACCESSDENIED);
+  EXPECT_EQ(back, nullptr);
+  ASSERT_EQ(category->SetPassword(u""), S_OK);
+  ASSERT_EQ(category->GetPassword(&back), S_OK);
+  EXPECT_EQ(std::u16string(back), u"");
+  SysFreeString(back);
 }
 
 }  // namespace

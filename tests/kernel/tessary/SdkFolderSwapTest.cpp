@@ -301,6 +301,14 @@ TEST_F(SdkFolderSwapTest, AnUpdateOthersCouldChangeIsRefused) {
       {"the key file another user owns", [&] { ASSERT_EQ(chown(keyFile_.c_str(), 65534, -1), 0); }, true},
       {"the key file is far too large",
        [&] { WriteFile(keyFile_, key_.PublicPem() + std::string(1 << 20, '\n')); }},
+      {"the key file lies in a folder anyone can write",
+       [&] {
+         const fs::path open = elsewhere / "open";
+         fs::create_directories(open);
+         fs::permissions(open, fs::perms::all);
+         fs::copy_file(keyFile_, open / "update.pem");
+         setenv("TESSARY_SDK_UPDATE_KEY", (open / "update.pem").c_str(), 1);
+       }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
@@ -310,6 +318,7 @@ TEST_F(SdkFolderSwapTest, AnUpdateOthersCouldChangeIsRefused) {
     fs::create_directories(elsewhere);
     fs::remove(keyFile_);
     WriteFile(keyFile_, key_.PublicPem());
+    setenv("TESSARY_SDK_UPDATE_KEY", keyFile_.c_str(), 1);
     WriteUpdate(key_);
     c.spoil();
     EXPECT_EQ(Run(), Result::kUntrusted);

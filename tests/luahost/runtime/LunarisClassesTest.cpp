@@ -148,6 +148,26 @@ TEST_F(LunarisClassesTest, ScriptsCannotReachTheCollector) {
   EXPECT_TRUE(g_collected.empty());
 }
 
+// debug.getmetatable hands a script every metamethod; one that trusts its
+// receiver dereferences whatever block it is given.
+TEST_F(LunarisClassesTest, MetamethodsRefuseAReceiverOfAnotherClass) {
+  QZLRT_RegisterClass(env_, kChild, kChildWithGc, nullptr, 0);
+  QZLRT_RegisterClass(env_, kOther, kNoMethods, nullptr, 0);
+  int object = 0, other = 0;
+  SetGlobalObject("c", kChild, &object);
+  SetGlobalObject("o", kOther, &other);
+  EXPECT_EQ(Run("local mt = debug.getmetatable(c) "
+                "local forged = newproxy(false) debug.setmetatable(forged, mt) "
+                "for _, receiver in ipairs({o, io.stdout, newproxy(false), forged, 42}) do "
+                "  assert(not pcall(mt.__tostring, receiver)) "
+                "  assert(pcall(mt.__gc, receiver)) "
+                "end "
+                "assert(tostring(c):find('" + std::string(kChild) + "', 1, true))"),
+            0);
+  EXPECT_TRUE(g_collected.empty()) << "the collector ran on a block of another class";
+  EXPECT_FALSE(reports_.empty());
+}
+
 // An error inside a finalizer would otherwise escape into the allocation
 // that started the collection.
 TEST_F(LunarisClassesTest, CollectorErrorIsReportedAndContained) {

@@ -4,6 +4,11 @@
 // resumes from what it left on disk, and fetches a magnet link's metadata.
 // These tests never call the control entry: that would script the engine.
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <sstream>
 #include <thread>
@@ -104,6 +109,19 @@ TEST_F(BrevixTorrentTest, ResumesFromWhatAStoppedDownloadLeftOnDisk) {
   }
 }
 
+// An engine that only downloads over HTTP must open no BitTorrent port.
+TEST_F(BrevixTorrentTest, TheSessionOpensForTheFirstBtTaskOnly) {
+  QZGlobalStat stat{};
+  stat.cbSize = sizeof(stat);
+  ASSERT_EQ(BREVIX_ENTRY(engine_, QZ_QueryGlobalStat)(&stat), 0);
+  ASSERT_EQ(BREVIX_ENTRY(engine_, QZ_SetDownloadSpeedLimit)(100), 0);
+  // libtorrent binds on its own thread a little after the session is made,
+  // so absence is watched for a while.
+  EXPECT_FALSE(WaitFor([&] { return Listening(enginePort_); }, 2)) << "open after QZ_Init";
+  ASSERT_NE(CreateBt(folder_ / "download", SelectionWithoutB()), 0u);
+  EXPECT_TRUE(WaitFor([&] { return Listening(enginePort_); }));
+}
+
 TEST_F(BrevixTorrentTest, AFileThatCannotTakeItsNameFailsTheTask) {
   LocalTorrentPeer seed;
   seed.Seed(torrent_, folder_ / "src");
@@ -197,7 +215,7 @@ TEST_F(BrevixTorrentTest, ScriptingStopsTheRealTransfersAndLeavesTheirTasksAsThe
   const uint64_t received = uint64_t{Info(task).received};
   EXPECT_EQ(Info(task).state, kEngineStateDownloading);
   // Still answered after the session is gone, and still the same after
-  // more than one of the session's 250 ms polls, with the seed still there.
+  // more than one of the session's 100 ms polls, with the seed still there.
   std::this_thread::sleep_for(std::chrono::milliseconds(700));
   EXPECT_EQ(uint64_t{Info(task).received}, received);
   EXPECT_EQ(SubFiles(task).size(), static_cast<size_t>(torrent_->num_files()));

@@ -80,6 +80,26 @@ TEST_F(HttpDownloadTest, ResumesAfterAStopInTheMiddle) {
   }
 }
 
+// A restart may come before the engine next looks at the task: the validator
+// that continues the bytes is on disk before the first of them. Nothing asks
+// the engine here, so only the transfer itself can have written it.
+TEST_F(HttpDownloadTest, KeepsTheValidatorBeforeTheFirstBodyByte) {
+  const std::string body = PatternBytes(200000);
+  server_.Put("/held", Resource{.body = body, .etag = "\"v2\"", .stallAfter = 4096});
+  const uint32_t task = Create(server_.Url("/held"), "held.bin");
+  const fs::path data = folder_ / "held.bin.qznq";
+  ASSERT_EQ(BREVIX_ENTRY(engine_, QZ_StartTask)(task), 0);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  std::error_code error;
+  while (fs::file_size(data, error) < 4096 && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  ASSERT_GE(fs::file_size(data, error), 4096u) << "the held bytes arrived";
+  const std::string config = ReadFileBytes(folder_ / "held.bin.qznq.cfg");
+  EXPECT_NE(config.find("validator=\"v2\""), std::string::npos) << config;
+  EXPECT_NE(config.find("size=" + std::to_string(body.size())), std::string::npos) << config;
+  EXPECT_EQ(BREVIX_ENTRY(engine_, QZ_StopTask)(task), 0);
+}
+
 // An entity that changed since the head was fetched comes whole: its tail
 // never joins the old head. The validator shows the change, or without one
 // the size.
@@ -112,20 +132,28 @@ TEST_F(HttpDownloadTest, ChangedEntityStartsOver) {
   EXPECT_EQ(requests[2].headers.count("range"), 0u) << "asked again from the first byte";
 }
 
-TEST_F(HttpDownloadTest, FollowsARedirectWithoutTakingTheCookieToAnotherHost) {
+// Another host learns neither the cookie nor more of the URL it came from
+// than its origin: a query may hold a token.
+TEST_F(HttpDownloadTest, FollowsARedirectWithoutTakingTheCookieOrTheFullUrlToAnotherHost) {
   const std::string body = PatternBytes(5000);
-  server_.Put("/moved", Resource{.status = 302, .location = "http://localhost:" + std::to_string(server_.port()) + "/here"});
+  const std::string port = std::to_string(server_.port());
+  server_.Put("/moved?token=7", Resource{.status = 302, .location = "/again?token=8#part"});
+  server_.Put("/again?token=8", Resource{.status = 301, .location = "http://localhost:" + port + "/here"});
   server_.Put("/here", Resource{.body = body});
-  uint32_t task = Create(server_.Url("/moved"), "page.bin", u"session=42", u"http://referer.test/");
+  uint32_t task = Create(server_.Url("/moved?token=7"), "page.bin", u"session=42", u"http://referer.test/");
   ASSERT_EQ(BREVIX_ENTRY(engine_, QZ_StartTask)(task), 0);
   EXPECT_EQ(WaitForEnd(task).state, kEngineStateFinished);
-  EXPECT_TRUE(ReadFileBytes(folder_ / "page.bin") == body);
+  EXPECT_TRUE(ReadFileBytes(folder_ / "page.bin") == body) << "no redirect's body is written";
   const auto requests = server_.Requests();
-  ASSERT_EQ(requests.size(), 2u);
+  ASSERT_EQ(requests.size(), 3u);
   EXPECT_EQ(requests[0].headers.at("cookie"), "session=42");
   EXPECT_EQ(requests[0].headers.at("referer"), "http://referer.test/");
-  EXPECT_EQ(requests[1].target, "/here");
-  EXPECT_EQ(requests[1].headers.count("cookie"), 0u) << "another host gets no cookie";
+  EXPECT_EQ(requests[1].target, "/again?token=8");
+  EXPECT_EQ(requests[1].headers.at("cookie"), "session=42") << "the same host keeps the cookie";
+  EXPECT_EQ(requests[1].headers.at("referer"), server_.Url("/moved?token=7")) << "the same origin sees the URL";
+  EXPECT_EQ(requests[2].target, "/here");
+  EXPECT_EQ(requests[2].headers.count("cookie"), 0u) << "another host gets no cookie";
+  EXPECT_EQ(requests[2].headers.at("referer"), "http://127.0.0.1:" + port + "/") << "another host sees the origin";
 }
 
 // Each row is a download that cannot succeed; its failure code says why,
@@ -157,6 +185,19 @@ TEST_F(HttpDownloadTest, FailuresMapToTheEngineCodes) {
     EXPECT_FALSE(fs::exists(folder_ / (name + ".qznq.cfg")));
   }
   EXPECT_FALSE(fs::exists("/etc/passwd.qznq"));
+}
+
+// An engine that makes bytes up for what it cannot fetch reports a download
+// that never happened as a success.
+TEST_F(HttpDownloadTest, AUrlOfNoSchemeItFetchesFailsWithNothingMadeUp) {
+  for (const char* url : {"not a url", "htp:/x/y.txt", "::::", "gopher://127.0.0.1/x"}) {
+    SCOPED_TRACE(url);
+    QZTaskInfo info = Download(url, "made-up.bin");
+    EXPECT_EQ(info.state, kEngineStateFailed);
+    EXPECT_EQ(info.errorCode, kBrevixFailureUnknownScheme);
+    EXPECT_EQ(uint64_t{info.received}, 0u);
+    EXPECT_FALSE(fs::exists(folder_ / "made-up.bin"));
+  }
 }
 
 TEST_F(HttpDownloadTest, ServerNameReplacesTheOneFromTheUrlOnlyWhenSafe) {

@@ -10,7 +10,9 @@
 #include <string>
 
 #include "platform/text/Utf8.h"
+#include "foundation/storage/ProtectedTextCodec.h"
 #include "tests/foundation/storage/StorageProcessorFixture.h"
+#include "tests/support/LoseProtectionKey.h"
 
 namespace QzTessary {
 namespace {
@@ -113,6 +115,16 @@ TEST(P2spStoredSecretTest, OnlyClearValuesAreRewritten) {
   std::unique_ptr<CSetP2spTaskCookieCommand> command;
   EXPECT_EQ(CreateP2spCookieCommand(1, u"", command), S_OK);
   ASSERT_TRUE(command);
+}
+
+// A cookie read as its protected form goes to the server as "TDP:...".
+TEST(P2spStoredSecretTest, ASecretUnderALostKeyReadsEmptyAndIsNotRewritten) {
+  const std::optional<std::u16string> stored = CProtectedTextCodec::Protect(u"session=42");
+  ASSERT_TRUE(stored.has_value());
+  ASSERT_NO_FATAL_FAILURE(tessary::test::LoseProtectionKey());
+  const P2spStoredSecret secret = ReadP2spStoredSecret(*stored);
+  EXPECT_EQ(secret.value, u"");
+  EXPECT_FALSE(secret.storedInClear);
 }
 
 }  // namespace

@@ -3,6 +3,10 @@
 // pre-download answer. Every file lives in the test's own folder.
 
 #include <fstream>
+#include <vector>
+
+#include "foundation/util/TaskTempFiles.h"
+#include "platform/text/Utf8.h"
 
 #include "tests/tasktypes/p2sp/P2spTaskFixture.h"
 
@@ -16,6 +20,71 @@ class P2spTaskOperationsTest : public P2spTaskFixture {
   void Touch(const std::string& name) { std::ofstream(folder_ / name) << "data"; }
   bool Exists(const std::string& name) const { return std::filesystem::exists(folder_ / name); }
 };
+
+// A text that is no URL would become a task the engine can only fail (or,
+// scripted, make content up for).
+TEST_F(P2spTaskOperationsTest, CreateRefusesAUrlThatDoesNotParse) {
+  struct Row {
+    const char16_t* url;
+    HRESULT expected;
+  } rows[] = {
+      {u"not a url", E_INVALIDARG},
+      {u"htp:/x/y.txt", E_INVALIDARG},
+      {u"::::", E_INVALIDARG},
+      {u"http://", E_INVALIDARG},
+      {u"http://host:99999/a", E_INVALIDARG},
+      {u"file://", E_INVALIDARG},
+      {u"http://example.invalid/a.bin", S_OK},
+      {u"ftp://user@example.invalid:21/a.bin", S_OK},
+      {u"file:///tmp/a.bin", S_OK},
+      // Parsed, though of a scheme no engine fetches: the engine fails it.
+      {u"gopher://example.invalid/a.bin", S_OK},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(std::string(row.url, row.url + std::char_traits<char16_t>::length(row.url)));
+    platform::BstrHolder url(row.url), folder(Folder().c_str()), name(u"a.bin");
+    P2spCreateRequest request{.url = url.Get(), .savePath = folder.Get(), .name = name.Get()};
+    platform::ComPtr<CP2spTask> task;
+    EXPECT_EQ(CP2spTask::Create(&taskMgr_, &hooks_, request, task), row.expected);
+    EXPECT_EQ(task.Get() != nullptr, row.expected == S_OK);
+  }
+}
+
+// Two tasks under one name write into one file, and destroying either with
+// its files deletes the other's.
+TEST_F(P2spTaskOperationsTest, ANewTaskGivesWayToANameAnotherTaskOrFileHolds) {
+  auto temp = [](const std::string& name, bool configuration) {
+    std::u16string data, config;
+    tessary::MakeP2spTempFileNames(platform::Utf8ToUtf16(name), data, config);
+    return platform::Utf16ToUtf8(configuration ? config : data);
+  };
+  struct Row {
+    const char* label;
+    std::vector<std::string> planted;
+    const char16_t* asked;
+    const char16_t* given;
+  } rows[] = {
+      {"a free name stays", {}, u"free.bin", u"free.bin"},
+      {"a file of that name", {"file.bin"}, u"file.bin", u"file(1).bin"},
+      {"a temporary file", {temp("temp.bin", false)}, u"temp.bin", u"temp(1).bin"},
+      {"a configuration file", {temp("conf.bin", true)}, u"conf.bin", u"conf(1).bin"},
+      {"numbered names taken too", {"more.bin", "more(1).bin", temp("more(2).bin", false)}, u"more.bin",
+       u"more(3).bin"},
+      {"a name without an extension", {"notes"}, u"notes", u"notes(1)"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.label);
+    for (const std::string& name : row.planted) Touch(name);
+    EXPECT_EQ(NewTask(u"http://example.invalid/x", row.asked)->GetMainData().Name, row.given);
+  }
+  // A dangling link is a name taken, and so is a task's name before it made any file.
+  std::filesystem::create_symlink(folder_ / "nowhere", folder_ / "link.bin");
+  EXPECT_EQ(NewTask(u"http://example.invalid/x", u"link.bin")->GetMainData().Name, u"link(1).bin");
+  CP2spTask* first = NewTask(u"http://example.invalid/x", u"new.bin");
+  EXPECT_EQ(first->GetMainData().Name, u"new.bin");
+  taskMgr_.RegisterTask(first->CTask::GetBasic());  // as the type's creator does
+  EXPECT_EQ(NewTask(u"http://example.invalid/x", u"new.bin")->GetMainData().Name, u"new(1).bin");
+}
 
 // Guards against a rename that ignores the fixed name, lets a name climb
 // out of the folder, or answers S_OK while the name never changes.
@@ -82,8 +151,8 @@ TEST_F(P2spTaskOperationsTest, AForbiddenTaskRemovesOnlyItsOwnFiles) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.label);
     const std::string name = "f" + std::to_string(++number) + ".bin";
-    for (const std::string& file : {name, name + ".qznq", name + ".qznq.cfg"}) Touch(file);
     CP2spTask* task = NewTask(u"http://example.invalid/f.bin", platform::Utf8ToUtf16(name).c_str());
+    for (const std::string& file : {name, name + ".qznq", name + ".qznq.cfg"}) Touch(file);
     task->CTask::GetBasic()->SetStatusField(row.status);
     if (row.fileCreated) task->GetMainData().Flags |= TaskMainData::kFileCreated;
     task->RemoveDownloadedFiles();

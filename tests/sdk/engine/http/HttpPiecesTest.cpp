@@ -14,6 +14,7 @@
 #include "sdk/engine/http/HttpRun.h"
 #include "sdk/engine/http/HttpWorker.h"
 #include "sdk/engine/http/DownloadBudget.h"
+#include "sdk/engine/http/RedirectStep.h"
 #include "sdk/include/DownloadEngineControl.h"
 #include "tests/sdk/engine/LoopbackHttpServer.h"
 #include "tests/support/TestEnvironment.h"
@@ -23,6 +24,31 @@ namespace {
 
 using brevix::TransferReport;
 using namespace brevix::http;
+
+// A Referer that keeps the query or the user part across origins hands
+// another server what only the first one should see.
+TEST(RedirectStepTest, AnotherOriginSeesOnlyTheOriginAndAnotherHostNoCookie) {
+  struct Case {
+    const char* label;
+    const char* from;
+    const char* to;
+    const char* referer;
+    bool sameHost;
+  } cases[] = {
+      {"same origin", "http://u:p@a.test/x?q=1#f", "http://a.test:80/y", "http://a.test/x?q=1", true},
+      {"another port", "http://a.test/x?q=1", "http://a.test:8080/y", "http://a.test/", true},
+      {"another scheme", "http://a.test:8080/x?q=1", "https://a.test:8080/y", "http://a.test:8080/", true},
+      {"another host", "https://u:p@a.test/x?q=1", "https://b.test/y", "https://a.test/", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    std::optional<RedirectStep> step = StepOfRedirect(c.from, c.to);
+    ASSERT_TRUE(step.has_value());
+    EXPECT_EQ(step->referer, c.referer);
+    EXPECT_EQ(step->sameHost, c.sameHost);
+  }
+  EXPECT_FALSE(StepOfRedirect("http://a.test/", "::::").has_value());
+}
 
 // Joining a part at the wrong place corrupts the file; starting over never does.
 TEST(HttpResumeTest, OnlyAPartStartingAtTheFileEndIsAppended) {

@@ -1,0 +1,44 @@
+#include "tasktypes/FreeTaskFileName.h"
+
+#include "foundation/util/PathText.h"
+#include "platform/file/FileSystem.h"
+#include "task/CTask.h"
+#include "task/CTaskBasic.h"
+#include "taskmgr/CTaskMgr.h"
+
+namespace QzTessary {
+namespace {
+
+constexpr unsigned kMaxNumber = 9999;
+
+bool ClaimedOnDisk(const std::u16string& target, TempFileNamer tempNames) {
+  std::u16string data, configuration;
+  tempNames(target, data, configuration);
+  return tessary::platform::PathExists(target) || tessary::platform::PathExists(data) ||
+         tessary::platform::PathExists(configuration);
+}
+
+bool ClaimedByTask(CTaskMgr& taskMgr, const std::u16string& folder, const std::u16string& name) {
+  bool claimed = false;
+  taskMgr.GetTaskCache().ForEachTask([&](const CTaskCacheItem& item) {
+    const auto* basic = dynamic_cast<const CTaskBasic*>(&item);
+    CTask* main = basic != nullptr ? basic->GetMain() : nullptr;
+    if (main == nullptr || claimed) return;
+    const TaskMainData& data = main->GetMainData();
+    claimed = data.Name == name && data.SavePath == folder;
+  });
+  return claimed;
+}
+
+}  // namespace
+
+std::optional<std::u16string> FreeTaskFileName(CTaskMgr& taskMgr, const std::u16string& folder,
+                                               const std::u16string& name, TempFileNamer tempNames) {
+  for (unsigned number = 0; number <= kMaxNumber; ++number) {
+    std::u16string candidate = number == 0 ? name : tessary::NumberedFileName(name, number);
+    if (!ClaimedOnDisk(folder + candidate, tempNames) && !ClaimedByTask(taskMgr, folder, candidate)) return candidate;
+  }
+  return std::nullopt;
+}
+
+}  // namespace QzTessary
