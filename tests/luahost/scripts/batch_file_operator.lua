@@ -17,18 +17,8 @@ local ready
 assert(T:InitializeAsync(2, function(_, hr) ready = hr end, 0) == S_OK)
 assert(lunaris.wait(function() return ready ~= nil end, 30000) and ready == S_OK, "never initialised")
 
-local function write(path, bytes)
-  local file = assert(io.open(path, "wb"))
-  file:write(bytes)
-  file:close()
-end
-local function read(path)
-  local file = io.open(path, "rb")
-  if not file then return nil end
-  local bytes = file:read("*a")
-  file:close()
-  return bytes
-end
+local files = dofile(assert(arg[0]:match("^(.*)/[^/]*$"), "the script's folder") .. "/support/files.lua")
+local write, read = files.write, files.read
 local function pack(...) return { n = select("#", ...), ... } end
 local function newOperator()
   local hr, op = T:CreateBatchFileAsyncOperator(COPY)
