@@ -112,7 +112,9 @@ class ChurnChild {
 
   void Create() {
     BSTR url = Text(Wide("http://downloads.invalid/file" + std::to_string(++serial_) + ".bin"));
-    BSTR folder = Text(Wide((folder_ / "downloads").string()));
+    // A folder of its own: the names are the journal's revisions, and a task
+    // under a name another task holds would take a numbered one.
+    BSTR folder = Text(Wide((folder_ / "downloads" / std::to_string(serial_)).string()));
     BSTR name = Text(NameOfRevision(0));
     BSTR none = Text(u"");
     IP2spTask* task = nullptr;
