@@ -22,7 +22,7 @@ RELEASE_DIR := build/release
 DEMO_DIR := build/demo
 BENCH_DIR := build/bench
 BENCH_PROGRAMS := tessary_bench_startup tessary_bench_commit tessary_bench_tick tessary_bench_sort \
-                  tessary_bench_churn tessary_bench_crash_storm tessary_bench_speedlimit
+                  tessary_bench_churn tessary_bench_crash_storm tessary_bench_speedlimit tessary_bench_transfer
 
 .PHONY: test build deps demo bench lock-contracts tsan
 
@@ -64,6 +64,7 @@ bench: deps
 	$(BENCH_DIR)/bin/tessary_bench_churn 100000
 	$(BENCH_DIR)/bin/tessary_bench_crash_storm 100
 	$(BENCH_DIR)/bin/tessary_bench_speedlimit 6
+	$(BENCH_DIR)/bin/tessary_bench_transfer 256
 
 # The in-tree client target pulls in the kernel and its SDK/ libraries; the
 # client that runs is the one built on its own against the install.

@@ -1,26 +1,12 @@
 #include "bench/LoadedViews.h"
 
 #include "category/ICategoryMgr.h"
-#include "category/load/ICategoryMgrLoadInitiallyCallback.h"
 #include "examples/native_client/StackComObject.h"
 #include "tests/host/TaskMgrCallbacks.h"
 
 namespace tessary::bench {
 
 namespace {
-
-class CategoryLoad final : public example::StackComObject<ICategoryMgrLoadInitiallyCallback> {
- public:
-  HRESULT CategoryLoaded(ICategoryMgr*, ULONG, ICategory*) override { return S_OK; }
-  HRESULT CategoryViewLoaded(ICategoryMgr*, ULONG, ICategoryView*) override { return S_OK; }
-  HRESULT Complete(ICategoryMgr*, HRESULT hr, ULONG) override {
-    result = hr;
-    done = true;
-    return S_OK;
-  }
-  HRESULT result = E_PENDING;
-  bool done = false;
-};
 
 // Counts the Complete calls: the first comes at once, the second with the
 // sort command's result.
@@ -38,7 +24,7 @@ class SortAnswers final : public example::StackComObject<ICategoryViewSortTaskCa
 }  // namespace
 
 std::vector<ITaskBasic*> LoadCategoriesAndTasks(BenchKernel& kernel) {
-  CategoryLoad categories;
+  test::CategoryLoad categories;
   HRESULT hr = kernel.CategoryMgr()->LoadInitiallyAsync(&categories, 0);
   if (FAILED(hr)) Fail("loading the categories", hr);
   kernel.PumpUntil([&] { return categories.done; });

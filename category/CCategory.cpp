@@ -241,6 +241,7 @@ HRESULT CCategory::DestroyChild(ULONG index) {
   CCategoryMgr* manager = LiveManager();
   if (manager == nullptr) return KRN_E_OBJECT_DETACHED;
   ComPtr<CCategory> child(children_[index]);
+  if (!manager->CanOpen(*child)) return E_ACCESSDENIED;
   if (!child->children_.empty() || !child->views_.IsEmpty()) return KRN_E_CHILD_NOT_EMPTY;
   // The child's tasks would keep an owner link to a freed category: they
   // fall to the root, and their rows say so in the same savepoint.
@@ -297,6 +298,8 @@ HRESULT CCategory::InsertChild(ICategory** categories, ULONG count, ULONG index)
     HRESULT result = Post(BuildInsertChildCategoryCommand(relations));
     if (FAILED(result)) return result;
   }
+  // Under a private parent, or out from under one, their tasks change sides.
+  for (const CCategory* category : moving) manager->OnPrivacyMayHaveChanged(*category);
   manager->CategoryFirer().FireChildInserted(this, categories, count);
   return S_OK;
 }
@@ -315,7 +318,9 @@ HRESULT CCategory::GetChild(ULONG index, ICategory** child) {
 HRESULT CCategory::GetChildCount(ULONG* count) {
   owner_.DCheckCalledOnOwningThread();
   if (count == nullptr) return E_INVALIDARG;
-  *count = static_cast<ULONG>(children_.size());
+  *count = static_cast<ULONG>(std::count_if(children_.begin(), children_.end(), [&](const ComPtr<CCategory>& child) {
+    return manager_ == nullptr || manager_->CanOpen(*child);
+  }));
   return S_OK;
 }
 
@@ -337,6 +342,7 @@ HRESULT CCategory::MoveChild(const ULONG* indexes, ULONG count, ULONG target) {
   for (ULONG i = 0; i < count; ++i) {
     if (indexes[i] >= size) return GEN_E_NOT_FOUND;
     if (selected[indexes[i]]) return E_INVALIDARG;  // the block rule has no place for a child twice
+    if (manager_ != nullptr && !manager_->CanOpen(*children_[indexes[i]])) return E_ACCESSDENIED;
     selected[indexes[i]] = true;
   }
   if (target >= size) return E_FAIL;
@@ -387,6 +393,8 @@ HRESULT CCategory::InsertTask(ITaskBasic** tasks, ULONG count) {
     if (tasks[i] == nullptr) continue;
     CTaskBasic* task = TaskFromInterface(tasks[i]);
     if (!CanJoinCategory(task)) return E_INVALIDARG;
+    // Moving a closed task out of a private category would publish it.
+    if (!manager->CanOpenTask(*task)) return E_ACCESSDENIED;
     moving.emplace_back(tasks[i], task);
     links.push_back({task->GetTaskId(), id_});
   }
@@ -411,6 +419,7 @@ HRESULT CCategory::HasTask(ULONG withDescendants) {
   if (!views_.IsEmpty()) return S_OK;
   if (withDescendants == 0) return S_FALSE;
   for (const ComPtr<CCategory>& child : children_) {
+    if (manager_ != nullptr && !manager_->CanOpen(*child)) continue;
     if (child->HasTask(withDescendants) == S_OK) return S_OK;
   }
   return S_FALSE;
@@ -502,7 +511,10 @@ HRESULT CCategory::SetIconPath(const WCHAR* path) {
 }
 HRESULT CCategory::GetIconPath(BSTR* path) { return GetText(iconPath_, path); }
 HRESULT CCategory::SetUserName(const WCHAR* name) {
-  return SetText(userName_, name, CategoryColumn::kUserName, TextEvent::kNone);
+  const bool wasPrivate = IsInPrivateSubtree();
+  HRESULT result = SetText(userName_, name, CategoryColumn::kUserName, TextEvent::kNone);
+  if (SUCCEEDED(result) && IsInPrivateSubtree() != wasPrivate) manager_->OnPrivacyMayHaveChanged(*this);
+  return result;
 }
 HRESULT CCategory::GetUserName(BSTR* name) { return GetText(userName_, name); }
 

@@ -16,7 +16,12 @@
 // child's tasks fall to the root, in memory and in TaskBase.CategoryId.
 //
 // A category with a user name is private: it and everything below it open
-// only for that user with the stored account password (CCategoryMgr).
+// only for that user with the stored account password (CCategoryMgr). For
+// anyone else a closed child keeps its place among the children, so indexes
+// do not shift with the login: GetChild, DestroyChild and MoveChild answer
+// E_ACCESSDENIED for it, while GetChildCount, HasTask and the task lists
+// leave it out. A host walks the children with EnumChild, or with GetChild
+// until GEN_E_NOT_FOUND.
 //
 // Threads: owning thread only.
 

@@ -24,6 +24,7 @@ using tessary::platform::ComPtr;
 constexpr uint32_t kNoId = ~uint32_t{0};
 constexpr ULONG kLastViewType = 4;
 constexpr uint32_t kChangePlacedAtLoad = 0x80000;
+constexpr uint32_t kChangeCategory = 0x40000;
 
 std::vector<uint32_t> TypeList(const ULONG* types, ULONG count) {
   if (types == nullptr) return {};
@@ -146,6 +147,24 @@ void CCategoryMgr::OnTaskChanged(CTaskBasic* task, uint32_t mask) {
   if (category != nullptr) category->Views().NotifyTaskChanged(task, mask);
 }
 
+void CCategoryMgr::FillNewView(CCategoryView& view) {
+  owner_.DCheckCalledOnOwningThread();
+  CTaskMgr* taskMgr = GetTaskMgr();
+  if (!IsInitialized() || taskMgr == nullptr) return;
+  // Collected first: the view's inserted events may reach a sink that
+  // changes the cache.
+  std::vector<ComPtr<CTaskBasic>> tasks;
+  taskMgr->GetTaskCache().ForEachTask([&](CTaskCacheItem& item) {
+    auto* task = dynamic_cast<CTaskBasic*>(&item);
+    if (task == nullptr || task->IsSubTask()) return;
+    if ((task->GetFlags() & CTaskBasic::kBackground) != 0 || task->IsPreDownload()) return;
+    tasks.emplace_back(task);
+  });
+  // The cache walks in no order; the view takes the tasks in id order.
+  std::sort(tasks.begin(), tasks.end(), [](const auto& a, const auto& b) { return a->GetTaskId() < b->GetTaskId(); });
+  for (const ComPtr<CTaskBasic>& task : tasks) view.OnTaskChanged(task.Get(), kChangePlacedAtLoad);
+}
+
 void CCategoryMgr::OnTaskUserReadChanged(CTaskBasic* task) {
   owner_.DCheckCalledOnOwningThread();
   if (!IsInitialized() || task->IsSubTask()) return;
@@ -159,6 +178,7 @@ void CCategoryMgr::RemoveTask(CTaskBasic* task) {
   for (auto& [id, parked] : pendingTasks_) {
     std::erase_if(parked, [&](const ComPtr<CTaskBasic>& p) { return p.Get() == task; });
   }
+  unplacedTaskIds_.erase(task->GetTaskId());
   aggregateViews_.RemoveTask(task);
   if (CCategory* category = task->GetOwnerCategory()) category->DetachTask(task, true);
 }
@@ -178,6 +198,7 @@ void CCategoryMgr::OnTaskLoaded(uint32_t categoryId, CTaskBasic* task) {
   if (!AreCategoriesLoaded()) {
     task->SetOwner(nullptr);
     pendingTasks_[categoryId].emplace_back(task);
+    if (categoryId != kNoId) unplacedTaskIds_.insert(task->GetTaskId());
     return;
   }
   PlaceTask(categoryId, task);
@@ -197,6 +218,7 @@ void CCategoryMgr::PlacePendingTasks() {
   // Ascending category id, then arrival order: the map's own order.
   std::map<uint32_t, std::vector<ComPtr<CTaskBasic>>> pending = std::exchange(pendingTasks_, {});
   AddResidentTasks(pending);
+  unplacedTaskIds_.clear();
   for (const auto& [categoryId, tasks] : pending) {
     for (const ComPtr<CTaskBasic>& task : tasks) {
       PlaceTask(categoryId, task.Get());
@@ -221,6 +243,7 @@ void CCategoryMgr::ReleaseTaskOwners(bool remember) {
     if (task == nullptr || task->IsSubTask()) return;
     CCategory* category = task->GetOwnerCategory();
     if (remember) residentTasks_.emplace_back(task->GetTaskId(), category != nullptr ? category->Id() : kNoId);
+    if (remember && category != nullptr) unplacedTaskIds_.insert(task->GetTaskId());
     if (category != nullptr) task->SetOwnerSilently(nullptr);
   });
   // The cache walks in no order; the tasks come back in id order.
@@ -284,6 +307,37 @@ bool CCategoryMgr::CanOpen(const CCategory& category) {
     if (c->UserNameText() != userId || c->GetAccountPassword() != driver_->GetUserPasswordDigest()) return false;
   }
   return true;
+}
+
+bool CCategoryMgr::CanOpenTask(const CTaskBasic& task) {
+  owner_.DCheckCalledOnOwningThread();
+  const CTaskBasic* group = task.GetOwnerGroupTask();
+  const CTaskBasic& topLevel = group != nullptr ? *group : task;
+  if (unplacedTaskIds_.count(topLevel.GetTaskId()) != 0) return false;
+  const CCategory* category = topLevel.GetOwnerCategory();
+  return category == nullptr || CanOpen(*category);
+}
+
+void CCategoryMgr::OnPrivacyMayHaveChanged(const CCategory& category) {
+  owner_.DCheckCalledOnOwningThread();
+  CTaskMgr* taskMgr = GetTaskMgr();
+  if (taskMgr == nullptr || !root_) return;
+  std::vector<ComPtr<CTaskBasic>> affected;
+  taskMgr->GetTaskCache().ForEachTask([&](CTaskCacheItem& item) {
+    auto* task = dynamic_cast<CTaskBasic*>(&item);
+    if (task == nullptr) return;
+    const CTaskBasic* group = task->GetOwnerGroupTask();
+    for (const CCategory* c = (group != nullptr ? group : task)->GetOwnerCategory(); c != nullptr; c = c->Parent()) {
+      if (c == &category) {
+        affected.emplace_back(task);
+        return;
+      }
+    }
+  });
+  for (const ComPtr<CTaskBasic>& task : affected) {
+    aggregateViews_.NotifyTaskChanged(task.Get(), kChangeCategory);
+    root_->Views().NotifyTaskChanged(task.Get(), kChangeCategory);
+  }
 }
 
 HRESULT CCategoryMgr::PostCommand(std::unique_ptr<QzGlobal::CCommand> command) {

@@ -16,10 +16,12 @@
 // stored category id, with a reference each so a task destroyed meanwhile
 // cannot leave a dangling entry, and placed when the categories are loaded.
 //
-// Private categories: one with a user name opens (GetCategoryFromId,
-// ICategory::GetChild, GetCurrentUserCategory) only while the driver's
-// current user id is that name and the stored account password equals the
-// user's password digest; EnumChild and FindCategory never list them.
+// Private categories: one with a user name, and every category below it,
+// opens only while the driver's current user id is that name and the stored
+// account password equals the user's password digest. Every entry a host
+// reaches categories, views or tasks through asks CanOpen or CanOpenTask;
+// EnumChild and FindCategory never list a private category, and the views
+// that span every category never hold its tasks, whoever is logged in.
 //
 // Threads: owning thread only.
 
@@ -27,6 +29,7 @@
 #include <map>
 #include <memory>
 #include <span>
+#include <unordered_set>
 #include <vector>
 
 #include "category/CCategory.h"
@@ -78,6 +81,10 @@ class CCategoryMgr : public tessary::platform::ObjectRoot, public ICategoryMgr, 
   // A task changed in the ways `mask` names: the aggregate views, then its
   // category's, re-place it. A background or pre-download task leaves them.
   void OnTaskChanged(CTaskBasic* task, uint32_t mask);
+  // A view just made: every resident top-level task is offered to it, so it
+  // holds at once what its category and filter take. Cost: a walk of the
+  // task cache.
+  void FillNewView(CCategoryView& view);
   // A task's UserRead flag changed; the views holding it recount.
   void OnTaskUserReadChanged(CTaskBasic* task);
   // The task goes (destroyed, or under a group): the views let it go and it
@@ -139,6 +146,15 @@ class CCategoryMgr : public tessary::platform::ObjectRoot, public ICategoryMgr, 
   CCategory* FindCategoryById(uint32_t id);
   // Whether the current user may open `category` (see above).
   bool CanOpen(const CCategory& category);
+  // Whether the current user may open `task`: it opens as its category does
+  // (a sub-task's is its group's), and one without a category opens. A task
+  // the start-up load parked under a stored category stays closed until the
+  // categories are loaded, as nobody knows yet whether that one is private.
+  bool CanOpenTask(const CTaskBasic& task);
+  // `category` and those below it became private or ordinary (a user name
+  // set, or the subtree moved): the views that span every category judge
+  // their tasks again. O(number of tasks).
+  void OnPrivacyMayHaveChanged(const CCategory& category);
   CCategoryViewOwner& AggregateViews() { return aggregateViews_; }
 
   // CCategoryViewSite. The four batch-aware events fire at once until the
@@ -220,6 +236,9 @@ class CCategoryMgr : public tessary::platform::ObjectRoot, public ICategoryMgr, 
   std::vector<uint32_t> aggregateViewTypes_;
   std::vector<uint32_t> categoryViewTypes_;
   std::map<uint32_t, std::vector<tessary::platform::ComPtr<CTaskBasic>>> pendingTasks_;
+  // The ids of the parked and resident tasks that name a category: closed
+  // until the categories are loaded and place them.
+  std::unordered_set<ULONGLONG> unplacedTaskIds_;
   // The top-level tasks resident at Uninitialize with their category ids: the
   // next load places them again, as the task manager will not deliver them
   // a second time.

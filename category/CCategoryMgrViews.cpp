@@ -127,7 +127,10 @@ HRESULT CCategoryMgr::CreateAggregateCategoryView(ULONG type, ULONG tagValue, BS
   if (type >= kCategoryViewTypeCount) return E_INVALIDARG;
   ComPtr<CCategoryView> view;
   HRESULT result = aggregateViews_.CreateViewAndStore(type, tagValue, TextOf(description), TextOf(name), view);
-  if (result == S_OK) managerFirer_.FireAggregateCategoryViewCreated(this, view.Get());
+  if (result == S_OK) {
+    managerFirer_.FireAggregateCategoryViewCreated(this, view.Get());
+    FillNewView(*view);
+  }
   return result;
 }
 

@@ -26,7 +26,10 @@ HRESULT CCategory::CreateView(ULONG type, ULONG tagValue, BSTR description, BSTR
   ComPtr<CCategoryView> created;
   HRESULT result = views_.CreateViewAndStore(type, tagValue, TextOf(description), TextOf(name), created);
   if (FAILED(result)) return result;
-  if (result == S_OK) manager->CategoryFirer().FireCategoryViewCreated(this, created.Get());
+  if (result == S_OK) {
+    manager->CategoryFirer().FireCategoryViewCreated(this, created.Get());
+    manager->FillNewView(*created);
+  }
   *view = created.Detach();
   return result;
 }

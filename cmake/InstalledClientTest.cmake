@@ -1,5 +1,5 @@
-# Installs the kernel to a fresh prefix, builds the native client of
-# examples/ against that prefix alone (through tessary.pc) and runs it. A
+# Installs the kernel to a fresh prefix, builds the native clients of
+# examples/ against that prefix alone (through tessary.pc) and runs them. A
 # header or entry point a host needs that the install lacks fails here.
 #   cmake -DBUILD_DIR=... -DSOURCE_DIR=... -DLIBDIR=lib -DCXX_COMPILER=... -DSANITIZE=ON|OFF -P InstalledClientTest.cmake
 
@@ -29,6 +29,7 @@ run_step("configure" ${CMAKE_COMMAND} -S ${SOURCE_DIR}/examples -B ${work}/build
   -DCMAKE_CXX_COMPILER=${CXX_COMPILER} -DCMAKE_CXX_FLAGS=${flags} -DCMAKE_BUILD_TYPE=Debug)
 run_step("build" ${CMAKE_COMMAND} --build ${work}/build)
 run_step("run" ${work}/build/tessary_demo)
+run_step("run the category client" ${work}/build/tessary_category_demo)
 # The installed lunaris runs the download example against the kernel beside it.
 run_step("installed lunaris" ${CMAKE_COMMAND} -DLUNARIS=${prefix}/${LIBDIR}/tessary/lunaris
   -DEXAMPLE=${SOURCE_DIR}/examples/download.lua -DWORK_DIR=${work}/lunaris

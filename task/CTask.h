@@ -141,6 +141,10 @@ class CTask {
   // type (Bt): the engine stops seeding the task; the stop command calls it
   // for a seeding task. E_FAIL for the types that never seed.
   virtual HRESULT StopUpload() { return E_FAIL; }
+  // type (Group): the sub-tasks that hold a running slot reach the group's
+  // DownloadingSubTaskCount, so a sub-task's ordinary start waits. The types
+  // without sub-tasks answer false.
+  virtual bool AreSubTaskSlotsTaken() const { return false; }
   // shared: a group stops its sub-tasks through its basic; other types with
   // an engine task run the before-stop hook, the engine stop and the
   // after-stop hook. The engine task stays.

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "category/CCategoryMgr.h"
+#include "category/ICategory.h"
 #include "foundation/command/Command.h"
 #include "foundation/command/CommandMgr.h"
 #include "foundation/event/TaskEventFirers.h"
@@ -141,8 +142,7 @@ HRESULT CTaskBasic::IsInRecycle() {
 HRESULT CTaskBasic::GetCategory(ICategory** category) {
   if (category == nullptr || *category != nullptr) return E_INVALIDARG;
   if (owner_ == nullptr || IsSubTask()) return E_FAIL;
-  // Categories answer ICategory once the category tree is built.
-  return E_NOTIMPL;
+  return owner_->QueryInterface(IID_ICategory, reinterpret_cast<void**>(category));
 }
 
 HRESULT CTaskBasic::GetGroupTask(ITaskBasic** group) {
@@ -221,7 +221,7 @@ HRESULT CTaskBasic::SetBackground(BOOL background) {
 
 HRESULT CTaskBasic::IsBackground() { return IsResult((flags_ & kBackground) != 0); }
 
-// Load posts the load command, which comes with it; Start and Stop are with
+// Load is with the level load (CTaskBasicLoad.cpp); Start and Stop are with
 // their commands.
 
 // An active task is refused: the caller stops it first, so that a click on
@@ -275,8 +275,6 @@ HRESULT CTaskBasic::RecoverFromRecycle() {
     return maker.MakeRemovingToRecycleTimeCommand(taskId_, 0, statusChangeTime, command);
   });
 }
-
-HRESULT CTaskBasic::Load(ULONG, ITaskBasicLoadCallback*, ULONG) { return E_NOTIMPL; }
 
 HRESULT CTaskBasic::IsDestroyed() { return IsResult((flags_ & kDestroyed) != 0); }
 

@@ -51,7 +51,7 @@ class CTaskBasic : public tessary::platform::ObjectRoot,
   // Flag word.
   static constexpr uint16_t kLoadingMainMark = 0x01;
   static constexpr uint16_t kLoadingFullMark = 0x02;
-  // Nothing sets it: IsDestroyed answers S_FALSE for every task.
+  // Set once a destroy has taken the task out of the task manager.
   static constexpr uint16_t kDestroyed = 0x04;
   static constexpr uint16_t kUserRead = 0x08;
   static constexpr uint16_t kBackground = 0x10;
@@ -132,6 +132,8 @@ class CTaskBasic : public tessary::platform::ObjectRoot,
   // The batch destroy's mark: status 11 written straight into the byte,
   // recycle bit kept; no stamp, command or event.
   void MarkUnderDestruction();
+  // The destroy has let the task go: IsDestroyed answers S_OK from now on.
+  void MarkDestroyed() { flags_ |= kDestroyed; }
 
   // The start dispatcher: runs the start command of the task's type. S_FALSE
   // when the start was decided at once (the callback hears the outcome, now

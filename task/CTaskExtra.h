@@ -46,18 +46,6 @@ namespace QzTessary {
 
 class CTaskExtraEngine;
 
-// The codes of ITaskEvent::OnExtraPropertyChanged.
-enum TaskExtraPropertyCode : LONG {
-  kTaskExtraPropertyProxy = 0,
-  kTaskExtraPropertySpecialType = 1,
-  kTaskExtraPropertyTemporary = 3,
-  kTaskExtraPropertyOpenOnComplete = 4,
-  kTaskExtraPropertyVipResourceEnableNecessary = 5,
-  kTaskExtraPropertyConsumedVipSize = 6,
-  kTaskExtraPropertyForbidden = 7,
-  kTaskExtraPropertyCreationRequestType = 8,
-};
-
 class CTask;
 class CTaskMgr;
 

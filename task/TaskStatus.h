@@ -15,13 +15,6 @@ namespace QzTessary {
 // stored, and in none of the sets below.
 inline constexpr uint32_t kTaskStatusUnderDestruction = 11;
 
-// Why a running task was stopped.
-enum ETaskStopReason : uint32_t {
-  TSR_LowSpeed = 4,
-  TSR_Forbidden = 5,
-  TSR_TaskLimit = 6,
-};
-
 // Bit 7 of the status byte: the task is in the recycle bin.
 inline constexpr uint8_t kTaskStatusInRecycle = 0x80;
 inline constexpr uint8_t kTaskStatusMask = 0x7F;

@@ -2,6 +2,8 @@
 
 #include <vector>
 
+#include "kernel/proxy/TaskProxyBlob.h"
+#include "platform/log/DiagnosticLog.h"
 #include "task/CSubTaskGroup.h"
 #include "task/CTask.h"
 #include "task/CTaskBasic.h"
@@ -12,6 +14,16 @@ namespace QzTessary {
 namespace {
 
 int64_t Bit(bool on) { return on ? 1 : 0; }
+
+// The Proxy column of the full object's table; empty without proxies, and
+// when a password cannot be protected (the task is stored without them).
+std::vector<uint8_t> ProxyColumnOf(CTaskExtra* extra) {
+  std::vector<uint8_t> column;
+  if (extra != nullptr && FAILED(TaskProxyBlob::Write(extra->GetProxyTable(), column))) {
+    tessary::platform::LogCause("a new task's proxy password could not be protected: stored without proxies");
+  }
+  return column;
+}
 
 }  // namespace
 
@@ -54,12 +66,13 @@ CCreateTaskBaseParameter::CCreateTaskBaseParameter(CTask& task) : CStorageStatem
   v.SetInt32(25, static_cast<int32_t>(Bit((flags & CTaskBasic::kUserRead) != 0)));
   v.SetInt32(26, 0);  // FileSafetyFlag
   v.SetInt32(27, static_cast<int32_t>(Bit((flags & CTaskBasic::kPlayable) != 0)));
-  // A task being created has no block records, proxies, channel totals or
-  // user data of its own yet.
+  // A task being created has no block records, channel totals or user data
+  // of its own yet; proxies given before the commit are stored here, as
+  // nothing else writes them.
   v.SetBlob(28, {});  // BlockInfo
   v.SetInt32(29, static_cast<int32_t>(Bit((full.Flags & TaskFullData::kOpenOnComplete) != 0)));
   v.SetInt32(30, full.SpecialType);
-  v.SetBlob(31, {});  // Proxy
+  v.SetBlob(31, ProxyColumnOf(task.GetExtra()));
   for (size_t channel = 32; channel <= 36; ++channel) v.SetInt64(channel, 0);
   v.SetInt32(37, static_cast<int32_t>(Bit((full.Flags & TaskFullData::kVipResourceEnableNecessary) != 0)));
   v.SetInt64(38, static_cast<int64_t>(full.ConsumedVipSize));

@@ -68,7 +68,7 @@ void CInitialLoadJob::RestoreTask(const StoredTaskBasicRow& row) {
   // Registered first, so a row whose id is taken never reaches a category.
   if (CCategoryMgr* categoryMgr = taskMgr_->GetCategoryMgr()) categoryMgr->OnTaskLoaded(row.categoryId, task.Get());
   taskMgr_->GetTaskBasicEventFirer().FireInitialized(task.Get());
-  if (callback_) callback_->ItemLoaded(taskMgr_, cookie_, task.Get());
+  if (callback_ && taskMgr_->CanOpenTask(*task)) callback_->ItemLoaded(taskMgr_, cookie_, task.Get());
 }
 
 void CInitialLoadJob::Finish() {

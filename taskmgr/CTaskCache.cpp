@@ -112,11 +112,15 @@ void CTaskCache::LowerLoadLevels(uint32_t now) {
   }
 }
 
-void CTaskCache::EnumTasks(uint32_t kind, CEnumTask* enumerator) const {
+void CTaskCache::EnumTasks(uint32_t kind, CEnumTask* enumerator,
+                           const std::function<bool(const CTaskCacheItem&)>& admits) const {
+  auto add = [&](CTaskCacheItem* task) {
+    if (!admits || admits(*task)) enumerator->AddItem(task->GetCacheUnknown());
+  };
   if (kind == kAllTasks) {
-    for (CTaskCacheItem* task : SortedTasks()) enumerator->AddItem(task->GetCacheUnknown());
+    for (CTaskCacheItem* task : SortedTasks()) add(task);
   } else if (kind == kMainPinned || kind == kExtraPinned) {
-    for (CTaskCacheItem* task : PinList(static_cast<Kind>(kind)).Items()) enumerator->AddItem(task->GetCacheUnknown());
+    for (CTaskCacheItem* task : PinList(static_cast<Kind>(kind)).Items()) add(task);
   }
 }
 

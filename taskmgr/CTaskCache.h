@@ -34,6 +34,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <algorithm>
+#include <functional>
 #include <list>
 #include <unordered_map>
 #include <unordered_set>
@@ -41,6 +42,7 @@
 
 #include "taskmgr/CTaskCacheItem.h"
 #include "taskmgr/FlatPointerMap.h"
+#include "tessary/ITaskMgr.h"
 
 namespace QzTessary {
 
@@ -49,7 +51,7 @@ class CEnumTask;
 class CTaskCache {
  public:
   // The kinds of EnumTasks, CopyPinList and Unpin.
-  enum Kind : uint32_t { kAllTasks = 0, kMainPinned = 1, kExtraPinned = 2 };
+  enum Kind : uint32_t { kAllTasks = TEK_AllTasks, kMainPinned = TEK_MainPinned, kExtraPinned = TEK_FullPinned };
 
   static constexpr uint32_t kReleaseDelayMs = 60 * 1000;
   // Bounds the work of one LowerLoadLevels call, whatever the task count.
@@ -85,9 +87,11 @@ class CTaskCache {
   void LowerLoadLevels(uint32_t now);
 
   // Appends to `enumerator` every mapped task in ascending id order (kind 0)
-  // or the tasks of a pinned list in pin order (1, 2); other kinds append
-  // nothing. Grows with the number of tasks (kind 0) or pins.
-  void EnumTasks(uint32_t kind, CEnumTask* enumerator) const;
+  // or the tasks of a pinned list in pin order (1, 2) that `admits` accepts
+  // (every one without it); other kinds append nothing. Grows with the
+  // number of tasks (kind 0) or pins.
+  void EnumTasks(uint32_t kind, CEnumTask* enumerator,
+                 const std::function<bool(const CTaskCacheItem&)>& admits = {}) const;
   // Appends, in ascending id order, every mapped task that is not a sub-task
   // and belongs to `category`. Walks every mapped task: O(number of tasks).
   void EnumTopLevelTasksOfCategory(const CCategory* category, CEnumTask* enumerator) const;

@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "taskmgr/FlatPointerMap.h"
+#include "tessary/ICategoryView.h"
 #include "tessary/WinTypes.h"
 
 namespace QzTessary {
@@ -40,14 +41,14 @@ class CTaskList {
   };
   // The selection modes of SelectTasks.
   enum SelectMode : uint32_t {
-    kSelect = 0,
-    kSelectOnly = 1,
-    kUnselect = 2,
-    kToggle = 3,
-    kToggleOnly = 4,
+    kSelect = TSM_Select,
+    kSelectOnly = TSM_SelectOnly,
+    kUnselect = TSM_Unselect,
+    kToggle = TSM_Toggle,
+    kToggleOnly = TSM_ToggleOnly,
   };
   // SelectTasks with no index array and this count lists every entry.
-  static constexpr uint32_t kAllEntries = 0xFFFFFFFF;
+  static constexpr uint32_t kAllEntries = kAllViewTasks;
 
   explicit CTaskList(CTaskListHelper* owner);
   CTaskList(const CTaskList&) = delete;

@@ -372,6 +372,12 @@ void CTaskMgr::OnInitialLoadFinished() {
 HRESULT CTaskMgr::LoadTaskAsync(ITaskBasic** tasks, ULONG count, ULONG level, ITaskMgrLoadTaskCallback* callback,
                                 ULONG cookie) {
   owner_.DCheckCalledOnOwningThread();
+  // A closed task refuses the whole load before anything is posted.
+  for (ULONG index = 0; tasks != nullptr && index < count; ++index) {
+    void* implementation = nullptr;
+    if (tasks[index] == nullptr || FAILED(tasks[index]->QueryInterface(IID_NULL, &implementation))) continue;
+    if (!CanOpenTask(*static_cast<CTaskBasic*>(implementation))) return E_ACCESSDENIED;
+  }
   auto command = std::make_unique<CTaskMgrLoadTaskCommand>(callback, cookie);
   const HRESULT initialised = command->Init(this, tasks, count, level);
   if (initialised != S_OK) return initialised;
@@ -409,7 +415,7 @@ HRESULT CTaskMgr::EnumTask(ULONG kind, IEnumTask** enumerator) {
   if (kind > CTaskCache::kExtraPinned || !IsEmptyOut(enumerator)) return E_INVALIDARG;
   tessary::platform::ComPtr<CEnumTask> made;
   if (FAILED(CEnumTask::Create(made))) return E_FAIL;
-  cache_.EnumTasks(kind, made.Get());
+  cache_.EnumTasks(kind, made.Get(), [this](const CTaskCacheItem& task) { return CanOpenTask(task); });
   return made->QueryInterface(IID_IEnumTask, reinterpret_cast<void**>(enumerator));
 }
 
@@ -425,6 +431,7 @@ HRESULT CTaskMgr::DestroyTaskAsync(ITaskBasic** tasks, ULONG count, ETaskFileDel
     if (FAILED(tasks[index]->QueryInterface(IID_NULL, &implementation)) || implementation == nullptr) {
       return E_INVALIDARG;
     }
+    if (!CanOpenTask(*static_cast<CTaskBasic*>(implementation))) return E_ACCESSDENIED;
     basics.push_back(static_cast<CTaskBasic*>(implementation));
   }
   auto list = std::make_unique<CBatchDestroyTaskList>(this, operation,
@@ -467,12 +474,10 @@ bool CTaskMgr::SetBtConfigurationFilePath(const std::u16string& directory) {
   return true;
 }
 
-bool CTaskMgr::IsCurrentUserName(const std::u16string& name) const {
-  if (driver_ == nullptr) return false;
-  for (const WCHAR* own : {driver_->GetUserName(), driver_->GetUserAltName(), driver_->GetUserId()}) {
-    if (own != nullptr && name == own) return true;
-  }
-  return false;
+bool CTaskMgr::CanOpenTask(const CTaskCacheItem& task) const {
+  const auto* basic = dynamic_cast<const CTaskBasic*>(&task);
+  CCategoryMgr* categoryMgr = GetCategoryMgr();
+  return basic == nullptr || categoryMgr == nullptr || categoryMgr->CanOpenTask(*basic);
 }
 
 HRESULT CTaskMgr::GetTaskFromId(ULONGLONG taskId, ITaskBasic** task) {
@@ -480,6 +485,7 @@ HRESULT CTaskMgr::GetTaskFromId(ULONGLONG taskId, ITaskBasic** task) {
   if (!IsEmptyOut(task)) return E_INVALIDARG;
   CTaskCacheItem* found = cache_.FindTask(taskId);
   if (found == nullptr) return E_FAIL;
+  if (!CanOpenTask(*found)) return E_ACCESSDENIED;
   return found->GetCacheUnknown()->QueryInterface(IID_ITaskBasic, reinterpret_cast<void**>(task));
 }
 

@@ -18,7 +18,6 @@
 #include "task/SequencedTime.h"
 #include "task/TaskStatus.h"
 #include "task/commands/CStoredTaskPropertyCommandMaker.h"
-#include "taskmgr/CRunningTaskLimit.h"
 #include "taskmgr/CSlicedWorkRunner.h"
 #include "taskmgr/CTaskCache.h"
 #include "taskmgr/CTaskIdAllocator.h"
@@ -71,9 +70,12 @@ class CTaskMgr : public tessary::platform::ObjectRoot,
   uint64_t NewTimeStamp();
   uint64_t TimeStampFromTime(uint64_t seconds);
 
-  // Whether `name` is, character for character, one of the current user's
-  // names (user name, alternative name, user id); false for a null name.
-  bool IsCurrentUserName(const std::u16string& name) const;
+  // Whether the current user may open `task` (CCategoryMgr::CanOpenTask);
+  // every task while there is no category manager. The entries that hand
+  // tasks to a host leave the others out (EnumTask, the start-up load, the
+  // finds) or answer E_ACCESSDENIED for them (GetTaskFromId, LoadTaskAsync,
+  // DestroyTaskAsync).
+  bool CanOpenTask(const CTaskCacheItem& task) const;
 
   // A task changed in the ways `mask` names: the category views of a
   // top-level task hear it, once the category manager is up.
@@ -112,7 +114,6 @@ class CTaskMgr : public tessary::platform::ObjectRoot,
   uint64_t AllocateTaskId();
 
   CTaskCache& GetTaskCache() { return cache_; }
-  CRunningTaskLimit& GetRunningTaskLimit() { return runningLimit_; }
   // Raises the id counter past the task's id, maps the task and pins what
   // its objects ask for (see CTaskCache::RegisterTask); any number of times.
   bool RegisterTask(CTaskCacheItem* task);
@@ -211,7 +212,6 @@ class CTaskMgr : public tessary::platform::ObjectRoot,
   CTaskMgrDriver* driver_ = nullptr;
   CTaskIdAllocator idAllocator_;
   CTaskCache cache_;
-  CRunningTaskLimit runningLimit_;
   uint32_t lastPollTick_ = 0;
   CStoredTaskPropertyCommandMaker storedPropertyCommands_;
   CTaskPropertyCommandMaker* propertyCommandMaker_ = &storedPropertyCommands_;

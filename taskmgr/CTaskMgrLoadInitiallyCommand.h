@@ -38,6 +38,7 @@ class CTaskMgrLoadInitiallyCommand final
   HRESULT Init(CTaskMgr* taskMgr);
 
  protected:
+  BOOL IsReadOnly() const override { return TRUE; }
   BOOL OnStatementResult(QzGlobal::CStorageStatementParameter* parameter) override;
   void OnComplete(HRESULT result) override;
 

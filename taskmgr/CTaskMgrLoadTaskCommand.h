@@ -47,6 +47,7 @@ class CTaskMgrLoadTaskCommand final
   static void Post(std::unique_ptr<CTaskMgrLoadTaskCommand> command);
 
  protected:
+  BOOL IsReadOnly() const override { return TRUE; }
   BOOL OnStatementResult(QzGlobal::CStorageStatementParameter* parameter) override;
   void OnComplete(HRESULT result) override;
 

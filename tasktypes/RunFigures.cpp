@@ -15,7 +15,9 @@ RunFigures UpdateRunFigures(CTask& task, CTaskStatusDetail& detail, CSpeedElemen
   RunFigures figures;
   figures.receiveSize = total > oldTotalReceive ? r0 + (total - oldTotalReceive) : r0;
   if (running) {
-    if (r0 == 0) meter.SetBase(0, answerTick);
+    // Until the first byte the run's clock starts at the last answer: the
+    // first bytes took the time since then, not none.
+    if (figures.receiveSize == 0) meter.SetBase(0, answerTick);
     meter.AddSample(figures.receiveSize, answerTick);
     figures.speed = meter.GetSpeed();
   } else {

@@ -177,7 +177,7 @@ void CCategoryMgrLoadInitiallyCommand::BuildCategories(const QzGlobal::CStorageS
     if (fields.accountPassword.size() > kAccountPasswordBytes) fields.accountPassword.resize(kAccountPasswordBytes);
     fields.passwordV2 = BytesAt(row, kPasswordV2);
     category->RestoreStoredFields(std::move(fields));
-    if (callback_) callback_->CategoryLoaded(Source(), cookie_, category.Get());
+    if (callback_ && manager_->CanOpen(*category)) callback_->CategoryLoaded(Source(), cookie_, category.Get());
   }
 }
 
@@ -239,7 +239,8 @@ void CCategoryMgrLoadInitiallyCommand::OrderView(const ViewEntry& entry, QzGloba
     SortViewInMemory(view, property);
   }
   if (manual) view.RestoreManualOrder(entry.taskIds);
-  if (callback_) callback_->CategoryViewLoaded(Source(), cookie_, &view);
+  const CCategory* owner = manager_->FindCategoryById(view.CategoryId());
+  if (callback_ && (owner == nullptr || manager_->CanOpen(*owner))) callback_->CategoryViewLoaded(Source(), cookie_, &view);
 }
 
 void CCategoryMgrLoadInitiallyCommand::OnComplete(HRESULT result) {

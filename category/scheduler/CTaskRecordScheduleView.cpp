@@ -37,8 +37,11 @@ void CTaskRecordScheduleView::Requeue(size_t index, uint32_t stopReason) {
 }
 
 void CTaskRecordScheduleView::Start(size_t index) {
-  // A failed start is the task model's to handle; the pass goes on.
-  if (CTaskBasic* task = taskAt_(index)) task->StartTask(FALSE, nullptr, 0, kStartArgument);
+  // A failed start is the task model's to handle; the pass goes on. The
+  // pass has counted the slots itself (a task it put back keeps its engine
+  // task, and with it a slot the start's own count would see), so the start
+  // does not apply the limit again.
+  if (CTaskBasic* task = taskAt_(index)) task->StartTask(TRUE, nullptr, 0, kStartArgument);
 }
 
 void CTaskRecordScheduleView::MoveToEnd(std::span<const uint32_t> indexes) { moveToEnd_(indexes); }

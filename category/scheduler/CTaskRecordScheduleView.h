@@ -3,8 +3,8 @@
 // The schedule view over the kernel's task records in a view's order:
 // status, the free-from-schedule flag and the engine task from the record,
 // sizes and the progress tick from its main object; requeue and start
-// through the record (a start as ITaskBasic::Start makes it, start argument
-// -12). The view supplies its entries (in order, a stale order re-established
+// through the record (start argument -12, as ITaskBasic::Start passes; the
+// pass has applied the limit, so the start does not). The view supplies its entries (in order, a stale order re-established
 // first) and how a rotation moves them.
 //
 // Threads: owning thread only.

@@ -15,13 +15,15 @@
 #include <cstdint>
 #include <string>
 
+#include "tessary/SortKey.h"
+
 namespace QzTessary {
 
 class CCategoryViewSortProperty {
  public:
-  static constexpr uint32_t kMaxKeys = 8;
+  static constexpr uint32_t kMaxKeys = kSortKeyMaxCount;
   static constexpr uint8_t kEndByte = 0xFF;
-  static constexpr uint8_t kDescending = 0x80;
+  static constexpr uint8_t kDescending = kSortKeyDescending;
 
   CCategoryViewSortProperty() { SetNone(); }
   // The low byte of each of `count` public keys; count 0 gives none.

@@ -36,8 +36,8 @@ class CTaskBasic;
 class CCategoryViewSubsetFilter : public tessary::platform::ObjectRoot, public ICategoryViewSubsetFilter {
  public:
   static constexpr uint32_t kNoIndex = ~uint32_t{0};
-  static constexpr ULONG kSearchByName = 0;
-  static constexpr ULONG kSearchByBtDisplayName = 1;
+  static constexpr ULONG kSearchByName = SFK_Name;
+  static constexpr ULONG kSearchByBtDisplayName = SFK_BtDisplayName;
 
   struct Item {
     ULONGLONG taskId;

@@ -29,6 +29,7 @@ class CCategoryViewSubsetFilterCommand final
                                    ICategoryViewSubsetFilterFilterCallback* callback, ULONG cookie);
 
  protected:
+  BOOL IsReadOnly() const override { return TRUE; }
   BOOL OnStatementResult(QzGlobal::CStorageStatementParameter* parameter) override;
   void OnComplete(HRESULT result) override;
 

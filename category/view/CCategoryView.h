@@ -48,7 +48,7 @@ class CTaskBasic;
 class CCategoryView : public tessary::platform::ObjectRoot, public ICategoryView, public CTaskListHelper {
  public:
   static constexpr uint32_t kNoId = ~uint32_t{0};
-  static constexpr uint32_t kNoTag = ~uint32_t{0};
+  static constexpr uint32_t kNoTag = kNoViewTag;
   static constexpr uint32_t kNoIndex = ~uint32_t{0};
   // Change mask of a task placed into its category at start-up: it enters
   // without an unread-count event.

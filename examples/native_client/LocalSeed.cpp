@@ -48,6 +48,7 @@ std::string MakeTorrentOfFolder(const std::filesystem::path& root, const std::st
 struct LocalSeed::Session {
   lt::session session{LoopbackSettings()};
   lt::torrent_handle handle;
+  int uploadLimit = 0;
 };
 
 LocalSeed::LocalSeed() : session_(std::make_unique<Session>()) {}
@@ -65,6 +66,8 @@ bool LocalSeed::Seed(const std::filesystem::path& torrent, const std::filesystem
   params.save_path = savePath.string();
   session_->handle = session_->session.add_torrent(std::move(params), error);
   if (error) return false;
+  // The torrent's own limit holds for loopback peers too.
+  session_->handle.set_upload_limit(session_->uploadLimit);
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
   while (!session_->handle.status().is_seeding) {
     if (std::chrono::steady_clock::now() > deadline) return false;
@@ -74,5 +77,7 @@ bool LocalSeed::Seed(const std::filesystem::path& torrent, const std::filesystem
 }
 
 uint16_t LocalSeed::Port() const { return session_->session.listen_port(); }
+
+void LocalSeed::LimitUpload(int bytesPerSecond) { session_->uploadLimit = bytesPerSecond; }
 
 }  // namespace tessary::example

@@ -29,6 +29,9 @@ class LocalSeed {
   bool Seed(const std::filesystem::path& torrent, const std::filesystem::path& savePath, int seconds);
   // 0 when the session does not listen.
   uint16_t Port() const;
+  // The torrent that Seed adds sends at most `bytesPerSecond` (0: no limit),
+  // to loopback peers too, so a test can stop a download half way.
+  void LimitUpload(int bytesPerSecond);
 
  private:
   struct Session;

@@ -15,6 +15,9 @@ inline lt::settings_pack LoopbackSettings() {
   settings.set_bool(lt::settings_pack::enable_lsd, false);
   settings.set_bool(lt::settings_pack::enable_upnp, false);
   settings.set_bool(lt::settings_pack::enable_natpmp, false);
+  // Every peer here has the one address 127.0.0.1: a peer that comes back
+  // (a kernel started again) is not refused as a second connection from it.
+  settings.set_bool(lt::settings_pack::allow_multiple_connections_per_ip, true);
   // Ending a session does not wait for a tracker.
   settings.set_int(lt::settings_pack::stop_tracker_timeout, 1);
   return settings;

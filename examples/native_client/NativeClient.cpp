@@ -32,6 +32,7 @@
 
 #include "BtDownload.h"
 #include "ClientSupport.h"
+#include "Kernel.h"
 #include "LocalHttpServer.h"
 #include "ProgressLine.h"
 #include "StackComObject.h"
@@ -44,8 +45,6 @@
 #include "tessary/ITessary.h"
 #include "tessary/TaskEvents.h"
 #include "tessary/TaskStatus.h"
-#include "tessary/TessaryEvents.h"
-#include "tessary/TessaryModule.h"
 
 namespace {
 
@@ -56,79 +55,6 @@ using namespace QzTessary;
 constexpr size_t kSourceSize = 16 * 1024 * 1024;
 constexpr auto kKernelWait = std::chrono::seconds(30);
 constexpr auto kDownloadWait = std::chrono::minutes(10);
-
-class KernelSink final : public StackComObject<ITessaryEvent> {
- public:
-  HRESULT OnInitialized(ITessary*) override {
-    initialized = true;
-    return S_OK;
-  }
-  HRESULT OnUninitializing(ITessary*) override { return S_OK; }
-  HRESULT OnUninitialized(ITessary*) override {
-    uninitialized = true;
-    return S_OK;
-  }
-  HRESULT OnBusyStateChanged(ITessary*, BOOL) override { return S_OK; }
-  HRESULT OnFatalError(ITessary*, LONG code) override {
-    std::fprintf(stderr, "\nkernel: fatal error %d\n", static_cast<int>(code));
-    return S_OK;
-  }
-  HRESULT OnPropertyChanged(ITessary*, LONG) override { return S_OK; }
-
-  bool initialized = false;
-  bool uninitialized = false;
-};
-
-// Answers once the engine's queue has run everything posted before it: the
-// engine's shut-down is queued behind "Uninitialized".
-class QueueBarrier final : public StackComObject<ITessaryRequestDefaultListenPortCallback> {
- public:
-  HRESULT Complete(ITessary*, HRESULT, ULONG) override {
-    done = true;
-    return S_OK;
-  }
-  bool done = false;
-};
-
-// One kernel object, initialised in a folder, with its task manager.
-class Kernel {
- public:
-  HRESULT Start(const fs::path& folder) {
-    IClassFactory* factory = nullptr;
-    HRESULT hr = DllGetClassObject(CLSID_Tessary, IID_IClassFactory, reinterpret_cast<void**>(&factory));
-    if (FAILED(hr)) return hr;
-    hr = factory->CreateInstance(nullptr, IID_ITessary, reinterpret_cast<void**>(kernel_.Out()));
-    factory->Release();
-    if (FAILED(hr)) return hr;
-    kernel_->AttachEvent(static_cast<ITessaryEvent*>(&sink_));
-    const std::string text = folder.string();
-    hr = kernel_->InitializeInitially(std::u16string(text.begin(), text.end()).c_str());
-    if (SUCCEEDED(hr)) hr = kernel_->InitializeAsync(0, nullptr, 0);
-    if (FAILED(hr)) return hr;
-    if (!RunUntil([&] { return sink_.initialized; }, kKernelWait)) return E_FAIL;
-    return kernel_->GetTaskMgr(taskMgr_.Out());
-  }
-
-  bool Stop() {
-    taskMgr_.Reset();
-    kernel_->Uninitialize();
-    QueueBarrier barrier;
-    const bool stopped = RunUntil([&] { return sink_.uninitialized; }, kKernelWait) &&
-                         SUCCEEDED(kernel_->RequestDefaultListenPortAsync(&barrier, 0)) &&
-                         RunUntil([&] { return barrier.done; }, kKernelWait);
-    kernel_->DetachEvent(static_cast<ITessaryEvent*>(&sink_));
-    kernel_.Reset();
-    return stopped;
-  }
-
-  ITessary* Tessary() const { return kernel_.Get(); }
-  ITaskMgr* TaskMgr() const { return taskMgr_.Get(); }
-
- private:
-  KernelSink sink_;
-  Held<ITessary> kernel_;
-  Held<ITaskMgr> taskMgr_;
-};
 
 // Follows one task through the task manager's events: its status, and its
 // status detail's changes as a progress line rewritten in place.

@@ -8,6 +8,7 @@
 #include "foundation/command/CommandMgrObserver.h"
 #include "foundation/command/SerialCommandProcessor.h"
 #include "platform/message/MessageLoop.h"
+#include "tessary/ResultCodes.h"
 
 namespace QzGlobal {
 namespace {
@@ -81,6 +82,9 @@ void CCommandMgr::Stop() {
 
 HRESULT CCommandMgr::ExecuteCommand(std::unique_ptr<CCommand>& command) {
   CheckOwningThread();
+  // A stopped kernel would start a free command's thread that nobody stops
+  // and keep a command that nothing ever delivers or frees.
+  if (stopEvent_ == nullptr) return KRN_E_NOT_INITIALIZED;
   if (command->IsKindOf(FREE_COMMAND_GUID)) return freeProcessor_.PostCommand(command);
   for (const std::unique_ptr<CCommandProcessor>& processor : processors_) {
     if (command->IsKindOf(*processor->GetGUID())) return processor->PostCommand(command);

@@ -10,7 +10,9 @@
 //   E_PENDING  a command already held absorbed it (treat as success);
 //   a failure  the processor refused it;
 //   S_FALSE    a serial command that no processor takes, or a free command
-//              that finished at once.
+//              that finished at once;
+//   KRN_E_NOT_INITIALIZED  the manager is not started (before Start, after
+//              Stop): nothing would run or deliver the command.
 // Whatever the answer, the caller's pointer says who owns the command: it is
 // null exactly when the command was taken (S_OK, E_PENDING, a free command's
 // S_FALSE), and holds the command otherwise.

@@ -64,9 +64,9 @@ BOOL CSerialCommandProcessor::Start() {
 void CSerialCommandProcessor::Stop() {
   if (GetObserver() != nullptr) GetObserver()->OnProcessorStopping(this);
   if (workerDetached_) return;  // the worker let go may still use all of it
-  if (thread_.IsStarted() && !thread_.Wait(kStopWaitMs)) {
+  if (thread_.IsStarted() && !thread_.Wait(stopWaitMs_)) {
     aborting_ = true;
-    if (!thread_.Wait(kStopWaitMs)) {
+    if (!thread_.Wait(kAbortWaitMs)) {
       // The worker may still use the queue, the channels and its command:
       // leave all of them alive.
       thread_.Close();
@@ -75,6 +75,7 @@ void CSerialCommandProcessor::Stop() {
     }
   }
   thread_.Close();
+  leftUnrunAtStop_ = queue_.CountUnrun([this](const CSerialCommand& command) { return RunsNow(command, TRUE) != FALSE; });
   queue_.Teardown();
   TeardownChannels();
   aborting_ = false;
@@ -92,7 +93,7 @@ DWORD CSerialCommandProcessor::WorkerLoop(DWORD) {
   while (popped && !IsAborting()) {
     CSerialCommand* command = queue_.GetCurrent();
     BeforeExecute(command, remaining);
-    BOOL runs = RunsNow(command, stopping);
+    BOOL runs = RunsNow(*command, stopping);
     if (runs && !command->Execute()) {
       OnWorkerEnd(TRUE);
       queue_.Close();
@@ -121,10 +122,13 @@ void CSerialCommandProcessor::DeliverResult(CSerialCommand* command) { PostResul
 
 void CSerialCommandProcessor::OnWorkerEnd(BOOL) {}
 
-BOOL CSerialCommandProcessor::RunsNow(CSerialCommand* command, BOOL stopping) {
-  DWORD flags = command->GetFlags();
-  bool merged = command->IsMerged() && (flags & COMMAND_FLAG_RUN_WHEN_MERGED) == 0;
-  bool stopped = stopping && (flags & COMMAND_FLAG_RUN_AT_STOP) == 0;
+BOOL CSerialCommandProcessor::RunsAtStop(const CSerialCommand& command) const {
+  return (command.GetFlags() & COMMAND_FLAG_RUN_AT_STOP) != 0 ? TRUE : FALSE;
+}
+
+BOOL CSerialCommandProcessor::RunsNow(const CSerialCommand& command, BOOL stopping) const {
+  bool merged = command.IsMerged() && (command.GetFlags() & COMMAND_FLAG_RUN_WHEN_MERGED) == 0;
+  bool stopped = stopping && !RunsAtStop(command);
   return !merged && !stopped ? TRUE : FALSE;
 }
 

@@ -11,15 +11,19 @@
 // 1. Every command that leaves the queue normally is delivered on the result
 //    channel with S_OK, whether it ran or not, in the order it left.
 // 2. A command runs when it is not absorbed (or has COMMAND_FLAG_RUN_WHEN_MERGED) and the stop
-//    event is not set (or it has COMMAND_FLAG_RUN_AT_STOP).
+//    event is not set (or RunsAtStop answers TRUE for it: by default, when it
+//    has COMMAND_FLAG_RUN_AT_STOP).
 // 3. A command whose Execute answers FALSE goes to the error channel and the
 //    worker ends; from then on the processor refuses posts (E_FAIL), so no
 //    command waits for a worker that is gone. The same holds after any other
 //    end of the worker.
-// 4. Stop deletes every command still queued or awaiting delivery without
-//    delivery; a worker that does not end within 5000 + 5000 ms is let go
-//    with everything it may touch (see WorkerDetached): from then on Stop
-//    does nothing and Start answers FALSE.
+// 4. Stop gives the worker the stop wait (SetStopWaitMs, 5000 ms unless set)
+//    to run what must run at the stop, then sets the abort flag; a worker
+//    that does not end 5000 ms later is let go with everything it may touch
+//    (see WorkerDetached): from then on Stop does nothing and Start answers
+//    FALSE. Stop then deletes every command still queued or awaiting
+//    delivery without delivery; GetLeftUnrunAtStop counts those among them
+//    that should have run at the stop.
 //
 // Extension points for a derived processor (the storage processor wraps runs
 // of commands in one savepoint):
@@ -49,6 +53,7 @@ class CSerialCommand;
 class CSerialCommandProcessor : public CCommandProcessor, public QzCommon::CThreadRoutine {
  public:
   static constexpr DWORD kStopWaitMs = 5000;
+  static constexpr DWORD kAbortWaitMs = 5000;
 
   // `guid`: the id commands must be a kind of to be routed here.
   CSerialCommandProcessor(CCommandMgr* manager, const GUID* guid);
@@ -73,6 +78,11 @@ class CSerialCommandProcessor : public CCommandProcessor, public QzCommon::CThre
   // TRUE when a Stop had to let the worker go; the processor must then live
   // on and is not started again.
   BOOL WorkerDetached() const { return workerDetached_ ? TRUE : FALSE; }
+  // How long Stop lets the worker run what must run at the stop.
+  void SetStopWaitMs(DWORD milliseconds) { stopWaitMs_ = milliseconds; }
+  // Commands the last Stop deleted although RunsAtStop wanted them run (the
+  // stop wait ran out); unknown, and not counted, once the worker was let go.
+  size_t GetLeftUnrunAtStop() const { return leftUnrunAtStop_; }
 
  protected:
   // Worker thread.
@@ -80,13 +90,14 @@ class CSerialCommandProcessor : public CCommandProcessor, public QzCommon::CThre
   virtual void AfterExecute(CSerialCommand* command, BOOL ran, size_t remaining);
   virtual void DeliverResult(CSerialCommand* command);
   virtual void OnWorkerEnd(BOOL failed);
+  virtual BOOL RunsAtStop(const CSerialCommand& command) const;
 
   BOOL IsAborting() const { return aborting_.load() ? TRUE : FALSE; }
 
  private:
   // Worker thread. 0 after a stop or abort, 1 after a failure.
   DWORD WorkerLoop(DWORD parameter);
-  static BOOL RunsNow(CSerialCommand* command, BOOL stopping);
+  BOOL RunsNow(const CSerialCommand& command, BOOL stopping) const;
 
   // Immutable after construction.
   const GUID* const guid_;
@@ -97,6 +108,8 @@ class CSerialCommandProcessor : public CCommandProcessor, public QzCommon::CThre
   // Owning thread only.
   QzCommon::CThreadT thread_;
   bool workerDetached_ = false;
+  DWORD stopWaitMs_ = kStopWaitMs;
+  size_t leftUnrunAtStop_ = 0;
 };
 
 }  // namespace QzGlobal

@@ -223,6 +223,17 @@ size_t CSerialCommandQueue::GetRoom() const {
   return closed_ || queued_.size() >= kMaximumQueued ? 0 : kMaximumQueued - queued_.size();
 }
 
+size_t CSerialCommandQueue::CountUnrun(const std::function<bool(const CSerialCommand&)>& counts) const {
+  std::vector<const CSerialCommand*> unrun;
+  {
+    tessary::platform::MutexLock lock(queuedLock_);
+    for (const auto& entry : queued_) unrun.push_back(entry.get());
+    if (current_ != nullptr) unrun.push_back(current_.get());
+  }
+  return static_cast<size_t>(
+      std::count_if(unrun.begin(), unrun.end(), [&](const CSerialCommand* command) { return counts(*command); }));
+}
+
 void CSerialCommandQueue::Teardown() {
   // Freed outside the locks: a destructor may ask the queue again.
   // Declared so that they go in this order: failed, current, queued, delivered.

@@ -23,6 +23,7 @@
 
 #include <array>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -86,6 +87,9 @@ class CSerialCommandQueue {
   // How many more commands Enqueue takes now: 0 when closed or full. Only the
   // owning thread adds, so the room seen there holds until it posts.
   size_t GetRoom() const;
+  // How many of the commands never run (queued, or taken and left current by
+  // an abort) `counts` picks. Only once the worker has ended.
+  size_t CountUnrun(const std::function<bool(const CSerialCommand&)>& counts) const;
   // Closes the queue, drops the semaphore and deletes every queued and
   // delivered command, one left current and a failed one, without delivery.
   // Only once the worker has ended.

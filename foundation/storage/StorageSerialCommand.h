@@ -50,6 +50,10 @@ class CStorageSerialCommand : public CCommandShimT<CSerialCommand, STORAGE_SERIA
   virtual BOOL IsTransactionCommand() const { return FALSE; }
   virtual int GetTransactionDepthChange() const { return 0; }
 
+  // TRUE for a command that only reads: the stop passes it over (its answer
+  // would not be delivered anyway). Every other one runs at the stop.
+  virtual BOOL IsReadOnly() const { return FALSE; }
+
   // Marks every parameter as failed, so the delivery reports E_FAIL: used
   // when the work the command did was not kept.
   void MarkStatementsFailed();

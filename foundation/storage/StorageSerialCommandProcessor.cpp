@@ -15,7 +15,9 @@ namespace QzGlobal {
 CStorageSerialCommandProcessor::CStorageSerialCommandProcessor(CCommandMgr* manager, CStorageStatementMgr* statements)
     : CSerialCommandProcessor(manager, &STORAGE_SERIAL_COMMAND_GUID),
       statements_(statements),
-      batchNumber_(statements != nullptr ? statements->NewTransactionId() : 0) {}
+      batchNumber_(statements != nullptr ? statements->NewTransactionId() : 0) {
+  SetStopWaitMs(kStopDrainMs);
+}
 
 CStorageSerialCommandProcessor::~CStorageSerialCommandProcessor() {
   if (statements_ != nullptr) statements_->FreeTransactionId(batchNumber_);
@@ -71,6 +73,19 @@ void CStorageSerialCommandProcessor::OnWorkerEnd(BOOL) {
     clientDepth_ = 0;
     if (!RollbackEverything()) SetStateUnknown(true);
   }
+}
+
+BOOL CStorageSerialCommandProcessor::RunsAtStop(const CSerialCommand& command) const {
+  auto* storage = dynamic_cast<const CStorageSerialCommand*>(&command);
+  if (storage != nullptr && !storage->IsReadOnly()) return TRUE;
+  return CSerialCommandProcessor::RunsAtStop(command);
+}
+
+std::string CStorageSerialCommandProcessor::GetUnstoredCause() const {
+  if (WorkerDetached()) return "the storage worker did not end within the stop wait; its writes may be lost";
+  if (GetLeftUnrunAtStop() > 0)
+    return std::to_string(GetLeftUnrunAtStop()) + " storage commands that write were still queued when the stop wait ran out";
+  return {};
 }
 
 void CStorageSerialCommandProcessor::ReleaseBatch(CStorageSerialCommand* closing) {

@@ -34,14 +34,18 @@
 //    fails, or a client savepoint is damaged) writes are refused, and every
 //    change fails, until a later check finds the connection back in a known
 //    state.
-// 6. Once the stop event is set, commands without COMMAND_FLAG_RUN_AT_STOP are passed over
-//    unrun; the open batch is released as the worker ends, so what ran
-//    before the stop is saved, except work inside a client transaction whose
-//    commit did not run: that transaction is rolled back. The stop then
-//    deletes every command still queued or awaiting delivery without
-//    delivering it (no callback runs).
+// 6. Once the stop event is set, every storage command that writes still
+//    runs, in queue order, within the stop wait (kStopDrainMs unless set);
+//    only read-only ones and other commands without COMMAND_FLAG_RUN_AT_STOP
+//    are passed over. The open batch is released as the worker ends, so what
+//    was queued before the stop is saved, except work inside a client
+//    transaction whose commit did not run: that transaction is rolled back.
+//    The stop then deletes every command still queued or awaiting delivery
+//    without delivering it (no callback runs); GetUnstoredCause says whether
+//    writes were left unstored.
 
 #include <atomic>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -55,6 +59,7 @@ class CStorageStatementMgr;
 class CStorageSerialCommandProcessor : public CSerialCommandProcessor {
  public:
   static constexpr int kBatchLimit = 100;
+  static constexpr DWORD kStopDrainMs = 10000;
 
   CStorageSerialCommandProcessor(CCommandMgr* manager, CStorageStatementMgr* statements);
   ~CStorageSerialCommandProcessor() override;
@@ -65,6 +70,9 @@ class CStorageSerialCommandProcessor : public CSerialCommandProcessor {
   LONG GetLostBatchCount() const { return lostBatches_.load(); }
   // FALSE while writes are refused (contract 5). Any thread.
   BOOL IsTransactionStateKnown() const { return stateUnknown_.load() ? FALSE : TRUE; }
+  // Owning thread, after Stop: empty when every write queued before the stop
+  // was stored, else why not.
+  std::string GetUnstoredCause() const;
 
   // Storage worker: a command whose own savepoint could not be closed.
   void OnSavepointLost(CStorageSerialCommand* command);
@@ -75,6 +83,7 @@ class CStorageSerialCommandProcessor : public CSerialCommandProcessor {
   // Holds the result while a batch is open (contract 1), else posts it.
   void DeliverResult(CSerialCommand* command) override;
   void OnWorkerEnd(BOOL failed) override;
+  BOOL RunsAtStop(const CSerialCommand& command) const override;
 
  private:
   void OpenBatch();

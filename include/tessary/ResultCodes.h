@@ -45,6 +45,10 @@ inline constexpr HRESULT KRN_E_FILE_CID_NOT_READY = MakeHresult(0x8400003B);
 inline constexpr HRESULT KRN_E_CHANGE_PENDING = MakeHresult(0x8400003C);
 inline constexpr HRESULT KRN_E_TASK_NOT_RUNNING = MakeHresult(0x8400003F);
 inline constexpr HRESULT KRN_E_EMULE_IMPORT_CANCELLED = MakeHresult(0x84000040);
+// Uninitialize: changes answered before the stop could not all be stored.
+inline constexpr HRESULT KRN_E_CHANGES_NOT_STORED = MakeHresult(0x84000060);
+// InitializeInitially: another kernel holds the folder (its "TaskDb.dat.lock").
+inline constexpr HRESULT KRN_E_FOLDER_IN_USE = MakeHresult(0x84000061);
 
 inline constexpr HRESULT GEN_E_NO_MORE_ITEMS = MakeHresult(0x84010001);
 inline constexpr HRESULT GEN_E_NOT_FOUND = MakeHresult(0x84010003);

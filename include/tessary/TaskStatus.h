@@ -24,6 +24,13 @@ enum ETaskStatus : uint32_t {
   TS_Seeding = 10,
 };
 
+// Why a running task was stopped (ITaskBasic2::SetStopTaskReason).
+enum ETaskStopReason : uint32_t {
+  TSR_LowSpeed = 4,
+  TSR_Forbidden = 5,
+  TSR_TaskLimit = 6,
+};
+
 enum ETaskType : uint32_t {
   TT_Unknown = 0,
   TT_P2sp = 1,

@@ -1,7 +1,9 @@
 #pragma once
 // The sink interfaces of the kernel's events. A client attaches a sink to the
-// kernel; the kernel's firers call it on the owning thread, with the kernel as
-// the source. Every method's result is ignored by the firers.
+// kernel (ITessary::AttachEvent); the kernel's firers call it on the owning
+// thread, with the kernel as the source. Every method's result is ignored
+// by the firers. Channel and change masks are bits of the channels in
+// ITaskChannelInfo's order.
 
 #include "tessary/Unknown.h"
 
@@ -19,11 +21,18 @@ inline constexpr IID IID_ITessaryBandwidthEvent = tessary::platform::MakeGuid("{
 inline constexpr IID IID_ITessaryZuzezoduDavErrorEvent = tessary::platform::MakeGuid("{4F735EEB-E682-449C-A728-F380FE2A23F6}");
 
 struct ITessaryEvent : IUnknown {
+  // InitializeAsync has ended; the kernel's managers may be used.
   virtual HRESULT OnInitialized(ITessary* source) = 0;
+  // Uninitialize began, and ended (the engine has stopped).
   virtual HRESULT OnUninitializing(ITessary* source) = 0;
   virtual HRESULT OnUninitialized(ITessary* source) = 0;
+  // IsBusy changed.
   virtual HRESULT OnBusyStateChanged(ITessary* source, BOOL busy) = 0;
+  // The kernel cannot work on: `code` 0 the task database failed its
+  // check, 1 anything else (the start-up load or a storage command failed,
+  // the engine did not start). `TESSARY_LOG` names the cause.
   virtual HRESULT OnFatalError(ITessary* source, LONG code) = 0;
+  // A setting changed (ETessaryPropertyId).
   virtual HRESULT OnPropertyChanged(ITessary* source, LONG propertyId) = 0;
 
  protected:
@@ -33,6 +42,8 @@ struct ITessaryEvent : IUnknown {
 struct ITessaryDownloadCrashEvent : IUnknown {
   // A sink that sets *cancel to 1 vetoes the engine's restart; it is 0 on entry.
   virtual HRESULT OnCrashed(ITessary* source, BOOL* cancel) = 0;
+  // The engine is being started again, and runs again: the tasks that ran
+  // before the crash are restarted.
   virtual HRESULT OnRestarting(ITessary* source) = 0;
   virtual HRESULT OnRestarted(ITessary* source) = 0;
 

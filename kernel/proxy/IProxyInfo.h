@@ -1,25 +1,5 @@
 #pragma once
 
-// One proxy as the kernel hands it to clients: type (0 none, 1 SOCKS, 2 HTTP,
-// 3 FTP), server, port, user and password. Owning thread only.
-
-#include "platform/com/Bstr.h"
-#include "tessary/Unknown.h"
-
-inline constexpr IID IID_IProxyInfo =
-    tessary::platform::MakeGuid("{DFACED8A-CC60-47EA-9CC8-8DD1189D250E}");
-
-struct IProxyInfo : IUnknown {
-  // Null out pointers give E_INVALIDARG; so does a BSTR out pointer that does
-  // not point to null. Texts come back as new BSTRs (zero-length when empty).
-  virtual HRESULT GetProxyType(ULONG* type) = 0;
-  virtual HRESULT GetServer(BSTR* server) = 0;
-  virtual HRESULT GetPort(USHORT* port) = 0;
-  virtual HRESULT GetUser(BSTR* user) = 0;
-  virtual HRESULT GetPassword(BSTR* password) = 0;
-
- protected:
-  ~IProxyInfo() = default;
-};
-
-constexpr IID InterfaceIdOf(std::type_identity<IProxyInfo>) { return IID_IProxyInfo; }
+// Declared in the public folder, where a host includes it too.
+#include "tessary/IProxyInfo.h"
+#include "platform/com/Bstr.h"  // the kernel's BSTR functions its users of this header rely on

@@ -7,16 +7,8 @@
 #include <cstdint>
 #include <string>
 
+#include "tessary/IProxyInfo.h"
 #include "tessary/WinTypes.h"
-
-struct IProxyInfo;
-
-enum EProxyType : int32_t {
-  kProxyTypeNone = 0,
-  kProxyTypeSocks = 1,
-  kProxyTypeHttp = 2,
-  kProxyTypeFtp = 3,
-};
 
 struct ie_proxy_info {
   int32_t type = kProxyTypeNone;

@@ -23,6 +23,7 @@
 #include "platform/log/DiagnosticLog.h"
 #include "platform/message/RegisteredMessage.h"
 #include "platform/text/ThreadLocale.h"
+#include "platform/text/Utf8.h"
 #include "platform/time/TimeFunctions.h"
 #include "tasktypes/bt/CBtDownloadHelper.h"
 #include "tasktypes/emule/CEmuleDownloadHelper.h"
@@ -34,6 +35,7 @@ namespace {
 
 constexpr char16_t kCrashMessageName[] = u"Tessary.Download.Crashed.Message";
 constexpr char16_t kDatabaseFileName[] = u"TaskDb.dat";
+constexpr char16_t kLockFileSuffix[] = u".lock";
 constexpr UINT kTimerIntervalMs = 500;
 // How long the stop waits for the engine to go down (a hung engine call holds it).
 constexpr DWORD kEngineShutdownTimeoutMs = 10000;
@@ -148,10 +150,10 @@ HRESULT CTessary::InitializeInitially(const WCHAR* folder) {
     ReleaseDownloadHelpers();
     return E_FAIL;
   }
-  if (!OpenDatabase(folder)) {
+  if (HRESULT opened = OpenDatabase(folder); FAILED(opened)) {
     StopCommandsAndWindow();
     ReleaseDownloadHelpers();
-    return KRN_E_DATABASE_OPEN_FAILED;
+    return opened;
   }
   crashMessage_ = RegisterWindowMessage(kCrashMessageName);
   std::srand(static_cast<unsigned>(GetSystemTimeSeconds()));
@@ -159,30 +161,43 @@ HRESULT CTessary::InitializeInitially(const WCHAR* folder) {
   return S_OK;
 }
 
-BOOL CTessary::OpenDatabase(const WCHAR* folder) {
+HRESULT CTessary::OpenDatabase(const WCHAR* folder) {
   storageFolder_ = (folder == nullptr || folder[0] == 0) ? tessary::GetModuleDirectory() : std::u16string(folder);
   std::u16string path = storageFolder_;
   if (!path.empty() && path.back() != u'/') path += u'/';
   path += kDatabaseFileName;
+  // Before anything in the folder is opened: a second kernel there touches nothing.
+  const DWORD locked = tessary::platform::FileLock::Acquire(path + kLockFileSuffix, folderLock_);
+  if (locked != ERROR_SUCCESS) {
+    tessary::platform::LogCause("the lock file beside " + tessary::platform::Utf16ToUtf8(path) +
+                                (locked == tessary::platform::ERROR_LOCK_VIOLATION
+                                     ? " is held by another kernel"
+                                     : " could not be opened: error " + std::to_string(locked)));
+    return locked == tessary::platform::ERROR_LOCK_VIOLATION ? KRN_E_FOLDER_IN_USE : KRN_E_DATABASE_OPEN_FAILED;
+  }
   sqlite3* db = nullptr;
-  if (QzGlobal::CTaskDbFile::Open(path, &db) != SQLITE_OK) return FALSE;
+  if (QzGlobal::CTaskDbFile::Open(path, &db) != SQLITE_OK) return KRN_E_DATABASE_OPEN_FAILED;
   statementMgr_.Open(db, TRUE, kStorageStatements, kStorageConstants);
   configurationMgr_.Initialize(&statementMgr_, kConfigurationSelectId, kConfigurationInsertId,
                                kConfigurationUpdateId);
-  return TRUE;
+  return S_OK;
 }
 
-void CTessary::StopCommandsAndWindow() {
+std::string CTessary::StopCommandsAndWindow() {
   if (tessary::platform::Event* stop = commandMgr_->GetStopEvent()) stop->Set();
   commandMgr_->GetFreeCommandProcessor()->AbortThreadCommands();
   commandMgr_->Stop();
+  std::string unstored = storageProcessor_->GetUnstoredCause();
   // A storage worker that was let go may still be inside SQLite: its
-  // connection stays open for good.
-  if (storageProcessor_->WorkerDetached())
+  // connection stays open for good, and so does the folder's lock.
+  if (storageProcessor_->WorkerDetached()) {
     statementMgr_.Abandon();
-  else
+  } else {
     statementMgr_.Close();
+    folderLock_.Release();
+  }
   notifyWindow_->Destroy();
+  return unstored;
 }
 
 HRESULT CTessary::InitializeAsync(int flags, ITessaryInitializeCallback* callback, ULONG cookie) {
@@ -258,18 +273,17 @@ HRESULT CTessary::Uninitialize() {
   if (!initialized_) return S_OK;
   // A sink may give up the last reference from inside an event.
   tessary::platform::ComPtr<ITessary> self(this);
-  Stop();
-  return S_OK;
+  return Stop() ? S_OK : KRN_E_CHANGES_NOT_STORED;
 }
 
-void CTessary::Stop() {
-  if (!initialized_) return;
+BOOL CTessary::Stop() {
+  if (!initialized_) return TRUE;
   initialized_ = FALSE;
   tessaryFirer_.FireUninitializing(this);
   if (timerId_ != 0) notifyWindow_->KillTimer(std::exchange(timerId_, 0));
   // The journal lets go before the command manager it would flush through stops.
   journal_.Close();
-  StopCommandsAndWindow();
+  std::string unstored = StopCommandsAndWindow();
   if (categoryMgrInitialized_) {
     categoryMgr_.Uninitialize();
     categoryMgrInitialized_ = false;
@@ -293,6 +307,9 @@ void CTessary::Stop() {
   secondPhaseDone_ = false;
   tessaryFirer_.FireUninitialized(this);
   tessaryFirer_.ReleaseSinks();
+  if (unstored.empty()) return TRUE;
+  tessary::platform::LogCause("the kernel stopped with changes unstored: " + unstored);
+  return FALSE;
 }
 
 HRESULT CTessary::GetStoragePath(BSTR* path) {

@@ -48,6 +48,7 @@
 #include "platform/com/InterfaceEntry.h"
 #include "platform/com/MessageMap.h"
 #include "platform/com/ObjectRoot.h"
+#include "platform/file/FileLock.h"
 #include "platform/thread/OwningThreadChecker.h"
 #include "sdk/include/DownloadEngine.h"
 #include "taskmgr/CTaskMgr.h"
@@ -262,10 +263,14 @@ class CTessary : public tessary::platform::ObjectRoot,
   // First phase, each step undone on a later failure.
   void TakeDownloadHelpers();
   void ReleaseDownloadHelpers();
-  BOOL OpenDatabase(const WCHAR* folder);
-  void StopCommandsAndWindow();
-  // The steps of Uninitialize.
-  void Stop();
+  // S_OK; KRN_E_FOLDER_IN_USE when another kernel holds the folder;
+  // KRN_E_DATABASE_OPEN_FAILED for any other failure.
+  HRESULT OpenDatabase(const WCHAR* folder);
+  // Why writes queued before the stop were left unstored; empty when none were.
+  std::string StopCommandsAndWindow();
+  // The steps of Uninitialize; FALSE (the cause logged) when writes queued
+  // before the stop were left unstored.
+  BOOL Stop();
   // Second phase and restart.
   BOOL LoadEngine(BOOL startWorker);
   // The answer to the latest load's engine initialisation; a stale one (an
@@ -328,6 +333,8 @@ class CTessary : public tessary::platform::ObjectRoot,
   BOOL commonP2pEnabled_ = TRUE;
   BOOL accelerateForInvalidOriginEnabled_ = TRUE;
   std::u16string storageFolder_;
+  // Held from InitializeInitially to Uninitialize: one kernel per folder.
+  tessary::platform::FileLock folderLock_;
   tessary::platform::BstrHolder productVersion_;
   tessary::platform::BstrHolder partnerId_;
   tessary::platform::BstrHolder jumpKey_;

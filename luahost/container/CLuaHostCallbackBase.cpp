@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "luahost/container/LuaStateLife.h"
 #include "luahost/frame/LunarisImports.h"
 
 extern "C" {
@@ -13,7 +14,7 @@ namespace tessary::luahost {
 CLuaHostCallbackBase::~CLuaHostCallbackBase() { Unreference(); }
 
 void CLuaHostCallbackBase::Unreference() {
-  if (state_ != nullptr && reference_ != kNoReference) luaL_unref(state_, LUA_REGISTRYINDEX, reference_);
+  if (HasFunction() && reference_ != kNoReference) luaL_unref(state_, LUA_REGISTRYINDEX, reference_);
   reference_ = kNoReference;
 }
 
@@ -21,6 +22,7 @@ void CLuaHostCallbackBase::SetFunction(lua_State* L, int reference) {
   Unreference();
   // The registry is shared by every state of the environment.
   state_ = QZLRT_MainState(L);
+  stateOpen_ = WatchLuaState(state_);
   reference_ = reference == kNoReference ? luaL_ref(L, LUA_REGISTRYINDEX) : reference;
 }
 

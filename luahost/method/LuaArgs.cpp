@@ -36,8 +36,10 @@ ArgValue ReadArg(lua_State* L, int index, Arg kind) {
       value.integer = static_cast<uint32_t>(CheckedInteger(L, index, -kTwo31, kTwo32, "32-bit integer out of range"));
       break;
     case Arg::LenientInt:
+      // The low 32 bits, as the signed reads take them: an unsigned id of
+      // 2^31 or more (the all-ones id) reaches its ULONG unchanged.
       if (lua_isnumber(L, index)) {
-        value.integer = static_cast<int32_t>(CheckedInteger(L, index, -kTwo31, kTwo31, "32-bit integer out of range"));
+        value.integer = static_cast<int32_t>(CheckedInteger(L, index, -kTwo31, kTwo32, "32-bit integer out of range"));
       }
       break;
     case Arg::U16:

@@ -22,7 +22,7 @@ namespace tessary::luahost {
 enum class Arg : uint8_t {
   Int32,       // checked number, -2^31 .. 2^31-1, truncated toward zero
   UInt32,      // checked number, -2^31 .. 2^32-1 (scripts see u32 values signed), low 32 bits
-  LenientInt,  // a non-number reads as 0; a number must still fit 32 bits
+  LenientInt,  // a non-number reads as 0; a number -2^31 .. 2^32-1, its low 32 bits as signed
   U16,         // checked number, -2^15 .. 2^16-1, low 16 bits
   U8,          // checked number, -2^7 .. 2^8-1, low 8 bits
   I64,         // checked number, -2^63 .. 2^63 (exclusive), truncated toward zero

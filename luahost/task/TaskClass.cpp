@@ -12,6 +12,7 @@
 #include "task/ITaskExtra.h"
 #include "tessary/IP2spTask.h"
 #include "task/detail/ITaskStatusDetail.h"
+#include "tasktypes/magnet/IMagnetTask.h"
 
 namespace tessary::luahost {
 namespace {
@@ -154,8 +155,11 @@ constexpr auto kP2spRows = std::to_array<MethodRow<ITask>>({
 constexpr ClassTable<ITask, kP2spRows.size()> kP2spTable{names::kP2spTask, HeldAs<ITask>, kP2spRows};
 constexpr auto kP2spMethods = MethodsOf<kP2spTable>();
 
+constexpr auto kMagnetUrl = ValueOut<&IMagnetTask::GetMagnetUrl, Out::Text>("GetMagnetUrl");
+
 constexpr auto kMagnetRows = std::to_array<MethodRow<ITask>>({
     HookRow<ITask>("GetBasedObject", &BasedObject<ITask, names::kTask>, "-> Task"),
+    Queried<ITask, kMagnetUrl>(),
 });
 constexpr ClassTable<ITask, kMagnetRows.size()> kMagnetTable{names::kMagnetTask, HeldAs<ITask>, kMagnetRows,
                                                              CollectLuaHolder};

@@ -3,13 +3,14 @@
 #include <fcntl.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <system_error>
 
+#include "platform/file/DescriptorWrite.h"
 #include "platform/file/PathGuard.h"
 #include "sdk/engine/FileNames.h"
-#include "platform/file/DescriptorWrite.h"
 #include "sdk/engine/OwnFiles.h"
 #include "sdk/engine/TextCodec.h"
 #include "sdk/include/DownloadEngineControl.h"
@@ -235,6 +236,19 @@ void EngineTask::KeepResumeKeys(const ConfigValues& keys) {
 }
 
 bool EngineTask::KeepData(TaskFile& file) {
+  if (source_->MakesItsOwnFiles()) {
+    // The source makes the file; an empty one of ours holds nothing to
+    // continue, and it would be taken for a begun one.
+    std::error_code error;
+    const auto status = std::filesystem::symlink_status(file.data, error);
+    file.received = 0;
+    if (status.type() == std::filesystem::file_type::not_found) return true;
+    const bool own = !error && std::filesystem::is_regular_file(status);
+    const uint64_t onDisk = own ? std::filesystem::file_size(file.data, error) : 0;
+    if (own && !error) file.received = onDisk;
+    if (own && !error && onDisk == 0) std::filesystem::remove(file.data, error);
+    return !error;
+  }
   FileHandle data = OpenOwnFile(file.data, O_WRONLY | O_CREAT);
   std::optional<uint64_t> onDisk = data.Size();
   file.received = onDisk.value_or(0);

@@ -31,9 +31,7 @@ std::optional<uint64_t> FileHandle::Size() const {
 }
 
 FileHandle OpenOwnFile(const std::string& path, int flags, mode_t mode) {
-  // O_TRUNC waits for the checks: it would empty whatever the name opens.
-  const bool truncate = (flags & O_TRUNC) != 0;
-  FileHandle file(open(path.c_str(), (flags & ~O_TRUNC) | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, mode));
+  FileHandle file(open(path.c_str(), flags | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, mode));
   if (!file) return file;
   struct stat status {};
   if (fstat(file.get(), &status) != 0) return FileHandle();
@@ -41,7 +39,6 @@ FileHandle OpenOwnFile(const std::string& path, int flags, mode_t mode) {
     errno = EPERM;
     return FileHandle();
   }
-  if (truncate && ftruncate(file.get(), 0) != 0) return FileHandle();
   return file;
 }
 
@@ -49,7 +46,14 @@ bool MoveWithoutReplacing(const std::string& from, const std::string& to) {
   if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
   if (errno != EINVAL) return false;
   // A file system without RENAME_NOREPLACE: a second name fails on a taken one.
-  return link(from.c_str(), to.c_str()) == 0 && unlink(from.c_str()) == 0;
+  if (link(from.c_str(), to.c_str()) == 0) return unlink(from.c_str()) == 0;
+  if (errno == EEXIST) return false;
+  // Nor hard links: look first, at the cost of a race.
+  if (NameTaken(to)) {
+    errno = EEXIST;
+    return false;
+  }
+  return rename(from.c_str(), to.c_str()) == 0;
 }
 
 bool NameTaken(const std::string& path) {

@@ -34,10 +34,11 @@ class FileHandle {
   int fd_ = -1;
 };
 
-// `path` opened with `flags` (the access mode, O_CREAT, O_EXCL, O_APPEND,
-// O_TRUNC) and made with `mode`; an invalid handle (errno set) unless it is a
-// regular file with one name. A final link is never followed (ELOOP) and a
-// FIFO never waited on.
+// `path` opened with `flags` (the access mode, O_CREAT, O_EXCL, O_APPEND;
+// never O_TRUNC, which would empty whatever the name opens before the check)
+// and made with `mode`; an invalid handle (errno set) unless it is a regular
+// file with one name. A final link is never followed (ELOOP) and a FIFO never
+// waited on.
 FileHandle OpenOwnFile(const std::string& path, int flags, mode_t mode = 0644);
 
 // Gives `from` the name `to` unless an entry has that name (EEXIST); false

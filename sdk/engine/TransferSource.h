@@ -41,6 +41,9 @@ class TransferSource {
   virtual ~TransferSource() = default;
 
   virtual bool MovesOnItsOwn() const = 0;
+  // Live: the source creates the data files itself, and would take an empty
+  // file found there for one it began.
+  virtual bool MakesItsOwnFiles() const { return false; }
   // Stepped: the content's bytes at [offset, offset + length); false when
   // they cannot be read.
   virtual bool Read(uint64_t offset, char* bytes, size_t length) = 0;

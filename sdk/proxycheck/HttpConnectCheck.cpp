@@ -9,7 +9,7 @@
 namespace kestrin {
 namespace {
 
-// Answers longer than this are no proxy's answer to CONNECT.
+// Status lines longer than this are no proxy's answer to CONNECT.
 constexpr size_t kMaxResponseHead = 8192;
 
 std::string Base64(const std::string& text) {
@@ -26,14 +26,14 @@ std::string Base64(const std::string& text) {
 }
 
 // The start of every status line a CONNECT answer may have: '#' stands for
-// a digit, and a space or the line's end follows.
+// a digit, and a space or the line's end (CR LF, or a bare LF) follows.
 constexpr std::string_view kStatusLineShape = "HTTP/1.# ###";
 
 // Whether the bytes received so far can still begin such a status line.
 bool CouldBeStatusLine(std::string_view received) {
   for (size_t i = 0; i < received.size() && i <= kStatusLineShape.size(); ++i) {
     char c = received[i];
-    if (i == kStatusLineShape.size()) return c == ' ' || c == '\r';
+    if (i == kStatusLineShape.size()) return c == ' ' || c == '\r' || c == '\n';
     bool fits = kStatusLineShape[i] == '#' ? std::isdigit(static_cast<unsigned char>(c)) != 0
                                             : c == kStatusLineShape[i];
     if (!fits) return false;
@@ -77,8 +77,12 @@ int RunHttpConnectCheck(ProxyConnection& connection, const CheckRequest& request
     head.push_back(byte);
     if (!CouldBeStatusLine(head)) return kKestrinAnswerFailed;
   }
-  result = connection.ReceiveUntil("\r\n\r\n", kMaxResponseHead, head);
-  if (result != IoResult::kDone) return AnswerFor(result);
+  // The code is known once its line ends; the headers after it tell the
+  // check nothing, and a proxy may be slow to send them or never end them.
+  if (head.back() != '\n') {
+    result = connection.ReceiveUntil("\n", kMaxResponseHead, head);
+    if (result != IoResult::kDone) return AnswerFor(result);
+  }
   int code = StatusCode(head);
   return code >= 200 && code < 300 ? kKestrinAnswerWorks : kKestrinAnswerRefused;
 }

@@ -24,8 +24,7 @@ HRESULT CTaskBasic::StartTask(BOOL force, ITaskBasicStartCallback* callback, ULO
   if (CTaskTypeStarter* starter = GetTaskMgr() != nullptr ? GetTaskMgr()->GetTypeStarter(type_) : nullptr)
     return starter->StartTask(this, force, callback, cookie, engineTaskId);
   if (type_ == TT_Group) return E_NOTIMPL;
-  CTaskBasicStartCommand command(callback, cookie);
-  return command.Initialize(this, engineTaskId, force);
+  return CTaskBasicStartCommand::Start(this, force, callback, cookie, engineTaskId);
 }
 
 }  // namespace QzTessary

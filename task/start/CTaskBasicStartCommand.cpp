@@ -2,15 +2,26 @@
 
 #include <memory>
 
+#include "category/scheduler/RunningSlotsAtStart.h"
 #include "foundation/command/CommandMgr.h"
 #include "kernel/engine/EngineOperations.h"
 #include "platform/log/DiagnosticLog.h"
 #include "task/CTaskBasic.h"
 #include "task/start/CTaskBasicWaitForStartCommand.h"
 #include "taskmgr/CTaskMgr.h"
+#include "taskmgr/LoadTasksToLevel.h"
 #include "tessary/ResultCodes.h"
 
 namespace QzTessary {
+
+HRESULT CTaskBasicStartCommand::Start(CTaskBasic* task, BOOL force, ITaskBasicStartCallback* callback, ULONG cookie,
+                                      int32_t engineTaskId) {
+  auto command = std::make_shared<CTaskBasicStartCommand>(callback, cookie);
+  const HRESULT initialised = command->Initialize(task, engineTaskId, force);
+  if (initialised != 0) return initialised;
+  LoadThenStart(command);
+  return S_OK;
+}
 
 CTaskBasicStartCommand::CTaskBasicStartCommand(ITaskBasicStartCallback* callback, ULONG cookie) : cookie_(cookie) {
   if (callback != nullptr) callback->QueryInterface(IID_ITaskBasicStartCallback, callback_.OutVoid());
@@ -45,40 +56,72 @@ HRESULT CTaskBasicStartCommand::Initialize(CTaskBasic* task, int32_t engineTaskI
       break;
   }
   if (task->IsWaitingWithEngineTask()) return KRN_E_TASK_PENDING;
-  if (MustWait(force)) {
+  const HRESULT limit = CheckRunningLimit(force);
+  if (FAILED(limit)) return limit;
+  if (limit == S_FALSE) {
     task->SetStatus(TS_StartWaiting);
     Report(KRN_E_TASK_WAITING);
     return 1;
   }
-  return StartPending();
+  task->SetStatus(TS_StartPending);
+  if (task->GetLoadLevel() < 2) return 0;
+  StartLoaded();
+  return 1;
 }
 
-bool CTaskBasicStartCommand::MustWait(BOOL force) const {
-  CTaskMgr* taskMgr = CTaskBasic::GetTaskMgr();
-  if (force || taskMgr == nullptr || task_->IsSubTask()) return false;
-  if ((task_->GetFlags() & (CTaskBasic::kBackground | CTaskBasic::kFreeFromSchedule)) != 0) return false;
-  return CRunningTaskLimit::CountScheduledTasks(taskMgr->GetTaskCache()) >=
-         taskMgr->GetRunningTaskLimit().GetMaxRunningTaskCount();
-}
-
-HRESULT CTaskBasicStartCommand::StartPending() {
-  task_->SetStatus(TS_StartPending);
-  tessary::platform::ComPtr<CTask> main{task_->GetMain()};
-  if (!main || main->GetExtra() == nullptr) {
-    task_->SetStatus(TS_StartWaiting);
-    Report(KRN_E_TASK_WAITING);
-    return 1;
+HRESULT CTaskBasicStartCommand::CheckRunningLimit(BOOL force) const {
+  if (task_->IsSubTask()) {
+    // A sub-task is held to its group's own limit; schedule freedom does
+    // not exempt it.
+    CTaskBasic* group = task_->GetOwnerGroupTask();
+    CTask* groupMain = group != nullptr ? group->GetMain() : nullptr;
+    if (groupMain == nullptr) return E_FAIL;
+    if (force || (task_->GetFlags() & CTaskBasic::kBackground) != 0) return S_OK;
+    return groupMain->AreSubTaskSlotsTaken() ? S_FALSE : S_OK;
   }
+  if (force || (task_->GetFlags() & (CTaskBasic::kBackground | CTaskBasic::kFreeFromSchedule)) != 0) return S_OK;
+  CTaskMgr* taskMgr = CTaskBasic::GetTaskMgr();
+  return taskMgr != nullptr && AreRunningSlotsTaken(*taskMgr, *task_, false) ? S_FALSE : S_OK;
+}
+
+void CTaskBasicStartCommand::LoadThenStart(const std::shared_ptr<CTaskBasicStartCommand>& command) {
+  CTaskMgr* taskMgr = CTaskBasic::GetTaskMgr();
+  if (taskMgr == nullptr) {
+    command->Requeue(E_FAIL);
+    return;
+  }
+  LoadTasksToLevel(*taskMgr, {command->task_.Get()}, true,
+                   [command](HRESULT loaded) { command->OnLoaded(loaded); });
+}
+
+void CTaskBasicStartCommand::OnLoaded(HRESULT loaded) {
+  // Stopped, started or destroyed meanwhile: the wait reports what it became.
+  if (task_->GetStatusValue() != TS_StartPending) {
+    StartWait(FAILED(loaded) ? loaded : S_OK);
+    return;
+  }
+  if (FAILED(loaded)) {
+    tessary::platform::LogCause("a start could not load its task");
+    Requeue(loaded);
+    return;
+  }
+  if (task_->GetLoadLevel() < 2) {
+    Requeue(KRN_E_TASK_WAITING);
+    return;
+  }
+  StartLoaded();
+}
+
+void CTaskBasicStartCommand::StartLoaded() {
+  tessary::platform::ComPtr<CTask> main{task_->GetMain()};
   const HRESULT started = main->StartInEngine(engineHandle_);
   // A failed start of a task still pending goes back to the queue; one that
   // moved the task on (a forbidden task failed) is the wait's to report.
   if (FAILED(started) && task_->GetStatusValue() == TS_StartPending) {
-    task_->SetStatus(TS_StartWaiting);
-    Report(started);
-    return 1;
+    Requeue(started);
+    return;
   }
   StartWait(started);
-  return 1;
 }
 
 void CTaskBasicStartCommand::StartWait(HRESULT engineStartResult) {
@@ -101,6 +144,11 @@ void CTaskBasicStartCommand::StartWait(HRESULT engineStartResult) {
     task_->SetStatus(TS_Stopped);
     Report(posted);
   }
+}
+
+void CTaskBasicStartCommand::Requeue(HRESULT result) {
+  if (task_->GetStatusValue() == TS_StartPending) task_->SetStatus(TS_StartWaiting);
+  Report(result);
 }
 
 void CTaskBasicStartCommand::Report(HRESULT result) {

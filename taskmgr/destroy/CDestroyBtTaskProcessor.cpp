@@ -2,8 +2,8 @@
 
 #include "foundation/storage/StorageValueVector.h"
 #include "foundation/util/AsciiCase.h"
-#include "foundation/util/FileUtil.h"
 #include "foundation/util/TaskTempFiles.h"
+#include "platform/file/FolderBelow.h"
 #include "platform/file/PathGuard.h"
 #include "platform/log/DiagnosticLog.h"
 
@@ -51,46 +51,64 @@ std::optional<std::u16string> CDestroyBtTaskProcessor::TaskFolder() const {
   return JoinSafely(*folder, GetName());
 }
 
-void CDestroyBtTaskProcessor::RemoveIfInside(const std::u16string& folder, const std::u16string& path,
-                                             ETaskFileDeleteOperation operation) {
+void CDestroyBtTaskProcessor::RemoveIfInside(const std::u16string& save, const std::u16string& folder,
+                                             const std::u16string& path, ETaskFileDeleteOperation operation) {
   if (!tessary::platform::IsPathInsideFolder(folder, path)) {
     tessary::platform::LogCause("bt task remover: a listed file outside the task folder stays");
     return;
   }
-  Count(tessary::RemoveTaskFile(path, operation));
+  Count(RemoveBelow(save, path.substr(save.size() + 1), operation));
+}
+
+BOOL CDestroyBtTaskProcessor::RemoveBelow(const std::u16string& save, const std::u16string& relative,
+                                          ETaskFileDeleteOperation operation) {
+  switch (operation) {
+    case TFDO_Keep:
+      return TRUE;
+    case TFDO_ReportOnly:
+      return tessary::platform::EntryExistsBelow(save, relative) ? FALSE : TRUE;
+    default:
+      return tessary::platform::RemoveFileBelow(save, relative) == ERROR_SUCCESS ? TRUE : FALSE;
+  }
 }
 
 void CDestroyBtTaskProcessor::RemoveFiles(ETaskFileDeleteOperation operation) {
   if (operation == TFDO_Keep) return;
+  const std::optional<std::u16string> save = SafeSaveFolder();
   const std::optional<std::u16string> folder = TaskFolder();
-  if (!folder) {
+  if (!save || !folder) {
     Count(FALSE);
     return;
   }
+  // Every removal walks down from the save folder, the user's choice, with
+  // descriptors: a task folder or a folder in it that someone replaced by a
+  // link is never walked through.
+  const std::u16string taskFolder = GetName().empty() ? u"" : GetName() + u'/';
   for (const BtFileRecord& file : files_) {
-    std::optional<std::u16string> path = JoinSafely(*folder, file.relativePath);
-    if (!path) {
+    if (!JoinSafely(*folder, file.relativePath)) {
       Count(FALSE);
       continue;
     }
-    if (file.status != kFileComplete) *path += u".bt.qznq";
     // A file that was never written is not a failure.
-    if (tessary::FileExists(*path)) Count(tessary::RemoveTaskFile(*path, operation));
+    const std::u16string suffix = file.status != kFileComplete ? u".bt.qznq" : u"";
+    Count(RemoveBelow(*save, taskFolder + file.relativePath + suffix, operation));
   }
   std::vector<std::u16string> dataFiles, taskFiles;
   if (!seedFilePath_.empty()) tessary::CollectBtTaskFiles(*folder + u'/', seedFilePath_, dataFiles, taskFiles);
   for (const std::u16string& data : dataFiles) {
     const std::u16string name = FileNameOf(data);
     if (StartsWithIgnoringAsciiCase(name, kPaddingPrefix) || name == u"thumbs.db") {
-      RemoveIfInside(*folder, data, operation);
+      RemoveIfInside(*save, *folder, data, operation);
     }
   }
   for (const std::u16string& task : taskFiles) {
-    if (tessary::platform::IsPathInsideFolder(*folder, task)) Count(tessary::RemoveTaskFile(task, operation));
+    if (tessary::platform::IsPathInsideFolder(*folder, task)) RemoveIfInside(*save, *folder, task, operation);
   }
   // Only a task with a folder of its own cleans up: otherwise the walk would
   // cover the user's whole save folder, other downloads included.
-  if (!GetName().empty() && operation != TFDO_ReportOnly) tessary::RemoveEmptyDirectoryTree(*folder, TRUE);
+  if (!GetName().empty() && operation != TFDO_ReportOnly) {
+    tessary::platform::RemoveEmptyTreeBelow(*save, GetName());
+  }
 }
 
 }  // namespace QzTessary

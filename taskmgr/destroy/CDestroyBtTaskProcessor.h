@@ -5,6 +5,8 @@
 // under its final name once complete or else under name + ".bt.qznq", the
 // padding files and "thumbs.db" files the torrent lists, the task files
 // inside the task folder, and then the empty folders the download leaves.
+// Everything below the save folder is reached with descriptors, never
+// through a link.
 //
 // The seed file and the info hash's ".qzbt.cfg"/".qzbt.dat" files lie in
 // the shared torrent folder, named by info hash, and every task of the same
@@ -45,7 +47,14 @@ class CDestroyBtTaskProcessor final : public CDestroyTaskProcessor {
 
   // The task folder, without a trailing separator, when it is safe.
   std::optional<std::u16string> TaskFolder() const;
-  void RemoveIfInside(const std::u16string& folder, const std::u16string& path, ETaskFileDeleteOperation operation);
+  // `path` lies in `folder`, which lies in the save folder `save`.
+  void RemoveIfInside(const std::u16string& save, const std::u16string& folder, const std::u16string& path,
+                      ETaskFileDeleteOperation operation);
+  // Removes the entry `relative` below the save folder `save` as `operation`
+  // says, never through a link on the way; TRUE when it is gone (or kept on
+  // purpose).
+  static BOOL RemoveBelow(const std::u16string& save, const std::u16string& relative,
+                          ETaskFileDeleteOperation operation);
 
   std::vector<BtFileRecord> files_;
   std::u16string seedFilePath_;

@@ -82,6 +82,7 @@ void CDestroyTaskProcessor::DetachFromTaskMgr(CTaskMgr* taskMgr) {
     for (CTaskBasic* subTask : CollectSubTasks(*taskMgr, task)) subTask->SetOwnerSilently(nullptr);
   }
   taskMgr->GetTaskCache().RemoveTask(task);
+  task->MarkDestroyed();
   taskMgr->GetTaskBasicEventFirer().FireUninitialized(task);
   taskMgr->GetFirers().taskMgr.FireTaskDestroyed(static_cast<ITaskMgr*>(taskMgr), task);
 }

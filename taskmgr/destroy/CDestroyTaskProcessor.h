@@ -50,7 +50,8 @@ class CDestroyTaskProcessor {
   // TRUE until RemoveFiles found a counted file it could not remove.
   BOOL GetRemoveResult() const { return removed_; }
   // Takes the task out of the task manager: its category's views, the
-  // engine, the cache, then OnUninitialized and OnTaskDestroyed.
+  // engine, the cache, the destroyed mark, then OnUninitialized and
+  // OnTaskDestroyed.
   void DetachFromTaskMgr(CTaskMgr* taskMgr);
 
   CTaskBasic* GetTask() const { return task_.Get(); }

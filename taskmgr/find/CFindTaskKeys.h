@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "tessary/WinTypes.h"
+#include "tessary/ITaskMgr.h"
 
 namespace QzGlobal {
 class CStorageStatementParameter;
@@ -28,7 +28,13 @@ namespace QzTessary {
 
 class CFindTaskKeys {
  public:
-  enum Kind : ULONG { kP2sp = 0, kBt = 1, kEmule = 2, kVideoLink = 3, kGroup = 4 };
+  enum Kind : ULONG {
+    kP2sp = TFK_Url,
+    kBt = TFK_InfoHash,
+    kEmule = TFK_Ed2kHash,
+    kVideoLink = TFK_VideoLink,
+    kGroup = TFK_GroupName,
+  };
 
   // Nothing for an unknown kind, no keys, a null key, or video-service
   // keys of which none reads as a link (NoUsableKey then says so).

@@ -2,7 +2,6 @@
 
 #include <map>
 
-#include "category/CCategory.h"
 #include "task/CTask.h"
 #include "task/CTaskBasic.h"
 #include "task/ITask.h"
@@ -49,12 +48,7 @@ void CTaskMgrBatchFindTaskCommand::OnComplete(HRESULT result) {
   std::vector<ITaskBasic*> tasks;
   for (const Match& match : matches_) {
     auto* task = dynamic_cast<CTaskBasic*>(taskMgr_->GetTaskCache().FindTask(match.taskId));
-    if (task == nullptr) continue;
-    CTaskBasic* group = task->IsSubTask() ? task->GetOwnerGroupTask() : nullptr;
-    const CCategory* category = group != nullptr ? group->GetOwnerCategory() : task->GetOwnerCategory();
-    if (category != nullptr && category->IsPrivate() && !taskMgr_->IsCurrentUserName(category->UserNameText())) {
-      continue;
-    }
+    if (task == nullptr || !taskMgr_->CanOpenTask(*task)) continue;
     std::vector<ULONG>& indexes = found[task];
     if (indexes.empty()) tasks.push_back(task);
     indexes.push_back(match.requestIndex);

@@ -37,6 +37,7 @@ class CTaskMgrBatchFindTaskCommand final
                                ULONG cookie);
   ~CTaskMgrBatchFindTaskCommand() override;
 
+  BOOL IsReadOnly() const override { return TRUE; }
   DWORD AfterStatement(size_t position) override;
 
  protected:

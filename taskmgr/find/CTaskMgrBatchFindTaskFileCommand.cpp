@@ -3,12 +3,10 @@
 #include <cstring>
 #include <map>
 
-#include "category/CCategory.h"
 #include "platform/com/BstrHolder.h"
 #include "task/CTask.h"
 #include "task/CTaskBasic.h"
 #include "taskmgr/CTaskMgr.h"
-#include "taskmgr/CTaskMgrDriver.h"
 #include "taskmgr/find/CFoundTaskReporter.h"
 
 namespace QzTessary {
@@ -125,18 +123,11 @@ void CTaskMgrBatchFindTaskFileCommand::OnComplete(HRESULT result) {
     Complete(result);
     return;
   }
-  CTaskMgrDriver* driver = taskMgr_->GetDriver();
-  const WCHAR* userName = driver != nullptr ? driver->GetUserName() : nullptr;
   std::map<CTaskBasic*, std::vector<std::pair<ULONG, ULONG>>> files;
   std::vector<ITaskBasic*> tasks;
   for (const FoundFile& file : found_) {
     auto* task = dynamic_cast<CTaskBasic*>(taskMgr_->GetTaskCache().FindTask(file.taskId));
-    if (task == nullptr) continue;
-    CTaskBasic* group = task->IsSubTask() ? task->GetOwnerGroupTask() : nullptr;
-    const CCategory* category = group != nullptr ? group->GetOwnerCategory() : task->GetOwnerCategory();
-    if (category != nullptr && category->IsPrivate() && (userName == nullptr || category->UserNameText() != userName)) {
-      continue;
-    }
+    if (task == nullptr || !taskMgr_->CanOpenTask(*task)) continue;
     auto& list = files[task];
     if (list.empty()) tasks.push_back(task);
     list.emplace_back(file.fileIndex, file.requestIndex);

@@ -43,6 +43,7 @@ class CTaskMgrBatchFindTaskFileCommand final
                                                                 ULONG cookie);
   ~CTaskMgrBatchFindTaskFileCommand() override;
 
+  BOOL IsReadOnly() const override { return TRUE; }
   DWORD AfterStatement(size_t position) override;
 
  protected:

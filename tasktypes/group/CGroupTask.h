@@ -134,6 +134,7 @@ class CGroupTask final : public CTaskListHelper, public CTaskT<IGroupTask>, publ
   void StopSubTask(CTaskBasic* task);
   // Sub-tasks (chosen or not) that hold a running slot.
   uint32_t CountActiveSubTasks() const;
+  bool AreSubTaskSlotsTaken() const override { return CountActiveSubTasks() >= downloadingSubTaskCount_; }
 
   // ---- The recomputation and the scheduling pass.
   // Returns the computed status; nothing while the sub-tasks are pending.
@@ -175,9 +176,6 @@ class CGroupTask final : public CTaskListHelper, public CTaskT<IGroupTask>, publ
   // recomputation of an idle group.
   void OnChoiceChanged(std::span<const ULONG> added, std::span<const uint64_t> chosen,
                        std::span<const ULONG> removed, std::span<const uint64_t> unchosen);
-  // Starts a sub-task now when it is at the full level, else once a load
-  // has brought it there.
-  void StartWhenLoaded(CTaskBasic* task);
   // Posts `command` when the group is stored; `made` is its making's result.
   void PostWhenStored(HRESULT made, std::unique_ptr<QzGlobal::CCommand> command);
   void ApplyPlan(const SchedulePlan& plan, std::span<CTaskBasic* const> members);

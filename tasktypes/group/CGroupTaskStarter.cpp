@@ -2,15 +2,15 @@
 
 #include <memory>
 
+#include "category/scheduler/RunningSlotsAtStart.h"
 #include "foundation/command/CommandMgr.h"
 #include "platform/log/DiagnosticLog.h"
 #include "task/CTaskBasic.h"
 #include "task/reinit/CTaskBasicReInitializeCommand.h"
 #include "task/start/CTaskBasicWaitForStartCommand.h"
-#include "taskmgr/CRunningTaskLimit.h"
 #include "taskmgr/CTaskMgr.h"
+#include "taskmgr/LoadTasksToLevel.h"
 #include "tasktypes/group/CGroupTask.h"
-#include "tasktypes/group/GroupSubTaskLoad.h"
 
 namespace QzTessary {
 
@@ -45,8 +45,7 @@ bool MustWait(CTaskMgr& taskMgr, const GroupRequest& request) {
   if (request.force || (request.task->GetFlags() & (CTaskBasic::kBackground | CTaskBasic::kFreeFromSchedule)) != 0)
     return false;
   // The group itself is StartPending and counted already.
-  return CRunningTaskLimit::CountScheduledTasks(taskMgr.GetTaskCache()) >
-         taskMgr.GetRunningTaskLimit().GetMaxRunningTaskCount();
+  return AreRunningSlotsTaken(taskMgr, *request.task, true);
 }
 
 void WaitForGroupStart(CTaskMgr& taskMgr, const GroupRequest& request) {
@@ -113,7 +112,7 @@ HRESULT CGroupTaskStarter::StartTask(CTaskBasic* task, BOOL force, ITaskBasicSta
   CTaskMgr& taskMgr = taskMgr_;
   // The group with its sub-tasks, then its chosen sub-tasks, to the full
   // level: a sub-task below it could not start.
-  LoadSubTasks(taskMgr, {task}, true, [&taskMgr, request](HRESULT loaded) {
+  LoadTasksToLevel(taskMgr, {task}, true, [&taskMgr, request](HRESULT loaded) {
     CGroupTask* group = FAILED(loaded) ? nullptr : request->Group();
     if (group == nullptr) {
       request->task->SetStatus(TS_StartWaiting);
@@ -125,7 +124,7 @@ HRESULT CGroupTaskStarter::StartTask(CTaskBasic* task, BOOL force, ITaskBasicSta
       request->Report(KRN_E_TASK_COMPLETED);
       return;
     }
-    LoadSubTasks(taskMgr, group->GetDownloadSubTasks(), true,
+    LoadTasksToLevel(taskMgr, group->GetDownloadSubTasks(), true,
                  [&taskMgr, request](HRESULT) { StartChosenSubTasks(taskMgr, request); });
   });
   return S_OK;
@@ -134,7 +133,7 @@ HRESULT CGroupTaskStarter::StartTask(CTaskBasic* task, BOOL force, ITaskBasicSta
 HRESULT CGroupTaskStarter::ReDownloadTask(CTaskBasic* task, ITaskBasicStartCallback* callback, ULONG cookie) {
   if (task == nullptr || taskMgr_.GetCommandMgr() == nullptr) return E_POINTER;
   auto request = MakeRequest(task, callback, cookie, FALSE);
-  LoadSubTasks(taskMgr_, {task}, true, [request](HRESULT loaded) {
+  LoadTasksToLevel(taskMgr_, {task}, true, [request](HRESULT loaded) {
     CGroupTask* group = FAILED(loaded) ? nullptr : request->Group();
     if (group == nullptr) {
       request->Report(FAILED(loaded) ? loaded : E_FAIL);

@@ -3,7 +3,7 @@
 // How a group task starts and re-downloads. A start sets the group
 // StartPending, loads it with its sub-tasks to the full level and then its
 // chosen sub-tasks too; a group with nothing chosen is finished
-// (KRN_E_TASK_COMPLETED); one over the kernel's running limit waits;
+// (KRN_E_TASK_COMPLETED); one over its schedule's running limit waits;
 // otherwise its chosen sub-tasks start and a wait-for-start command reports
 // the group's own start, which its recomputation decides. A re-download
 // loads the group with its sub-tasks, re-initialises every sub-task (none

@@ -13,7 +13,6 @@
 #include "taskmgr/CTaskMgr.h"
 #include "tasktypes/group/CGroupTask.h"
 #include "tasktypes/group/CGroupTaskRefreshCommand.h"
-#include "tasktypes/group/GroupSubTaskLoad.h"
 
 namespace QzTessary {
 
@@ -119,33 +118,13 @@ void CGroupTask::ForgetSubTask(CTaskBasic* subTask) {
 
 // ---- Start and stop of one sub-task.
 
-void CGroupTask::StartWhenLoaded(CTaskBasic* task) {
-  if (task->GetLoadLevel() >= 2) {
-    task->StartTask(FALSE, nullptr, 0, CTask::kNoEngineTask);
-    return;
-  }
-  // A start needs the full object; the load brings it, then the start runs
-  // unless the sub-task was unchosen or moved on meanwhile.
-  tessary::platform::ComPtr<CGroupTask> self(this);
-  tessary::platform::ComPtr<CTaskBasic> held(task);
-  LoadSubTasks(*taskMgr_, std::vector<CTaskBasic*>{task}, true, [self, held](HRESULT) {
-    CTaskBasic* task = held.Get();
-    if (!self->IsDownloadSubTask(task) || task->GetLoadLevel() < 2) return;
-    const uint32_t status = task->GetStatusValue();
-    if (status == TS_StandBy || status == TS_Stopped || status == TS_Failed || status == TS_StartWaiting)
-      task->StartTask(FALSE, nullptr, 0, CTask::kNoEngineTask);
-  });
-}
-
 void CGroupTask::StartSubTask(CTaskBasic* task) {
   Remove(pendingStop_, task);
   const uint32_t status = task->GetStatusValue();
   if (status == TS_StandBy || status == TS_Stopped || status == TS_Failed) {
-    // Over the group's own limit it waits for the scheduling pass.
-    if (CountActiveSubTasks() >= downloadingSubTaskCount_ && (task->GetFlags() & CTaskBasic::kBackground) == 0)
-      task->SetStatus(TS_StartWaiting);
-    else
-      StartWhenLoaded(task);
+    // Over the group's own limit the start leaves it waiting for the
+    // scheduling pass; below its full level the start loads it first.
+    task->StartTask(FALSE, nullptr, 0, CTask::kNoEngineTask);
   } else if (status == TS_StopPending && std::find(pendingStart_.begin(), pendingStart_.end(), task) == pendingStart_.end()) {
     pendingStart_.push_back(task);
   }

@@ -12,10 +12,10 @@
 #include "task/commands/SetTaskCommands.h"
 #include "task/detail/CTaskStatusDetail.h"
 #include "taskmgr/CTaskMgr.h"
+#include "taskmgr/LoadTasksToLevel.h"
 #include "tasktypes/group/CGroupTask.h"
 #include "tasktypes/group/CGroupTaskExtra.h"
 #include "tasktypes/group/GroupStatusRules.h"
-#include "tasktypes/group/GroupSubTaskLoad.h"
 // The change bits of ITaskStatusDetailEvent, which every type shares.
 #include "tasktypes/p2sp/CP2spTaskStatusDetail.h"
 
@@ -168,7 +168,9 @@ void CGroupTask::ApplyPlan(const SchedulePlan& plan, std::span<CTaskBasic* const
     if (!IsDownloadSubTask(task)) continue;
     switch (step.action) {
       case ScheduleAction::kStart:
-        StartWhenLoaded(task);
+        // The plan has counted the slots itself: a member it put back keeps
+        // its engine task, and with it a slot the start would count.
+        task->StartTask(TRUE, nullptr, 0, CTask::kNoEngineTask);
         break;
       case ScheduleAction::kRequeueForLimit:
         task->Requeue(TSR_TaskLimit);
@@ -193,7 +195,7 @@ HRESULT CGroupTask::LoadSubTaskAsync(ULONG start, ULONG count, BOOL full, IGroup
     if (CTaskBasic* task = GetSubTaskAt(static_cast<uint32_t>(position))) range.push_back(task);
   tessary::platform::ComPtr<CGroupTask> self(this);
   auto completed = std::make_shared<bool>(false);
-  LoadSubTasks(
+  LoadTasksToLevel(
       *taskMgr_, range, full != FALSE,
       [self, sink, cookie, completed](HRESULT result) {
         *completed = true;

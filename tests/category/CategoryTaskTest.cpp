@@ -2,6 +2,7 @@
 // links, TaskBase.CategoryId), listing a category's tasks, what a removal of
 // a category does to the tasks it held, and the start-up load's parking.
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -156,13 +157,19 @@ TEST_F(CategoryTaskTest, RemovingACategoryLeavesNoTaskWithADanglingOwner) {
   EXPECT_EQ(inC->GetOwner(), nullptr) << "the torn-down tree left an owner link behind";
   EXPECT_EQ(StoredCategory(31), cId);
 
-  // A kernel destroyed without Uninitialize.
+  // Until a category load places it again, nobody knows whether its
+  // category was private: it cannot be moved out into another one.
   ASSERT_EQ(categories_->Initialize(), S_OK);
   CCategory* d = Create(Root());
-  ASSERT_EQ(d->InsertTask(second, 1), S_OK);
+  EXPECT_EQ(d->InsertTask(second, 1), E_ACCESSDENIED);
+
+  // A kernel destroyed without Uninitialize.
+  CTaskBasic* inD = AddTask(32);
+  ITaskBasic* third[] = {inD};
+  ASSERT_EQ(d->InsertTask(third, 1), S_OK);
   ASSERT_TRUE(PumpUntilIdle());
   categories_.reset();
-  EXPECT_EQ(inC->GetOwner(), nullptr) << "a manager destroyed while running left an owner link behind";
+  EXPECT_EQ(inD->GetOwner(), nullptr) << "a manager destroyed while running left an owner link behind";
 }
 
 TEST_F(CategoryTaskTest, TasksOfTheStartUpLoadWaitForTheCategoriesAndJoinThem) {
@@ -203,6 +210,60 @@ TEST_F(CategoryTaskTest, TasksOfTheStartUpLoadWaitForTheCategoriesAndJoinThem) {
   CTaskBasic* late = AddTask(45);
   categories_->OnTaskLoaded(a->Id(), late);
   EXPECT_EQ(late->GetOwnerCategory(), a) << "once loaded, a task is placed at once";
+}
+
+// A view made after its category took tasks shows them at once (a tagged
+// view only those with its tag; an aggregate view those of every category),
+// and a task answers its category through ITaskBasic::GetCategory.
+TEST_F(CategoryTaskTest, AViewMadeLaterHoldsTheTasksAlreadyThere) {
+  CCategory* a = Create(Root());
+  CCategory* b = Create(Root());
+  CTaskBasic* t70 = AddTask(70);
+  CTaskBasic* t71 = AddTask(71);
+  CTaskBasic* t72 = AddTask(72);
+  t71->SetTagValueField(0x4);
+  t72->SetTagValueField(0x4);
+  ITaskBasic* inA[] = {t70, t71};
+  ITaskBasic* inB[] = {t72};
+  ASSERT_EQ(a->InsertTask(inA, 2), S_OK);
+  ASSERT_EQ(b->InsertTask(inB, 1), S_OK);
+  auto idsOf = [](ICategoryView* view) {
+    ULONG count = 0;
+    EXPECT_EQ(view->GetTaskCount(&count), S_OK);
+    std::vector<uint64_t> ids;
+    for (ULONG index = 0; index < count; ++index) {
+      ComPtr<ITaskBasic> task;
+      EXPECT_EQ(view->GetTask(index, task.Out()), S_OK);
+      ULONGLONG id = 0;
+      task->GetId(&id);
+      ids.push_back(id);
+    }
+    std::sort(ids.begin(), ids.end());
+    view->Release();
+    return ids;
+  };
+  ICategoryView* view = nullptr;
+  ASSERT_EQ(a->CreateView(0, kNone, nullptr, nullptr, &view), S_OK);
+  EXPECT_EQ(idsOf(view), (std::vector<uint64_t>{70, 71}));
+  view = nullptr;
+  ASSERT_EQ(a->CreateView(0, 0x4, nullptr, nullptr, &view), S_OK);
+  EXPECT_EQ(idsOf(view), (std::vector<uint64_t>{71}));
+  ASSERT_EQ(categories_->CreateAggregateCategoryView(0, 0x4, nullptr, nullptr), S_OK);
+  view = nullptr;
+  ASSERT_EQ(categories_->GetAggregateCategoryView(0, 0x4, &view), S_OK);
+  EXPECT_EQ(idsOf(view), (std::vector<uint64_t>{71, 72}));
+
+  ComPtr<ICategory> category;
+  ASSERT_EQ(t72->GetCategory(category.Out()), S_OK);
+  EXPECT_EQ(category.Get(), static_cast<ICategory*>(b));
+  ICategory* filled = category.Get();
+  EXPECT_EQ(t72->GetCategory(&filled), E_INVALIDARG) << "a filled out pointer";
+  CTaskBasic* loose = AddTask(73);
+  ComPtr<ICategory> none;
+  EXPECT_EQ(loose->GetCategory(none.Out()), E_FAIL) << "no category";
+  loose->SetOwnerSilently(static_cast<ITaskBasic*>(t70));
+  EXPECT_EQ(loose->GetCategory(none.Out()), E_FAIL) << "a sub-task answers through its group only";
+  loose->SetOwnerSilently(nullptr);
 }
 
 TEST_F(CategoryTaskTest, TheScheduleRunsInEachOwnersScheduleViewWithItsOwnLimit) {

@@ -74,7 +74,7 @@ class HostKernel {
   // Uninitialises the kernel and lets the last reference go.
   void Stop() {
     ASSERT_NE(kernel_, nullptr);
-    kernel_->Uninitialize();
+    EXPECT_EQ(kernel_->Uninitialize(), S_OK) << "changes answered before the stop were left unstored";
     EXPECT_TRUE(library_.PumpUntil([&] { return sink_.uninitialized == 1; }));
     // The engine's shut-down is queued behind the event; a host that goes on
     // waits for it as any host would, through the queue itself.

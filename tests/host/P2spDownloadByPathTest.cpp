@@ -97,15 +97,6 @@ class StatusSink final : public example::StackComObject<ITaskBasicEvent> {
   std::vector<ULONG> statuses;
 };
 
-class StartStopCallback final : public example::StackComObject<ITaskBasicStartCallback, ITaskBasicStopCallback> {
- public:
-  HRESULT Complete(ITaskBasic*, HRESULT result, ULONG) override {
-    results.push_back(result);
-    return S_OK;
-  }
-  std::vector<HRESULT> results;
-};
-
 class P2spDownloadByPathTest : public testing::Test {
  protected:
   void SetUp() override {

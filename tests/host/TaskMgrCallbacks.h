@@ -2,10 +2,12 @@
 
 // What a host hears of the task manager's asynchronous calls: the start-up
 // load, which hands over basic objects, and the level load, which hands over
-// main objects (each kept with a reference); and a destroy's answer.
+// main objects (each kept with a reference); a task's start and stop
+// answers; a destroy's answer; and the category manager's start-up load.
 
 #include <vector>
 
+#include "category/load/ICategoryMgrLoadInitiallyCallback.h"
 #include "examples/native_client/StackComObject.h"
 #include "taskmgr/ITaskMgrBatchDestroyTaskCallback.h"
 #include "tessary/ITask.h"
@@ -36,6 +38,16 @@ class CollectingLoad final : public example::StackComObject<Callback> {
 using InitialLoad = CollectingLoad<ITaskMgrLoadInitiallyCallback, ITaskBasic>;
 using TaskLoad = CollectingLoad<ITaskMgrLoadTaskCallback, ITask>;
 
+// Every answer of a task's starts and stops, in order.
+class StartStopCallback final : public example::StackComObject<ITaskBasicStartCallback, ITaskBasicStopCallback> {
+ public:
+  HRESULT Complete(ITaskBasic*, HRESULT result, ULONG) override {
+    results.push_back(result);
+    return S_OK;
+  }
+  std::vector<HRESULT> results;
+};
+
 // The answer of a destroy of one task: its code, and whether the batch ended.
 class DestroyAnswer final : public example::StackComObject<ITaskMgrBatchDestroyTaskCallback> {
  public:
@@ -48,6 +60,20 @@ class DestroyAnswer final : public example::StackComObject<ITaskMgrBatchDestroyT
     return S_OK;
   }
   HRESULT code = E_PENDING;
+  bool done = false;
+};
+
+// The category load's answer.
+class CategoryLoad final : public example::StackComObject<ICategoryMgrLoadInitiallyCallback> {
+ public:
+  HRESULT CategoryLoaded(ICategoryMgr*, ULONG, ICategory*) override { return S_OK; }
+  HRESULT CategoryViewLoaded(ICategoryMgr*, ULONG, ICategoryView*) override { return S_OK; }
+  HRESULT Complete(ICategoryMgr*, HRESULT hr, ULONG) override {
+    result = hr;
+    done = true;
+    return S_OK;
+  }
+  HRESULT result = E_PENDING;
   bool done = false;
 };
 

@@ -1,11 +1,14 @@
-// tessary_test_seeder TORRENT FOLDER: makes a version-1 torrent of the files
-// below FOLDER (named after it, files in path order, so a script knows their
-// positions) whose tracker is this program's web server on loopback, seeds
+// tessary_test_seeder TORRENT FOLDER [BYTES_PER_SECOND]: makes a version-1
+// torrent of the files below FOLDER (named after it, files in path order, so
+// a script knows their positions) whose tracker is this program's web server on loopback, seeds
 // it from a libtorrent session on 127.0.0.1, prints the seed's port and only
 // then writes TORRENT, so whoever sees the file finds a seed. It seeds until
 // its standard input ends: a script holds it open through io.popen(..., "w").
+// With BYTES_PER_SECOND it sends no faster, so a test can stop a download
+// half way.
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -30,8 +33,8 @@ bool Write(const fs::path& path, const std::string& bytes) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 3) {
-    std::fprintf(stderr, "usage: %s TORRENT FOLDER\n", argv[0]);
+  if (argc != 3 && argc != 4) {
+    std::fprintf(stderr, "usage: %s TORRENT FOLDER [BYTES_PER_SECOND]\n", argv[0]);
     return 2;
   }
   const fs::path torrentPath = argv[1];
@@ -39,6 +42,7 @@ int main(int argc, char** argv) {
   const fs::path staged = torrentPath.string() + ".seeding";
   tessary::example::LocalHttpServer tracker(torrentPath);
   tessary::example::LocalSeed seed;
+  if (argc == 4) seed.LimitUpload(std::atoi(argv[3]));
   const std::string announce = tracker.AnnounceUrl();
   const std::string torrent = announce.empty() ? "" : tessary::example::MakeTorrentOfFolder(root, announce);
   if (torrent.empty() || !Write(staged, torrent) || !seed.Seed(staged, root.parent_path(), kSeedSeconds) ||

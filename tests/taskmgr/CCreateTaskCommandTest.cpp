@@ -9,8 +9,11 @@
 #include "taskmgr/CCreateMagnetTaskCommand.h"
 #include "taskmgr/CCreateTaskBaseParameter.h"
 #include "taskmgr/CCreateTaskCommandBase.h"
+#include "kernel/proxy/TaskProxyBlob.h"
 #include "tests/foundation/storage/StorageProcessorFixture.h"
+#include "tests/kernel/proxy/ProxyTestSupport.h"
 #include "tests/task/basic/TaskTestTypes.h"
+#include "tests/taskmgr/load/LoadTestTypes.h"
 
 namespace tessary::test {
 namespace {
@@ -121,6 +124,20 @@ TEST_F(CCreateTaskCommandTest, ACommitStoresTheRowTheCounterAndTheTypeRows) {
   EXPECT_EQ(Count("SELECT COUNT(*) FROM P2spTask WHERE TaskId=" + std::to_string(kTaskId)), 1);
   EXPECT_EQ(StoredCounter(), static_cast<int64_t>(kCounterPart));
   EXPECT_TRUE(main_->IsCommitted());
+}
+
+// A proxy given to the task before its commit is in the row the commit
+// writes: nothing else ever stores it, and a restart would lose it.
+TEST_F(CCreateTaskCommandTest, AProxySetBeforeTheCommitIsStoredWithTheRow) {
+  main_->SetExtra(new TestTaskExtra);
+  QzTessary::CTaskExtra* extra = main_->GetExtra();
+  ASSERT_EQ(extra->GetProxyTable().SetProxy(1, MakeProxy(2, u"proxy.lan", 8080).Get()), S_OK);
+  std::vector<uint8_t> column;
+  ASSERT_EQ(TaskProxyBlob::Write(extra->GetProxyTable(), column), S_OK);
+  ASSERT_FALSE(column.empty());
+  ASSERT_EQ(Commit(), S_OK);
+  EXPECT_EQ(file_.QueryText("SELECT hex(Proxy) FROM TaskBase WHERE TaskId=" + std::to_string(kTaskId)),
+            HexOfBytes(column));
 }
 
 TEST_F(CCreateTaskCommandTest, AFailedCommitStoresNothingAndTheTaskIsNoLongerCommitted) {

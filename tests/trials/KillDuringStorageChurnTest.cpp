@@ -112,8 +112,8 @@ class ChurnChild {
 
   void Create() {
     BSTR url = Text(Wide("http://downloads.invalid/file" + std::to_string(++serial_) + ".bin"));
-    // A folder of its own: the names are the journal's revisions, and a task
-    // under a name another task holds would take a numbered one.
+    // A folder of each task's own: two tasks never share a name, which would
+    // give the second the numbered one.
     BSTR folder = Text(Wide((folder_ / "downloads" / std::to_string(serial_)).string()));
     BSTR name = Text(NameOfRevision(0));
     BSTR none = Text(u"");

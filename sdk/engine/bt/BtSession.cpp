@@ -30,7 +30,8 @@
 namespace brevix::bt {
 namespace {
 
-constexpr auto kPollInterval = std::chrono::milliseconds(250);
+// How old the progress a task reads may be, at most.
+constexpr auto kPollInterval = std::chrono::milliseconds(100);
 
 InfoHash HashOf(const lt::sha1_hash& hash) {
   InfoHash out{};
@@ -52,6 +53,12 @@ std::shared_ptr<lt::torrent_info> ReadTorrent(const std::string& path) {
   auto info = std::make_shared<lt::torrent_info>(lt::span<char const>(bytes.data(), static_cast<std::ptrdiff_t>(bytes.size())),
                                                  error, lt::from_span);
   return error ? nullptr : info;
+}
+
+// A link entry holds no data and is never made: the link would point where
+// the torrent's author chose.
+bool IsLinkEntry(const lt::torrent_info& info, lt::file_index_t index) {
+  return (info.files().file_flags(index) & lt::file_storage::flag_symlink) != lt::file_flags_t{};
 }
 
 // libtorrent's own file below the folder, which keeps the pieces the
@@ -106,6 +113,12 @@ struct Torrent {
   int64_t uploaded = 0;        // libtorrent's all-time upload counted so far
   int64_t downloaded = 0;      // libtorrent's payload download of this run counted so far
   bool Claimed() const { return download || metadata || upload; }
+  bool AllSelectedPlaced() const {
+    for (size_t i = 0; i < request.files.size() && i < files.size(); ++i) {
+      if (request.files[i].selected && !files[i].placed) return false;
+    }
+    return true;
+  }
 };
 
 }  // namespace
@@ -149,6 +162,9 @@ class BtTransfer final : public TransferSource {
       : impl_(std::move(impl)), hash_(hash), claim_(claim) {}
   ~BtTransfer() override { impl_->Drop(hash_, claim_); }
   bool MovesOnItsOwn() const override { return true; }
+  // libtorrent checks the files it finds before it writes, and cannot read
+  // an empty one.
+  bool MakesItsOwnFiles() const override { return true; }
   bool Read(uint64_t, char*, size_t) override { return false; }
   void Start(const std::vector<TaskFile>&) override { impl_->SetRunning(hash_, true); }
   void Stop() override { impl_->SetRunning(hash_, false); }
@@ -171,8 +187,13 @@ void BtSession::Impl::Run() {
     session->wait_for_alert(kPollInterval);
     std::vector<lt::alert*> alerts;
     session->pop_alerts(&alerts);
-    for (lt::alert* alert : alerts) Dispatch(alert);
-    if (std::chrono::steady_clock::now() - lastPoll >= kPollInterval) {
+    bool finishedOne = false;
+    for (lt::alert* alert : alerts) {
+      Dispatch(alert);
+      finishedOne = finishedOne || lt::alert_cast<lt::torrent_finished_alert>(alert) != nullptr;
+    }
+    // A torrent whose last piece came is placed at once, not at the next poll.
+    if (finishedOne || std::chrono::steady_clock::now() - lastPoll >= kPollInterval) {
       Poll();
       lastPoll = std::chrono::steady_clock::now();
     }
@@ -238,6 +259,9 @@ void BtSession::Impl::Dispatch(lt::alert* alert) {
     if (name == torrent->request.files[index].targetName && IsSafeName(name)) {
       torrent->atTarget[index] = true;
       torrent->renaming[index] = false;
+      // Only complete files are renamed: the download may be over now.
+      torrent->files[index].placed = true;
+      torrent->finished = torrent->AllSelectedPlaced();
     } else {
       torrent->failure = kBrevixErrorFile;
     }
@@ -327,21 +351,19 @@ void BtSession::Impl::Poll() {
     if (!reading.files || !reading.status.has_metadata || reading.progress.size() != torrent.request.files.size()) {
       continue;
     }
-    bool finished = true;
     for (size_t i = 0; i < reading.progress.size(); ++i) {
       const BtFileRequest& file = torrent.request.files[i];
       TransferReport::File& progress = torrent.files[i];
       progress.received = static_cast<uint64_t>(std::max<int64_t>(reading.progress[i], 0));
       const bool complete = file.selected && progress.received == file.size;
       progress.placed = complete && torrent.atTarget[i];
-      finished = finished && (!file.selected || progress.placed);
       if (complete && !torrent.atTarget[i] && !torrent.renaming[i]) {
         // A finished file takes its own name, as the kernel looks for it.
         torrent.renaming[i] = true;
         torrent.handle.rename_file(lt::file_index_t(static_cast<int>(i)), file.targetName);
       }
     }
-    torrent.finished = finished;
+    torrent.finished = torrent.AllSelectedPlaced();
   }
 }
 
@@ -479,10 +501,8 @@ std::unique_ptr<TransferSource> BtSession::Download(const BtRequest& request, in
           return nullptr;
     }
     // An unselected file is named as it would end; libtorrent keeps the
-    // pieces it shares with others in a part file, not in it. A link entry
-    // holds no data and is never made: a link would point where the
-    // torrent's author chose.
-    const bool link = (info->files().file_flags(index) & lt::file_storage::flag_symlink) != lt::file_flags_t{};
+    // pieces it shares with others in a part file, not in it.
+    const bool link = IsLinkEntry(*info, index);
     const bool atTarget = link || !file.selected || file.dataName == file.targetName;
     params.renamed_files[index] = atTarget ? file.targetName : file.dataName;
     params.file_priorities.push_back(file.selected && !link ? lt::default_priority : lt::dont_download);
@@ -555,7 +575,9 @@ bool BtSession::StartUpload(const InfoHash& hash, const BtRequest& request) {
   params.flags = (params.flags & ~lt::torrent_flags::paused) | lt::torrent_flags::upload_mode;
   for (size_t i = 0; i < request.files.size(); ++i) {
     if (!IsSafeName(request.files[i].targetName)) return false;
-    params.renamed_files[lt::file_index_t(static_cast<int>(i))] = request.files[i].targetName;
+    const lt::file_index_t index(static_cast<int>(i));
+    params.renamed_files[index] = request.files[i].targetName;
+    params.file_priorities.push_back(IsLinkEntry(*info, index) ? lt::dont_download : lt::default_priority);
   }
   params.ti = std::move(info);
   Torrent torrent;

@@ -3,9 +3,6 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <filesystem>
-#include <system_error>
-
 #include "platform/file/DescriptorWrite.h"
 #include "sdk/engine/OwnFiles.h"
 #include "sdk/engine/Torrent.h"
@@ -33,11 +30,9 @@ bool WriteTorrentFile(const std::string& path, const std::string& bytes) {
     FileHandle out = OpenOwnFile(partial, O_WRONLY | O_CREAT | O_EXCL);
     if (!out || !tessary::platform::WriteWhole(out.get(), bytes.data(), bytes.size())) return false;
   }
-  std::error_code error;
-  std::filesystem::rename(partial, path, error);
-  if (!error) return true;
-  std::error_code ignored;
-  std::filesystem::remove(partial, ignored);
+  // Nor is a file that took the torrent's name meanwhile replaced.
+  if (MoveWithoutReplacing(partial, path)) return true;
+  unlink(partial.c_str());
   return false;
 }
 

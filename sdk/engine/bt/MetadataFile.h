@@ -14,7 +14,8 @@ namespace brevix::bt {
 std::string TorrentFileBytes(std::string_view infoSection, const std::vector<std::string>& trackers);
 
 // Writes the torrent whole under `path` (UTF-8), through a temporary file
-// beside it, so no reader sees half a torrent; false when it cannot.
+// beside it, so no reader sees half a torrent; false when it cannot, also
+// when something has that name already.
 bool WriteTorrentFile(const std::string& path, const std::string& bytes);
 
 }  // namespace brevix::bt

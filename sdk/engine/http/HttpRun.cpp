@@ -227,12 +227,28 @@ bool HttpRun::StartBody() {
   }
   curl_off_t length = -1;
   curl_easy_getinfo(easy_, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
+  const uint64_t size = length > 0 ? start + static_cast<uint64_t>(length) : 0;
+  const std::string validator = isHttp ? ResumeValidator(etag_, lastModified_) : std::string();
+  KeepResumeKeysBeforeBody(validator, size);
   MutexLock guard(lock_);
   received_ = start;
-  size_ = length > 0 ? start + static_cast<uint64_t>(length) : 0;
-  if (isHttp) validator_ = ResumeValidator(etag_, lastModified_);
+  size_ = size;
+  validator_ = validator;
   if (nameFromServer_ && isHttp) fileName_ = ContentDispositionFileName(disposition_);
   return true;
+}
+
+void HttpRun::KeepResumeKeysBeforeBody(const std::string& validator, uint64_t size) const {
+  // The engine keeps the keys too, but only when it next looks: a restart
+  // before then would find bytes without the validator that continues them.
+  // The report shows the keys only after this returns, so the engine never
+  // writes the file at the same time.
+  const std::string configPath = dataPath_ + ".cfg";
+  std::optional<ConfigValues> config = ReadConfigFile(configPath);
+  if (!config) return;  // a task without one keeps none
+  if (!validator.empty()) (*config)[std::string(kKeyValidator)] = validator;
+  if (size != 0) (*config)[std::string(kKeySize)] = std::to_string(size);
+  WriteConfigFile(configPath, *config);
 }
 
 bool HttpRun::WriteAll(const char* data, size_t length) {

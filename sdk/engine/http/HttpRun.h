@@ -53,6 +53,9 @@ class HttpRun {
   // At the first byte of the body (or its end, for an empty one): decides
   // where the bytes go and what the answer says of the entity.
   bool StartBody();
+  // Writes the entity's validator and size into the task's configuration
+  // file ("NAME.qznq.cfg" beside "NAME.qznq") before any body byte lands.
+  void KeepResumeKeysBeforeBody(const std::string& validator, uint64_t size) const;
   // Of the answer now arriving: where it redirects to, when it does.
   bool RedirectTarget(std::string& target) const;
   // Takes the request to `target`; false, with the run failed, when it may

@@ -184,7 +184,8 @@ TEST_F(CategoryLoadTest, StoredRowsBecomeTheTreeWithPrivateAndSkippedRows) {
   LoadRecorder recorder;
   ASSERT_EQ(LoadCategories(recorder), S_OK);
   EXPECT_EQ(MemoryShape(), (TreeShape{{kNone, {7, 3, 5}}, {7, {9}}}));
-  EXPECT_EQ(recorder.categories, (std::vector<uint32_t>{7, 3, 5, 9})) << "parents before children, chain order";
+  EXPECT_EQ(recorder.categories, (std::vector<uint32_t>{7, 5, 9}))
+      << "parents before children, chain order; nobody is logged in, so alice's category is not handed out";
   CCategory* mine = categories_->FindCategoryById(3);
   EXPECT_EQ(mine->UserNameText(), u"alice");
   EXPECT_NE(mine->Views().FindView(0, kNone), nullptr) << "a private category gets one view of type 0";

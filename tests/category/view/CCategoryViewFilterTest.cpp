@@ -5,16 +5,19 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 #include <string>
 
 #include "category/view/CCategoryViewAggregateFilterItem.h"
 #include "category/view/CCategoryViewCategoryFilterItem.h"
+#include "category/view/CCategoryView.h"
 #include "category/view/CCategoryViewFilter.h"
 #include "category/view/CategoryViewType.h"
 #include "foundation/storage/SimpleStorageStatementSerialCommand.h"
 #include "task/CTaskBasic.h"
 #include "tests/category/CategoryStoreFixture.h"
+#include "tests/category/view/ViewTestSite.h"
 
 namespace tessary::test {
 namespace {
@@ -52,7 +55,8 @@ class SelectIdsCommand : public QzGlobal::CSimpleStorageStatementSerialCommand {
 
 enum class Recycle { kOut, kIn, kBackground };
 
-class CCategoryViewFilterTest : public CategoryStoreTest {
+// With a task manager: a change of a category's privacy walks its tasks.
+class CCategoryViewFilterTest : public CategoryTaskStoreTest {
  protected:
   // One task in memory and as a row; `owner` null leaves it without category
   // while its row names `storedCategoryId`.
@@ -149,6 +153,58 @@ TEST_F(CCategoryViewFilterTest, MemoryAndSqlPickTheSameTasksForEveryTypeAndScope
       if (type <= QzTessary::CVT_RecycleBin && type != QzTessary::CVT_PreDownload) {
         EXPECT_FALSE(inMemory.empty());
       }
+    }
+  }
+}
+
+// The views that span every category hold what their SQL selects after a
+// category turns private or ordinary, by its user name or by a move; a view
+// that kept a task the SQL now excludes would hand a private task to anyone.
+TEST_F(CCategoryViewFilterTest, SpanningViewsFollowACategoryThatTurnsPrivateOrOrdinary) {
+  userId_ = u"owner";
+  enum class Change { kUserName, kMove };
+  struct Case {
+    const char* label;
+    Change change;
+    bool privateBefore;
+  };
+  const Case cases[] = {
+      {"a user name set", Change::kUserName, false},
+      {"the user name cleared", Change::kUserName, true},
+      {"moved under a private category", Change::kMove, false},
+      {"moved out from under a private category", Change::kMove, true},
+  };
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.label);
+    CCategory* privateOne = Create(Root());
+    ASSERT_EQ(privateOne->SetUserName(u"owner"), S_OK);
+    const bool moves = test.change == Change::kMove;
+    CCategory* moving = Create(moves && test.privateBefore ? privateOne : Root());
+    if (!moves && test.privateBefore) ASSERT_EQ(moving->SetUserName(u"owner"), S_OK);
+    std::set<ULONGLONG> mine;
+    for (uint32_t status : {QzTessary::TS_Stopped, QzTessary::TS_Succeeded}) {
+      ASSERT_NO_FATAL_FAILURE(AddTask(status, Recycle::kOut, moving, static_cast<int32_t>(moving->Id())));
+      ASSERT_TRUE(taskMgr_.RegisterTask(tasks_.back().Get()));
+      categories_->OnTaskChanged(tasks_.back().Get(), CTaskBasic::kChangeStatus);
+      mine.insert(tasks_.back()->GetTaskId());
+    }
+    if (moves) {
+      ICategory* list[] = {moving};
+      ASSERT_EQ((test.privateBefore ? Root() : privateOne)->InsertChild(list, 1, 0), S_OK);
+    } else {
+      ASSERT_EQ(moving->SetUserName(test.privateBefore ? u"" : u"owner"), S_OK);
+    }
+    ASSERT_TRUE(PumpUntilIdle());
+    for (ULONG type : {QzTessary::CVT_Normal, QzTessary::CVT_Unfinished, QzTessary::CVT_Finished}) {
+      ICategoryView* view = nullptr;
+      ASSERT_EQ(categories_->GetAggregateCategoryView(type, QzTessary::CCategoryView::kNoTag, &view), S_OK);
+      QzTessary::CCategoryView* aggregate = QzTessary::CCategoryView::FromInterface(view);
+      const std::vector<ULONGLONG> held = IdsOf(*aggregate);
+      std::set<int64_t> inMemory(held.begin(), held.end());
+      EXPECT_EQ(inMemory, Select(aggregate->Filter())) << "type " << type;
+      const bool holdsMine = std::any_of(held.begin(), held.end(), [&](ULONGLONG id) { return mine.count(id) != 0; });
+      EXPECT_EQ(holdsMine, test.privateBefore) << "type " << type;
+      view->Release();
     }
   }
 }

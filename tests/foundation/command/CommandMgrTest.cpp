@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "foundation/command/SimpleTimerFreeCommandT.h"
+#include "tessary/ResultCodes.h"
 #include "tests/foundation/command/CommandTestSupport.h"
 
 namespace command_test {
@@ -35,7 +36,9 @@ TEST_F(CommandMgrTest, RoutesByKindAndLeavesUnroutedCommandsWithTheCaller) {
   // A manager with only its free processor takes no serial command.
   auto orphan = std::make_unique<TestSerialCommandT<UNROUTED_COMMAND_GUID>>("orphan", &log);
   CCommandMgr bare(&driver);
+  ASSERT_TRUE(bare.Start());
   EXPECT_EQ(bare.ExecuteCommand(orphan), S_FALSE);
+  bare.Stop();
   ASSERT_NE(orphan, nullptr);
   EXPECT_FALSE(log.Has("deleted:orphan"));
   orphan.reset();
@@ -103,6 +106,32 @@ TEST_F(CommandMgrTest, StartedAgainAfterAStopRunsCommands) {
   EXPECT_TRUE(log.Has("done:again"));
 }
 
+// Before Start and after Stop nothing would run or deliver a command: each
+// kind is refused untouched (a free command's work never begins) and stays
+// the caller's to free.
+TEST_F(CommandMgrTest, AStoppedManagerRefusesEveryCommandUntouched) {
+  CCommandMgr unstarted(&driver);
+  bool unstartedDeleted = false;
+  auto early = std::make_unique<ImmediateCommand>(&unstartedDeleted);
+  EXPECT_EQ(unstarted.ExecuteCommand(early), KRN_E_NOT_INITIALIZED);
+  ASSERT_NE(early, nullptr);
+
+  manager->Stop();
+  bool deleted = false;
+  auto immediate = std::make_unique<ImmediateCommand>(&deleted);
+  EXPECT_EQ(manager->ExecuteCommand(immediate), KRN_E_NOT_INITIALIZED);
+  ASSERT_NE(immediate, nullptr);
+  EXPECT_FALSE(deleted) << "a free command ran on a stopped manager";
+  auto serial = Owned(NewCommand("late"));
+  EXPECT_EQ(manager->ExecuteCommand(serial), KRN_E_NOT_INITIALIZED);
+  ASSERT_NE(serial, nullptr);
+  EXPECT_FALSE(log.Has("done:late"));
+  immediate.reset();
+  serial.reset();
+  EXPECT_TRUE(deleted);
+  EXPECT_TRUE(log.Has("deleted:late"));
+}
+
 // A processor that cannot start.
 class UnstartableProcessor final : public CCommandProcessor {
  public:
@@ -126,9 +155,9 @@ TEST_F(CommandMgrTest, FailedStartLeavesTheManagerStopped) {
   EXPECT_EQ(ownObserver.started, 0);
   EXPECT_EQ(unstartable->stops, 1);
   EXPECT_EQ(own.GetStopEvent(), nullptr);
-  // Its worker is gone: refused, and the command is still the caller's.
+  // Nothing runs: refused, and the command is still the caller's.
   auto after = Owned(NewCommand("after"));
-  EXPECT_EQ(own.ExecuteCommand(after), E_FAIL);
+  EXPECT_EQ(own.ExecuteCommand(after), KRN_E_NOT_INITIALIZED);
   ASSERT_NE(after, nullptr);
   EXPECT_FALSE(log.Has("deleted:after"));
   after.reset();

@@ -128,6 +128,16 @@ class StorageProcessorTest : public ::testing::Test {
   bool PumpUntilIdle() {
     return PumpUntil([&] { return !manager_->IsBusy(); });
   }
+  // Stops with `queued` writes queued behind a command that holds the worker
+  // until the stop, giving the worker `stopWaitMs` to run them.
+  void StopWithQueuedWrites(int queued, DWORD stopWaitMs) {
+    ASSERT_EQ(Run({"warm"}), S_OK);
+    Post({"h1"}, manager_->GetStopEvent());
+    ASSERT_TRUE(WaitForGate());
+    for (int i = 0; i < queued; ++i) Post({"q" + std::to_string(i)});
+    processor_->SetStopWaitMs(stopWaitMs);
+    manager_->Stop();
+  }
   int64_t Rows(const std::string& key) {
     return file_.QueryInt("SELECT COUNT(*) FROM Configuration WHERE KeyName LIKE '" + key + "_'");
   }

@@ -107,6 +107,22 @@ TEST_F(StorageProcessorTest, QueuedCommandsRunInBatchesOfAHundred) {
   EXPECT_EQ(file_.QueryInt("SELECT COUNT(*) FROM Configuration"), 252);
 }
 
+// Every write queued before the stop is stored at the stop, in batches as
+// ever, and nothing is reported left.
+TEST_F(StorageProcessorTest, StopStoresEveryQueuedWrite) {
+  ASSERT_NO_FATAL_FAILURE(StopWithQueuedWrites(500, CStorageSerialCommandProcessor::kStopDrainMs));
+  EXPECT_EQ(Rows("q%"), 500);
+  EXPECT_EQ(Rows("h"), 1);
+  EXPECT_EQ(processor_->GetUnstoredCause(), "");
+}
+
+// A stop wait that runs out leaves writes unstored, and the processor says so.
+TEST_F(StorageProcessorTest, StopWaitThatRunsOutReportsTheWritesLeft) {
+  ASSERT_NO_FATAL_FAILURE(StopWithQueuedWrites(500, 0));
+  EXPECT_LT(Rows("q%"), 500);
+  EXPECT_NE(processor_->GetUnstoredCause().find("still queued"), std::string::npos) << processor_->GetUnstoredCause();
+}
+
 TEST_F(StorageProcessorTest, FailedVerificationEndsTheWorker) {
   manager_.reset();
   // Rows that cannot move into a rebuilt table fail verification.

@@ -162,23 +162,31 @@ TEST_F(StorageTransactionTest, BeginRefusedOnTheWorkerIsReportedAndLeavesItFree)
   EXPECT_EQ(Rows("a"), 0);
 }
 
-// The stop passes over a queued commit; the transaction's work, which only
-// that commit could keep, is rolled back instead of staying open on the
-// connection.
-TEST_F(StorageTransactionTest, StopBeforeTheCommitRunsRollsTheTransactionBack) {
+// A commit queued before the stop still runs at the stop: the transaction's
+// work is kept. One that never came cannot keep it: the transaction is
+// rolled back instead of staying open on the connection.
+class StorageTransactionStopTest : public StorageTransactionTest, public testing::WithParamInterface<bool> {};
+
+TEST_P(StorageTransactionStopTest, KeepsWhatAQueuedCommitKeepsAndRollsBackTheRest) {
+  const bool committed = GetParam();
   ASSERT_EQ(Run({"warm"}), S_OK);
   ComPtr<IStorageTransaction> transaction = NewTransaction();
   ASSERT_EQ(transaction->Begin(), S_OK);
   ASSERT_EQ(Run({"a1"}), S_OK);
   Post({"h1"}, manager_->GetStopEvent());  // holds the worker until the stop
   ASSERT_TRUE(WaitForGate());
-  ASSERT_EQ(transaction->Commit(), S_OK);
+  if (committed) {
+    ASSERT_EQ(transaction->Commit(), S_OK);
+  }
   manager_->Stop();
   EXPECT_TRUE(sqlite3_get_autocommit(file_.Handle()));
-  EXPECT_EQ(Rows("a"), 0);
-  EXPECT_EQ(Rows("h"), 0);
+  EXPECT_EQ(Rows("a"), committed ? 1 : 0);
+  EXPECT_EQ(Rows("h"), committed ? 1 : 0);
   EXPECT_EQ(Rows("war"), 1);
 }
+
+INSTANTIATE_TEST_SUITE_P(Commit, StorageTransactionStopTest, testing::Values(true, false),
+                         [](const testing::TestParamInfo<bool>& info) { return info.param ? "Queued" : "Missing"; });
 
 // A command that no processor takes must not leave the object believing it
 // has begun.

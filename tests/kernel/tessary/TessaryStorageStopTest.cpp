@@ -10,6 +10,7 @@
 #include "foundation/storage/SimpleStorageStatementSerialCommand.h"
 #include "foundation/storage/StorageStatementMgr.h"
 #include "platform/thread/Event.h"
+#include "tessary/ResultCodes.h"
 #include "tests/kernel/tessary/KernelTestSupport.h"
 
 namespace tessary::test {
@@ -64,7 +65,8 @@ TEST_F(KernelTest, AStopThatLetsTheStorageWorkerGoLeavesItsConnectionOpen) {
   ASSERT_EQ(kernel_->GetCommandMgr()->ExecuteCommand(std::make_unique<HeldInsert>(state)), S_OK);
   ASSERT_EQ(state->reached.Wait(kWaitMs), WAIT_OBJECT_0);
 
-  EXPECT_EQ(kernel_->Uninitialize(), S_OK);
+  // The held write was not stored when the stop gave up on it.
+  EXPECT_EQ(kernel_->Uninitialize(), KRN_E_CHANGES_NOT_STORED);
   state->release.Set();
   ASSERT_EQ(state->done.Wait(kWaitMs), WAIT_OBJECT_0);
   EXPECT_TRUE(state->inserted.load()) << "the statement ran on a connection the stop had closed";

@@ -119,7 +119,7 @@ TEST_F(LuaMethodTableTest, OutOfRangeAndWrongTypeArgumentsAreRefusedNamingTheArg
   for (const char* call : {"t:Int32(2^31)", "t:Int32(-2^31 - 1)", "t:Int32(0/0)", "t:Int32(1/0)", "t:Int32(2^63)",
                            "t:Int32('x')", "t:Int32()", "t:UInt32(2^32)", "t:UInt32(-2^31 - 1)", "t:U16(65536)",
                            "t:U16(-32769)", "t:I64(2^63)", "t:I64(-1/0)", "t:I64(0/0)", "t:Lenient(2^40)",
-                           "t:OptSize('x')", "t:OptSize(2^64)", "t:Text(42 == 1)", "t:Text()"}) {
+                           "t:Lenient(2^32)", "t:OptSize('x')", "t:OptSize(2^64)", "t:Text(42 == 1)", "t:Text()"}) {
     SCOPED_TRACE(call);
     reports_.clear();
     EXPECT_NE(Run(call), 0);
@@ -140,9 +140,10 @@ TEST_F(LuaMethodTableTest, AcceptedIntegersReachTheCallAsTheirKindSays) {
       {"t:Int32(-3.7)", -3},              {"t:Int32('12')", 12},            {"t:UInt32(-1)", 0xFFFFFFFF},
       {"t:UInt32(2^32 - 1)", 0xFFFFFFFF}, {"t:U16(-1)", 0xFFFF},            {"t:U16(65535)", 0xFFFF},
       {"t:I64(-2^63)", INT64_MIN},        {"t:I64(-5.9)", -5},              {"t:Lenient('x')", 0},
-      {"t:Lenient({})", 0},               {"t:Lenient(-7)", -7},            {"t:Bool(0)", 1},
-      {"t:Bool(nil)", 0},                 {"t:Bool(false)", 0},             {"t:Bool('')", 1},
-      {"t:OptSize()", -1},                {"t:OptSize(nil)", -1},           {"t:OptSize(2^40 + 0.5)", 1LL << 40},
+      {"t:Lenient({})", 0},               {"t:Lenient(-7)", -7},            {"t:Lenient(2^32 - 1)", -1},
+      {"t:Bool(0)", 1},                   {"t:Bool(nil)", 0},               {"t:Bool(false)", 0},
+      {"t:Bool('')", 1},                  {"t:OptSize()", -1},              {"t:OptSize(nil)", -1},
+      {"t:OptSize(2^40 + 0.5)", 1LL << 40},
   };
   for (const Case& row : cases) {
     SCOPED_TRACE(row.call);

@@ -57,6 +57,9 @@ assert(select(2, root:GetChildCount()) == 2)
 assert(select(2, select(2, films:GetParent()):GetId()) == rootId)
 local _, musicId = music:GetId()
 assert(select(2, select(2, manager:GetCategoryFromId(musicId)):GetName()) == "Music")
+-- The root's all-ones id is read as the unsigned id it is.
+local rootHr, rootAgain = manager:GetCategoryFromId(4294967295)
+assert(rootHr == S_OK and select(2, rootAgain:GetId()) == rootId, "the root by its id " .. tostring(rootHr))
 assert(select(2, select(2, manager:FindCategory("Films")):GetIndex()) == 1)
 -- Moving the second child to the front.
 assert(root:MoveChild({ 1 }, 0) == S_OK)

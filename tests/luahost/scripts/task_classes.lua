@@ -74,7 +74,9 @@ local started
 -- S_FALSE: the start goes on in the engine.
 assert(basic:StartAsync(true, function(source, result, cookie) started = { source, result, cookie } end, 7) >= 0)
 assert(downloaded(), "the download did not succeed: " .. tostring(select(2, basic:GetStatus())))
-assert(started and started[2] == S_OK and started[3] == 7 and select(2, started[1]:GetId()) == select(2, basic:GetId()))
+-- The start's answer comes from its wait, which may end after a short download did.
+assert(lunaris.wait(function() return started ~= nil end, 30000), "the start never answered")
+assert(started[2] == S_OK and started[3] == 7 and select(2, started[1]:GetId()) == select(2, basic:GetId()))
 
 local _, detail = task:GetStatusDetail()
 assert(select(2, detail:GetTotalReceiveSize()) == #content and select(2, detail:GetResourceSize()) == #content)

@@ -80,5 +80,14 @@ local hr8, found = manager:GetTaskFromId(ids[2])
 assert(hr8 == S_OK and select(2, found:GetId()) == ids[2])
 assert(not pcall(manager.GetTaskFromId, found, ids[2]), "a task answered a task-manager method")
 
+-- A task's own load: a task already at the level completes during the call
+-- (1), reporting task, result and cookie once.
+local atOnce = {}
+local hr9 = found:LoadAsync(true, function(task, result, ck)
+  atOnce[#atOnce + 1] = { select(2, task:GetId()), result, ck }
+end, 6)
+assert(hr9 == 1 and #atOnce == 1 and atOnce[1][1] == ids[2] and atOnce[1][2] == S_OK and atOnce[1][3] == 6,
+       "a loaded task's LoadAsync " .. tostring(hr9) .. " with " .. #atOnce .. " reports")
+
 assert(T:Uninitialize() == S_OK)
 lunaris.quit(0)

@@ -135,8 +135,11 @@ local _, emuleDetail = emule:GetStatusDetail()
 local emuleFigures = assert(emuleDetail:GetDerivedObject(), "an Emule task's status detail derives")
 assert(emuleFigures:GetTotalPeerCount() == S_OK and not pcall(emuleFigures.IsCidReceived, emuleDetail))
 emuleDetail, emuleFigures = nil, nil
-local mhr, magnet = manager:CreateMagnetTask("magnet:?xt=urn:btih:" .. string.rep("CD", 20), folder .. "/m")
+local magnetLink = "magnet:?xt=urn:btih:" .. string.rep("CD", 20)
+local mhr, magnet = manager:CreateMagnetTask(magnetLink, folder .. "/m")
 assert(mhr == S_OK and magnet, "CreateMagnetTask " .. tostring(mhr))
+local uhr, link = magnet:GetMagnetUrl()
+assert(uhr == S_OK and link == magnetLink, "GetMagnetUrl " .. tostring(uhr) .. " " .. tostring(link))
 assert(created == 5, "created " .. created)
 assert(manager:DetachTaskMgrEvent(createdCookie) == S_OK)
 

@@ -45,7 +45,15 @@ assert(select(2, second:GetName()) == "b.txt" and select(2, second:GetSize()) ==
 assert(select(2, second:GetIndex()) == 1 and select(2, second:GetPrimitiveIndex()) == 2, "position and index")
 assert(not pcall(seed.GetTitle, parser), "a parser as a seed file")
 
+-- A stopped kernel refuses a parse with "not initialised" and starts nothing
+-- that would outlive it.
+local _, late = helper:CreateSeedFileParser(path)
 helper, parser, seed, list, second = nil, nil, nil, nil, nil
 lunaris.gc()
 assert(T:Uninitialize() == S_OK)
+local KRN_E_NOT_INITIALIZED = -2080374753
+local lateHr = late:ParseAsync(function() error("a refused parse called back") end, 3)
+assert(lateHr == KRN_E_NOT_INITIALIZED, "a parse after the stop: " .. tostring(lateHr))
+late = nil
+lunaris.gc()
 lunaris.quit(0)

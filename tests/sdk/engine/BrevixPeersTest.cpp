@@ -2,6 +2,8 @@
 // aria2 seeds what the engine fetches and fetches what the engine seeds, and
 // a loopback tracker introduces them.
 
+#include <chrono>
+#include <optional>
 #include <sstream>
 
 #include <gtest/gtest.h>
@@ -88,12 +90,25 @@ TEST_F(BrevixPeersTest, AWiderSelectionDownloadsWhatIsMissingAndKeepsWhatIsThere
   expectAll(task);
   ASSERT_EQ(BREVIX_ENTRY(engine_, QZ_DeleteTask)(task), 0);
 
-  // A new task over a folder that already holds one selected file complete.
-  fs::remove(download / "sub" / "b.bin");
-  fs::remove(download / "c.bin");
-  task = CreateBt(download, everything);
+}
+
+TEST_F(BrevixPeersTest, CompletionIsReportedOnceTheFilesAreInPlace) {
+  Aria2 seed(Aria2::SeedArguments(seedFile_, folder_ / "src"));
+  const fs::path download = folder_ / "download";
+  const uint32_t task = CreateBt(download, SelectionWithoutB());
   ASSERT_EQ(BREVIX_ENTRY(engine_, QZ_StartTask)(task), 0);
-  expectAll(task);
+  auto inPlace = [&] { return fs::exists(download / "a.bin") && fs::exists(download / "c.bin"); };
+  std::optional<std::chrono::steady_clock::time_point> placed;
+  ASSERT_TRUE(WaitFor([&] {
+    // Where the files are is looked at before the task, so it is never later.
+    if (!placed && inPlace()) placed = std::chrono::steady_clock::now();
+    return Finished(task);
+  }, 60, std::chrono::milliseconds(1)));
+  ASSERT_TRUE(placed) << "finished before its files were in place";
+  const auto late = std::chrono::steady_clock::now() - *placed;
+  EXPECT_LT(late, std::chrono::milliseconds(150))
+      << std::chrono::duration_cast<std::chrono::milliseconds>(late).count() << " ms after the files were in place";
+  EXPECT_EQ(uint64_t{Info(task).received}, SelectedSize());
 }
 
 }  // namespace

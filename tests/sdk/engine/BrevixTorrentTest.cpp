@@ -23,18 +23,6 @@ namespace {
 
 using BrevixTorrentTest = TorrentTest;
 
-// Whether something listens on the loopback port now.
-bool Listening(uint16_t port) {
-  int socket = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  address.sin_port = htons(port);
-  const bool taken = ::bind(socket, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0;
-  ::close(socket);
-  return taken;
-}
-
 TEST_F(BrevixTorrentTest, DownloadsTheSelectedFilesFromALocalSeedThenSeedsThem) {
   auto seed = std::make_unique<LocalTorrentPeer>();
   seed->Seed(torrent_, folder_ / "src");
@@ -265,7 +253,7 @@ TEST_F(BrevixTorrentTest, ScriptingStopsTheRealTransfersAndLeavesTheirTasksAsThe
   const uint64_t received = uint64_t{Info(task).received};
   EXPECT_EQ(Info(task).state, kEngineStateDownloading);
   // Still answered after the session is gone, and still the same after
-  // more than one of the session's 250 ms polls, with the seed still there.
+  // more than one of the session's 100 ms polls, with the seed still there.
   std::this_thread::sleep_for(std::chrono::milliseconds(700));
   EXPECT_EQ(uint64_t{Info(task).received}, received);
   EXPECT_EQ(SubFiles(task).size(), static_cast<size_t>(torrent_->num_files()));

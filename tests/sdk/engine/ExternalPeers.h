@@ -18,8 +18,6 @@
 #include <string>
 #include <vector>
 
-#include <gtest/gtest.h>
-
 #include "tests/sdk/engine/PythonServer.h"
 
 extern char** environ;
@@ -28,17 +26,29 @@ namespace tessary::test {
 
 inline constexpr const char* kAria2 = "/usr/bin/aria2c";
 
-// A port nobody listens on now.
+// A port nobody listens on now; 0 when none could be had.
 inline uint16_t FreeLoopbackPort() {
   int socket = ::socket(AF_INET, SOCK_STREAM, 0);
   sockaddr_in address{};
   address.sin_family = AF_INET;
   address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   socklen_t length = sizeof(address);
-  EXPECT_EQ(::bind(socket, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
-  EXPECT_EQ(::getsockname(socket, reinterpret_cast<sockaddr*>(&address), &length), 0);
+  const bool bound = ::bind(socket, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0 &&
+                     ::getsockname(socket, reinterpret_cast<sockaddr*>(&address), &length) == 0;
   ::close(socket);
-  return ntohs(address.sin_port);
+  return bound ? ntohs(address.sin_port) : 0;
+}
+
+// Whether something listens on the loopback port now.
+inline bool Listening(uint16_t port) {
+  int socket = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  address.sin_port = htons(port);
+  const bool taken = ::bind(socket, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0;
+  ::close(socket);
+  return taken;
 }
 
 // An HTTP tracker on 127.0.0.1 that hands every announcing peer the others
@@ -81,10 +91,10 @@ class Aria2 {
  public:
   static bool Installed() { return ::access(kAria2, X_OK) == 0; }
 
-  // Seeds `torrent`, whose files lie below `folder`, after checking them.
+  // Seeds `torrent`, whose files lie complete below `folder`, at once.
   static std::vector<std::string> SeedArguments(const std::filesystem::path& torrent,
                                                 const std::filesystem::path& folder) {
-    return {"--check-integrity=true", "--seed-ratio=0.0", "--dir=" + folder.string(), torrent.string()};
+    return {"--bt-seed-unverified=true", "--seed-ratio=0.0", "--dir=" + folder.string(), torrent.string()};
   }
   // Downloads `torrent` into `folder` and ends once it has it.
   static std::vector<std::string> LeechArguments(const std::filesystem::path& torrent,

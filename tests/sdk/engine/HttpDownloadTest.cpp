@@ -80,6 +80,26 @@ TEST_F(HttpDownloadTest, ResumesAfterAStopInTheMiddle) {
   }
 }
 
+// A restart may come before the engine next looks at the task: the validator
+// that continues the bytes is on disk before the first of them. Nothing asks
+// the engine here, so only the transfer itself can have written it.
+TEST_F(HttpDownloadTest, KeepsTheValidatorBeforeTheFirstBodyByte) {
+  const std::string body = PatternBytes(200000);
+  server_.Put("/held", Resource{.body = body, .etag = "\"v2\"", .stallAfter = 4096});
+  const uint32_t task = Create(server_.Url("/held"), "held.bin");
+  const fs::path data = folder_ / "held.bin.qznq";
+  ASSERT_EQ(BREVIX_ENTRY(engine_, QZ_StartTask)(task), 0);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  std::error_code error;
+  while (fs::file_size(data, error) < 4096 && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  ASSERT_GE(fs::file_size(data, error), 4096u) << "the held bytes arrived";
+  const std::string config = ReadFileBytes(folder_ / "held.bin.qznq.cfg");
+  EXPECT_NE(config.find("validator=\"v2\""), std::string::npos) << config;
+  EXPECT_NE(config.find("size=" + std::to_string(body.size())), std::string::npos) << config;
+  EXPECT_EQ(BREVIX_ENTRY(engine_, QZ_StopTask)(task), 0);
+}
+
 // An entity that changed since the head was fetched comes whole: its tail
 // never joins the old head. The validator shows the change, or without one
 // the size.

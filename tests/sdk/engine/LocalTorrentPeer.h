@@ -47,12 +47,13 @@ inline std::shared_ptr<lt::torrent_info> MakeTorrent(const std::filesystem::path
                                             lt::from_span);
 }
 
-// Polls `done` until it holds or `seconds` passed.
-inline bool WaitFor(const std::function<bool()>& done, int seconds = 60) {
+// Polls `done` every `pause` until it holds or `seconds` passed.
+inline bool WaitFor(const std::function<bool()>& done, int seconds = 60,
+                    std::chrono::milliseconds pause = std::chrono::milliseconds(20)) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
   while (!done()) {
     if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    std::this_thread::sleep_for(pause);
   }
   return true;
 }

@@ -39,6 +39,7 @@ class TorrentTest : public testing::Test {
   void SetUp() override {
     folder_ = MakeTempDir("brevix-bt");
     enginePort_ = FreeLoopbackPort();
+    ASSERT_NE(enginePort_, 0);
     setenv("TESSARY_BT_LISTEN_INTERFACES", ("127.0.0.1:" + std::to_string(enginePort_)).c_str(), 1);
     setenv("TESSARY_BT_PEER_DISCOVERY", "off", 1);
     // Sizes that are no multiple of the piece: pieces span the files.

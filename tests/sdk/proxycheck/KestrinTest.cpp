@@ -123,7 +123,8 @@ TEST_F(KestrinTest, AsksForTheConfiguredTargetAfterInit) {
 TEST_F(KestrinTest, HttpAnswersWorksOnlyForAWellFormedSuccessLine) {
   // Each row guards the status-line reading: a success only from
   // "HTTP/1.x 2NN", anything that cannot be a status line a failure at once
-  // (the last rows never end their head: waiting for it would time out).
+  // (the open-ended rows never end their head: waiting for it would time
+  // out), and the code read as soon as its line ends, whichever line end.
   struct {
     const char* label;
     const char* reply;
@@ -143,6 +144,9 @@ TEST_F(KestrinTest, HttpAnswersWorksOnlyForAWellFormedSuccessLine) {
       {"lower_case_name", "http/1.1 200 OK\r\n\r\n", kKestrinAnswerFailed},
       {"other_protocol_open_ended", "SSH-2.0-server\r\n", kKestrinAnswerFailed},
       {"bad_code_open_ended", "HTTP/1.1 2x", kKestrinAnswerFailed},
+      {"bare_lf_ok", "HTTP/1.1 200 OK\n\n", kKestrinAnswerWorks},
+      {"bare_lf_no_reason_refused", "HTTP/1.1 403\n\n", kKestrinAnswerRefused},
+      {"status_line_only_open_ended", "HTTP/1.1 200 OK\r\n", kKestrinAnswerWorks},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.label);

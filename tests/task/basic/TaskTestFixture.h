@@ -25,6 +25,8 @@ class TaskTestFixture : public testing::Test {
     auto processor = std::make_unique<RecordingProcessor>(&commandMgr_);
     processor_ = processor.get();
     ASSERT_TRUE(commandMgr_.AddProcessor(processor));
+    // Posts reach the processors of a started manager only.
+    ASSERT_TRUE(commandMgr_.Start());
     driver_.commandMgr = &commandMgr_;
     driver_.categoryMgr = &categoryMgr_;
     taskMgr_.SetDriver(&driver_);
@@ -36,13 +38,13 @@ class TaskTestFixture : public testing::Test {
   void TearDown() override {
     basic_.Reset();
     QzTessary::CTaskBasic::SetTaskMgr(nullptr);
+    if (commandMgr_.GetStopEvent() != nullptr) commandMgr_.Stop();
   }
 
   // For tests whose commands complete through the notify window (timers).
   void StartCommandManager() {
     ASSERT_TRUE(commandDriver_.window.Create());
     commandDriver_.manager = &commandMgr_;
-    ASSERT_TRUE(commandMgr_.Start());
   }
   void StopCommandManager() {
     commandMgr_.Stop();

@@ -56,6 +56,7 @@ class TaskExtraTest : public testing::Test {
     auto processor = std::make_unique<FullCommandProcessor>(&commandMgr_);
     processor_ = processor.get();
     ASSERT_TRUE(commandMgr_.AddProcessor(processor));
+    ASSERT_TRUE(commandMgr_.Start());
     driver_.commandMgr = &commandMgr_;
     driver_.categoryMgr = &categoryMgr_;
     taskMgr_.SetDriver(&driver_);
@@ -74,6 +75,7 @@ class TaskExtraTest : public testing::Test {
     // An engine task holds the main and full objects until it is deleted.
     if (basic_->GetMain() != nullptr) basic_->GetMain()->DeleteInEngine();
     basic_.Reset();
+    commandMgr_.Stop();
   }
 
   FullTestExtra* NewExtra() {

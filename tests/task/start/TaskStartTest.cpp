@@ -9,6 +9,7 @@
 #include "tessary/ResultCodes.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/task/basic/TaskTestFixture.h"
+#include "tests/task/start/EngineTestTask.h"
 #include "tests/task/start/RecordingCallback.h"
 
 namespace tessary::test {
@@ -19,22 +20,7 @@ using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 
 constexpr DWORD kPumpTimeoutMs = 20000;
-constexpr int32_t kEngineId = 5;
 constexpr HRESULT kEngineRefused = MakeHresult(0x80040002);
-
-// A main object whose engine task creation is scripted, as the engine's
-// create answers it: the handle stored and the references taken.
-class EngineTestTask final : public TestTask {
- public:
-  HRESULT PrepareEngineTask(int32_t&) override {
-    ++engineCreates;
-    if (FAILED(createResult)) return createResult;
-    if (!HasEngineTask()) AttachEngineTask(kEngineId);
-    return createResult;
-  }
-  HRESULT createResult = S_OK;
-  int engineCreates = 0;
-};
 
 class TaskStartTest : public TaskTestFixture {
  protected:
@@ -45,7 +31,6 @@ class TaskStartTest : public TaskTestFixture {
   }
   void TearDown() override {
     StopCommandManager();
-    for (auto& other : others_) DropEngineTask(other.Get());
     DropEngineTask(basic_.Get());
     TaskTestFixture::TearDown();
   }
@@ -58,23 +43,7 @@ class TaskStartTest : public TaskTestFixture {
   }
   // `basic` at the full level with `status`.
   EngineTestTask* Load(CTaskBasic* basic, uint32_t status) {
-    auto* main = new EngineTestTask;
-    main->data.Flags |= TaskMainData::kCommitted;
-    main->data.SavePath = savePath_;
-    basic->SetMain(main);
-    main->SetExtra(new TestTaskExtra);
-    basic->SetStatusField(status);
-    return main;
-  }
-  // Another top-level task in the cache with `status`, running in the
-  // engine.
-  CTaskBasic* AddCachedTask(uint64_t id, uint32_t status) {
-    platform::ComPtr<CTaskBasic>& other = others_.emplace_back();
-    EXPECT_EQ(CTaskBasic::Create(other), S_OK);
-    other->SetTaskId(id);
-    Load(other.Get(), status)->AttachEngineTask(kEngineId + static_cast<int32_t>(id));
-    EXPECT_TRUE(taskMgr_.GetTaskCache().RegisterTask(other.Get()));
-    return other.Get();
+    return EngineTestTask::LoadInto(basic, status, savePath_);
   }
   // The engine poll reports the start at its `n`th call.
   void PollStartsAt(EngineTestTask* main, int n) {
@@ -90,7 +59,6 @@ class TaskStartTest : public TaskTestFixture {
   }
 
   std::u16string savePath_;
-  std::vector<platform::ComPtr<CTaskBasic>> others_;
   RecordingCallback callback_;
 };
 
@@ -100,7 +68,7 @@ class TaskStartTest : public TaskTestFixture {
 // a task being destroyed, a queued task started without force, and a
 // start that loses its callback.
 TEST_F(TaskStartTest, StartDecidesAtOnceByState) {
-  enum Level { kBasic, kFull, kFullPreDownload, kFullWithEngineTask };
+  enum Level { kFull, kFullPreDownload, kFullWithEngineTask };
   struct Row {
     const char* label;
     uint32_t status;
@@ -120,20 +88,15 @@ TEST_F(TaskStartTest, StartDecidesAtOnceByState) {
       {"queued, unforced", TS_StartWaiting, kFull, FALSE, S_FALSE, TS_StartWaiting, {KRN_E_TASK_WAITING}},
       {"queued with engine task, forced", TS_StartWaiting, kFullWithEngineTask, TRUE, KRN_E_TASK_PENDING,
        TS_StartWaiting, {}},
-      {"below the full level", TS_Stopped, kBasic, FALSE, S_FALSE, TS_StartWaiting, {KRN_E_TASK_WAITING}},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.label);
     DropEngineTask(basic_.Get());
     ASSERT_EQ(CTaskBasic::Create(basic_), S_OK);
     callback_.results.clear();
-    if (row.level == kBasic) {
-      basic_->SetStatusField(row.status);
-    } else {
-      EngineTestTask* main = Load(basic_.Get(), row.status);
-      if (row.level == kFullPreDownload) main->GetExtra()->SetPreDownloadFlag(true);
-      if (row.level == kFullWithEngineTask) main->AttachEngineTask(kEngineId);
-    }
+    EngineTestTask* main = Load(basic_.Get(), row.status);
+    if (row.level == kFullPreDownload) main->GetExtra()->SetPreDownloadFlag(true);
+    if (row.level == kFullWithEngineTask) main->AttachEngineTask(kEngineId);
     EXPECT_EQ(Start(row.force), row.result);
     EXPECT_EQ(basic_->GetStatusValue(), row.after);
     EXPECT_EQ(callback_.results, row.callbacks);
@@ -180,50 +143,6 @@ TEST_F(TaskStartTest, UnpostedWaitReleasesTheTask) {
   EXPECT_TRUE(FAILED(callback_.results[0]));
   EXPECT_EQ(basic_->GetStatusValue(), TS_Stopped);
   EXPECT_EQ(main->engineStops, 1);
-}
-
-// With two tasks running and a limit of two, an ordinary start waits in the
-// queue; a forced, background or schedule-free one starts. A schedule-free
-// running task does not take a slot.
-TEST_F(TaskStartTest, RunningLimitQueuesOrdinaryStarts) {
-  taskMgr_.GetRunningTaskLimit().SetMaxRunningTaskCount(2);
-  AddCachedTask(100, TS_Started);
-  AddCachedTask(101, TS_StartPending);
-  struct Row {
-    const char* label;
-    BOOL force;
-    uint16_t flag;
-    uint32_t after;
-  } rows[] = {
-      {"ordinary", FALSE, 0, TS_StartWaiting},
-      {"forced", TRUE, 0, TS_StartPending},
-      {"background", FALSE, CTaskBasic::kBackground, TS_StartPending},
-      {"free from schedule", FALSE, CTaskBasic::kFreeFromSchedule, TS_StartPending},
-  };
-  for (const Row& row : rows) {
-    SCOPED_TRACE(row.label);
-    DropEngineTask(basic_.Get());
-    ASSERT_EQ(CTaskBasic::Create(basic_), S_OK);
-    Load(basic_.Get(), TS_Stopped);
-    if (row.flag == CTaskBasic::kBackground) basic_->SetBackgroundFlag(TRUE);
-    if (row.flag == CTaskBasic::kFreeFromSchedule) basic_->SetFreeFromSchedule(TRUE);
-    callback_.results.clear();
-    EXPECT_EQ(Start(row.force), S_FALSE);
-    EXPECT_EQ(basic_->GetStatusValue(), row.after);
-    if (row.after == TS_StartWaiting) {
-      EXPECT_THAT(callback_.results, ElementsAre(KRN_E_TASK_WAITING));
-    }
-  }
-  commandMgr_.Stop();
-
-  others_.front()->SetFreeFromSchedule(TRUE);
-  EXPECT_EQ(CRunningTaskLimit::CountScheduledTasks(taskMgr_.GetTaskCache()), 1u);
-  // The count follows status changes made after the tasks were cached.
-  others_.back()->SetStatusField(TS_Stopped);
-  EXPECT_EQ(CRunningTaskLimit::CountScheduledTasks(taskMgr_.GetTaskCache()), 0u);
-  others_.front()->SetFreeFromSchedule(FALSE);
-  others_.front()->SetStatusField(TS_StopPending);
-  EXPECT_EQ(CRunningTaskLimit::CountScheduledTasks(taskMgr_.GetTaskCache()), 1u);
 }
 
 // The reset after a re-initialise: a task that a start made active

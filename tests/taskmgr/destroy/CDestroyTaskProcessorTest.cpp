@@ -172,16 +172,21 @@ TEST(CDestroyTaskProcessorTest, PathsComeFromTheLoadedMainObjectThatMadeItsFiles
 // file; 197 one file record each (status, FilePath, FileName).
 class CDestroyBtTaskProcessorTest : public testing::Test {
  protected:
-  void Feed(const std::u16string& savePath, const std::u16string& name) {
+  void Feed(const std::u16string& savePath, const std::u16string& name) { Feed(remover_, savePath, name); }
+  void Feed(CDestroyBtTaskProcessor& remover, const std::u16string& savePath, const std::u16string& name) {
     QzGlobal::CStorageValueVector task;
     task.SetInt64(0, 1);
     task.SetString(1, savePath);
     task.SetString(2, name);
     task.SetString(3, WidePath(root_ / "seeds" / "ABCD.torrent"));
     size_t column = 1;
-    remover_.OnQueryRow(195, task, column);
+    remover.OnQueryRow(195, task, column);
   }
   void FeedFile(uint32_t status, const std::u16string& folder, const std::u16string& name) {
+    FeedFile(remover_, status, folder, name);
+  }
+  static void FeedFile(CDestroyBtTaskProcessor& remover, uint32_t status, const std::u16string& folder,
+                       const std::u16string& name) {
     QzGlobal::CStorageValueVector file;
     file.SetInt64(0, 1);
     file.SetInt64(1, 0);
@@ -189,7 +194,7 @@ class CDestroyBtTaskProcessorTest : public testing::Test {
     if (!folder.empty()) file.SetString(3, folder);
     file.SetString(4, name);
     size_t column = 1;
-    remover_.OnQueryRow(197, file, column);
+    remover.OnQueryRow(197, file, column);
   }
 
   const fs::path root_ = MakeTempDir("bt");
@@ -235,6 +240,40 @@ TEST_F(CDestroyBtTaskProcessorTest, StaysInsideTheTaskFolder) {
   EXPECT_TRUE(fs::exists(save / "other-download")) << "no clean-up without a task folder";
 }
 
+// Guards against a task folder, or a folder in it, that another user
+// replaced by a link: the torrent's names and empty folders in the link's
+// target must stay, and the result says the task's files were not removed.
+TEST_F(CDestroyBtTaskProcessorTest, NeverWalksThroughALinkBelowTheSaveFolder) {
+  const fs::path save = root_ / "save";
+  const fs::path decoy = root_ / "decoy";
+  struct Case {
+    const char* label;
+    fs::path link;  // made to point at the decoy
+  } cases[] = {{"task folder", save / "Album"}, {"folder inside it", save / "Album" / "sub"}};
+  for (const Case& row : cases) {
+    SCOPED_TRACE(row.label);
+    fs::remove_all(save);
+    TouchFile(decoy / "a.txt");
+    TouchFile(decoy / "sub" / "b.txt.bt.qznq");
+    TouchFile(decoy / "b.txt.bt.qznq");
+    TouchFile(decoy / "Thumbs.db");
+    fs::create_directories(decoy / "empty");
+    fs::create_directories(row.link.parent_path());
+    fs::create_symlink(decoy, row.link);
+    CDestroyBtTaskProcessor remover(task_.Get());
+    Feed(remover, WidePath(save), u"Album");
+    for (const char16_t* folder : {u"", u"sub"}) {
+      FeedFile(remover, 3, folder, u"a.txt");
+      FeedFile(remover, 1, folder, u"b.txt");
+    }
+    remover.RemoveFiles(TFDO_Delete);
+    EXPECT_FALSE(remover.GetRemoveResult());
+    EXPECT_EQ(FilesBelow(decoy), (std::set<std::string>{"Thumbs.db", "a.txt", "b.txt.bt.qznq", "sub/b.txt.bt.qznq"}));
+    EXPECT_TRUE(fs::exists(decoy / "empty"));
+    EXPECT_TRUE(fs::is_symlink(row.link)) << "the link is not the task's to remove";
+  }
+}
+
 TEST_F(CDestroyBtTaskProcessorTest, KeepAndReportOnlyLeaveFilesAndFolders) {
   const fs::path album = root_ / "save" / "Album";
   TouchFile(album / "a.txt");
@@ -250,8 +289,8 @@ TEST_F(CDestroyBtTaskProcessorTest, KeepAndReportOnlyLeaveFilesAndFolders) {
   EXPECT_TRUE(fs::exists(album / "empty"));
 }
 
-// Guards against a destroyed task staying reachable through the cache, or
-// its events coming in the wrong order.
+// Guards against a destroyed task staying reachable through the cache, not
+// saying it is destroyed, or its events coming in the wrong order.
 TEST(CDestroyTaskProcessorDetachTest, TakesTheTaskOutOfTheCacheWithItsEvents) {
   platform::EmbeddedObject<CTaskMgr> taskMgr;
   CTaskBasic::SetTaskMgr(&taskMgr);
@@ -263,10 +302,12 @@ TEST(CDestroyTaskProcessorDetachTest, TakesTheTaskOutOfTheCacheWithItsEvents) {
   main->SetTaskMgr(&taskMgr);
   task->SetMain(main);
   ASSERT_TRUE(taskMgr.RegisterTask(task.Get()));
+  EXPECT_EQ(task->IsDestroyed(), S_FALSE);
   {
     auto remover = MakeDestroyTaskProcessor(task.Get());
     remover->DetachFromTaskMgr(&taskMgr);
   }
+  EXPECT_EQ(task->IsDestroyed(), S_OK);
   EXPECT_EQ(taskMgr.GetTaskCache().FindTask(42), nullptr);
   EXPECT_EQ(main->GetTaskMgr(), nullptr);
   EXPECT_EQ(log->taskEvents, (std::vector<std::string>{"basic uninitialized 42", "task destroyed 42"}));

@@ -327,6 +327,50 @@ TEST_F(LevelLoadTest, AMainLevelTaskIsRaisedToFullInPlace) {
   EXPECT_EQ(reader_.lastFullColumn[61], 65001);
 }
 
+// Records what ITaskBasic::Load reports: the task, result and cookie of
+// each completion.
+class RecordingTaskLoadCallback final : public UncountedSink<ITaskBasicLoadCallback> {
+ public:
+  HRESULT Complete(ITaskBasic* task, HRESULT result, ULONG cookie) override {
+    completions.push_back({task, result, cookie});
+    return S_OK;
+  }
+  struct Completion {
+    ITaskBasic* task;
+    HRESULT result;
+    ULONG cookie;
+    bool operator==(const Completion&) const = default;
+  };
+  std::vector<Completion> completions;
+};
+
+// ITaskBasic::Load raises the one task and reports once to its callback;
+// level 0 stops at the main object, any other level goes to full, and a
+// task already there completes during the call with S_FALSE.
+TEST_F(LevelLoadTest, ATasksOwnLoadRaisesItAndCallsItsCallbackOnce) {
+  CTaskBasic* task = StoreP2sp(71);
+  RecordingTaskLoadCallback callback;
+  using Completions = std::vector<RecordingTaskLoadCallback::Completion>;
+  ASSERT_EQ(task->Load(0, &callback, 5), S_OK);
+  EXPECT_TRUE(callback.completions.empty()) << "a load from storage cannot have ended yet";
+  ASSERT_TRUE(platform::RunUntil([&] { return !callback.completions.empty(); }, kLoadPumpTimeoutMs));
+  EXPECT_EQ(callback.completions, (Completions{{task, S_OK, 5}}));
+  EXPECT_EQ(task->GetLoadLevel(), 1u);
+
+  ASSERT_EQ(task->Load(7, &callback, 6), S_OK);
+  ASSERT_TRUE(platform::RunUntil([&] { return callback.completions.size() == 2; }, kLoadPumpTimeoutMs));
+  EXPECT_EQ(callback.completions.back(), (RecordingTaskLoadCallback::Completion{task, S_OK, 6}));
+  EXPECT_EQ(task->GetLoadLevel(), 2u);
+
+  EXPECT_EQ(task->Load(1, &callback, 8), S_FALSE);
+  EXPECT_EQ(callback.completions.back(), (RecordingTaskLoadCallback::Completion{task, S_OK, 8}));
+  EXPECT_EQ(callback.completions.size(), 3u);
+
+  CTaskBasic* other = StoreP2sp(72);
+  ASSERT_EQ(other->Load(1, nullptr, 0), S_OK) << "without a callback the load still runs";
+  EXPECT_TRUE(platform::RunUntil([&] { return other->GetLoadLevel() == 2; }, kLoadPumpTimeoutMs));
+}
+
 // The Proxy column's entries become the full object's proxies; an entry
 // whose size is below its head or past the blob's end is read no further.
 TEST_F(LevelLoadTest, TheProxyColumnIsReadUpToADamagedEntry) {

@@ -6,6 +6,7 @@
 
 #include <cstring>
 
+#include "tasktypes/bt/CBtTaskStatusDetail.h"
 #include "tests/tasktypes/bt/BtTaskFixture.h"
 
 namespace tessary::test {
@@ -196,6 +197,22 @@ TEST_F(BtEngineSyncTest, AScheduledSeedingStopsOnceItsPeriodHasPassed) {
   EXPECT_EQ(StatusOf(task), TS_Succeeded);
   EXPECT_EQ(Calls("QZ_BTStopUpload"), stops + 1);
   EXPECT_EQ(engine_.LastCall("QZ_BTStopUpload").substr(0, 40).size(), 40u);
+}
+
+// Guards against a speed that counts the first bytes over no time at all:
+// those of the first answer took the time since the run began.
+TEST_F(BtEngineSyncTest, TheFirstBytesCountOverTheTimeTheyTook) {
+  uint32_t handle = 0;
+  CBtTask* task = StartedAlbum(handle);
+  ASSERT_NE(task, nullptr);
+  clock_.Advance(2'000);
+  ASSERT_EQ(engine_.Control(kBrevixAdvance, handle, 100), 0);
+  Poll(task);
+  EXPECT_EQ(task->GetBtStatusDetail()->DownloadSpeed(), 50u) << "100 bytes in 2 s";
+  clock_.Advance(500);
+  ASSERT_EQ(engine_.Control(kBrevixAdvance, handle, 20), 0);
+  Poll(task);
+  EXPECT_EQ(task->GetBtStatusDetail()->DownloadSpeed(), 40u) << "20 bytes more in 0.5 s";
 }
 
 // Guards against an engine task that keeps the selection it was made with

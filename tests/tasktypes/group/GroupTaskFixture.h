@@ -11,19 +11,15 @@
 
 #include "tasktypes/group/CGroupTask.h"
 #include "tasktypes/group/CGroupTaskType.h"
-#include "tasktypes/p2sp/CP2spTaskRowReader.h"
-#include "tasktypes/p2sp/CP2spTaskTypeCreator.h"
 #include "tests/tasktypes/group/GroupLoadCallback.h"
 #include "tests/tasktypes/p2sp/P2spTaskFixture.h"
 
 namespace tessary::test {
 
-class GroupTaskFixture : public P2spTaskFixture {
+class GroupTaskFixture : public P2spManagedTaskFixture {
  protected:
   void SetUp() override {
-    P2spTaskFixture::SetUp();
-    taskMgr_.SetTypeCreator(QzTessary::TT_P2sp, &p2spCreator_);
-    taskMgr_.SetRowReader(QzTessary::TT_P2sp, &p2spReader_);
+    P2spManagedTaskFixture::SetUp();
     groupType_.emplace(taskMgr_);
     groupTable_ = TableNamed("GroupTask");
     ASSERT_FALSE(groupTable_.empty());
@@ -32,9 +28,7 @@ class GroupTaskFixture : public P2spTaskFixture {
     groups_.clear();
     subTasks_.clear();
     groupType_.reset();
-    taskMgr_.SetTypeCreator(QzTessary::TT_P2sp, nullptr);
-    taskMgr_.SetRowReader(QzTessary::TT_P2sp, nullptr);
-    P2spTaskFixture::TearDown();
+    P2spManagedTaskFixture::TearDown();
   }
 
   static QzTessary::CGroupTask* MainOf(IGroupTask* group) {
@@ -114,8 +108,6 @@ class GroupTaskFixture : public P2spTaskFixture {
     return group;
   }
 
-  QzTessary::CP2spTaskTypeCreator p2spCreator_{taskMgr_, hooks_};
-  QzTessary::CP2spTaskRowReader p2spReader_{taskMgr_, hooks_};
   std::optional<QzTessary::CGroupTaskType> groupType_;
   std::string groupTable_;
   std::vector<platform::ComPtr<IGroupTask>> groups_;

@@ -2,8 +2,11 @@
 // scheduling pass over real sub-tasks with the clock moved by the test, and
 // its stop.
 
+#include <string>
+
 #include "platform/time/TimeFunctions.h"
 #include "task/ITaskBasic.h"
+#include "tessary/ResultCodes.h"
 #include "tests/tasktypes/group/GroupTaskFixture.h"
 
 namespace tessary::test {
@@ -70,6 +73,45 @@ TEST_F(GroupTaskRunTest, AStartStartsTheChosenSubTasksAndReportsTheGroupsStart) 
       },
       kLoadPumpTimeoutMs));
   for (CP2spTask* sub : subs) EXPECT_EQ(StatusOf(sub), static_cast<uint32_t>(TS_Stopped));
+}
+
+// Guards the group's limit at a sub-task's own start: with
+// DownloadingSubTaskCount(1) an ordinary start of each sub-task ran both.
+// The group's start keeps to it as well; a forced start does not.
+TEST_F(GroupTaskRunTest, SubTaskStartsKeepToTheGroupsLimit) {
+  std::vector<CP2spTask*> subs;
+  CGroupTask* group = GroupOf(2, subs);
+  ASSERT_EQ(group->SetDownloadingSubTaskCount(1), S_OK);
+  StartCallback first, second;
+  EXPECT_EQ(BasicOf(subs[0])->Start(FALSE, &first, 0), S_FALSE);
+  EXPECT_EQ(BasicOf(subs[1])->Start(FALSE, &second, 0), S_FALSE);
+  EXPECT_EQ(StatusOf(subs[0]), static_cast<uint32_t>(TS_StartPending));
+  EXPECT_TRUE(subs[0]->HasEngineTask());
+  EXPECT_EQ(StatusOf(subs[1]), static_cast<uint32_t>(TS_StartWaiting));
+  EXPECT_FALSE(subs[1]->HasEngineTask());
+  EXPECT_EQ(second.results, std::vector<HRESULT>{KRN_E_TASK_WAITING});
+  ASSERT_TRUE(platform::RunUntil([&] { return !first.results.empty(); }, kLoadPumpTimeoutMs));
+  EXPECT_EQ(first.results, std::vector<HRESULT>{S_OK});
+
+  StartCallback forced;
+  EXPECT_EQ(BasicOf(subs[1])->Start(TRUE, &forced, 0), S_FALSE);
+  EXPECT_TRUE(subs[1]->HasEngineTask());
+  ASSERT_TRUE(platform::RunUntil([&] { return !forced.results.empty(); }, kLoadPumpTimeoutMs));
+  EXPECT_EQ(forced.results, std::vector<HRESULT>{S_OK});
+}
+
+TEST_F(GroupTaskRunTest, AGroupsStartRunsNoMoreSubTasksThanItsLimit) {
+  std::vector<CP2spTask*> subs;
+  CGroupTask* group = GroupOf(3, subs);
+  ASSERT_EQ(group->SetDownloadingSubTaskCount(1), S_OK);
+  StartCallback callback;
+  ASSERT_EQ(BasicOf(group)->Start(FALSE, &callback, 0), S_OK);
+  ASSERT_TRUE(platform::RunUntil([&] { return !callback.results.empty(); }, kLoadPumpTimeoutMs));
+  EXPECT_EQ(callback.results, std::vector<HRESULT>{S_OK});
+  std::string statuses;
+  for (CP2spTask* sub : subs) statuses += sub->HasEngineTask() ? 'R' : (StatusOf(sub) == TS_StartWaiting ? 'W' : '?');
+  EXPECT_EQ(statuses, "RWW");
+  BasicOf(group)->SetStatusField(TS_Stopped);
 }
 
 TEST_F(GroupTaskRunTest, AGroupWithNothingChosenIsFinishedAtItsStart) {

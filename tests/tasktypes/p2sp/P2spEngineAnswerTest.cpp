@@ -4,6 +4,8 @@
 // a failure without a size), fed to the answer directly.
 
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 
 #include "tests/tasktypes/SingleFileEngineTable.h"
 #include "tests/tasktypes/p2sp/P2spTaskFixture.h"
@@ -85,6 +87,22 @@ TEST_F(P2spEngineAnswerTest, TwoAnswersGiveRunSizeSpeedAndRemainingTime) {
   ASSERT_EQ(detail->GetTotalResourceCount(&totalResources), S_OK);
   ASSERT_EQ(detail->GetServerResourceCount(&serverResources), S_OK);
   EXPECT_EQ(totalResources, serverResources);
+}
+
+// Guards against a speed that counts the first bytes over less time than
+// they took: those of the first answer came since the run began.
+TEST_F(P2spEngineAnswerTest, TheFirstBytesCountOverTheTimeTheyTook) {
+  CP2spTask* task = NewTask();
+  const uint32_t handle = StartInEngine(task);
+  task->QzTessary::CTask::GetBasic()->SetStatusField(QzTessary::TS_Started);
+  clock_.Advance(2000);
+  ASSERT_EQ(engine_.Control(kBrevixAdvance, handle, 100000), 0);
+  Poll(task);
+  platform::ComPtr<IP2spTaskStatusDetail> detail = DetailOf(task);
+  ASSERT_TRUE(detail);
+  ULONG speed = 0;
+  ASSERT_EQ(detail->GetDownloadSpeed(&speed), S_OK);
+  EXPECT_EQ(speed, 50000u) << "100000 bytes in 2 s";
 }
 
 // The engine's file name is the server's: only a plain file name may become
@@ -169,6 +187,22 @@ TEST_F(P2spEngineAnswerTest, ARenameOfARunningTaskArrivesWithTheNextAnswer) {
   EXPECT_EQ(task->GetMainData().Name, u"new.bin");
   EXPECT_TRUE(std::filesystem::exists(folder_ / "new.bin.qznq"));
   EXPECT_FALSE(std::filesystem::exists(folder_ / "file.bin.qznq"));
+}
+
+// A file the user has under the task's name stays: the download ends under
+// the first free numbered name, and the task takes it as its name.
+TEST_F(P2spEngineAnswerTest, AFinishedDownloadWhoseNameIsTakenTakesTheNumberedName) {
+  std::filesystem::create_directories(folder_);
+  { std::ofstream(folder_ / "file.bin") << "mine"; }
+  CP2spTask* task = NewTask();
+  const uint32_t handle = StartInEngine(task);
+  task->CTask::GetBasic()->SetStatusField(TS_Started);
+  ASSERT_EQ(engine_.Control(kBrevixComplete, handle), 0);
+  Poll(task);
+  EXPECT_EQ(StatusOf(task), static_cast<uint32_t>(TS_Succeeded));
+  EXPECT_EQ(task->GetMainData().Name, u"file(1).bin");
+  EXPECT_EQ(std::filesystem::file_size(folder_ / "file(1).bin"), kSize);
+  EXPECT_EQ(std::filesystem::file_size(folder_ / "file.bin"), 4u) << "the user's file is untouched";
 }
 
 // Content ids the engine reports become the task's, and a finished

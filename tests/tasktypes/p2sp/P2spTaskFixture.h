@@ -7,7 +7,9 @@
 
 #include "platform/com/BstrHolder.h"
 #include "tasktypes/p2sp/CP2spTask.h"
+#include "tasktypes/p2sp/CP2spTaskRowReader.h"
 #include "tasktypes/p2sp/CP2spTaskType.h"
+#include "tasktypes/p2sp/CP2spTaskTypeCreator.h"
 #include "tests/tasktypes/SingleFileTaskWorld.h"
 
 namespace tessary::test {
@@ -51,6 +53,25 @@ class P2spTaskFixture : public SingleFileTaskWorld<QzTessary::CP2spTask> {
 
   std::string p2spTable_;
   QzTessary::P2spTaskHooks hooks_;
+};
+
+// The same with the P2sp type registered in the task manager, so tasks are
+// made through its create entries and loaded back from their rows.
+class P2spManagedTaskFixture : public P2spTaskFixture {
+ protected:
+  void SetUp() override {
+    P2spTaskFixture::SetUp();
+    taskMgr_.SetTypeCreator(QzTessary::TT_P2sp, &creator_);
+    taskMgr_.SetRowReader(QzTessary::TT_P2sp, &reader_);
+  }
+  void TearDown() override {
+    taskMgr_.SetTypeCreator(QzTessary::TT_P2sp, nullptr);
+    taskMgr_.SetRowReader(QzTessary::TT_P2sp, nullptr);
+    P2spTaskFixture::TearDown();
+  }
+
+  QzTessary::CP2spTaskTypeCreator creator_{taskMgr_, hooks_};
+  QzTessary::CP2spTaskRowReader reader_{taskMgr_, hooks_};
 };
 
 }  // namespace tessary::test

@@ -51,7 +51,7 @@ class P2spTaskImporterTest : public EngineTest {
 struct ImportCase {
   const char* label;
   // What the unfinished download left in the folder.
-  enum class Files { kGood, kGoodOld, kMissing, kCorrupt } files;
+  enum class Files { kGood, kGoodOld, kMissing, kCorrupt, kLocalUrl } files;
   const char* tempFile;
   HRESULT expected;
   const char* dataFile;  // relative to the folder; null for none
@@ -67,6 +67,8 @@ const ImportCase kImportCases[] = {
     // The service reads a ".cfg" file too, but no data file can be derived
     // from it: a task built from that would have no save path.
     {"configuration named itself", ImportCase::Files::kGood, "f.iso.qznq.cfg", E_FAIL, nullptr},
+    // A crafted configuration would copy a local file beside the data file.
+    {"configuration naming a local file", ImportCase::Files::kLocalUrl, "f.iso.qznq", E_FAIL, nullptr},
 };
 
 TEST_F(P2spTaskImporterTest, ImportsWhatTheUnfinishedDownloadLeft) {
@@ -90,6 +92,9 @@ TEST_F(P2spTaskImporterTest, ImportsWhatTheUnfinishedDownloadLeft) {
       case ImportCase::Files::kCorrupt:
         WriteFileBytes(base.string() + ".qznq", "data");
         WriteFileBytes(base.string() + ".qznq.cfg", std::string("\x1f\x8b\x08\x00 no keys\n", 13));
+        break;
+      case ImportCase::Files::kLocalUrl:
+        WriteUnfinishedDownload(base, "file://" + (folder_ / "secret").string());
         break;
     }
     ComPtr<IP2spTaskImporter> importer = MakeImporter(folder_ / row.tempFile);

@@ -4,8 +4,6 @@
 
 #include "taskmgr/ITaskMgrLoadTaskCallback.h"
 #include "tasktypes/p2sp/CP2spTaskImporterResult.h"
-#include "tasktypes/p2sp/CP2spTaskRowReader.h"
-#include "tasktypes/p2sp/CP2spTaskTypeCreator.h"
 #include "tests/tasktypes/p2sp/P2spTaskFixture.h"
 
 namespace tessary::test {
@@ -13,18 +11,8 @@ namespace {
 
 using namespace QzTessary;
 
-class P2spTaskStoreTest : public P2spTaskFixture {
+class P2spTaskStoreTest : public P2spManagedTaskFixture {
  protected:
-  void SetUp() override {
-    P2spTaskFixture::SetUp();
-    taskMgr_.SetTypeCreator(TT_P2sp, &creator_);
-    taskMgr_.SetRowReader(TT_P2sp, &reader_);
-  }
-  void TearDown() override {
-    taskMgr_.SetTypeCreator(TT_P2sp, nullptr);
-    taskMgr_.SetRowReader(TT_P2sp, nullptr);
-    P2spTaskFixture::TearDown();
-  }
 
   // Commits and waits until the task's P2spTask row is stored.
   void CommitAndStore(IP2spTask* task) {
@@ -35,8 +23,6 @@ class P2spTaskStoreTest : public P2spTaskFixture {
   // The stored task `id` loaded again to its main level from a fresh record.
   CP2spTask* LoadBack(uint64_t id) { return SingleFileTaskWorld::LoadBack(id, TT_P2sp, 0); }
 
-  CP2spTaskTypeCreator creator_{taskMgr_, hooks_};
-  CP2spTaskRowReader reader_{taskMgr_, hooks_};
 };
 
 TEST_F(P2spTaskStoreTest, ANewTaskIsStoredAndLoadsBackAsCreated) {

@@ -1,9 +1,7 @@
-#include "tasktypes/group/GroupSubTaskLoad.h"
+#include "taskmgr/LoadTasksToLevel.h"
 
 #include <memory>
 
-#include "foundation/command/CommandMgr.h"
-#include "platform/log/DiagnosticLog.h"
 #include "task/CTaskBasic.h"
 #include "taskmgr/CLoadReporter.h"
 #include "taskmgr/CTaskMgr.h"
@@ -38,8 +36,8 @@ class FunctionReporter final : public CLoadReporter {
 
 }  // namespace
 
-void LoadSubTasks(CTaskMgr& taskMgr, const std::vector<CTaskBasic*>& tasks, bool full,
-                  std::function<void(HRESULT)> done, std::function<void(CTask*)> each) {
+void LoadTasksToLevel(CTaskMgr& taskMgr, const std::vector<CTaskBasic*>& tasks, bool full,
+                      std::function<void(HRESULT)> done, std::function<void(CTask*)> each) {
   auto outcome = std::make_shared<LoadOutcome>(LoadOutcome{std::move(done), std::move(each)});
   if (tasks.empty()) {
     outcome->Complete(S_OK);
@@ -53,12 +51,7 @@ void LoadSubTasks(CTaskMgr& taskMgr, const std::vector<CTaskBasic*>& tasks, bool
     outcome->Complete(SUCCEEDED(initialised) ? S_OK : initialised);
     return;
   }
-  QzGlobal::CCommandMgr* commandMgr = taskMgr.GetCommandMgr();
-  const HRESULT posted = commandMgr != nullptr ? commandMgr->ExecuteCommand(std::move(command)) : E_FAIL;
-  if (FAILED(posted)) {
-    tessary::platform::LogCause("group task: a load of its sub-tasks could not be posted");
-    outcome->Complete(posted);
-  }
+  CTaskMgrLoadTaskCommand::Post(std::move(command));
 }
 
 }  // namespace QzTessary
