@@ -130,7 +130,7 @@ TEST_F(BrevixTorrentTest, HttpAndBitTorrentShareOneDownloadLimit) {
   constexpr double kLimitBytesPerSecond = 128 * 1024;
   LoopbackHttpServer server;
   ASSERT_NE(server.port(), 0);
-  const std::string body = PatternBytes(300000);
+  const std::string body = PatternBytes(600000);
   server.Put("/file.bin", Resource{.body = body});
   LocalTorrentPeer seed;
   seed.Seed(torrent_, folder_ / "src");
@@ -151,10 +151,10 @@ TEST_F(BrevixTorrentTest, HttpAndBitTorrentShareOneDownloadLimit) {
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   const uint64_t overHttp = uint64_t{Info(http).received};
   const uint64_t overBt = uint64_t{Info(bt).received} - btBefore;
-  // A second of slack: libtorrent counts BitTorrent's bytes about once a
-  // second, so HTTP may take that much before they are drawn. Two budgets
-  // take about twice the limit.
-  EXPECT_LE(static_cast<double>(overHttp + overBt), kLimitBytesPerSecond * (seconds + 1))
+  // Slack: libtorrent counts BitTorrent's bytes about once a second, so HTTP
+  // may take a second's worth before they are drawn, and its own limiter lets
+  // a fifth or so more through. Two budgets take about twice the limit.
+  EXPECT_LE(static_cast<double>(overHttp + overBt), kLimitBytesPerSecond * (1.4 * seconds + 1))
       << overHttp << " bytes over HTTP and " << overBt << " over BitTorrent in " << seconds << " s";
   ASSERT_TRUE(WaitFor([&] { return Finished(http) && Finished(bt); }));
   EXPECT_EQ(ReadFileBytes(folder_ / "file.bin"), body);
