@@ -2,6 +2,7 @@
 
 #include "foundation/util/PathText.h"
 #include "platform/file/FileSystem.h"
+#include "platform/log/DiagnosticLog.h"
 #include "task/CTask.h"
 #include "task/CTaskBasic.h"
 #include "taskmgr/CTaskMgr.h"
@@ -39,6 +40,17 @@ std::optional<std::u16string> FreeTaskFileName(CTaskMgr& taskMgr, const std::u16
     if (!ClaimedOnDisk(folder + candidate, tempNames) && !ClaimedByTask(taskMgr, folder, candidate)) return candidate;
   }
   return std::nullopt;
+}
+
+HRESULT TakeFreeTaskFileName(CTaskMgr& taskMgr, const std::u16string& folder, std::u16string& name,
+                             TempFileNamer tempNames) {
+  std::optional<std::u16string> free = FreeTaskFileName(taskMgr, folder, name, tempNames);
+  if (!free) {
+    tessary::platform::LogCause("a task is refused: every numbered form of its name is taken");
+    return E_FAIL;
+  }
+  name = std::move(*free);
+  return S_OK;
 }
 
 }  // namespace QzTessary

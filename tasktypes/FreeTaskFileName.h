@@ -13,6 +13,8 @@
 #include <optional>
 #include <string>
 
+#include "tessary/WinTypes.h"
+
 namespace QzTessary {
 
 class CTaskMgr;
@@ -23,5 +25,8 @@ using TempFileNamer = void (*)(const std::u16string& target, std::u16string& dat
 // `folder` ends with a separator. Nothing when every number up to 9999 is taken.
 std::optional<std::u16string> FreeTaskFileName(CTaskMgr& taskMgr, const std::u16string& folder,
                                                const std::u16string& name, TempFileNamer tempNames);
+// Replaces `name` with its free form; E_FAIL (the cause logged) when there is none.
+HRESULT TakeFreeTaskFileName(CTaskMgr& taskMgr, const std::u16string& folder, std::u16string& name,
+                             TempFileNamer tempNames);
 
 }  // namespace QzTessary

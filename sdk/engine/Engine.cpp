@@ -131,7 +131,13 @@ int Engine::Delete(uint32_t handle) {
 bt::BtSession* Engine::OpenTorrents() {
   // Without libtorrent, Bt and magnet tasks are simulated as in scripted mode.
   if (!scripted_ && !std::exchange(torrentsTried_, true)) {
-    torrents_ = bt::BtSession::Start(listenPort_);
+    // One engine-wide download limit: what BitTorrent receives is drawn from
+    // the budget the HTTP downloads share, while libtorrent keeps the limit
+    // for BitTorrent alone.
+    std::weak_ptr<http::HttpWorker> network = network_;
+    torrents_ = bt::BtSession::Start(listenPort_, [network](uint64_t bytes) {
+      if (auto worker = network.lock()) worker->CountOtherDownload(bytes);
+    });
     if (torrents_) torrents_->SetRateLimits(torrentDownloadLimit_, torrentUploadLimit_);
   }
   return torrents_.get();

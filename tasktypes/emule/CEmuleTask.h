@@ -112,6 +112,9 @@ class CEmuleTask final : public CSingleFileTaskT<IEmuleTask> {
     std::u16string savePath = {};
     std::u16string configurationPath = {};
     std::u16string name = {};
+    // A name another task's file or a task in memory holds gives way to a
+    // numbered one (FreeTaskFileName).
+    bool avoidTakenName = false;
   };
   static HRESULT Build(CTaskMgr* taskMgr, const BuildArguments& arguments, tessary::platform::ComPtr<CEmuleTask>& task);
   void ApplyEngineSizesAndName(const QZTaskInfo& info, const QZTaskIndex* index, bool persistAfter);

@@ -2,11 +2,13 @@
 
 #include "foundation/util/FileUtil.h"
 #include "foundation/util/PathText.h"
+#include "foundation/util/TaskTempFiles.h"
 #include "platform/com/BstrHolder.h"
 #include "platform/file/PathGuard.h"
 #include "task/CTaskBasic.h"
 #include "taskmgr/CTaskMgr.h"
 #include "tasktypes/AttachMainObject.h"
+#include "tasktypes/FreeTaskFileName.h"
 #include "tasktypes/emule/CEmuleDownloadHelper.h"
 #include "tasktypes/emule/CEmuleTask.h"
 #include "tasktypes/emule/CEmuleTaskExtra.h"
@@ -46,6 +48,10 @@ HRESULT CEmuleTask::Build(CTaskMgr* taskMgr, const BuildArguments& arguments, te
   if (!name.empty()) {
     tessary::SanitizeFileName(name);
     if (!tessary::platform::IsSafeEntryName(name)) return E_INVALIDARG;
+    if (arguments.avoidTakenName && !arguments.savePath.empty()) {
+      HRESULT free = TakeFreeTaskFileName(*taskMgr, arguments.savePath, name, &tessary::MakeEmuleTempFileNames);
+      if (FAILED(free)) return free;
+    }
   }
   // A link that is no ed2k file link cannot make an Emule task: it is read
   // before anything is made.
@@ -100,7 +106,8 @@ HRESULT CEmuleTask::Create(CTaskMgr* taskMgr, const EmuleCreateRequest& request,
                            .description = TextOf(request.description),
                            .savePath = savePath,
                            .configurationPath = ConfigurationFolderOf(configurationPath, savePath),
-                           .name = TextOf(request.name)};
+                           .name = TextOf(request.name),
+                           .avoidTakenName = true};
   return Build(taskMgr, arguments, task);
 }
 

@@ -57,13 +57,8 @@ HRESULT CP2spTask::Build(CTaskMgr* taskMgr, const P2spTaskHooks* hooks, const Bu
     tessary::SanitizeFileName(name);
     if (!tessary::platform::IsSafeEntryName(name)) return E_INVALIDARG;
     if (arguments.avoidTakenName && !arguments.savePath.empty()) {
-      std::optional<std::u16string> free =
-          FreeTaskFileName(*taskMgr, arguments.savePath, name, &tessary::MakeP2spTempFileNames);
-      if (!free) {
-        tessary::platform::LogCause("a P2sp task is refused: every numbered form of its name is taken");
-        return E_FAIL;
-      }
-      name = std::move(*free);
+      HRESULT free = TakeFreeTaskFileName(*taskMgr, arguments.savePath, name, &tessary::MakeP2spTempFileNames);
+      if (FAILED(free)) return free;
     }
   }
   tessary::platform::ComPtr<CTaskBasic> basic;

@@ -11,7 +11,9 @@
 #include <thread>
 
 #include <libtorrent/add_torrent_params.hpp>
+#include <libtorrent/address.hpp>
 #include <libtorrent/alert_types.hpp>
+#include <libtorrent/ip_filter.hpp>
 #include <libtorrent/magnet_uri.hpp>
 #include <libtorrent/session.hpp>
 #include <libtorrent/torrent_info.hpp>
@@ -109,6 +111,7 @@ struct Torrent {
   uint32_t failure = 0;        // the engine's error once it failed
   bool finished = false;       // every selected file placed, or the torrent written
   int64_t uploaded = 0;        // libtorrent's all-time upload counted so far
+  int64_t downloaded = 0;      // libtorrent's payload download of this run counted so far
   bool Claimed() const { return download || metadata || upload; }
   bool AllSelectedPlaced() const {
     for (size_t i = 0; i < request.files.size() && i < files.size(); ++i) {
@@ -121,7 +124,8 @@ struct Torrent {
 }  // namespace
 
 struct BtSession::Impl {
-  explicit Impl(lt::settings_pack settings) : session(std::in_place, std::move(settings)) {}
+  Impl(lt::settings_pack settings, std::function<void(uint64_t)> countDownload)
+      : session(std::in_place, std::move(settings)), countDownload(std::move(countDownload)) {}
 
   void Run();
   void Dispatch(lt::alert* alert);
@@ -140,6 +144,7 @@ struct BtSession::Impl {
   // Made at once, ended by Close once the thread is gone; the thread and the
   // calls below touch it only while `closed` is false.
   std::optional<lt::session> session;
+  const std::function<void(uint64_t)> countDownload;
   mutable tessary::platform::Mutex lock;
   bool closed TESSARY_GUARDED_BY(lock) = false;
   std::map<InfoHash, Torrent> torrents TESSARY_GUARDED_BY(lock);
@@ -334,6 +339,12 @@ void BtSession::Impl::Poll() {
       uploaded += static_cast<uint64_t>(reading.status.all_time_upload - torrent.uploaded);
       torrent.uploaded = reading.status.all_time_upload;
     }
+    // The payload received this run, counted as it arrives (the all-time
+    // figure moves only now and then); a pause starts it again from 0.
+    const int64_t payload = reading.status.total_payload_download;
+    const int64_t fresh = payload >= torrent.downloaded ? payload - torrent.downloaded : payload;
+    if (fresh > 0 && countDownload) countDownload(static_cast<uint64_t>(fresh));
+    torrent.downloaded = payload;
     if (reading.status.errc && torrent.download) torrent.failure = kBrevixErrorFile;
     // Only a download's files tell its end; a magnet's fetch ends with its
     // metadata, and a torrent without metadata has no files yet.
@@ -437,13 +448,20 @@ TransferReport BtSession::Impl::ReportOf(const InfoHash& hash) const {
 
 // ---- BtSession.
 
-std::shared_ptr<BtSession> BtSession::Start(uint16_t listenPort) {
+std::shared_ptr<BtSession> BtSession::Start(uint16_t listenPort, std::function<void(uint64_t)> countDownload) {
   std::shared_ptr<Impl> impl;
   try {
-    impl = std::make_shared<Impl>(SessionSettings(listenPort));
+    impl = std::make_shared<Impl>(SessionSettings(listenPort), std::move(countDownload));
   } catch (const std::exception&) {
     return nullptr;
   }
+  // The engine-wide limits hold for peers on the local network too, which
+  // libtorrent's own classes leave unlimited.
+  lt::ip_filter classes;
+  const auto global = std::uint32_t{1} << static_cast<std::uint32_t>(lt::session::global_peer_class_id);
+  classes.add_rule(lt::make_address("0.0.0.0"), lt::make_address("255.255.255.255"), global);
+  classes.add_rule(lt::make_address("::"), lt::make_address("ffff:ffff:ffff:ffff:ffff:ffff:ffff:ffff"), global);
+  impl->session->set_peer_class_filter(classes);
   Impl* running = impl.get();
   impl->thread = std::thread([running] { running->Run(); });
   return std::shared_ptr<BtSession>(new BtSession(std::move(impl)));

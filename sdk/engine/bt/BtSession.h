@@ -17,6 +17,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -44,8 +45,10 @@ struct BtRequest {
 
 class BtSession {
  public:
-  // Nothing when libtorrent cannot start.
-  static std::shared_ptr<BtSession> Start(uint16_t listenPort);
+  // Nothing when libtorrent cannot start. `countDownload` hears, from the
+  // session's thread with its lock held, how many bytes the torrents
+  // received since it last heard; it must not call into the session.
+  static std::shared_ptr<BtSession> Start(uint16_t listenPort, std::function<void(uint64_t)> countDownload);
   // Closes the session.
   ~BtSession();
   BtSession(const BtSession&) = delete;

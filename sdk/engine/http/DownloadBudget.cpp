@@ -6,6 +6,9 @@ namespace brevix::http {
 namespace {
 // How much of the rate may be spent at once, after a quiet spell.
 constexpr double kBurstSeconds = 0.1;
+// How far other downloads may draw the budget below zero: libtorrent counts
+// its bytes about once a second.
+constexpr double kMaxDebtSeconds = 2;
 }  // namespace
 
 void DownloadBudget::SetLimit(uint32_t kilobytesPerSecond, Clock::time_point now) {
@@ -25,6 +28,11 @@ bool DownloadBudget::Take(size_t bytes) {
   if (available_ <= 0) return false;
   available_ -= static_cast<double>(bytes);
   return true;
+}
+
+void DownloadBudget::Charge(uint64_t bytes) {
+  if (!Limited()) return;
+  available_ = std::max(available_ - static_cast<double>(bytes), -kMaxDebtSeconds * static_cast<double>(bytesPerSecond_));
 }
 
 double DownloadBudget::Burst() const { return static_cast<double>(bytesPerSecond_) * kBurstSeconds; }

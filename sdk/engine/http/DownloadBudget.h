@@ -26,6 +26,9 @@ class DownloadBudget {
   // True when `bytes` may be written now, and draws them (the budget may go
   // below zero: a write is never split); false while the budget is spent.
   bool Take(size_t bytes);
+  // Draws what downloads outside this module (BitTorrent) received, so that
+  // the limit holds for them together; the debt stays within two seconds.
+  void Charge(uint64_t bytes);
   bool Limited() const { return bytesPerSecond_ > 0; }
   // Whether a paused download may go on.
   bool HasBytes() const { return !Limited() || available_ > 0; }

@@ -36,6 +36,12 @@ void HttpWorker::SetDownloadLimit(uint32_t kilobytesPerSecond) {
   if (multi_ != nullptr) curl_multi_wakeup(multi_);
 }
 
+void HttpWorker::CountOtherDownload(uint64_t bytes) {
+  MutexLock guard(lock_);
+  // Without the thread no HTTP download runs that would share the limit.
+if (multi_ != nullptr && !closed_) otherDownloads_ += bytes;
+}
+
 void HttpWorker::Add(std::shared_ptr<HttpRun> run) {
   MutexLock guard(lock_);
   if (closed_) return;
@@ -111,6 +117,7 @@ void HttpWorker::TakeCommands(bool& stop) {
     added.swap(added_);
     removed.swap(removed_);
     if (std::exchange(limitChanged_, false)) budget_.SetLimit(limit_, DownloadBudget::Clock::now());
+    budget_.Charge(std::exchange(otherDownloads_, 0));
     multi = multi_;
   }
   // Removals first: a run stopped and started again must let go of its data

@@ -37,6 +37,9 @@ class HttpWorker {
   // Holds at once, for the running downloads too, for all of them together
   // (QZ_SetDownloadSpeedLimit's unit).
   void SetDownloadLimit(uint32_t kilobytesPerSecond);
+  // Bytes the engine's other downloads received, drawn from the same limit
+  // while HTTP downloads run.
+  void CountOtherDownload(uint64_t bytes);
 
   // Begins `run` on the thread; ignored once closed.
   void Add(std::shared_ptr<HttpRun> run);
@@ -56,6 +59,7 @@ class HttpWorker {
   EngineWideSettings settings_ TESSARY_GUARDED_BY(lock_);
   uint32_t limit_ TESSARY_GUARDED_BY(lock_) = 0;
   bool limitChanged_ TESSARY_GUARDED_BY(lock_) = false;
+  uint64_t otherDownloads_ TESSARY_GUARDED_BY(lock_) = 0;  // not yet drawn
   std::vector<std::shared_ptr<HttpRun>> added_ TESSARY_GUARDED_BY(lock_);
   std::vector<std::shared_ptr<HttpRun>> removed_ TESSARY_GUARDED_BY(lock_);
   bool closed_ TESSARY_GUARDED_BY(lock_) = false;

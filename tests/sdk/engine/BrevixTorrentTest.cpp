@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/sdk/engine/LoopbackHttpServer.h"
 #include "tests/sdk/engine/TorrentTest.h"
 
 namespace tessary::test {
@@ -120,6 +121,43 @@ TEST_F(BrevixTorrentTest, TheSessionOpensForTheFirstBtTaskOnly) {
   EXPECT_FALSE(WaitFor([&] { return Listening(enginePort_); }, 2)) << "open after QZ_Init";
   ASSERT_NE(CreateBt(folder_ / "download", SelectionWithoutB()), 0u);
   EXPECT_TRUE(WaitFor([&] { return Listening(enginePort_); }));
+}
+
+// With a budget of their own each, HTTP and BitTorrent together take twice
+// the engine-wide limit. Measured when the first of the two ends: what both
+// received by then, against what the limit allows in that time.
+TEST_F(BrevixTorrentTest, HttpAndBitTorrentShareOneDownloadLimit) {
+  constexpr double kLimitBytesPerSecond = 128 * 1024;
+  LoopbackHttpServer server;
+  ASSERT_NE(server.port(), 0);
+  const std::string body = PatternBytes(600000);
+  server.Put("/file.bin", Resource{.body = body});
+  LocalTorrentPeer seed;
+  seed.Seed(torrent_, folder_ / "src");
+  ASSERT_EQ(BREVIX_ENTRY(engine_, QZ_SetDownloadSpeedLimit)(128), 0);
+  const uint32_t bt = CreateBt(folder_ / "download", SelectionWithoutB());
+  ASSERT_EQ(BREVIX_ENTRY(engine_, QZ_StartTask)(bt), 0);
+  AddPeer(bt, seed.Port());
+  ASSERT_TRUE(WaitFor([&] { return uint64_t{Info(bt).received} > 0; }));
+  uint32_t http = 0;
+  ASSERT_EQ(BREVIX_ENTRY(engine_, QZ_CreateP2spTask)(Wide(server.Url("/file.bin")).c_str(), u"", u"",
+                                                     Wide(folder_.string()).c_str(), u"file.bin", &http),
+            0);
+  const uint64_t btBefore = uint64_t{Info(bt).received};
+  const auto start = std::chrono::steady_clock::now();
+  ASSERT_EQ(BREVIX_ENTRY(engine_, QZ_StartTask)(http), 0);
+  // Until the first of the two ends, both download.
+  ASSERT_TRUE(WaitFor([&] { return Finished(http) || Finished(bt); }));
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  const uint64_t overHttp = uint64_t{Info(http).received};
+  const uint64_t overBt = uint64_t{Info(bt).received} - btBefore;
+  // Slack: libtorrent counts BitTorrent's bytes about once a second, so HTTP
+  // may take a second's worth before they are drawn, and its own limiter lets
+  // a fifth or so more through. Two budgets take about twice the limit.
+  EXPECT_LE(static_cast<double>(overHttp + overBt), kLimitBytesPerSecond * (1.4 * seconds + 1))
+      << overHttp << " bytes over HTTP and " << overBt << " over BitTorrent in " << seconds << " s";
+  ASSERT_TRUE(WaitFor([&] { return Finished(http) && Finished(bt); }));
+  EXPECT_EQ(ReadFileBytes(folder_ / "file.bin"), body);
 }
 
 TEST_F(BrevixTorrentTest, AFileThatCannotTakeItsNameFailsTheTask) {

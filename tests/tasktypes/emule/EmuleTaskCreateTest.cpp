@@ -3,8 +3,11 @@
 // database, and what a later load reads back from the stored rows.
 
 #include <cstring>
+#include <fstream>
 
 #include "foundation/util/CorvanePrivateUrl.h"
+#include "foundation/util/TaskTempFiles.h"
+#include "platform/text/Utf8.h"
 #include "tasktypes/emule/CEmuleTaskImporterResult.h"
 #include "tasktypes/emule/IEd2kUrlInfo.h"
 #include "tests/tasktypes/emule/EmuleTaskFixture.h"
@@ -110,6 +113,16 @@ TEST_F(EmuleTaskCreateTest, FoldersAndNameAreMadeSafe) {
   platform::ComPtr<CEmuleTask> third;
   ASSERT_EQ(CEmuleTask::Create(&taskMgr_, request, u"", third), S_OK);
   EXPECT_EQ(third->GetMainData().Name, u"_");
+}
+
+// A second task under a file's name, or under another task's temporary
+// file, would write into it and delete it with its own.
+TEST_F(EmuleTaskCreateTest, ANameAFileOrTemporaryFileHoldsGivesWayToANumberedOne) {
+  std::u16string data, configuration;
+  tessary::MakeEmuleTempFileNames(Folder() + u"given(1).avi", data, configuration);
+  std::ofstream(folder_ / "given.avi") << "the user's";
+  std::ofstream(platform::Utf16ToUtf8(data)) << "another task's";
+  EXPECT_EQ(NewTask(kEd2kLink, u"given.avi")->GetMainData().Name, u"given(2).avi");
 }
 
 TEST_F(EmuleTaskCreateTest, ACommittedTaskLoadsBackAsCreated) {

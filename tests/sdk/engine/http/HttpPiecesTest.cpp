@@ -128,6 +128,26 @@ TEST(DownloadBudgetTest, RefillsAtTheLimitsRate) {
   EXPECT_TRUE(budget.Take(1 << 30)) << "so does 0";
 }
 
+// BitTorrent's bytes draw on the same budget, up to two seconds of debt.
+TEST(DownloadBudgetTest, BytesOfOtherDownloadsDrawOnTheSameBudget) {
+  using Clock = DownloadBudget::Clock;
+  const Clock::time_point start{};
+  auto at = [&](int ms) { return start + std::chrono::milliseconds(ms); };
+  DownloadBudget budget;
+  budget.Charge(1 << 30);
+  EXPECT_TRUE(budget.HasBytes()) << "no limit, nothing owed";
+  budget.SetLimit(100, at(0));  // 102400 bytes a second
+  budget.Refill(at(1000));
+  budget.Charge(10240 + 102400);
+  budget.Refill(at(1500));
+  EXPECT_FALSE(budget.HasBytes()) << "half a second does not pay a second's bytes";
+  budget.Refill(at(2010));
+  EXPECT_TRUE(budget.Take(1));
+  budget.Charge(uint64_t{1} << 40);
+  budget.Refill(at(4020));
+  EXPECT_TRUE(budget.HasBytes()) << "the debt stops at two seconds";
+}
+
 TEST(HttpWorkerTest, StalledServerFailsTheRunWithinTheStallLimit) {
   LoopbackHttpServer server;
   server.Put("/stall", Resource{.body = PatternBytes(100000), .stallAfter = 1000});
