@@ -180,7 +180,9 @@ TEST_F(CCategoryViewFilterTest, SpanningViewsFollowACategoryThatTurnsPrivateOrOr
     ASSERT_EQ(privateOne->SetUserName(u"owner"), S_OK);
     const bool moves = test.change == Change::kMove;
     CCategory* moving = Create(moves && test.privateBefore ? privateOne : Root());
-    if (!moves && test.privateBefore) ASSERT_EQ(moving->SetUserName(u"owner"), S_OK);
+    if (!moves && test.privateBefore) {
+      ASSERT_EQ(moving->SetUserName(u"owner"), S_OK);
+    }
     std::set<ULONGLONG> mine;
     for (uint32_t status : {QzTessary::TS_Stopped, QzTessary::TS_Succeeded}) {
       ASSERT_NO_FATAL_FAILURE(AddTask(status, Recycle::kOut, moving, static_cast<int32_t>(moving->Id())));

@@ -287,7 +287,9 @@ TEST_F(BrevixTest, WhatIsPlantedInATasksFilesIsNeverWrittenThrough) {
     const fs::path planted = folder_ / row.planted;
     if (row.plant == Plant::Link) fs::create_symlink(decoy, planted);
     if (row.plant == Plant::SecondName) fs::create_hard_link(decoy, planted);
-    if (row.plant == Plant::Fifo) ASSERT_EQ(mkfifo(planted.c_str(), 0600), 0);
+    if (row.plant == Plant::Fifo) {
+      ASSERT_EQ(mkfifo(planted.c_str(), 0600), 0);
+    }
     uint32_t task = 0;
     if (row.emule) {
       const std::string link = std::string("ed2k://|file|") + row.name + "|5000|0123456789ABCDEF0123456789ABCDEF|/";
