@@ -16,18 +16,9 @@ local loaded
 assert(manager:LoadInitiallyAsync({ Complete = function(_, hr) loaded = hr end }, 1) == S_OK)
 assert(lunaris.wait(function() return loaded ~= nil end, 30000) and loaded == S_OK, "initial load")
 
-local function write(path, bytes)
-  local file = assert(io.open(path, "wb"))
-  file:write(bytes)
-  file:close()
-end
-local function read(path)
-  local file = io.open(path, "rb")
-  if not file then return nil end
-  local bytes = file:read("*a")
-  file:close()
-  return bytes
-end
+local here = assert(arg[0]:match("^(.*)/[^/]*$"), "the script's folder")
+local files = dofile(here .. "/support/files.lua")
+local write, read = files.write, files.read
 
 -- Three files, each spanning pieces it shares with its neighbours.
 local source = folder .. "/source/trio"
