@@ -99,12 +99,17 @@ TEST_F(BrevixPeersTest, CompletionIsReportedOnceTheFilesAreInPlace) {
   ASSERT_EQ(BREVIX_ENTRY(engine_, QZ_StartTask)(task), 0);
   auto inPlace = [&] { return fs::exists(download / "a.bin") && fs::exists(download / "c.bin"); };
   std::optional<std::chrono::steady_clock::time_point> placed;
+  bool placedWhenFinished = false;
   ASSERT_TRUE(WaitFor([&] {
     // Where the files are is looked at before the task, so it is never later.
     if (!placed && inPlace()) placed = std::chrono::steady_clock::now();
-    return Finished(task);
+    if (!Finished(task)) return false;
+    // They may have been placed between the two looks.
+    placedWhenFinished = inPlace();
+    if (!placed && placedWhenFinished) placed = std::chrono::steady_clock::now();
+    return true;
   }, 60, std::chrono::milliseconds(1)));
-  ASSERT_TRUE(placed) << "finished before its files were in place";
+  ASSERT_TRUE(placedWhenFinished) << "finished before its files were in place";
   const auto late = std::chrono::steady_clock::now() - *placed;
   EXPECT_LT(late, std::chrono::milliseconds(150))
       << std::chrono::duration_cast<std::chrono::milliseconds>(late).count() << " ms after the files were in place";
