@@ -53,17 +53,10 @@ constexpr auto kDownloadWait = std::chrono::minutes(5);
 // Created in this order, so that the view's sort has work to do.
 constexpr std::array<const char*, 3> kFileNames = {"cherry.txt", "apple.txt", "banana.txt"};
 
-class CategoriesLoaded final : public StackComObject<ICategoryMgrLoadInitiallyCallback> {
+class CategoriesLoaded final : public Completion<ICategoryMgrLoadInitiallyCallback, ICategoryMgr> {
  public:
   HRESULT CategoryLoaded(ICategoryMgr*, ULONG, ICategory*) override { return S_OK; }
   HRESULT CategoryViewLoaded(ICategoryMgr*, ULONG, ICategoryView*) override { return S_OK; }
-  HRESULT Complete(ICategoryMgr*, HRESULT hr, ULONG) override {
-    result = hr;
-    done = true;
-    return S_OK;
-  }
-  HRESULT result = S_OK;
-  bool done = false;
 };
 
 // A sort answers twice: at once, and when the view is in its new order
@@ -95,38 +88,24 @@ class EndWatch final : public TaskStatusListener<> {
 };
 
 // Keeps the name of the task a find hands over.
-class Found final : public StackComObject<ITaskMgrBatchFindTaskCallback> {
+class Found final : public Completion<ITaskMgrBatchFindTaskCallback, ITaskMgr> {
  public:
   HRESULT ItemFound(ITaskMgr*, ULONG, ITask* task, const BYTE*, ULONG) override {
     task->GetName(name.Out());
     ++items;
     return S_OK;
   }
-  HRESULT Complete(ITaskMgr*, HRESULT hr, ULONG) override {
-    result = hr;
-    done = true;
-    return S_OK;
-  }
   Text name;
   int items = 0;
-  HRESULT result = S_OK;
-  bool done = false;
 };
 
-class Destroyed final : public StackComObject<ITaskMgrBatchDestroyTaskCallback> {
+class Destroyed final : public Completion<ITaskMgrBatchDestroyTaskCallback, ITaskMgr> {
  public:
   HRESULT ItemDestroyed(ITaskMgr*, ITaskBasic*, HRESULT code, ULONG) override {
     itemCode = code;
     return S_OK;
   }
-  HRESULT Complete(ITaskMgr*, HRESULT hr, ULONG) override {
-    result = hr;
-    done = true;
-    return S_OK;
-  }
   HRESULT itemCode = E_FAIL;
-  HRESULT result = S_OK;
-  bool done = false;
 };
 
 // One served file and the task that downloads it.

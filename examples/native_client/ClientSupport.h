@@ -76,9 +76,10 @@ class Text {
   BSTR bstr_ = nullptr;
 };
 
-// Keeps the result that an asynchronous call's callback hands back.
+// Keeps the result that an asynchronous call's callback hands back; a
+// callback with more to hear derives from it.
 template <class Callback, class Source = ITaskBasic>
-class Completion final : public StackComObject<Callback> {
+class Completion : public StackComObject<Callback> {
  public:
   HRESULT Complete(Source*, HRESULT hr, ULONG) override {
     result = hr;
