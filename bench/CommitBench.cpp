@@ -29,7 +29,10 @@ int Run(uint64_t tasks) {
   kernel.ResetLongestMessage();
   const double committed = SecondsOf([&] {
     for (uint64_t index = 0; index < tasks; ++index) {
-      CreateCommittedTask(kernel, u"task");
+      // Names of their own: a new task under a name another holds takes the
+      // next free numbered one, a search this measure is not about.
+      const std::string name = "task" + std::to_string(index);
+      CreateCommittedTask(kernel, std::u16string(name.begin(), name.end()));
       if (index % 100 == 99) kernel.PumpPending();
       if (index % kSavedEvery == kSavedEvery - 1) WaitUntilSaved(kernel);
     }

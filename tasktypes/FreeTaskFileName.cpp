@@ -1,5 +1,7 @@
 #include "tasktypes/FreeTaskFileName.h"
 
+#include <unordered_set>
+
 #include "foundation/util/PathText.h"
 #include "platform/file/FileSystem.h"
 #include "platform/log/DiagnosticLog.h"
@@ -19,14 +21,15 @@ bool ClaimedOnDisk(const std::u16string& target, TempFileNamer tempNames) {
          tessary::platform::PathExists(configuration);
 }
 
-bool ClaimedByTask(CTaskMgr& taskMgr, const std::u16string& folder, const std::u16string& name) {
-  bool claimed = false;
+// The names that tasks in memory give their files in `folder`, in one walk of
+// the cache.
+std::unordered_set<std::u16string> NamesClaimedByTasks(CTaskMgr& taskMgr, const std::u16string& folder) {
+  std::unordered_set<std::u16string> claimed;
   taskMgr.GetTaskCache().ForEachTask([&](const CTaskCacheItem& item) {
     const auto* basic = dynamic_cast<const CTaskBasic*>(&item);
     CTask* main = basic != nullptr ? basic->GetMain() : nullptr;
-    if (main == nullptr || claimed) return;
-    const TaskMainData& data = main->GetMainData();
-    claimed = data.Name == name && data.SavePath == folder;
+    if (main == nullptr || main->GetMainData().SavePath != folder) return;
+    claimed.insert(main->GetMainData().Name);
   });
   return claimed;
 }
@@ -35,9 +38,10 @@ bool ClaimedByTask(CTaskMgr& taskMgr, const std::u16string& folder, const std::u
 
 std::optional<std::u16string> FreeTaskFileName(CTaskMgr& taskMgr, const std::u16string& folder,
                                                const std::u16string& name, TempFileNamer tempNames) {
+  const std::unordered_set<std::u16string> claimedByTasks = NamesClaimedByTasks(taskMgr, folder);
   for (unsigned number = 0; number <= kMaxNumber; ++number) {
     std::u16string candidate = number == 0 ? name : tessary::NumberedFileName(name, number);
-    if (!ClaimedOnDisk(folder + candidate, tempNames) && !ClaimedByTask(taskMgr, folder, candidate)) return candidate;
+    if (!ClaimedOnDisk(folder + candidate, tempNames) && claimedByTasks.count(candidate) == 0) return candidate;
   }
   return std::nullopt;
 }

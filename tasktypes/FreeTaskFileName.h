@@ -7,8 +7,8 @@
 // folder and name, started or not. Tasks only in storage are not asked:
 // theirs are the files on disk.
 //
-// Threads: owning thread only. Walks every task in memory: O(number of
-// tasks) for each name tried.
+// Threads: owning thread only. Walks every task in memory once: O(number of
+// tasks) for each new task.
 
 #include <optional>
 #include <string>
