@@ -39,7 +39,7 @@ void HttpWorker::SetDownloadLimit(uint32_t kilobytesPerSecond) {
 void HttpWorker::CountOtherDownload(uint64_t bytes) {
   MutexLock guard(lock_);
   // Without the thread no HTTP download runs that would share the limit.
-if (multi_ != nullptr && !closed_) otherDownloads_ += bytes;
+  if (multi_ != nullptr && !closed_) otherDownloads_ += bytes;
 }
 
 void HttpWorker::Add(std::shared_ptr<HttpRun> run) {

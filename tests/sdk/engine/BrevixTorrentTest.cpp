@@ -144,11 +144,15 @@ TEST_F(BrevixTorrentTest, HttpAndBitTorrentShareOneDownloadLimit) {
                                                      Wide(folder_.string()).c_str(), u"file.bin", &http),
             0);
   const uint64_t btBefore = uint64_t{Info(bt).received};
+  // At the limit BitTorrent's selection takes over three seconds; a peer
+  // the limit passes over (one on the local network) is done at once.
+  ASSERT_LT(btBefore, SelectedSize() / 2) << "BitTorrent outran the limit before HTTP began";
   const auto start = std::chrono::steady_clock::now();
   ASSERT_EQ(BREVIX_ENTRY(engine_, QZ_StartTask)(http), 0);
   // Until the first of the two ends, both download.
   ASSERT_TRUE(WaitFor([&] { return Finished(http) || Finished(bt); }));
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  EXPECT_GE(seconds, 1.0) << "a download outran the limit";
   const uint64_t overHttp = uint64_t{Info(http).received};
   const uint64_t overBt = uint64_t{Info(bt).received} - btBefore;
   // Slack: libtorrent counts BitTorrent's bytes about once a second, so HTTP
