@@ -21,6 +21,8 @@ sqlite3* Open(const fs::path& database) {
   if (sqlite3_open_v2(database.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
     Fail("opening " + database.string() + ": " + sqlite3_errmsg(db));
   }
+  // The kernel may be writing to the same file while a bench reads it.
+  sqlite3_busy_timeout(db, 10000);
   return db;
 }
 

@@ -20,8 +20,10 @@ LONGLONG SystemClock::SystemTimeMs() {
 }
 
 SystemClock& SystemClock::Instance() {
-  static SystemClock clock;
-  return clock;
+  // Never destroyed: threads that still run while the process exits keep
+  // reading the time.
+  static SystemClock* const clock = new SystemClock;
+  return *clock;
 }
 
 }  // namespace tessary::platform

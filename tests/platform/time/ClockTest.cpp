@@ -1,4 +1,5 @@
 #include <chrono>
+#include <cstdlib>
 #include <ctime>
 
 #include <gtest/gtest.h>
@@ -69,6 +70,21 @@ TEST(ClockTest, SleepWaitsRealTimeWhateverTheClock) {
   Sleep(15);
   EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(15));
   EXPECT_EQ(GetTickCount64(), 0u);
+}
+
+// A process may end while threads of the kernel still read the time: the
+// system clock outlives everything the exit tears down, a reading made from
+// an exit handler that runs after the static objects are gone included.
+TEST(ClockTest, TheSystemClockOutlivesTheProcessExit) {
+  // A fresh process, in which nothing has read the clock yet.
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        std::atexit([] { GetTickCount64(); });
+        GetTickCount64();
+        std::exit(0);
+      },
+      testing::ExitedWithCode(0), "");
 }
 
 }  // namespace
