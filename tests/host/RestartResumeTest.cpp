@@ -20,7 +20,9 @@ using RestartResumeTest = RestartFixture;
 
 constexpr size_t kSize = 2 * 1024 * 1024 + 333;
 
-TEST_F(RestartResumeTest, AP2spDownloadStoppedHalfWayResumesAfterARestart) {
+// A restart between every step: made, started, stopped half way, finished,
+// and looked at once more.
+TEST_F(RestartResumeTest, AP2spDownloadResumesAcrossARestartBetweenEveryStep) {
   const std::string body = PatternBytes(kSize);
   LoopbackHttpServer server;
   server.Put("/file.bin", {.body = body, .stallAfter = kSize / 2});
@@ -33,25 +35,46 @@ TEST_F(RestartResumeTest, AP2spDownloadStoppedHalfWayResumesAfterARestart) {
   IP2spTask* task = nullptr;
   ASSERT_EQ(taskMgr_->CreateP2spTask(url, nullptr, folder, name, none, 0, 0, &task), S_OK);
   for (BSTR text : {url, folder, name, none}) library_.freeString(text);
+  ASSERT_EQ(task->Commit(), S_OK);
   ULONGLONG id = 0;
-  ITaskBasic* basic = CommitAndStart(task, id);
-  ASSERT_NE(basic, nullptr);
-  ASSERT_TRUE(library_.PumpUntil([&] { return Received(task) == kSize / 2; })) << "half of it came";
-  ASSERT_NO_FATAL_FAILURE(StopAndWait(basic));
-  basic->Release();
+  {
+    ITaskBasic* basic = nullptr;
+    ASSERT_EQ(task->GetBasic(&basic), S_OK);
+    ASSERT_EQ(basic->GetId(&id), S_OK);
+    basic->Release();
+  }
   task->Release();
 
-  // The rest is there to be had after the restart.
+  // Never started before the restart: its first start is of a restored task.
+  ITaskBasic* restored = RestartAndFindTheTask(id);
+  ASSERT_NE(restored, nullptr);
+  EXPECT_EQ(StatusOf(restored), static_cast<ULONG>(TS_StandBy));
+  ASSERT_NO_FATAL_FAILURE(StartAndWait(restored));
+  const fs::path data = folder_ / "downloads" / "file.bin.qznq";
+  ASSERT_TRUE(library_.PumpUntil([&] {
+    std::error_code ignored;
+    return fs::file_size(data, ignored) == kSize / 2;
+  })) << "half of it came";
+  ASSERT_NO_FATAL_FAILURE(StopAndWait(restored));
+  restored->Release();
+
+  // The rest is there to be had after the next restart.
   server.Put("/file.bin", {.body = body});
   const size_t requestsBefore = server.Requests().size();
   ASSERT_NO_FATAL_FAILURE(RestartStartAndFinish(id, TS_Succeeded));
-
   EXPECT_TRUE(ReadFileBytes(folder_ / "downloads" / "file.bin") == body) << "byte for byte";
   const std::vector<ReceivedRequest> requests = server.Requests();
   ASSERT_GT(requests.size(), requestsBefore);
   const auto range = requests[requestsBefore].headers.find("range");
   ASSERT_NE(range, requests[requestsBefore].headers.end()) << "the restored task asked for the rest only";
   EXPECT_EQ(range->second.rfind("bytes=" + std::to_string(kSize / 2) + "-", 0), 0u) << range->second;
+
+  // Its end was stored.
+  restored = RestartAndFindTheTask(id);
+  ASSERT_NE(restored, nullptr);
+  EXPECT_EQ(StatusOf(restored), static_cast<ULONG>(TS_Succeeded));
+  restored->Release();
+  EXPECT_EQ(server.Requests().size(), requests.size()) << "a finished task asks for nothing after a restart";
 }
 
 TEST_F(RestartResumeTest, ABtDownloadStoppedHalfWayResumesAfterARestartAndSeeds) {
