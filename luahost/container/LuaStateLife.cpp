@@ -14,7 +14,18 @@ const char kWatchKey = 0;
 
 using Flag = std::shared_ptr<bool>;
 
+// A script can reach this finalizer through the registry and call it on
+// anything, or twice: it acts only on the watch the registry still holds,
+// and takes the watch out of the registry as it ends it.
 int CloseWatch(lua_State* L) {
+  lua_pushlightuserdata(L, const_cast<char*>(&kWatchKey));
+  lua_rawget(L, LUA_REGISTRYINDEX);
+  const bool isTheWatch = lua_type(L, 1) == LUA_TUSERDATA && lua_rawequal(L, 1, -1) != 0;
+  lua_pop(L, 1);
+  if (!isTheWatch) return 0;
+  lua_pushlightuserdata(L, const_cast<char*>(&kWatchKey));
+  lua_pushnil(L);
+  lua_rawset(L, LUA_REGISTRYINDEX);
   auto* flag = static_cast<Flag*>(lua_touserdata(L, 1));
   **flag = false;
   flag->~Flag();

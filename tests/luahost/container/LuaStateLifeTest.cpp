@@ -61,5 +61,23 @@ TEST_F(LuaStateLifeTest, AContainerThatOutlivesItsStateGoesQuietly) {
   container.reset();
 }
 
+// The watch's finalizer is reachable from a script (debug.getregistry): it
+// takes no other receiver and ends the watch once, whoever calls it first.
+TEST_F(LuaStateLifeTest, TheWatchFinalizerTakesNoOtherReceiverAndRunsOnce) {
+  const std::shared_ptr<const bool> flag = luahost::WatchLuaState(L_);
+  ASSERT_EQ(Run("for _, value in pairs(debug.getregistry()) do\n"
+                "  local meta = type(value) == 'userdata' and getmetatable(value)\n"
+                "  if meta and meta.__gc and next(meta, next(meta)) == nil then watch, finalize = value, meta.__gc end\n"
+                "end\n"
+                "assert(finalize, 'the watch is in the registry')\n"
+                "finalize(newproxy())"),
+            0);
+  EXPECT_TRUE(*flag) << "another userdata does not end the watch";
+  ASSERT_EQ(Run("finalize(watch) finalize(watch)"), 0);
+  EXPECT_FALSE(*flag);
+  CloseState();  // its collection finds the watch already ended
+  EXPECT_FALSE(*flag);
+}
+
 }  // namespace
 }  // namespace tessary::test
