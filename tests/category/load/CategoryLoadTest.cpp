@@ -12,6 +12,7 @@
 #include "platform/message/MessageLoop.h"
 #include "taskmgr/ITaskMgrLoadInitiallyCallback.h"
 #include "tests/category/CategoryTaskFixture.h"
+#include "tests/support/CapturedCauses.h"
 #include "tests/support/LoseProtectionKey.h"
 #include "tests/taskmgr/load/LoadDbFixture.h"
 #include "tessary/ResultCodes.h"
@@ -330,7 +331,11 @@ TEST_F(CategoryLoadTest, APasswordUnderALostKeyMatchesNothingUntilSetAgain) {
   CCategory* category = categories_->FindCategoryById(id);
   ASSERT_NE(category, nullptr);
   BSTR back = nullptr;
-  EXPECT_EQ(category->GetPassword(&back), E_ACCESSDENIED);
+  {
+    const CapturedCauses causes;
+    EXPECT_EQ(category->GetPassword(&back), E_ACCESSDENIED);
+    EXPECT_NE(causes.Text().find("category password does not unprotect"), std::string::npos) << causes.Text();
+  }
   EXPECT_EQ(back, nullptr);
   ASSERT_EQ(category->SetPassword(u""), S_OK);
   ASSERT_EQ(category->GetPassword(&back), S_OK);

@@ -309,6 +309,14 @@ TEST_F(SdkFolderSwapTest, AnUpdateOthersCouldChangeIsRefused) {
          fs::copy_file(keyFile_, open / "update.pem");
          setenv("TESSARY_SDK_UPDATE_KEY", (open / "update.pem").c_str(), 1);
        }},
+      {"a folder further up anyone can write",
+       [&] {
+         const fs::path open = elsewhere / "open";
+         fs::create_directories(open / "inner");
+         fs::permissions(open, fs::perms::all);
+         fs::copy_file(keyFile_, open / "inner" / "update.pem");
+         setenv("TESSARY_SDK_UPDATE_KEY", (open / "inner" / "update.pem").c_str(), 1);
+       }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);

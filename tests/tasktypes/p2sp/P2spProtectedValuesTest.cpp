@@ -12,6 +12,7 @@
 #include "platform/text/Utf8.h"
 #include "foundation/storage/ProtectedTextCodec.h"
 #include "tests/foundation/storage/StorageProcessorFixture.h"
+#include "tests/support/CapturedCauses.h"
 #include "tests/support/LoseProtectionKey.h"
 
 namespace QzTessary {
@@ -117,14 +118,17 @@ TEST(P2spStoredSecretTest, OnlyClearValuesAreRewritten) {
   ASSERT_TRUE(command);
 }
 
-// A cookie read as its protected form goes to the server as "TDP:...".
+// A cookie read as its protected form goes to the server as "TDP:...";
+// one silently dropped leaves nobody knowing why the site logs them out.
 TEST(P2spStoredSecretTest, ASecretUnderALostKeyReadsEmptyAndIsNotRewritten) {
   const std::optional<std::u16string> stored = CProtectedTextCodec::Protect(u"session=42");
   ASSERT_TRUE(stored.has_value());
   ASSERT_NO_FATAL_FAILURE(tessary::test::LoseProtectionKey());
+  const tessary::test::CapturedCauses causes;
   const P2spStoredSecret secret = ReadP2spStoredSecret(*stored);
   EXPECT_EQ(secret.value, u"");
   EXPECT_FALSE(secret.storedInClear);
+  EXPECT_NE(causes.Text().find("does not unprotect"), std::string::npos) << causes.Text();
 }
 
 }  // namespace
