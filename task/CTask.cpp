@@ -68,7 +68,7 @@ ULONG CTask::Release() {
   ULONG count = --refCount_;
   if (destroying_) return count;
   if (count == 1) {
-    if (taskMgr_ != nullptr && basic_ != nullptr) taskMgr_->ReleaseMainPin(basic_);
+    if (taskMgr_ != nullptr && basic_ != nullptr && !KeepsMainPin()) taskMgr_->ReleaseMainPin(basic_);
     // Last: the record may hold the only other reference to this object.
     if (CTaskBasic* held = std::exchange(heldBasic_, nullptr)) held->Release();
   } else if (count == 0) {
@@ -141,7 +141,7 @@ bool CTask::IsPersistent() const { return extra_ == nullptr || extra_->IsPersist
 
 bool CTask::IsReleasable() {
   const TaskMainData& data = GetMainData();
-  return refCount_ <= 1 && IsCommitted() && IsPersistent() && data.CacheLockLevel == 0;
+  return refCount_ <= 1 && IsCommitted() && IsPersistent() && data.CacheLockLevel == 0 && !KeepsMainPin();
 }
 
 void CTask::NotifyCategoryChanged(uint32_t changeMask) {

@@ -145,6 +145,11 @@ class CTask {
   // DownloadingSubTaskCount, so a sub-task's ordinary start waits. The types
   // without sub-tasks answer false.
   virtual bool AreSubTaskSlotsTaken() const { return false; }
+  // type (Group): the task stays in the task cache's main-pinned list, which
+  // the task manager's tick polls, even with nothing but its task holding
+  // this object. The other types answer false: an engine task holds its
+  // object, and so keeps it pinned.
+  virtual bool KeepsMainPin() const { return false; }
   // shared: a group stops its sub-tasks through its basic; other types with
   // an engine task run the before-stop hook, the engine stop and the
   // after-stop hook. The engine task stays.
@@ -194,7 +199,8 @@ class CTask {
   // The task is stored: no full object, or its stored-task test holds.
   bool IsPersistent() const;
   // True when nothing but the task holds this object, it is committed, its
-  // full object is absent or persistent and CacheLockLevel is 0.
+  // full object is absent or persistent, CacheLockLevel is 0 and it keeps no
+  // pin of its own (KeepsMainPin).
   bool IsReleasable();
 
   // ---- The status detail.

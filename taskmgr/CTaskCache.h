@@ -2,7 +2,8 @@
 
 // The task manager's registry of every task in memory: a map from task id
 // to the task (one counted reference each), the main-pinned list (tasks
-// whose main object something besides its own task holds), the
+// whose main object something besides its own task holds, or that keeps a
+// pin of its own: CTask::KeepsMainPin), the
 // extra-pinned list (the same for the full object), the released list, and
 // the tasks whose status may hold a running slot (so counting the running
 // tasks does not walk every task in memory).

@@ -95,7 +95,11 @@ class CGroupTask final : public CTaskListHelper, public CTaskT<IGroupTask>, publ
   BOOL CreateStorageRecord() override;
   // The reason goes to every chosen sub-task.
   HRESULT SetStopReason(uint32_t reason) override;
-  void OnStartedInEngine() override { progressTick_ = 0; }
+  // The group's run pins it from here until a poll finds it neither
+  // starting, running nor stopping: it has no engine task to keep it polled,
+  // and a host may hold nothing of it but its basic object.
+  void OnStartedInEngine() override;
+  bool KeepsMainPin() const override { return runPinned_; }
   void ResetForReDownload() override;
   TaskMainData& GetMainData() override { return data_; }
 
@@ -197,6 +201,7 @@ class CGroupTask final : public CTaskListHelper, public CTaskT<IGroupTask>, publ
   uint32_t smartMoveTimeout_ = kDefaultSmartMoveTimeout;
   bool subTasksPending_ = true;
   std::vector<uint64_t> storedOrder_;
+  bool runPinned_ = false;
 };
 
 }  // namespace QzTessary

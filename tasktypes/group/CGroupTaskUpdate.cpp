@@ -23,6 +23,11 @@ namespace QzTessary {
 
 namespace {
 
+// The statuses of a run, which keeps the group pinned.
+bool IsRunStatus(uint32_t status) {
+  return status == TS_StartPending || status == TS_Started || status == TS_StopPending;
+}
+
 bool IsComplete(CTask& main) {
   const TaskMainData& data = main.GetMainData();
   return data.ResourceSize != 0 && data.TotalReceiveValidSize == data.ResourceSize;
@@ -31,8 +36,18 @@ bool IsComplete(CTask& main) {
 }  // namespace
 
 void CGroupTask::QueryEngineInfo(BOOL force) {
-  if (destroying_ || basic_ == nullptr || !basic_->IsActive()) return;
-  UpdateFromSubTasks(force);
+  if (destroying_ || basic_ == nullptr) return;
+  if (basic_->IsActive()) UpdateFromSubTasks(force);
+  if (!runPinned_ || basic_ == nullptr || IsRunStatus(basic_->GetStatusValue())) return;
+  runPinned_ = false;
+  // A holder's last release unpins it otherwise.
+  if (GetRefCount() <= 1 && taskMgr_ != nullptr) taskMgr_->ReleaseMainPin(basic_);
+}
+
+void CGroupTask::OnStartedInEngine() {
+  progressTick_ = 0;
+  runPinned_ = true;
+  if (taskMgr_ != nullptr && basic_ != nullptr) taskMgr_->RegisterTask(basic_);
 }
 
 void CGroupTask::UpdateSubTaskInfo(CTask& subTask) {
