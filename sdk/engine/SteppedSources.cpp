@@ -2,7 +2,7 @@
 
 #include <fstream>
 
-#include "sdk/engine/Torrent.h"
+#include "sdk/engine/SimulatedContent.h"
 
 namespace brevix {
 namespace {

@@ -44,10 +44,6 @@ std::string MakeSingleFileTorrent(std::string_view name, uint64_t size) {
          "12:piece lengthi" + std::to_string(kPieceLength) + "e6:pieces" + BencodeString(pieces) + "ee";
 }
 
-uint8_t ContentByte(uint64_t offset) {
-  return static_cast<uint8_t>((offset * 31) ^ (offset >> 9));
-}
-
 std::string BencodeString(std::string_view text) { return std::to_string(text.size()) + ":" + std::string(text); }
 
 }  // namespace brevix

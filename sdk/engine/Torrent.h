@@ -12,6 +12,8 @@
 #include <string_view>
 #include <vector>
 
+#include "sdk/engine/SimulatedContent.h"
+
 namespace brevix {
 
 struct TorrentFile {
@@ -31,9 +33,6 @@ std::optional<TorrentInfo> ReadTorrentFile(const std::string& path);
 
 // A valid single-file torrent whose pieces hash the content ContentByte gives.
 std::string MakeSingleFileTorrent(std::string_view name, uint64_t size);
-
-// The simulated content of a download at `offset`.
-uint8_t ContentByte(uint64_t offset);
 
 // `text` as a bencoded string: its length, a colon, the bytes.
 std::string BencodeString(std::string_view text);

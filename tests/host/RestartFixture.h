@@ -10,12 +10,15 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "tessary/IBtDownloadHelper.h"
 #include "tessary/IBtSeedFileParser.h"
 #include "tessary/ITessary.h"
 #include "tessary/ResultCodes.h"
@@ -46,7 +49,13 @@ class SeederProcess {
  public:
   SeederProcess(const fs::path& torrent, const fs::path& folder) {
     int input[2];
+    int output[2];
     if (pipe(input) != 0) return;
+    if (pipe(output) != 0) {
+      close(input[0]);
+      close(input[1]);
+      return;
+    }
     const std::string program = (fs::read_symlink("/proc/self/exe").parent_path() / "tessary_test_seeder").string();
     const std::string torrentText = torrent.string(), folderText = folder.string(),
                       rate = std::to_string(kSeedBytesPerSecond);
@@ -56,22 +65,37 @@ class SeederProcess {
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, input[0], STDIN_FILENO);
     posix_spawn_file_actions_addclose(&actions, input[1]);
+    posix_spawn_file_actions_adddup2(&actions, output[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addclose(&actions, output[0]);
     if (posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv, environ) != 0) pid_ = 0;
     posix_spawn_file_actions_destroy(&actions);
     close(input[0]);
+    close(output[1]);
     input_ = input[1];
+    output_ = output[0];
   }
   ~SeederProcess() {
     if (input_ >= 0) close(input_);
+    if (output_ >= 0) close(output_);
     if (pid_ > 0) waitpid(pid_, nullptr, 0);
   }
   SeederProcess(const SeederProcess&) = delete;
   SeederProcess& operator=(const SeederProcess&) = delete;
   bool Started() const { return pid_ > 0; }
+  // The seed's port, from the line the seeder prints before it writes its
+  // torrent ("seeding FOLDER at 127.0.0.1:PORT"); 0 when it printed none.
+  uint16_t Port() {
+    std::string line;
+    char byte = 0;
+    while (output_ >= 0 && line.find('\n') == std::string::npos && read(output_, &byte, 1) == 1) line += byte;
+    const size_t colon = line.rfind(':');
+    return colon == std::string::npos ? 0 : static_cast<uint16_t>(std::atoi(line.c_str() + colon + 1));
+  }
 
  private:
   pid_t pid_ = 0;
   int input_ = -1;
+  int output_ = -1;
 };
 
 using ParseDone = example::Completion<IBtSeedFileParserParseCallback, IBtSeedFileParser>;
@@ -117,6 +141,31 @@ class RestartFixture : public testing::Test {
     return found;
   }
 
+  // Pumps until `seeder` seeds, which it tells by writing its `torrent`.
+  void AwaitSeed(const SeederProcess& seeder, const fs::path& torrent) {
+    ASSERT_TRUE(seeder.Started());
+    ASSERT_TRUE(library_.PumpUntil([&] { return fs::exists(torrent); }, 60000)) << "the seeder wrote no torrent";
+  }
+  // The parsed seed file `torrent`, through the kernel's Bt download helper.
+  IBtSeedFileInfo* ParseSeed(const fs::path& torrent) {
+    IBtDownloadHelper* helper = nullptr;
+    EXPECT_EQ(kernel_->GetBtDownloadHelper(&helper), S_OK);
+    if (helper == nullptr) return nullptr;
+    IBtSeedFileParser* parser = nullptr;
+    EXPECT_EQ(helper->CreateSeedFileParser(Wide(torrent.string()).c_str(), &parser), S_OK);
+    helper->Release();
+    if (parser == nullptr) return nullptr;
+    ParseDone parsed;
+    IBtSeedFileInfo* info = nullptr;
+    EXPECT_EQ(parser->ParseAsync(&parsed, 0), S_OK);
+    EXPECT_TRUE(library_.PumpUntil([&] { return parsed.done; }));
+    EXPECT_EQ(parsed.result, S_OK);
+    if (parsed.result == S_OK) {
+      EXPECT_EQ(parser->GetResult(&info), S_OK);
+    }
+    parser->Release();
+    return info;
+  }
   BSTR Text(const std::string& text) { return library_.allocString(Wide(text).c_str()); }
   ULONG StatusOf(ITaskBasic* task) {
     ULONG status = TS_Unknown;
@@ -133,14 +182,27 @@ class RestartFixture : public testing::Test {
     return received;
   }
   // The restored task `id` started after a restart, followed to `status`.
-  void RestartStartAndFinish(ULONGLONG id, ULONG status) {
+  void RestartStartAndFinish(ULONGLONG id, ULONG status, const std::function<void(ITask*)>& watch = {}) {
     ITaskBasic* restored = RestartAndFindTheTask(id);
     ASSERT_NE(restored, nullptr);
+    StartRestoredAndFinish(restored, status, watch);
+    restored->Release();
+  }
+  // The stopped `restored` task started, followed to `status`; `watch` sees
+  // its main object from the start's answer on, at every turn of the pump.
+  void StartRestoredAndFinish(ITaskBasic* restored, ULONG status, const std::function<void(ITask*)>& watch = {}) {
     EXPECT_EQ(StatusOf(restored), static_cast<ULONG>(TS_Stopped));
     ASSERT_NO_FATAL_FAILURE(StartAndWait(restored, true));
-    EXPECT_TRUE(library_.PumpUntil([&] { return StatusOf(restored) == status; }, 60000))
+    ITask* main = nullptr;
+    ASSERT_EQ(restored->GetTask(&main), S_OK) << "the start raised the restored task to its main object";
+    EXPECT_TRUE(library_.PumpUntil(
+        [&] {
+          if (watch) watch(main);
+          return StatusOf(restored) == status;
+        },
+        60000))
         << "the restored task ends in status " << StatusOf(restored);
-    restored->Release();
+    main->Release();
   }
   // Commits the new `task`, starts it and pumps until it runs; its record,
   // and its id in `id`.

@@ -7,7 +7,6 @@
 
 #include <gtest/gtest.h>
 
-#include "tessary/IBtDownloadHelper.h"
 #include "tessary/IBtTask.h"
 #include "tessary/IP2spTask.h"
 #include "tests/host/RestartFixture.h"
@@ -84,20 +83,11 @@ TEST_F(RestartResumeTest, ABtDownloadStoppedHalfWayResumesAfterARestartAndSeeds)
   WriteFileBytes(source / "one.bin", body);
   const fs::path torrent = folder_ / "pair.torrent";
   SeederProcess seeder(torrent, source);
-  ASSERT_TRUE(seeder.Started());
-  ASSERT_TRUE(library_.PumpUntil([&] { return fs::exists(torrent); }, 60000)) << "the seeder wrote no torrent";
+  ASSERT_NO_FATAL_FAILURE(AwaitSeed(seeder, torrent));
   ASSERT_NO_FATAL_FAILURE(StartKernel());
 
-  IBtDownloadHelper* helper = nullptr;
-  ASSERT_EQ(kernel_->GetBtDownloadHelper(&helper), S_OK);
-  IBtSeedFileParser* parser = nullptr;
-  ASSERT_EQ(helper->CreateSeedFileParser(Wide(torrent.string()).c_str(), &parser), S_OK);
-  ParseDone parsed;
-  ASSERT_EQ(parser->ParseAsync(&parsed, 0), S_OK);
-  ASSERT_TRUE(library_.PumpUntil([&] { return parsed.done; }));
-  ASSERT_EQ(parsed.result, S_OK);
-  IBtSeedFileInfo* info = nullptr;
-  ASSERT_EQ(parser->GetResult(&info), S_OK);
+  IBtSeedFileInfo* info = ParseSeed(torrent);
+  ASSERT_NE(info, nullptr);
   BSTR seedPath = Text(torrent.string());
   BSTR savePath = Text((folder_ / "downloads").string() + "/");
   BSTR name = Text("pair");
@@ -106,8 +96,6 @@ TEST_F(RestartResumeTest, ABtDownloadStoppedHalfWayResumesAfterARestartAndSeeds)
   ASSERT_EQ(taskMgr_->CreateBtTask(seedPath, info, savePath, name, positions, 1, nullptr, 0, &task), S_OK);
   for (BSTR text : {seedPath, savePath, name}) library_.freeString(text);
   info->Release();
-  parser->Release();
-  helper->Release();
   ULONGLONG id = 0;
   ITaskBasic* basic = CommitAndStart(task, id);
   ASSERT_NE(basic, nullptr);
