@@ -5,6 +5,7 @@ local folder = assert(arg[1], "usage: task_classes.lua FOLDER")
 local T = _G["Ombrel.Tessary.Tessary"]
 local S_OK, S_FALSE, E_INVALIDARG = 0, 1, -2147024809
 local KRN_E_HASH_NOT_READY = 0x84000012 - 2^32
+local KRN_E_TASK_COMPLETED = 0x84000034 - 2^32
 local TS_SUCCEEDED = 8
 
 assert(T:InitializeInitially(folder) == S_OK)
@@ -74,9 +75,11 @@ local started
 -- S_FALSE: the start goes on in the engine.
 assert(basic:StartAsync(true, function(source, result, cookie) started = { source, result, cookie } end, 7) >= 0)
 assert(downloaded(), "the download did not succeed: " .. tostring(select(2, basic:GetStatus())))
--- The start's answer comes from its wait, which may end after a short download did.
+-- The start's answer comes from its wait, which may end after a short download did:
+-- it then finds the task complete.
 assert(lunaris.wait(function() return started ~= nil end, 30000), "the start never answered")
-assert(started[2] == S_OK and started[3] == 7 and select(2, started[1]:GetId()) == select(2, basic:GetId()))
+assert(started[2] == S_OK or started[2] == KRN_E_TASK_COMPLETED, "the start answered " .. started[2])
+assert(started[3] == 7 and select(2, started[1]:GetId()) == select(2, basic:GetId()))
 
 local _, detail = task:GetStatusDetail()
 assert(select(2, detail:GetTotalReceiveSize()) == #content and select(2, detail:GetResourceSize()) == #content)
