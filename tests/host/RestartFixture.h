@@ -190,11 +190,15 @@ class RestartFixture : public testing::Test {
   }
   // The stopped `restored` task started, followed to `status`; `watch` sees
   // its main object from the start's answer on, at every turn of the pump.
+  // Without a watch the host holds nothing of the task but `restored`, as a
+  // host that only lists its tasks does.
   void StartRestoredAndFinish(ITaskBasic* restored, ULONG status, const std::function<void(ITask*)>& watch = {}) {
     EXPECT_EQ(StatusOf(restored), static_cast<ULONG>(TS_Stopped));
     ASSERT_NO_FATAL_FAILURE(StartAndWait(restored, true));
     ITask* main = nullptr;
-    ASSERT_EQ(restored->GetTask(&main), S_OK) << "the start raised the restored task to its main object";
+    if (watch) {
+      ASSERT_EQ(restored->GetTask(&main), S_OK) << "the start raised the restored task to its main object";
+    }
     EXPECT_TRUE(library_.PumpUntil(
         [&] {
           if (watch) watch(main);
@@ -202,7 +206,7 @@ class RestartFixture : public testing::Test {
         },
         60000))
         << "the restored task ends in status " << StatusOf(restored);
-    main->Release();
+    if (main != nullptr) main->Release();
   }
   // Commits the new `task`, starts it and pumps until it runs; its record,
   // and its id in `id`.
