@@ -38,7 +38,7 @@ bool IsComplete(CTask& main) {
 void CGroupTask::QueryEngineInfo(BOOL force) {
   if (destroying_ || basic_ == nullptr) return;
   if (basic_->IsActive()) UpdateFromSubTasks(force);
-  if (!runPinned_ || basic_ == nullptr || IsRunStatus(basic_->GetStatusValue())) return;
+  if (!runPinned_ || IsRunStatus(basic_->GetStatusValue())) return;
   runPinned_ = false;
   // A holder's last release unpins it otherwise.
   if (GetRefCount() <= 1 && taskMgr_ != nullptr) taskMgr_->ReleaseMainPin(basic_);

@@ -22,6 +22,7 @@
 #include "tessary/TaskEvents.h"
 #include "tessary/TaskStatus.h"
 #include "tests/host/HostKernel.h"
+#include "tests/host/HostTasks.h"
 #include "tests/host/TaskMgrCallbacks.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/sdk/engine/EngineFiles.h"
@@ -124,16 +125,9 @@ class P2spDownloadByPathTest : public testing::Test {
     EXPECT_EQ(statuses_.references, 0u) << "the kernel let the host's sink go";
   }
 
-  BSTR Text(const std::string& text) { return library_.allocString(Wide(text).c_str()); }
-
   IP2spTask* CreateAndCommit(const std::string& fileName = "copy.bin") {
-    BSTR url = Text("file://" + (folder_ / "source.bin").string());
-    BSTR folder = Text((folder_ / "downloads").string());
-    BSTR name = Text(fileName);
-    BSTR none = Text("");
-    IP2spTask* task = nullptr;
-    EXPECT_EQ(taskMgr_->CreateP2spTask(url, nullptr, folder, name, none, 0, 0, &task), S_OK);
-    for (BSTR text : {url, folder, name, none}) library_.freeString(text);
+    IP2spTask* task =
+        NewP2spTask(library_, taskMgr_, "file://" + (folder_ / "source.bin").string(), folder_ / "downloads", fileName);
     if (task != nullptr) {
       EXPECT_EQ(task->Commit(), S_OK);
     }

@@ -29,6 +29,7 @@
 #include "tessary/ITaskMgr.h"
 #include "tessary/ResultCodes.h"
 #include "tests/host/HostKernel.h"
+#include "tests/host/HostTasks.h"
 #include "tests/host/TaskMgrCallbacks.h"
 #include "tests/sdk/engine/EngineFiles.h"
 #include "tests/support/TestEnvironment.h"
@@ -193,13 +194,7 @@ class PrivateSpaceByPathTest : public testing::TestWithParam<Session> {
 
   // A committed download of `name`, put into `category`.
   ULONGLONG AddTask(ICategory* category, const std::string& name) {
-    BSTR url = Text(UrlOf(name));
-    BSTR target = Text((folder_ / "downloads").string());
-    BSTR file = Text(name);
-    BSTR none = Text("");
-    IP2spTask* task = nullptr;
-    EXPECT_EQ(taskMgr_->CreateP2spTask(url, nullptr, target, file, none, 0, 0, &task), S_OK);
-    for (BSTR text : {url, target, file, none}) library_.freeString(text);
+    IP2spTask* task = NewP2spTask(library_, taskMgr_, UrlOf(name), folder_ / "downloads", name);
     if (task == nullptr) return 0;
     EXPECT_EQ(task->Commit(), S_OK);
     ITaskBasic* basic = nullptr;

@@ -28,8 +28,10 @@
 #include "tessary/TaskStatus.h"
 #include "examples/native_client/ClientSupport.h"
 #include "tests/host/HostKernel.h"
+#include "tests/host/HostTasks.h"
 #include "tests/host/TaskMgrCallbacks.h"
 #include "tests/sdk/engine/EngineFiles.h"
+#include "tests/sdk/engine/LoopbackHttpServer.h"
 #include "tests/support/TestEnvironment.h"
 
 extern "C" char** environ;
@@ -167,6 +169,16 @@ class RestartFixture : public testing::Test {
     return info;
   }
   BSTR Text(const std::string& text) { return library_.allocString(Wide(text).c_str()); }
+  // A new P2sp task of `url`, saved as `name` in the downloads folder.
+  IP2spTask* NewP2spTask(const std::string& url, const std::string& name) {
+    return test::NewP2spTask(library_, taskMgr_, url, folder_ / "downloads", name);
+  }
+  // `request` asks only for what lies from `offset` on.
+  static void ExpectAsksForTheRest(const ReceivedRequest& request, size_t offset) {
+    const auto range = request.headers.find("range");
+    ASSERT_NE(range, request.headers.end()) << request.target << ": asked for the whole file";
+    EXPECT_EQ(range->second.rfind("bytes=" + std::to_string(offset) + "-", 0), 0u) << range->second;
+  }
   ULONG StatusOf(ITaskBasic* task) {
     ULONG status = TS_Unknown;
     EXPECT_EQ(task->GetStatus(&status), S_OK);

@@ -35,39 +35,6 @@ std::string Hex(const BYTE* bytes, size_t length) {
 
 std::string Narrow(const std::u16string& wide) { return std::string(wide.begin(), wide.end()); }
 
-// The end of the bencoded value at `at` in `text`, or npos.
-size_t SkipValue(const std::string& text, size_t at) {
-  if (at >= text.size()) return std::string::npos;
-  if (text[at] == 'i') {
-    const size_t end = text.find('e', at);
-    return end == std::string::npos ? end : end + 1;
-  }
-  if (text[at] == 'l' || text[at] == 'd') {
-    ++at;
-    while (at < text.size() && text[at] != 'e') at = SkipValue(text, at);
-    return at < text.size() ? at + 1 : std::string::npos;
-  }
-  const size_t colon = text.find(':', at);
-  if (colon == std::string::npos) return colon;
-  const size_t length = std::stoul(text.substr(at, colon - at));
-  return colon + 1 + length <= text.size() ? colon + 1 + length : std::string::npos;
-}
-
-// The bytes of a torrent's info dictionary, as they lie in the file; "" when
-// it has none.
-std::string InfoSection(const std::string& torrent) {
-  if (torrent.empty() || torrent[0] != 'd') return "";
-  for (size_t at = 1; at < torrent.size() && torrent[at] != 'e';) {
-    const size_t key = SkipValue(torrent, at);
-    if (key == std::string::npos) return "";
-    const size_t value = SkipValue(torrent, key);
-    if (value == std::string::npos) return "";
-    if (torrent.compare(at, key - at, "4:info") == 0) return torrent.substr(key, value - key);
-    at = value;
-  }
-  return "";
-}
-
 TEST_F(RestartResumeEmuleMagnetTest, AnEmuleDownloadStoppedPartWayResumesAfterARestart) {
   ASSERT_NO_FATAL_FAILURE(StartKernel());
   const fs::path downloads = folder_ / "downloads";
@@ -173,9 +140,13 @@ TEST_F(RestartResumeEmuleMagnetTest, AMagnetLinkStartedWithoutPeersFetchesItsTor
   library_.freeString(savePath);
   library_.freeString(name);
   ASSERT_TRUE(fs::exists(target)) << target;
-  const std::string expected = InfoSection(ReadFileBytes(seeded));
-  ASSERT_FALSE(expected.empty());
-  EXPECT_TRUE(InfoSection(ReadFileBytes(target)) == expected) << "the info section is the seed's, byte for byte";
+  // Its info section hashes to the link's info hash: the seed's, byte for byte.
+  IBtSeedFileInfo* fetched = ParseSeed(target);
+  ASSERT_NE(fetched, nullptr);
+  BYTE fetchedHash[20] = {};
+  EXPECT_EQ(fetched->GetInfoId(fetchedHash), S_OK);
+  fetched->Release();
+  EXPECT_EQ(Hex(fetchedHash, sizeof(fetchedHash)), Hex(hash, sizeof(hash)));
 }
 
 }  // namespace

@@ -55,14 +55,12 @@ TEST_F(RestartResumeGroupTest, AGroupStoppedHalfWayResumesBothSubTasksAfterARest
   IGroupTask* group = nullptr;
   ASSERT_EQ(taskMgr_->CreateGroupTask(none, groupName, none, &group), S_OK);
   library_.freeString(groupName);
+  library_.freeString(none);
   ASSERT_EQ(group->Commit(), S_OK);
   std::array<IP2spTask*, 2> subTasks{};
   for (size_t i = 0; i < names.size(); ++i) {
-    BSTR url = Text(server.Url("/" + names[i]));
-    BSTR folder = Text((folder_ / "downloads").string());
-    BSTR name = Text(names[i]);
-    ASSERT_EQ(taskMgr_->CreateP2spTask(url, nullptr, folder, name, none, 0, 0, &subTasks[i]), S_OK);
-    for (BSTR text : {url, folder, name}) library_.freeString(text);
+    subTasks[i] = NewP2spTask(server.Url("/" + names[i]), names[i]);
+    ASSERT_NE(subTasks[i], nullptr);
     ASSERT_EQ(subTasks[i]->Commit(), S_OK);
     ITaskBasic* basic = nullptr;
     ASSERT_EQ(subTasks[i]->GetBasic(&basic), S_OK);
@@ -70,7 +68,6 @@ TEST_F(RestartResumeGroupTest, AGroupStoppedHalfWayResumesBothSubTasksAfterARest
     basic->Release();
     ASSERT_EQ(group->SetDownloadTask(static_cast<ULONG>(i), TRUE), S_OK);
   }
-  library_.freeString(none);
   ULONGLONG id = 0;
   ITaskBasic* groupBasic = CommitAndStart(group, id);
   ASSERT_NE(groupBasic, nullptr);
@@ -95,9 +92,7 @@ TEST_F(RestartResumeGroupTest, AGroupStoppedHalfWayResumesBothSubTasksAfterARest
     auto first = std::find_if(requests.begin() + static_cast<std::ptrdiff_t>(requestsBefore), requests.end(),
                               [&](const ReceivedRequest& request) { return request.target == "/" + names[i]; });
     ASSERT_NE(first, requests.end()) << names[i] << " was asked for after the restart";
-    const auto range = first->headers.find("range");
-    ASSERT_NE(range, first->headers.end()) << names[i] << ": the restored sub-task asked for the rest only";
-    EXPECT_EQ(range->second.rfind("bytes=" + std::to_string(kSize / 2) + "-", 0), 0u) << range->second;
+    ExpectAsksForTheRest(*first, kSize / 2);
   }
 }
 

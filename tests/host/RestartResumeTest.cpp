@@ -27,13 +27,8 @@ TEST_F(RestartResumeTest, AP2spDownloadResumesAcrossARestartBetweenEveryStep) {
   server.Put("/file.bin", {.body = body, .stallAfter = kSize / 2});
   ASSERT_NO_FATAL_FAILURE(StartKernel());
 
-  BSTR url = Text(server.Url("/file.bin"));
-  BSTR folder = Text((folder_ / "downloads").string());
-  BSTR name = Text("file.bin");
-  BSTR none = Text("");
-  IP2spTask* task = nullptr;
-  ASSERT_EQ(taskMgr_->CreateP2spTask(url, nullptr, folder, name, none, 0, 0, &task), S_OK);
-  for (BSTR text : {url, folder, name, none}) library_.freeString(text);
+  IP2spTask* task = NewP2spTask(server.Url("/file.bin"), "file.bin");
+  ASSERT_NE(task, nullptr);
   ASSERT_EQ(task->Commit(), S_OK);
   ULONGLONG id = 0;
   {
@@ -64,9 +59,7 @@ TEST_F(RestartResumeTest, AP2spDownloadResumesAcrossARestartBetweenEveryStep) {
   EXPECT_TRUE(ReadFileBytes(folder_ / "downloads" / "file.bin") == body) << "byte for byte";
   const std::vector<ReceivedRequest> requests = server.Requests();
   ASSERT_GT(requests.size(), requestsBefore);
-  const auto range = requests[requestsBefore].headers.find("range");
-  ASSERT_NE(range, requests[requestsBefore].headers.end()) << "the restored task asked for the rest only";
-  EXPECT_EQ(range->second.rfind("bytes=" + std::to_string(kSize / 2) + "-", 0), 0u) << range->second;
+  ExpectAsksForTheRest(requests[requestsBefore], kSize / 2);
 
   // Its end was stored.
   restored = RestartAndFindTheTask(id);

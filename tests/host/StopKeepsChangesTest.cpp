@@ -16,6 +16,7 @@
 #include "tessary/ITaskBasic.h"
 #include "tessary/ITaskMgr.h"
 #include "tests/host/HostKernel.h"
+#include "tests/host/HostTasks.h"
 #include "tests/host/TaskMgrCallbacks.h"
 #include "tests/support/TestEnvironment.h"
 
@@ -77,16 +78,8 @@ class StopKeepsChangesTest : public testing::Test {
     ASSERT_NO_FATAL_FAILURE(kernel_.Stop());
   }
 
-  BSTR Text(const std::string& text) { return library_.allocString(Wide(text).c_str()); }
-
   IP2spTask* CreateAndCommit(const std::string& name) {
-    BSTR url = Text("http://127.0.0.1:9/" + name);
-    BSTR folder = Text(folder_.string());
-    BSTR fileName = Text(name);
-    BSTR none = Text("");
-    IP2spTask* task = nullptr;
-    EXPECT_EQ(taskMgr_->CreateP2spTask(url, nullptr, folder, fileName, none, 0, 0, &task), S_OK);
-    for (BSTR text : {url, folder, fileName, none}) library_.freeString(text);
+    IP2spTask* task = NewP2spTask(library_, taskMgr_, "http://127.0.0.1:9/" + name, folder_, name);
     if (task != nullptr) {
       EXPECT_EQ(task->Commit(), S_OK);
     }

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "category/load/ICategoryMgrLoadInitiallyCallback.h"
-#include "examples/native_client/StackComObject.h"
+#include "examples/native_client/ClientSupport.h"
 #include "taskmgr/ITaskMgrBatchDestroyTaskCallback.h"
 #include "tessary/ITask.h"
 #include "tessary/ITaskBasic.h"
@@ -18,21 +18,14 @@
 namespace tessary::test {
 
 template <class Callback, class Item>
-class CollectingLoad final : public example::StackComObject<Callback> {
+class CollectingLoad final : public example::Completion<Callback, ITaskMgr> {
  public:
   HRESULT ItemLoaded(ITaskMgr*, ULONG, Item* item) override {
     item->AddRef();
     items.push_back(item);
     return S_OK;
   }
-  HRESULT Complete(ITaskMgr*, HRESULT hr, ULONG) override {
-    result = hr;
-    done = true;
-    return S_OK;
-  }
   std::vector<Item*> items;
-  HRESULT result = E_PENDING;
-  bool done = false;
 };
 
 using InitialLoad = CollectingLoad<ITaskMgrLoadInitiallyCallback, ITaskBasic>;
@@ -64,17 +57,10 @@ class DestroyAnswer final : public example::StackComObject<ITaskMgrBatchDestroyT
 };
 
 // The category load's answer.
-class CategoryLoad final : public example::StackComObject<ICategoryMgrLoadInitiallyCallback> {
+class CategoryLoad final : public example::Completion<ICategoryMgrLoadInitiallyCallback, ICategoryMgr> {
  public:
   HRESULT CategoryLoaded(ICategoryMgr*, ULONG, ICategory*) override { return S_OK; }
   HRESULT CategoryViewLoaded(ICategoryMgr*, ULONG, ICategoryView*) override { return S_OK; }
-  HRESULT Complete(ICategoryMgr*, HRESULT hr, ULONG) override {
-    result = hr;
-    done = true;
-    return S_OK;
-  }
-  HRESULT result = E_PENDING;
-  bool done = false;
 };
 
 }  // namespace tessary::test

@@ -7,16 +7,8 @@ local T = _G["Ombrel.Tessary.Tessary"]
 local S_OK = 0
 local TS_STOPPED, TS_FAILED, TS_SEEDING = 7, 9, 10
 
-assert(T:InitializeInitially(folder) == S_OK)
-local ready
-assert(T:InitializeAsync(0, function(_, hr) ready = hr end, 0) == S_OK)
-assert(lunaris.wait(function() return ready ~= nil end, 30000) and ready == S_OK, "never initialised")
-local _, manager = T:GetTaskMgr()
-local loaded
-assert(manager:LoadInitiallyAsync({ Complete = function(_, hr) loaded = hr end }, 1) == S_OK)
-assert(lunaris.wait(function() return loaded ~= nil end, 30000) and loaded == S_OK, "initial load")
-
 local here = assert(arg[0]:match("^(.*)/[^/]*$"), "the script's folder")
+local manager = dofile(here .. "/support/kernel.lua").start(T, folder)
 local files = dofile(here .. "/support/files.lua")
 local write, read = files.write, files.read
 

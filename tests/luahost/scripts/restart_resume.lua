@@ -23,18 +23,10 @@ local function wait(done, what)
   assert(lunaris.wait(done, 60000), what)
 end
 
+local kernel = dofile(here .. "/support/kernel.lua")
 local manager
 local function startKernel()
-  assert(T:InitializeInitially(folder .. "/kernel") == S_OK)
-  local ready
-  assert(T:InitializeAsync(0, function(_, hr) ready = hr end, 0) == S_OK)
-  wait(function() return ready ~= nil end, "never initialised")
-  assert(ready == S_OK, "initialisation " .. tostring(ready))
-  manager = select(2, T:GetTaskMgr())
-  local loaded
-  assert(manager:LoadInitiallyAsync({ Complete = function(_, hr) loaded = hr end }, 1) == S_OK)
-  wait(function() return loaded ~= nil end, "the stored tasks were not loaded")
-  assert(loaded == S_OK, "the initial load " .. tostring(loaded))
+  manager = kernel.start(T, folder .. "/kernel")
 end
 local function stopKernel()
   manager = nil

@@ -11,15 +11,10 @@ local TS_START_WAITING, TS_START_PENDING, TS_STARTED, TS_STOPPED, TS_SUCCEEDED, 
   3, 4, 5, 7, 8, 9, 10
 local BT_FILE_COMPLETE = 3
 
-assert(T:InitializeInitially(folder) == S_OK)
-local ready
+local here = assert(arg[0]:match("^(.*)/[^/]*$"), "the script's folder")
 -- With the stand-in engine: a task started without one only waits until its start times out.
-assert(T:InitializeAsync(0, function(_, hr) ready = hr end, 0) == S_OK)
-assert(lunaris.wait(function() return ready ~= nil end, 30000) and ready == S_OK, "never initialised")
-local _, manager = T:GetTaskMgr()
-local loaded
-assert(manager:LoadInitiallyAsync({ Complete = function(_, hr) loaded = hr end }, 1) == S_OK)
-assert(lunaris.wait(function() return loaded ~= nil end, 30000) and loaded == S_OK, "initial load")
+local manager = dofile(here .. "/support/kernel.lua").start(T, folder)
+local files = dofile(here .. "/support/files.lua")
 
 -- Every task the manager creates reaches a TaskCreated listener, whatever its type.
 local created = 0
@@ -33,23 +28,14 @@ assert(createdCookie and createdCookie ~= 0)
 local SECOND_SIZE = 16 * 1024 * 1024
 local source = folder .. "/source/pair"
 assert(os.execute("mkdir -p '" .. source .. "'") == 0)
-local function write(path, bytes)
-  local file = assert(io.open(path, "wb"))
-  file:write(bytes)
-  file:close()
-end
+local write = files.write
 write(source .. "/one.bin", string.rep("1", 3000))
 local secondBytes = string.rep("0123456789abcdef", SECOND_SIZE / 16)
 write(source .. "/two.bin", secondBytes)
 local torrentPath = folder .. "/pair.torrent"
 local seeder = assert(io.popen("'" .. assert(os.getenv("TESSARY_TEST_SEEDER"), "no TESSARY_TEST_SEEDER") .. "' '" ..
                                torrentPath .. "' '" .. source .. "'", "w"))
-local function exists(path)
-  local file = io.open(path, "rb")
-  if file then file:close() end
-  return file ~= nil
-end
-assert(lunaris.wait(function() return exists(torrentPath) end, 30000), "the seeder wrote no torrent")
+assert(lunaris.wait(function() return files.read(torrentPath) ~= nil end, 30000), "the seeder wrote no torrent")
 
 local _, helper = T:GetBtDownloadHelper()
 local _, parser = helper:CreateSeedFileParser(torrentPath)
