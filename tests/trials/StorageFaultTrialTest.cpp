@@ -61,6 +61,7 @@ class StorageFaultTrial : public testing::Test {
     fs::create_directories(folder_ / "downloads");
   }
   void TearDown() override {
+    FaultVfs::EndHold();
     FaultVfs::Disarm();
     FaultVfs::SetOpenMode(FaultVfs::OpenMode::kNormal);
   }
@@ -313,17 +314,16 @@ TEST_F(StorageFaultTrial, CommitsOfAFullDiskAreStoredOnceThereIsRoomWithOneError
   ITaskMgr* taskMgr = nullptr;
   ASSERT_EQ(kernel->GetTaskMgr(&taskMgr), S_OK);
   ASSERT_EQ(Destroy(taskMgr, CreateCommitted(taskMgr)), S_OK);  // the tables are there
+  // The worker waits in the first commit's write while the others are
+  // posted, so they queue and run as batches once the disk is full; a
+  // command that runs alone answers its own failure instead.
+  FaultVfs::Hold();
+  std::vector<uint64_t> ids{CreateCommitted(taskMgr)};
+  ASSERT_TRUE(library_.PumpUntil([] { return FaultVfs::Waiting() > 0; }));
+  for (int index = 1; index < 300; ++index) ids.push_back(CreateCommitted(taskMgr));
   FaultVfs::Arm(SQLITE_FULL);
-  // Posted faster than the worker stores them, so they queue and run in
-  // batches; a command that runs alone answers its own failure instead.
-  std::vector<uint64_t> ids;
-  for (int index = 0; index < 300; ++index) ids.push_back(CreateCommitted(taskMgr));
-  ASSERT_TRUE(library_.PumpUntil([&] { return sink.fatalErrors > 0 || kernel->IsBusy() == S_FALSE; }));
-  if (sink.fatalErrors == 0) {
-    taskMgr->Release();
-    StopKernel(kernel, sink);
-    GTEST_SKIP() << "every command ran alone: no batch was lost";
-  }
+  FaultVfs::EndHold();
+  ASSERT_TRUE(library_.PumpUntil([&] { return sink.fatalErrors > 0; })) << "no batch failed on the full disk";
   // Attempts fail for a while longer: still one episode.
   const int failures = FaultVfs::FailureCount();
   ASSERT_TRUE(library_.PumpUntil([&] { return FaultVfs::FailureCount() > failures + 2; }));

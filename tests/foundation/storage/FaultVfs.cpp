@@ -2,7 +2,9 @@
 
 #include <sqlite3.h>
 
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
 
 namespace tessary::test {
 
@@ -22,7 +24,18 @@ struct FaultFile {
 
 sqlite3_file* Real(sqlite3_file* file) { return reinterpret_cast<FaultFile*>(file)->real; }
 
+std::mutex gHoldLock;
+std::condition_variable gHoldEnded;
+bool gHeld = false;
+int gWaiting = 0;
+
 int Failing() {
+  {
+    std::unique_lock lock(gHoldLock);
+    ++gWaiting;
+    gHoldEnded.wait(lock, [] { return !gHeld; });
+    --gWaiting;
+  }
   int error = gError.load();
   if (error != 0) ++gFailures;
   return error;
@@ -107,6 +120,24 @@ void FaultVfs::Arm(int error) {
 void FaultVfs::Disarm() { gError = 0; }
 
 int FaultVfs::FailureCount() { return gFailures.load(); }
+
+void FaultVfs::Hold() {
+  std::lock_guard lock(gHoldLock);
+  gHeld = true;
+}
+
+void FaultVfs::EndHold() {
+  {
+    std::lock_guard lock(gHoldLock);
+    gHeld = false;
+  }
+  gHoldEnded.notify_all();
+}
+
+int FaultVfs::Waiting() {
+  std::lock_guard lock(gHoldLock);
+  return gWaiting;
+}
 
 void FaultVfs::SetOpenMode(OpenMode mode) { gOpenMode = mode; }
 

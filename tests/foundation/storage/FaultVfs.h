@@ -18,6 +18,13 @@ class FaultVfs {
   static void Disarm();
   // Failures handed out since the last Arm.
   static int FailureCount();
+  // While held, every write and sync waits (then fails or goes through as
+  // the VFS is armed when the hold ends), so the commands posted meanwhile
+  // queue behind the one that waits.
+  static void Hold();
+  static void EndHold();
+  // Writes and syncs waiting on the hold now.
+  static int Waiting();
 
   // How files open, as for a user who may not write them: kReadOnlyFile
   // opens the database read-only, kNoJournal refuses to create journals
